@@ -1,0 +1,91 @@
+# Helpers shared by every folder of the tree.
+
+set(TESSEL_WARNINGS -Wall -Wextra)
+set(TESSEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+if(TESSEL_SANITIZE)
+  add_compile_options(${TESSEL_SANITIZER_FLAGS})
+  add_link_options(${TESSEL_SANITIZER_FLAGS})
+endif()
+if(TESSEL_FUZZ)
+  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# tessel_library(NAME folder SOURCES ... [DEPS ...] [SHARED])
+# One library target per folder: tessel_<folder>, headers found as "folder/Unit.h".
+function(tessel_library folder)
+  cmake_parse_arguments(ARG "SHARED" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(kind STATIC)
+  if(ARG_SHARED)
+    set(kind SHARED)
+  endif()
+  add_library(tessel_${folder} ${kind} ${ARG_SOURCES})
+  target_include_directories(tessel_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(tessel_${folder} PRIVATE ${TESSEL_WARNINGS})
+  target_link_libraries(tessel_${folder} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# tessel_gtest(folder NAME SOURCES ... [LIBS ...] [LABEL unit])
+# A GoogleTest executable whose cases become ctest tests named "folder.Suite.Case".
+# Each case runs through the isolating launcher with fresh XDG and temp folders.
+function(tessel_gtest folder name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  set(target test_${folder}_${name})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${TESSEL_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE TESSEL_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/isolated.sh)
+  include(GoogleTest)
+  gtest_discover_tests(${target}
+    TEST_PREFIX "${folder}."
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)
+endfunction()
+
+# tessel_test_command(NAME name COMMAND ... [LABEL label])
+# A plain ctest test run through the isolating launcher.
+function(tessel_test_command)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "NAME;LABEL" "COMMAND" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  add_test(NAME ${ARG_NAME} COMMAND ${CMAKE_SOURCE_DIR}/cmake/isolated.sh ${ARG_COMMAND})
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)
+endfunction()
+
+# Lays the program's shipped data folders beside the binaries at build time.
+function(tessel_lay_out_data source_dir)
+  add_custom_target(tessel_data ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${source_dir} ${TESSEL_BIN_DIR}
+    COMMENT "Laying out the data folders in bin/")
+endfunction()
+
+# tessel_fuzz_target(NAME SOURCE file LIBS ...)
+# Under the fuzz preset: a libFuzzer binary fuzz_NAME. In every other build: the
+# same entry point linked with a replay driver, and a ctest test that feeds it the
+# seeds in fuzz/corpus/NAME and every crash reproducer in fuzz/crashes/NAME.
+function(tessel_fuzz_target name)
+  cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
+  set(target fuzz_${name})
+  add_executable(${target} ${ARG_SOURCE})
+  target_compile_options(${target} PRIVATE ${TESSEL_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  if(TESSEL_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${target} PRIVATE tessel_fuzz_replay)
+    set(corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+    set(crashes ${CMAKE_SOURCE_DIR}/fuzz/crashes/${name})
+    tessel_test_command(NAME fuzz.${name}.replay COMMAND $<TARGET_FILE:${target}> ${corpus} ${crashes})
+  endif()
+endfunction()
