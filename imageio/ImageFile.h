@@ -1,0 +1,64 @@
+// Reading and writing image files: format detection and dispatch to the codecs.
+#pragma once
+
+#include "imageio/ImageBuffer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tessel {
+
+// Every failure to read or write an image file; what() is a message for the user.
+class ImageFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class ImageFormat { Unknown, Jpeg, Png, Tiff, Bmp, Jpeg2000, Raw };
+
+// What a file is, without decoding its pixels.
+struct ImageInfo {
+    ImageFormat format = ImageFormat::Unknown;
+    int width = 0;
+    int height = 0;
+    bool cmyk = false; // TIFF photometric "separated", JPEG CMYK or YCCK
+};
+
+// Native four-channel pixels of a CMYK file: C, M, Y, K per pixel, 0 = no ink.
+struct CmykImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    ImageMetadata metadata;
+};
+
+// Settings of the writers; each codec reads the fields that concern it.
+struct ImageWriteOptions {
+    int jpegQuality = 90;       // 1..100
+    bool carryMarkers = true;   // JPEG: write the buffer's kept APPn markers
+    bool embedIcc = true;       // write metadata().icc when not empty
+};
+
+// Format by content (magic bytes); Unknown when no reader takes it.
+ImageFormat detectFormat(const uint8_t* data, size_t size);
+// Format a writer would use for this file name's extension; Unknown when none writes it.
+ImageFormat formatForExtension(const std::filesystem::path& path);
+
+ImageInfo probeImage(const uint8_t* data, size_t size);
+// Decodes to B,G,R (+ alpha); CMYK files are converted without colour management.
+ImageBuffer decodeImage(const uint8_t* data, size_t size);
+// Native CMYK pixels of a CMYK JPEG or TIFF; throws ImageFileError for other files.
+CmykImage decodeCmyk(const uint8_t* data, size_t size);
+std::vector<uint8_t> encodeImage(const ImageBuffer& image, ImageFormat format, const ImageWriteOptions& options);
+
+// File front ends. Reading checks the size before loading; writing goes to a
+// new file beside the target and is renamed over it only once complete.
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path);
+ImageBuffer readImageFile(const std::filesystem::path& path);
+void writeImageFile(const ImageBuffer& image, const std::filesystem::path& path,
+                    const ImageWriteOptions& options = {});
+
+} // namespace tessel
