@@ -56,7 +56,6 @@ std::vector<uint8_t> encodeImage(const ImageBuffer& image, ImageFormat format, c
 
 // File front ends. Reading checks the size before loading; writing goes to a
 // new file beside the target and is renamed over it only once complete.
-std::vector<uint8_t> readFileBytes(const std::filesystem::path& path);
 ImageBuffer readImageFile(const std::filesystem::path& path);
 void writeImageFile(const ImageBuffer& image, const std::filesystem::path& path,
                     const ImageWriteOptions& options = {});
