@@ -1,0 +1,22 @@
+// Whole-file reading and atomic replacement of files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tessel {
+
+// Reads a whole file; throws std::runtime_error with a clear message when the file is
+// missing or unreadable, or larger than maxBytes.
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, uint64_t maxBytes = 1ull << 31);
+
+// Writes a new file in the same folder, flushes, fsyncs and checks it, then rename()s it
+// over path. On any failure the target is untouched, the new file removed, and
+// std::runtime_error thrown.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+void writeFileAtomically(const std::filesystem::path& path, std::string_view text);
+
+} // namespace tessel
