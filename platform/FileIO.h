@@ -19,4 +19,8 @@ std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, uint64_t m
 void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text);
 
+// A fresh name beside target for work in progress, ".<name>.<tag>-<pid>-<n>", never the
+// same twice in this process.
+std::filesystem::path siblingWorkName(const std::filesystem::path& target, std::string_view tag);
+
 } // namespace tessel

@@ -12,8 +12,12 @@ std::filesystem::path programFolder();
 // ${XDG_DATA_HOME:-~/.local/share}/tessel, created on demand.
 std::filesystem::path userDataFolder();
 
+// ${XDG_CONFIG_HOME:-~/.config}/tessel, where the settings live; not created here.
+std::filesystem::path userConfigFolder();
+
 // The user's copy of a data file or folder when it exists, else the shipped one beside
-// the program.
+// the program. `relative` must stay inside the folder (no root, no ".."): else
+// std::invalid_argument.
 std::filesystem::path dataPath(const std::filesystem::path& relative);
 
 // Where to write `relative` in the user data folder. When the user has no copy yet, the
@@ -26,5 +30,8 @@ std::filesystem::path privateTempFolder();
 
 // ${TMPDIR:-/tmp}
 std::filesystem::path tempFolder();
+
+// ${XDG_RUNTIME_DIR}, or the temp folder when it is not set.
+std::filesystem::path runtimeFolder();
 
 } // namespace tessel

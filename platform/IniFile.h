@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessel {
@@ -40,9 +41,14 @@ private:
     struct Section {
         std::string name;
         std::vector<Entry> entries;
+        std::unordered_map<std::string, size_t> byKey; // folded key → position in entries
+        const Entry* find(std::string_view key) const;
     };
     const Section* findSection(std::string_view section) const;
+    Section& sectionToWrite(std::string_view section);
+
     std::vector<Section> sections_;
+    std::unordered_map<std::string, size_t> bySection_; // folded name → position in sections_
 };
 
 } // namespace tessel

@@ -26,7 +26,7 @@ public:
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
-    // A child still running is killed and reaped.
+    // A child still running, and not detached, is killed and reaped.
     ~ChildProcess();
 
     int64_t pid() const { return pid_; }
@@ -36,9 +36,13 @@ public:
     bool running();
     // Sends signal to the child if it has not been reaped yet.
     void kill(int signal = SIGKILL);
+    // Lets the child run on by itself (an installer we start and leave); it is reaped in the
+    // background when it ends. This object then refers to no child.
+    void detach();
 
 private:
     explicit ChildProcess(int64_t pid) : pid_(pid) {}
+    void finish() noexcept;
 
     int64_t pid_ = 0;
     bool reaped_ = false;

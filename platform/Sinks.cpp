@@ -17,8 +17,12 @@ TLogSink& nullLogSink() {
     return sink;
 }
 
-TReporter& reporter() { return *currentReporter; }
+TReporter& reporter() {
+    return *currentReporter;
+}
 
-void setReporter(TReporter* r) { currentReporter = r ? r : &nullReporterInstance; }
+void setReporter(TReporter* r) {
+    currentReporter = r ? r : &nullReporterInstance;
+}
 
 } // namespace tessel

@@ -1,0 +1,135 @@
+#include "platform/FileIO.h"
+
+#include "platform/SystemError.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now and reports whether the close succeeded.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+void writeAll(int fd, const uint8_t* data, size_t size, const fs::path& path) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw systemError("Cannot write file " + inQuotes(path.string()));
+        }
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+// Opens a new file beside target under a name no one else uses.
+int createSibling(const fs::path& target, fs::path& created) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        created = siblingWorkName(target, "new");
+        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) throw systemError("Cannot create file " + inQuotes(created.string()));
+    }
+    throw std::runtime_error("Cannot create a file beside " + inQuotes(target.string()) + ": names in use");
+}
+
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return; // the rename has happened; a folder we cannot open just is not synced
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+fs::path siblingWorkName(const fs::path& target, std::string_view tag) {
+    static std::atomic<uint64_t> counter{0};
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    return folder / ("." + target.filename().string() + "." + std::string(tag) + "-" +
+                     std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+}
+
+std::vector<uint8_t> readFileBytes(const fs::path& path, uint64_t maxBytes) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) throw systemError("Cannot open file " + inQuotes(path.string()));
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) throw systemError("Cannot read file " + inQuotes(path.string()));
+    if (S_ISDIR(info.st_mode))
+        throw std::runtime_error("Cannot read file " + inQuotes(path.string()) + ": it is a folder");
+    const auto tooLarge = [&] {
+        return std::runtime_error("File " + inQuotes(path.string()) + " is larger than " +
+                                  std::to_string(maxBytes) + " bytes");
+    };
+    if (info.st_size > 0 && uint64_t(info.st_size) > maxBytes) throw tooLarge();
+
+    // The size is only a hint: the file may grow while we read, and some files report none.
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(info.st_size > 0 ? info.st_size : 0));
+    uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw systemError("Cannot read file " + inQuotes(path.string()));
+        }
+        if (n == 0) break;
+        if (bytes.size() + size_t(n) > maxBytes) throw tooLarge();
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    return bytes;
+}
+
+void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
+    fs::path temporary;
+    FileDescriptor file(createSibling(path, temporary));
+    try {
+        // Keep the permissions of the file being replaced.
+        struct stat old {};
+        if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(file.get(), old.st_mode & 07777);
+        writeAll(file.get(), bytes.data(), bytes.size(), temporary);
+        if (::fsync(file.get()) != 0) throw systemError("Cannot write file " + inQuotes(temporary.string()));
+        struct stat written {};
+        if (::fstat(file.get(), &written) != 0 || uint64_t(written.st_size) != bytes.size())
+            throw std::runtime_error("File " + inQuotes(temporary.string()) + " was not written in full");
+        if (!file.close()) throw systemError("Cannot write file " + inQuotes(temporary.string()));
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            throw systemError("Cannot replace file " + inQuotes(path.string()));
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolder(path.parent_path());
+}
+
+void writeFileAtomically(const fs::path& path, std::string_view text) {
+    writeFileAtomically(path,
+                        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+} // namespace tessel

@@ -1,0 +1,108 @@
+#include "platform/SharedMemory.h"
+
+#include "platform/SystemError.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace tessel {
+
+namespace {
+
+// A shared memory name is one path component after the slash, within NAME_MAX.
+void checkName(const std::string& fullName) {
+    const bool valid = fullName.size() > 1 && fullName.size() <= 255 && fullName[0] == '/' &&
+                       fullName.find('/', 1) == std::string::npos && fullName.find('\0') == std::string::npos;
+    if (!valid) throw std::runtime_error("Not a shared memory name: " + inQuotes(fullName));
+}
+
+uint8_t* mapShared(int fd, size_t size, const std::string& fullName) {
+    void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) throw systemError("Cannot map shared memory " + inQuotes(fullName));
+    return static_cast<uint8_t*>(view);
+}
+
+} // namespace
+
+std::string sharedMemoryName(std::string_view name, int64_t creatorPid) {
+    std::string full = "/tessel-" + std::to_string(::getuid()) + "-";
+    if (creatorPid != 0) full += std::to_string(creatorPid) + "-";
+    return full + std::string(name);
+}
+
+SharedMemory::SharedMemory(std::string name, uint8_t* data, size_t size, bool owner)
+    : name_(std::move(name)), data_(data), size_(size), owner_(owner) {}
+
+SharedMemory SharedMemory::create(const std::string& fullName, size_t size) {
+    checkName(fullName);
+    if (size == 0)
+        throw std::runtime_error("Cannot create shared memory " + inQuotes(fullName) + " of no bytes");
+    const int fd = ::shm_open(fullName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw systemError("Cannot create shared memory " + inQuotes(fullName));
+    try {
+        if (::ftruncate(fd, off_t(size)) != 0)
+            throw systemError("Cannot size shared memory " + inQuotes(fullName));
+        uint8_t* data = mapShared(fd, size, fullName);
+        ::close(fd);
+        return SharedMemory(fullName, data, size, true);
+    } catch (...) {
+        ::close(fd);
+        ::shm_unlink(fullName.c_str());
+        throw;
+    }
+}
+
+SharedMemory SharedMemory::open(const std::string& fullName, size_t expectedSize) {
+    checkName(fullName);
+    const int fd = ::shm_open(fullName.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) throw systemError("Cannot open shared memory " + inQuotes(fullName));
+    try {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) throw systemError("Cannot open shared memory " + inQuotes(fullName));
+        // Only a mapping of our own user counts: the shared folder is open to everyone.
+        if (info.st_uid != ::geteuid())
+            throw std::runtime_error("Shared memory " + inQuotes(fullName) + " belongs to another user");
+        if (expectedSize == 0 || uint64_t(info.st_size) < expectedSize)
+            throw std::runtime_error("Shared memory " + inQuotes(fullName) + " holds " +
+                                     std::to_string(info.st_size) + " bytes, not the " +
+                                     std::to_string(expectedSize) + " expected");
+        uint8_t* data = mapShared(fd, expectedSize, fullName);
+        ::close(fd);
+        return SharedMemory(fullName, data, expectedSize, false);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+SharedMemory::SharedMemory(SharedMemory&& other) noexcept
+    : name_(std::move(other.name_)), data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)), owner_(std::exchange(other.owner_, false)) {}
+
+SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
+    if (this != &other) {
+        release();
+        name_ = std::move(other.name_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        owner_ = std::exchange(other.owner_, false);
+    }
+    return *this;
+}
+
+SharedMemory::~SharedMemory() {
+    release();
+}
+
+void SharedMemory::release() noexcept {
+    if (data_) ::munmap(data_, size_);
+    if (owner_) ::shm_unlink(name_.c_str());
+    data_ = nullptr;
+    size_ = 0;
+    owner_ = false;
+}
+
+} // namespace tessel
