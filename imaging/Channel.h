@@ -34,6 +34,8 @@ public:
     int Left() const { return Left_; }
     int Top() const { return Top_; }
     const std::array<TPoint, 4>& Corners() const { return Corners_; }
+    // Free-transform corner points (document points), kept as given.
+    void SetCorners(const std::array<TPoint, 4>& Corners) { Corners_ = Corners; }
     TPixelArray& Pixels() { return Pixels_; }
     const TPixelArray& Pixels() const { return Pixels_; }
     uint8_t* Column(int x) { return Pixels_[x]; }
