@@ -40,30 +40,22 @@ IniFile IniFile::parse(std::string_view text) {
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     IniFile ini;
     Section* current = nullptr; // keys outside a readable section are skipped
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = trimBlanks(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    forEachContentLine(text, [&](std::string_view line) {
         if (line[0] == '[') {
             const size_t close = line.find(']');
             current = close == std::string_view::npos
                           ? nullptr
                           : &ini.sectionToWrite(trimBlanks(line.substr(1, close - 1)));
-            continue;
+            return;
         }
         const size_t equals = line.find('=');
-        if (!current || equals == std::string_view::npos) continue;
+        if (!current || equals == std::string_view::npos) return;
         const std::string_view key = trimBlanks(line.substr(0, equals));
-        if (key.empty()) continue;
+        if (key.empty()) return;
         // The first line of a key counts, as later duplicates are never read.
         if (current->byKey.emplace(foldCase(key), current->entries.size()).second)
             current->entries.push_back({std::string(key), std::string(trimBlanks(line.substr(equals + 1)))});
-    }
+    });
     return ini;
 }
 

@@ -182,35 +182,27 @@ SettingsTree::Key& SettingsTree::addKey(std::string normalizedKey) {
 SettingsTree SettingsTree::parse(std::string_view text) {
     SettingsTree tree;
     Key* current = nullptr; // lines under an unreadable section header are skipped with it
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = trimBlanks(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    forEachContentLine(text, [&](std::string_view line) {
         if (line[0] == '[') {
             current = nullptr;
-            if (line.back() != ']') continue;
+            if (line.back() != ']') return;
             const auto path = unescaped(trimBlanks(line.substr(1, line.size() - 2)));
-            if (!path) continue;
+            if (!path) return;
             std::string key = normalizeSettingsKey(*path);
             if (!key.empty()) current = &tree.addKey(std::move(key));
-            continue;
+            return;
         }
         const size_t equals = line.find('=');
-        if (!current || equals == std::string_view::npos) continue;
+        if (!current || equals == std::string_view::npos) return;
         auto name = unescaped(trimBlanks(line.substr(0, equals)));
         auto data = parseData(trimBlanks(line.substr(equals + 1)));
-        if (!name || !data) continue;
+        if (!name || !data) return;
         const auto [position, added] = current->byName.emplace(foldCase(*name), current->values.size());
         if (added)
             current->values.push_back({std::move(*name), std::move(*data)});
         else
             current->values[position->second].data = std::move(*data); // the last line of a name wins
-    }
+    });
     return tree;
 }
 

@@ -33,4 +33,19 @@ constexpr std::string_view trimBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// Calls lineFunction with each line of text that is neither blank nor a comment (';' or '#'
+// first), without its line end (LF or CR LF) and without blanks at either end.
+template <typename LineFunction> void forEachContentLine(std::string_view text, LineFunction lineFunction) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = trimBlanks(line);
+        if (!line.empty() && line[0] != ';' && line[0] != '#') lineFunction(line);
+    }
+}
+
 } // namespace tessel

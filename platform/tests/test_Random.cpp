@@ -23,7 +23,8 @@ TEST(Random, IntegersStayInRangeAndCoverIt) {
         ASSERT_LT(v, 5);
         ++seen[size_t(v)];
     }
-    for (int count : seen) EXPECT_GT(count, 800);
+    for (int count : seen)
+        EXPECT_GT(count, 800);
     EXPECT_EQ(r.nextInt(0), 0);
     EXPECT_EQ(r.nextInt(-3), 0);
 }

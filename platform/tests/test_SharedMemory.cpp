@@ -1,0 +1,56 @@
+#include "platform/SharedMemory.h"
+
+#include "PlatformTestSupport.h"
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+using namespace tessel;
+
+namespace {
+
+// A name no other test process uses.
+std::string testName(const char* name) {
+    return sharedMemoryName(name, currentProcessId());
+}
+
+} // namespace
+
+TEST(SharedMemory, NamesCarryTheUserAndTheCreator) {
+    const std::string uid = std::to_string(::getuid());
+    EXPECT_EQ(sharedMemoryName("red_channel_object", 4321), "/tessel-" + uid + "-4321-red_channel_object");
+    EXPECT_EQ(sharedMemoryName("red_channel_object", 0), "/tessel-" + uid + "-red_channel_object");
+}
+
+TEST(SharedMemory, AnotherProcessWritesIntoTheCreatorsMapping) {
+    constexpr size_t kSize = 640 * 480;
+    SharedMemory plane = SharedMemory::create(testName("red_channel_object"), kSize);
+    ASSERT_EQ(plane.size(), kSize);
+    EXPECT_TRUE(std::all_of(plane.data(), plane.data() + kSize, [](uint8_t b) { return b == 0; }));
+
+    EXPECT_EQ(support::runChild({"shm", plane.name(), std::to_string(kSize), "77"}).exitCode, 0);
+    EXPECT_TRUE(std::all_of(plane.data(), plane.data() + kSize, [](uint8_t b) { return b == 77; }));
+    EXPECT_EQ(support::runChild({"shm", plane.name(), std::to_string(kSize + 1), "1"}).exitCode, 3)
+        << "a mapping smaller than expected is refused";
+}
+
+TEST(SharedMemory, OpenAndCreateRefuseWhatTheyMustNotTouch) {
+    const std::string name = testName("gre_channel_object");
+    EXPECT_THROW(SharedMemory::open(name, 10), std::runtime_error) << "missing";
+    {
+        SharedMemory created = SharedMemory::create(name, 100);
+        EXPECT_THROW(SharedMemory::create(name, 100), std::runtime_error) << "exists";
+        EXPECT_THROW(SharedMemory::open(name, 101), std::runtime_error) << "too small";
+        SharedMemory opened = SharedMemory::open(name, 100);
+        opened.data()[99] = 9;
+        EXPECT_EQ(created.data()[99], 9);
+        SharedMemory moved = std::move(opened);
+        EXPECT_EQ(moved.data()[99], 9);
+    } // the opener leaves the name, the creator removes it
+    EXPECT_THROW(SharedMemory::open(name, 10), std::runtime_error);
+    EXPECT_THROW(SharedMemory::create(name, 0), std::runtime_error) << "an empty rectangle";
+    EXPECT_THROW(SharedMemory::create("/tessel-bad/name", 10), std::runtime_error);
+}
