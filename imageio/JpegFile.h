@@ -1,0 +1,24 @@
+// JPEG files through libjpeg-turbo. Decoded pixels are upright (the EXIF
+// orientation applied, its original value kept in the metadata); every APPn
+// marker is kept except the ICC chunks, which become metadata().icc.
+#pragma once
+
+#include "imageio/ImageFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tessel {
+
+// Width and height as decodeJpeg returns them (swapped for orientations 5..8).
+ImageInfo probeJpeg(const uint8_t* data, size_t size);
+// B,G,R pixels; CMYK and YCCK files converted without colour management.
+ImageBuffer decodeJpeg(const uint8_t* data, size_t size);
+// C,M,Y,K pixels of a CMYK or YCCK file (0 = no ink; Adobe's inverted files are flipped).
+CmykImage decodeJpegCmyk(const uint8_t* data, size_t size);
+// Baseline YCbCr with 4:2:0 chroma, the options' quality, JFIF resolution from the
+// metadata, the kept markers (EXIF orientation reset to 1) and the ICC profile.
+std::vector<uint8_t> encodeJpeg(const ImageBuffer& image, const ImageWriteOptions& options);
+
+} // namespace tessel

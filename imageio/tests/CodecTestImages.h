@@ -1,0 +1,44 @@
+// Small images and hand-made file pieces shared by the codec tests.
+#pragma once
+
+#include "imageio/ImageBuffer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessel::codectest {
+
+// Every pixel different from its neighbours, so any lost or moved byte shows.
+ImageBuffer patternImage(int width, int height, bool alpha = false);
+
+// Flat blocks of distinct colours, `columns` × `rows` blocks of `side` pixels:
+// survives JPEG compression well enough to tell which block went where.
+ImageBuffer blockImage(int columns, int rows, int side);
+
+// Elementary turns used to build what a camera stores for each orientation.
+ImageBuffer rotatedClockwise(const ImageBuffer& image);
+ImageBuffer mirroredLeftRight(const ImageBuffer& image);
+
+// Largest difference of any colour byte; images must have the same size.
+int maxDifference(const ImageBuffer& a, const ImageBuffer& b);
+
+// A JPEG segment: marker id (0xE0..0xEF) and the data after the length field.
+struct Segment {
+    uint8_t id;
+    std::vector<uint8_t> data;
+};
+
+// The JPEG with the segments inserted right after its SOI marker.
+std::vector<uint8_t> insertAfterSoi(const std::vector<uint8_t>& jpeg, const std::vector<Segment>& segments);
+// The segments before the first SOS, in file order.
+std::vector<Segment> jpegSegments(const std::vector<uint8_t>& jpeg);
+
+// An APP1 EXIF block ("Exif\0\0" + TIFF) whose first directory holds an
+// orientation and, when dpi > 0, X/YResolution in inches.
+std::vector<uint8_t> exifBlock(int orientation, bool bigEndian, uint32_t dpi = 0);
+int exifOrientation(const std::vector<uint8_t>& block);
+
+std::vector<uint8_t> bytesOf(const std::string& text);
+
+} // namespace tessel::codectest

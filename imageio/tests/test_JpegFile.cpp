@@ -1,0 +1,321 @@
+#include "CodecTestImages.h"
+
+#include "imageio/JpegFile.h"
+
+#include <gtest/gtest.h>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+using namespace tessel;
+using namespace tessel::codectest;
+
+namespace {
+
+std::vector<uint8_t> encode(const ImageBuffer& image, ImageWriteOptions options = {}) {
+    return encodeJpeg(image, options);
+}
+
+ImageBuffer decode(const std::vector<uint8_t>& jpeg) {
+    return decodeJpeg(jpeg.data(), jpeg.size());
+}
+
+std::vector<uint8_t> plainJpeg(int width = 32, int height = 16) {
+    return encode(blockImage(width / 16, height / 16, 16));
+}
+
+std::vector<uint8_t> iccChunk(int sequence, int count, size_t payloadSize, uint8_t fill) {
+    std::vector<uint8_t> chunk = bytesOf(std::string("ICC_PROFILE\0", 12));
+    chunk.push_back(uint8_t(sequence));
+    chunk.push_back(uint8_t(count));
+    chunk.insert(chunk.end(), payloadSize, fill);
+    return chunk;
+}
+
+std::vector<uint8_t> randomBytes(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = 12345;
+    for (uint8_t& b : bytes)
+        b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+    return bytes;
+}
+
+} // namespace
+
+TEST(JpegFile, RoundTripKeepsSizeAndColoursAndHonoursQuality) {
+    const ImageBuffer image = blockImage(4, 3, 16);
+    const std::vector<uint8_t> high = encode(image, {.jpegQuality = 95});
+    const std::vector<uint8_t> low = encode(image, {.jpegQuality = 10});
+    EXPECT_LT(low.size(), high.size());
+    const ImageBuffer back = decode(high);
+    ASSERT_EQ(back.width(), 64);
+    ASSERT_EQ(back.height(), 48);
+    // Compare block centres: edges blur under chroma subsampling.
+    for (int by = 0; by < 3; ++by)
+        for (int bx = 0; bx < 4; ++bx)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(back.row(by * 16 + 8)[(bx * 16 + 8) * 3 + c],
+                            image.row(by * 16 + 8)[(bx * 16 + 8) * 3 + c], 8);
+    const ImageInfo info = probeJpeg(high.data(), high.size());
+    EXPECT_EQ(info.format, ImageFormat::Jpeg);
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.height, 48);
+    EXPECT_FALSE(info.cmyk);
+}
+
+TEST(JpegFile, IccProfileIsSplitIntoChunksAndReadBackExactly) {
+    struct Case {
+        size_t size;
+        std::vector<size_t> markerLengths; // APP2 data lengths as written
+    };
+    for (const Case& c :
+         {Case{100, {114}}, Case{65519, {65533}}, Case{65520, {65533, 15}}, Case{70000, {65533, 4495}}}) {
+        SCOPED_TRACE(c.size);
+        ImageBuffer image = blockImage(1, 1, 16);
+        image.metadata().icc = randomBytes(c.size);
+        const std::vector<uint8_t> jpeg = encode(image);
+        std::vector<size_t> lengths;
+        int sequence = 0;
+        for (const Segment& s : jpegSegments(jpeg)) {
+            if (s.id != 0xE2) continue;
+            lengths.push_back(s.data.size());
+            EXPECT_EQ(s.data[12], ++sequence);
+            EXPECT_EQ(s.data[13], c.markerLengths.size());
+        }
+        EXPECT_EQ(lengths, c.markerLengths);
+        EXPECT_EQ(decode(jpeg).metadata().icc, image.metadata().icc);
+        EXPECT_TRUE(decode(encode(image, {.embedIcc = false})).metadata().icc.empty());
+    }
+}
+
+TEST(JpegFile, TooLargeIccProfileIsRefusedNotDropped) {
+    ImageBuffer image = blockImage(1, 1, 16);
+    image.metadata().icc.assign(255 * 65519 + 1, 7);
+    EXPECT_THROW(encode(image), ImageFileError);
+}
+
+TEST(JpegFile, InconsistentIccChunksGiveNoProfile) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> chunks;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"in order", {iccChunk(1, 2, 10, 1), iccChunk(2, 2, 5, 2)}, true},
+        {"out of order", {iccChunk(2, 2, 5, 2), iccChunk(1, 2, 10, 1)}, true},
+        {"sequence zero", {iccChunk(0, 2, 10, 1), iccChunk(2, 2, 5, 2)}, false},
+        {"sequence past count", {iccChunk(1, 2, 10, 1), iccChunk(3, 2, 5, 2)}, false},
+        {"counts differ", {iccChunk(1, 2, 10, 1), iccChunk(2, 3, 5, 2)}, false},
+        {"duplicate", {iccChunk(1, 2, 10, 1), iccChunk(1, 2, 5, 2)}, false},
+        {"missing chunk", {iccChunk(1, 3, 10, 1), iccChunk(3, 3, 5, 2)}, false},
+        {"count zero", {iccChunk(0, 0, 10, 1)}, false},
+        {"header cut short", {bytesOf(std::string("ICC_PROFILE\0\1", 13))}, false},
+        {"no payload", {iccChunk(1, 1, 0, 0)}, false},
+    };
+    const std::vector<uint8_t> plain = plainJpeg();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Segment> segments;
+        for (const auto& chunk : c.chunks)
+            segments.push_back({0xE2, chunk});
+        segments.push_back({0xE2, bytesOf(std::string("MPF\0other", 9))});
+        const ImageBuffer image = decode(insertAfterSoi(plain, segments));
+        if (c.valid) {
+            std::vector<uint8_t> expected(10, 1);
+            expected.insert(expected.end(), 5, 2);
+            EXPECT_EQ(image.metadata().icc, expected);
+        } else {
+            EXPECT_TRUE(image.metadata().icc.empty());
+        }
+        // Other APP2 markers are kept; ICC chunks never are.
+        ASSERT_EQ(image.metadata().markers.size(), 2u); // MPF and the JFIF header
+        EXPECT_EQ(image.metadata().markers[0].bytes, segments.back().data);
+    }
+}
+
+TEST(JpegFile, ExifOrientationIsAppliedToThePixels) {
+    const ImageBuffer upright = blockImage(2, 3, 16);
+    // What a camera stores for each orientation, from the upright picture.
+    const auto cw = [](const ImageBuffer& i) { return rotatedClockwise(i); };
+    const auto flip = [](const ImageBuffer& i) { return mirroredLeftRight(i); };
+    const ImageBuffer stored[9] = {{},
+                                   upright,
+                                   flip(upright),
+                                   cw(cw(upright)),
+                                   flip(cw(cw(upright))),
+                                   flip(cw(upright)),
+                                   cw(cw(cw(upright))),
+                                   flip(cw(cw(cw(upright)))),
+                                   cw(upright)};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "orientation " << orientation << " big-endian " << bigEndian);
+            const std::vector<uint8_t> jpeg = insertAfterSoi(encode(stored[orientation], {.jpegQuality = 98}),
+                                                             {{0xE1, exifBlock(orientation, bigEndian)}});
+            const ImageBuffer image = decode(jpeg);
+            EXPECT_EQ(image.metadata().orientation, orientation);
+            ASSERT_EQ(image.width(), upright.width());
+            ASSERT_EQ(image.height(), upright.height());
+            for (int by = 0; by < 3; ++by)
+                for (int bx = 0; bx < 2; ++bx) {
+                    const int x = bx * 16 + 8, y = by * 16 + 8;
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_NEAR(image.row(y)[x * 3 + c], upright.row(y)[x * 3 + c], 10)
+                            << bx << "," << by;
+                }
+            const ImageInfo info = probeJpeg(jpeg.data(), jpeg.size());
+            EXPECT_EQ(info.width, upright.width());
+            EXPECT_EQ(info.height, upright.height());
+        }
+    }
+}
+
+TEST(JpegFile, OrientationOutsideOneToEightLeavesPixelsAlone) {
+    const std::vector<uint8_t> plain = encode(blockImage(2, 1, 16), {.jpegQuality = 98});
+    for (int orientation : {0, 9, 65535}) {
+        const ImageBuffer image = decode(insertAfterSoi(plain, {{0xE1, exifBlock(orientation, false)}}));
+        EXPECT_EQ(image.metadata().orientation, 1);
+        EXPECT_EQ(image.width(), 32);
+    }
+}
+
+TEST(JpegFile, KeptMarkersAreWrittenBackWithTheOrientationReset) {
+    const std::vector<uint8_t> iptc = bytesOf("Photoshop 3.0\0 some IPTC data");
+    const std::vector<uint8_t> xmp = bytesOf(std::string("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41));
+    const std::vector<uint8_t> source = insertAfterSoi(
+        encode(blockImage(2, 1, 16)), {{0xE1, exifBlock(6, true, 200)}, {0xE1, xmp}, {0xED, iptc}});
+    const ImageBuffer opened = decode(source);
+    ASSERT_EQ(opened.metadata().orientation, 6);
+    ASSERT_EQ(opened.width(), 16); // upright
+
+    const std::vector<uint8_t> saved = encode(opened);
+    std::vector<uint8_t> ids;
+    for (const Segment& s : jpegSegments(saved))
+        if (s.id >= 0xE0 && s.id <= 0xEF) ids.push_back(s.id);
+    EXPECT_EQ(ids, (std::vector<uint8_t>{0xE0, 0xE1, 0xE1, 0xED})); // one JFIF header: the writer's own
+
+    const ImageBuffer reopened = decode(saved);
+    EXPECT_EQ(reopened.metadata().orientation, 1);
+    EXPECT_EQ(reopened.width(), 16); // not turned a second time
+    ASSERT_EQ(reopened.metadata().markers.size(), 4u);
+    EXPECT_EQ(exifOrientation(reopened.metadata().markers[1].bytes), 1);
+    EXPECT_EQ(reopened.metadata().markers[2].bytes, xmp);
+    EXPECT_EQ(reopened.metadata().markers[3].bytes, iptc);
+    EXPECT_EQ(reopened.metadata().dpiX, 200);
+
+    const ImageBuffer bare = decode(encode(opened, {.carryMarkers = false}));
+    ASSERT_EQ(bare.metadata().markers.size(), 1u);
+    EXPECT_EQ(bare.metadata().markers[0].id, 0xE0);
+}
+
+TEST(JpegFile, ResolutionComesFromJfifDensityOrElseExif) {
+    ImageBuffer image = blockImage(1, 1, 16);
+    image.metadata().dpiX = 300;
+    image.metadata().dpiY = 150;
+    std::vector<uint8_t> jpeg = encode(image);
+    EXPECT_EQ(decode(jpeg).metadata().dpiX, 300);
+    EXPECT_EQ(decode(jpeg).metadata().dpiY, 150);
+
+    // JFIF in dots per centimetre: 118 dpcm is 300 dpi.
+    ASSERT_EQ(jpeg[6], 'J');
+    jpeg[13] = 2;
+    jpeg[14] = 0, jpeg[15] = 118, jpeg[16] = 0, jpeg[17] = 118;
+    EXPECT_EQ(decode(jpeg).metadata().dpiX, 300);
+
+    // No unit in the JFIF header: EXIF resolution serves.
+    jpeg[13] = 0;
+    const ImageBuffer fromExif = decode(insertAfterSoi(jpeg, {{0xE1, exifBlock(1, false, 240)}}));
+    EXPECT_EQ(fromExif.metadata().dpiX, 240);
+    EXPECT_EQ(fromExif.metadata().dpiY, 240);
+}
+
+namespace {
+
+// A CMYK JPEG as libjpeg writes it: values stored as given, with an Adobe
+// marker when `adobe` is set.
+std::vector<uint8_t> cmykJpeg(const uint8_t (&pixel)[4], bool adobe, int width = 16, int height = 8) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    info.write_Adobe_marker = adobe;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(size_t(width) * 4);
+    for (int x = 0; x < width; ++x)
+        std::memcpy(&row[size_t(x) * 4], pixel, 4);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+} // namespace
+
+TEST(JpegFile, CmykIsKeptNativeOrConvertedWithoutColourManagement) {
+    // Red ink-free cyan: C=0 M=255 Y=255 K=51 is a dark red (204, 0, 0).
+    const uint8_t ink[4] = {0, 255, 255, 51};
+    const uint8_t inverted[4] = {255, 0, 0, 204};
+    for (const bool adobe : {false, true}) {
+        SCOPED_TRACE(adobe);
+        const std::vector<uint8_t> jpeg = cmykJpeg(adobe ? inverted : ink, adobe);
+        EXPECT_TRUE(probeJpeg(jpeg.data(), jpeg.size()).cmyk);
+        const CmykImage native = decodeJpegCmyk(jpeg.data(), jpeg.size());
+        ASSERT_EQ(native.width, 16);
+        ASSERT_EQ(native.pixels.size(), 16u * 8 * 4);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(native.pixels[5 * 4 + c], ink[c], 2);
+        const ImageBuffer rgb = decode(jpeg);
+        EXPECT_NEAR(rgb.row(3)[5 * 3 + 0], 0, 2);
+        EXPECT_NEAR(rgb.row(3)[5 * 3 + 1], 0, 2);
+        EXPECT_NEAR(rgb.row(3)[5 * 3 + 2], 204, 2);
+    }
+    const std::vector<uint8_t> rgb = plainJpeg();
+    EXPECT_THROW(decodeJpegCmyk(rgb.data(), rgb.size()), ImageFileError);
+}
+
+TEST(JpegFile, CmykPixelsAreTurnedUprightToo) {
+    const uint8_t ink[4] = {10, 20, 30, 40};
+    const std::vector<uint8_t> jpeg =
+        insertAfterSoi(cmykJpeg(ink, false, 16, 8), {{0xE1, exifBlock(6, false)}});
+    const CmykImage native = decodeJpegCmyk(jpeg.data(), jpeg.size());
+    EXPECT_EQ(native.width, 8);
+    EXPECT_EQ(native.height, 16);
+    EXPECT_EQ(native.metadata.orientation, 6);
+}
+
+TEST(JpegFile, DamagedFilesFailWithAClearMessage) {
+    const std::vector<uint8_t> good = plainJpeg(64, 64);
+    const auto message = [](std::vector<uint8_t> bytes) -> std::string {
+        try {
+            decodeJpeg(bytes.data(), bytes.size());
+        } catch (const ImageFileError& e) {
+            return e.what();
+        }
+        return "decoded";
+    };
+    EXPECT_EQ(message({good.begin(), good.begin() + long(good.size()) - 100}), "Truncated JPEG file");
+    EXPECT_EQ(message({'P', 'K', 3, 4}), "Not a JPEG file");
+    std::vector<uint8_t> noFrame(good.begin(), good.begin() + 20);
+    noFrame.insert(noFrame.end(), {0xFF, 0xD9});
+    EXPECT_EQ(message(noFrame).rfind("Invalid JPEG file", 0), 0u) << message(noFrame);
+}
