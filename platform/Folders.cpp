@@ -42,6 +42,10 @@ fs::path xdgFolder(const char* variable, const char* underHome) {
     return homeFolder() / underHome;
 }
 
+fs::path userDataRoot() {
+    return xdgFolder("XDG_DATA_HOME", ".local/share") / "tessel";
+}
+
 void checkRelative(const fs::path& relative) {
     bool escapes = relative.empty() || relative.has_root_path();
     for (const fs::path& part : relative)
@@ -55,19 +59,35 @@ bool present(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
+// The user's copies are the user's to change, even when the shipped ones are read-only.
+void makeOwnerWritable(const fs::path& root) {
+    const auto allow = [](const fs::path& path) {
+        const fs::perms wanted =
+            fs::is_directory(path) ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write;
+        fs::permissions(path, wanted, fs::perm_options::add);
+    };
+    allow(root);
+    if (fs::is_directory(root))
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            allow(entry.path());
+}
+
 // Copies the shipped file or folder to the user's path in one step: into a work name first,
 // then renamed into place unless someone else put a copy there meanwhile.
 void copyIntoPlace(const fs::path& shipped, const fs::path& user) {
     const fs::path work = siblingWorkName(user, "copy");
-    std::error_code error;
-    fs::copy(shipped, work, fs::copy_options::recursive, error);
-    if (error) {
-        fs::remove_all(work, error);
-        throw std::runtime_error("Cannot copy " + inQuotes(shipped.string()) + " to the user's data folder");
+    std::error_code ignored;
+    try {
+        fs::copy(shipped, work, fs::copy_options::recursive);
+        makeOwnerWritable(work);
+    } catch (const fs::filesystem_error& failure) {
+        fs::remove_all(work, ignored);
+        throw std::runtime_error("Cannot copy " + inQuotes(shipped.string()) +
+                                 " to the user's data folder: " + failure.code().message());
     }
     if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, user.c_str(), RENAME_NOREPLACE) != 0) {
         const int reason = errno;
-        fs::remove_all(work, error);
+        fs::remove_all(work, ignored);
         if (reason != EEXIST) throw systemError("Cannot create " + inQuotes(user.string()), reason);
     }
 }
@@ -105,7 +125,7 @@ fs::path programFolder() {
 }
 
 fs::path userDataFolder() {
-    const fs::path folder = xdgFolder("XDG_DATA_HOME", ".local/share") / "tessel";
+    const fs::path folder = userDataRoot();
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
@@ -120,7 +140,7 @@ fs::path userConfigFolder() {
 
 fs::path dataPath(const fs::path& relative) {
     checkRelative(relative);
-    fs::path user = userDataFolder() / relative;
+    fs::path user = userDataRoot() / relative; // reading needs no user folder
     return present(user) ? user : programFolder() / relative;
 }
 

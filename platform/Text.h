@@ -26,11 +26,11 @@ inline std::string foldCase(std::string_view text) {
     return out;
 }
 
-// The text without blanks and tabs at either end.
+// The text without blanks, tabs and carriage returns at either end.
 constexpr std::string_view trimBlanks(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
+    const size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
 // Calls lineFunction with each line of text that is neither blank nor a comment (';' or '#'
@@ -42,7 +42,6 @@ template <typename LineFunction> void forEachContentLine(std::string_view text, 
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         line = trimBlanks(line);
         if (!line.empty() && line[0] != ';' && line[0] != '#') lineFunction(line);
     }

@@ -51,6 +51,15 @@ TEST(Folders, ShippedFoldersAreCopiedWhole) {
     EXPECT_TRUE(fs::is_directory(fresh.parent_path()));
 }
 
+TEST(Folders, UserCopiesOfReadOnlyShippedFilesCanBeChanged) {
+    const fs::path shipped = programFolder() / "PlatformTestData/readonly.txt";
+    fs::permissions(shipped, fs::perms(0444));
+    const fs::path copy = writableDataPath("PlatformTestData/readonly.txt");
+    fs::permissions(shipped, fs::perms(0644));
+    EXPECT_EQ(support::readText(copy), "read-only shipped\n");
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+}
+
 TEST(Folders, DataPathsStayInsideTheDataFolder) {
     for (const char* outside : {"../registry", "/etc/passwd", "Config/../../x", ""}) {
         EXPECT_THROW(dataPath(outside), std::invalid_argument) << outside;
