@@ -15,13 +15,15 @@ namespace tessel {
 
 // Keys are backslash-separated paths ("Software\\Orvane\\Lustrix Plug-In\\Vuzazov\\Properties")
 // compared case-insensitively, as are value names. A value has one type: integer,
-// string or binary; a float is a binary of exactly 8 bytes (the double's raw bytes).
+// string or binary; a float is a binary of exactly 8 bytes (the IEEE double, least
+// significant byte first).
 // Reading a value through the wrong type gives nothing.
 //
-// Every write re-reads the file under an exclusive lock, changes it and replaces it
-// atomically, so two processes writing different values lose neither. Reads see the
-// file's latest contents. Lines that cannot be read are skipped; a missing file is an
-// empty store.
+// Every write re-reads the file under an exclusive lock ("<file>.lock"), changes it and
+// replaces it atomically, so two processes writing different values lose neither; a write
+// that changes nothing leaves the file alone. Reads see the file's latest contents. Lines
+// that cannot be read are skipped; a missing or unreadable file reads as an empty store,
+// and a write refuses (std::runtime_error) to replace a file it cannot read.
 class SettingsStore {
 public:
     explicit SettingsStore(std::filesystem::path file);

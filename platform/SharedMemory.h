@@ -16,10 +16,11 @@ std::string sharedMemoryName(std::string_view name, int64_t creatorPid);
 class SharedMemory {
 public:
     // Creates a new object (exclusive, mode 0600) of size bytes, zero-filled. Throws
-    // std::runtime_error when the name exists or the object cannot be made.
+    // std::runtime_error when the name exists, size is 0 or the object cannot be made.
     static SharedMemory create(const std::string& fullName, size_t size);
-    // Opens an existing object and maps expectedSize bytes of it; never creates. Throws
-    // std::runtime_error when it is missing or smaller than expectedSize.
+    // Opens an existing object of this user and maps expectedSize bytes of it; never
+    // creates. Throws std::runtime_error when it is missing, another user's, smaller than
+    // expectedSize, or expectedSize is 0.
     static SharedMemory open(const std::string& fullName, size_t expectedSize);
 
     SharedMemory(SharedMemory&& other) noexcept;
