@@ -59,14 +59,15 @@ struct BmpHeader {
     double dpiY = 0;
 };
 
-// The colour table, as B,G,R triples; indices past its end read black.
+// The colour table, as B,G,R triples; indices past its end read black. It
+// holds the declared number of entries, or as many as fit before the pixels.
 void readPalette(const ByteReader& file, BmpHeader& header, uint64_t offset, uint32_t used) {
     const size_t entrySize = header.headerSize == kCoreHeaderSize ? 3 : 4;
     const uint32_t capacity = 1u << header.bitCount;
-    const uint32_t count = used == 0 || used > capacity ? capacity : used;
+    const uint64_t room = header.pixelOffset > offset ? (header.pixelOffset - offset) / entrySize : 0;
+    const uint32_t count = uint32_t(std::min<uint64_t>(used == 0 || used > capacity ? capacity : used, room));
     if (!file.has(offset, uint64_t(count) * entrySize)) throw ImageFileError(kTruncated);
-    for (uint32_t i = 0; i < count; ++i)
-        std::memcpy(&header.palette[i * 3], file.at(offset + i * entrySize, 3), 3);
+    for (uint32_t i = 0; i < count; ++i) std::memcpy(&header.palette[i * 3], file.at(offset + i * entrySize, 3), 3);
 }
 
 BmpHeader parseHeader(const uint8_t* data, size_t size) {
@@ -129,7 +130,6 @@ BmpHeader parseHeader(const uint8_t* data, size_t size) {
         header.masks = {0x7C00, 0x03E0, 0x001F, 0};
     }
     if (bits <= 8) readPalette(file, header, afterHeader, used);
-    if (header.pixelOffset >= size) throw ImageFileError(kTruncated);
     return header;
 }
 
@@ -250,6 +250,7 @@ ImageInfo probeBmp(const uint8_t* data, size_t size) {
 ImageBuffer decodeBmp(const uint8_t* data, size_t size) {
     const BmpHeader header = parseHeader(data, size);
     if (!imageSizeAllowed(header.width, header.height)) throw ImageFileError("Image too large");
+    if (header.pixelOffset >= size) throw ImageFileError(kTruncated);
     const ByteReader file(data, size);
     const bool rle = header.compression == kRle8 || header.compression == kRle4;
     const uint64_t stride = (uint64_t(header.width) * uint64_t(header.bitCount) + 31) / 32 * 4;

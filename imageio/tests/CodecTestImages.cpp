@@ -53,8 +53,6 @@ template <class Source> ImageBuffer remapped(const ImageBuffer& from, int width,
     return out;
 }
 
-} // namespace
-
 ImageBuffer rotatedClockwise(const ImageBuffer& image) {
     // The left column, read bottom to top, becomes the top row.
     const int h = image.height();
@@ -64,6 +62,31 @@ ImageBuffer rotatedClockwise(const ImageBuffer& image) {
 ImageBuffer mirroredLeftRight(const ImageBuffer& image) {
     const int w = image.width();
     return remapped(image, w, image.height(), [w](int x, int y) { return std::pair{w - 1 - x, y}; });
+}
+
+} // namespace
+
+ImageBuffer storedForOrientation(const ImageBuffer& upright, int orientation) {
+    const auto cw = [](const ImageBuffer& i) { return rotatedClockwise(i); };
+    const auto flip = [](const ImageBuffer& i) { return mirroredLeftRight(i); };
+    switch (orientation) {
+    case 2:
+        return flip(upright);
+    case 3:
+        return cw(cw(upright));
+    case 4:
+        return flip(cw(cw(upright)));
+    case 5:
+        return flip(cw(upright));
+    case 6:
+        return cw(cw(cw(upright))); // the viewer turns it a quarter clockwise
+    case 7:
+        return flip(cw(cw(cw(upright))));
+    case 8:
+        return cw(upright);
+    default:
+        return upright;
+    }
 }
 
 int maxDifference(const ImageBuffer& a, const ImageBuffer& b) {

@@ -16,9 +16,9 @@ ImageBuffer patternImage(int width, int height, bool alpha = false);
 // survives JPEG compression well enough to tell which block went where.
 ImageBuffer blockImage(int columns, int rows, int side);
 
-// Elementary turns used to build what a camera stores for each orientation.
-ImageBuffer rotatedClockwise(const ImageBuffer& image);
-ImageBuffer mirroredLeftRight(const ImageBuffer& image);
+// What a camera stores for an upright picture under EXIF orientation 1..8,
+// built from quarter turns and mirroring.
+ImageBuffer storedForOrientation(const ImageBuffer& upright, int orientation);
 
 // Largest difference of any colour byte; images must have the same size.
 int maxDifference(const ImageBuffer& a, const ImageBuffer& b);

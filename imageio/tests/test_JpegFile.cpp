@@ -141,23 +141,12 @@ TEST(JpegFile, InconsistentIccChunksGiveNoProfile) {
 
 TEST(JpegFile, ExifOrientationIsAppliedToThePixels) {
     const ImageBuffer upright = blockImage(2, 3, 16);
-    // What a camera stores for each orientation, from the upright picture.
-    const auto cw = [](const ImageBuffer& i) { return rotatedClockwise(i); };
-    const auto flip = [](const ImageBuffer& i) { return mirroredLeftRight(i); };
-    const ImageBuffer stored[9] = {{},
-                                   upright,
-                                   flip(upright),
-                                   cw(cw(upright)),
-                                   flip(cw(cw(upright))),
-                                   flip(cw(upright)),
-                                   cw(cw(cw(upright))),
-                                   flip(cw(cw(cw(upright)))),
-                                   cw(upright)};
     for (int orientation = 1; orientation <= 8; ++orientation) {
         for (bool bigEndian : {false, true}) {
             SCOPED_TRACE(testing::Message() << "orientation " << orientation << " big-endian " << bigEndian);
-            const std::vector<uint8_t> jpeg = insertAfterSoi(encode(stored[orientation], {.jpegQuality = 98}),
-                                                             {{0xE1, exifBlock(orientation, bigEndian)}});
+            const std::vector<uint8_t> jpeg =
+                insertAfterSoi(encode(storedForOrientation(upright, orientation), {.jpegQuality = 98}),
+                               {{0xE1, exifBlock(orientation, bigEndian)}});
             const ImageBuffer image = decode(jpeg);
             EXPECT_EQ(image.metadata().orientation, orientation);
             ASSERT_EQ(image.width(), upright.width());
