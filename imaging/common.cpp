@@ -298,14 +298,17 @@ void SetPixelLuminance(uint8_t& R, uint8_t& G, uint8_t& B, double Y) {
     const float I = 0.596f * c[0] - 0.274f * c[1] - 0.322f * c[2];
     const float Q = 0.211f * c[0] - 0.523f * c[1] + 0.312f * c[2];
     const float chroma[3] = {0.956f * I + 0.621f * Q, -0.273f * I - 0.647f * Q, -1.104f * I + 1.701f * Q};
-    // Pulls the chroma toward grey so that every channel beyond `limit` lands on it.
+    // Pulls the chroma toward grey so that every channel beyond `limit` lands on it. A
+    // channel without chroma (a grey past white or black) gives no finite factor, and
+    // the chroma is never inverted: such pixels are left to the final clamp.
     const auto pullToward = [&](float limit, bool above) {
         float s = 255;
         for (int i = 0; i < 3; ++i) {
             const bool out = above ? c[i] > limit : c[i] < limit;
             const float factor = out ? (limit - c[i]) / chroma[i] + 1 : 255.0f;
-            s = std::min(s, factor);
+            if (std::isfinite(factor)) s = std::min(s, factor);
         }
+        s = std::max(s, 0.0f);
         for (int i = 0; i < 3; ++i)
             c[i] = c[i] + chroma[i] * (s - 1);
     };

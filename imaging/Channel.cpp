@@ -1,0 +1,493 @@
+// TChannel: storage, pixel access, buffer exchange, rotations and resamplers.
+#include "imaging/Channel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "imaging/Channel_resample.h"
+
+namespace tessel {
+
+using detail::forEachTiled;
+using detail::roundDiv;
+using detail::roundIndex;
+using detail::truncIndex;
+
+TChannel::TChannel(int Width, int Height) : TChannel(Width, Height, 0, 0) {}
+
+TChannel::TChannel(int Width, int Height, int Left, int Top)
+    : Pixels_(Width, Height), Left_(Left), Top_(Top) {
+    ResetCorners();
+}
+
+void TChannel::ResetCorners() {
+    const int w = Width(), h = Height();
+    Corners_[kTopLeft] = {0, 0};
+    Corners_[kBottomLeft] = {0, h};
+    Corners_[kTopRight] = {w, 0};
+    Corners_[kBottomRight] = {w, h};
+}
+
+void TChannel::Reshape(TPixelArray Pixels) {
+    Pixels_ = std::move(Pixels);
+    ResetCorners();
+}
+
+void TChannel::Clear() {
+    if (!Pixels_.empty()) std::memset(Pixels_.data(), 0, Pixels_.size());
+}
+
+void TChannel::AssignPixels(TPixelArray Pixels) {
+    Pixels_ = std::move(Pixels);
+}
+
+void TChannel::CopyFromBuffer(const uint8_t* Buffer, int W, int H) {
+    if (!Buffer || W <= 0 || H <= 0) return;
+    const size_t stride = size_t(W);
+    forEachTiled(std::min(W, Width()), std::min(H, Height()),
+                 [&](int x, int y) { Pixels_[x][y] = Buffer[size_t(y) * stride + size_t(x)]; });
+}
+
+void TChannel::CopyToBuffer(uint8_t* Buffer, int W, int H) const {
+    if (!Buffer || W <= 0 || H <= 0) return;
+    const size_t stride = size_t(W);
+    forEachTiled(std::min(W, Width()), std::min(H, Height()),
+                 [&](int x, int y) { Buffer[size_t(y) * stride + size_t(x)] = Pixels_[x][y]; });
+}
+
+void TChannel::SetPosition(int Left, int Top) {
+    Left_ = Left;
+    Top_ = Top;
+}
+
+// ---- Sample ----
+
+namespace {
+// Bilinear read at plane position (x, y); neighbours outside the plane read 0.
+template <class Read> int bilinearSample(double X, double Y, Read read) {
+    int x0 = truncIndex(X), y0 = truncIndex(Y);
+    if (X < 0) --x0;
+    if (Y < 0) --y0;
+    const double fx = X - x0, fy = Y - y0;
+    const double p00 = read(x0, y0), p10 = read(x0 + 1, y0), p01 = read(x0, y0 + 1),
+                 p11 = read(x0 + 1, y0 + 1);
+    const double top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
+    return int(std::nearbyint(top + fy * (bottom - top)));
+}
+} // namespace
+
+int TChannel::Sample(double X, double Y) const {
+    if (!std::isfinite(X) || !std::isfinite(Y)) return 0;
+    return bilinearSample(X - Left_, Y - Top_,
+                          [this](int x, int y) { return GetPixel(x + Left_, y + Top_); });
+}
+
+int Sample(const TChannel* Plane, double X, double Y) {
+    return Plane ? Plane->Sample(X, Y) : 255;
+}
+
+// ---- Rotations ----
+
+void TChannel::Rotate90CW() {
+    const int w = Width(), h = Height();
+    TPixelArray turned(h, w);
+    // new(x, y) = old(y, h − 1 − x)
+    forEachTiled(w, h, [&](int x, int y) { turned[h - 1 - y][x] = Pixels_[x][y]; });
+    Reshape(std::move(turned));
+}
+
+void TChannel::Rotate90CCW() {
+    const int w = Width(), h = Height();
+    TPixelArray turned(h, w);
+    // new(x, y) = old(w − 1 − y, x)
+    forEachTiled(w, h, [&](int x, int y) { turned[y][w - 1 - x] = Pixels_[x][y]; });
+    Reshape(std::move(turned));
+}
+
+void TChannel::Mirror() {
+    const int w = Width(), h = Height();
+    for (int i = 0; i < w / 2; ++i)
+        std::swap_ranges(Pixels_[i], Pixels_[i] + h, Pixels_[w - 1 - i]);
+    for (TPoint& corner : Corners_)
+        corner.X = w - 1 - corner.X;
+}
+
+namespace {
+// In-place 3 × 3 sharpening of the interior, column by column and top to bottom, each
+// result stored at once: v = round(0.04 × (8 × centre − neighbours) + centre).
+void sharpenInPlace(TPixelArray& p, int w, int h) {
+    for (int x = 1; x < w - 1; ++x) {
+        const uint8_t* left = p[x - 1];
+        uint8_t* mid = p[x];
+        const uint8_t* right = p[x + 1];
+        for (int y = 1; y < h - 1; ++y) {
+            const int centre = mid[y];
+            const int neighbours = left[y - 1] + left[y] + left[y + 1] + mid[y - 1] + mid[y + 1] +
+                                   right[y - 1] + right[y] + right[y + 1];
+            // (8c − n) / 25 + c never lies on a half, so rounding is exact in integers.
+            const int n = 8 * centre - neighbours + 25 * centre;
+            const int v = int(roundDiv(n, 25));
+            mid[y] = uint8_t(ClampByte(v));
+        }
+        ProgressBar().step();
+    }
+}
+} // namespace
+
+void TChannel::RotateAngle(double Angle) {
+    const double r = Angle * std::numbers::pi / 180, c = std::cos(r), s = std::sin(r);
+    const int w = Width(), h = Height();
+    const double cx = w / 2.0, cy = h / 2.0;
+    Left_ = Top_ = 0;
+    int minX = w, maxX = 0, minY = h, maxY = 0;
+    for (TPoint& corner : Corners_) {
+        const double x = corner.X, y = corner.Y;
+        corner = {roundIndex(cx + (x - cx) * c - (y - cy) * s), roundIndex(cy + (x - cx) * s + (y - cy) * c)};
+        minX = std::min(minX, corner.X);
+        maxX = std::max(maxX, corner.X);
+        minY = std::min(minY, corner.Y);
+        maxY = std::max(maxY, corner.Y);
+    }
+    for (TPoint& corner : Corners_)
+        corner = {corner.X - minX, corner.Y - minY};
+    const int nw = std::max(0, maxX - minX), nh = std::max(0, maxY - minY);
+    TPixelArray turned(nw, nh);
+
+    // Source position of new pixel (i, j) = (A[i] + B[j], C[j] − D[i]), the same sums as
+    // cx + (i − cx) c + (j − cy) s and cy + (j − cy) c − (i − cx) s.
+    std::vector<double> B(static_cast<size_t>(nh)), C(static_cast<size_t>(nh));
+    for (int row = 0; row < nh; ++row) {
+        const double j = row + minY;
+        B[size_t(row)] = (j - cy) * s;
+        C[size_t(row)] = cy + (j - cy) * c;
+    }
+    const TPixelArray& src = Pixels_;
+    const auto outside = [&](int x, int y) -> int {
+        return unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h) ? src[x][y] : 0;
+    };
+    for (int col = 0; col < nw; ++col) {
+        const double i = col + minX;
+        const double A = cx + (i - cx) * c, D = (i - cx) * s;
+        uint8_t* out = turned[col];
+        for (int row = 0; row < nh; ++row) {
+            const double X = A + B[size_t(row)], Y = C[size_t(row)] - D;
+            // Fast path: all four neighbours inside (X, Y ≥ 0 so truncation is the floor).
+            if (X >= 0 && Y >= 0 && X < w - 1 && Y < h - 1) {
+                const int x0 = int(X), y0 = int(Y);
+                const double fx = X - x0, fy = Y - y0;
+                const uint8_t* c0 = src[x0] + y0;
+                const uint8_t* c1 = src[x0 + 1] + y0;
+                const double p00 = c0[0], p01 = c0[1], p10 = c1[0], p11 = c1[1];
+                const double top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
+                out[row] = uint8_t(int(std::nearbyint(top + fy * (bottom - top))));
+            } else if (std::isfinite(X) && std::isfinite(Y)) {
+                out[row] = uint8_t(bilinearSample(X, Y, outside));
+            }
+        }
+        ProgressBar().step();
+    }
+    sharpenInPlace(turned, nw, nh);
+    Pixels_ = std::move(turned);
+    Left_ = minX;
+    Top_ = minY;
+}
+
+// ---- Resamplers ----
+
+namespace {
+
+struct TRange {
+    int lo = 0, hi = -1; // inclusive; empty when hi < lo
+};
+
+// Source positions start, start + step, ... accumulated in Real.
+template <class Real> std::vector<Real> positions(Real start, Real step, int n) {
+    std::vector<Real> p(size_t(std::max(n, 0)));
+    Real u = start;
+    for (Real& v : p) {
+        v = u;
+        u += step;
+    }
+    return p;
+}
+
+// Centred boxes round(u − s/2) .. round(u + s/2), limited to 0..n − 1.
+std::vector<TRange> centredRanges(const std::vector<float>& pos, float step, int n) {
+    std::vector<TRange> r(pos.size());
+    for (size_t k = 0; k < pos.size(); ++k)
+        r[k] = {std::max(0, roundIndex(pos[k] - step / 2)), std::min(n - 1, roundIndex(pos[k] + step / 2))};
+    return r;
+}
+
+// Forward boxes: columns trunc(u) .. round(u + s) − 1, rows trunc(v) .. round((i + 1) s) − 1.
+template <class Real> std::vector<TRange> forwardColumnRanges(const std::vector<Real>& pos, Real step) {
+    std::vector<TRange> r(pos.size());
+    for (size_t k = 0; k < pos.size(); ++k)
+        r[k] = {truncIndex(pos[k]), roundIndex(pos[k] + step) - 1};
+    return r;
+}
+template <class Real> std::vector<TRange> forwardRowRanges(const std::vector<Real>& pos, Real step) {
+    std::vector<TRange> r(pos.size());
+    for (size_t k = 0; k < pos.size(); ++k)
+        r[k] = {truncIndex(pos[k]), roundIndex(Real(k + 1) * step) - 1};
+    return r;
+}
+
+// Box averages of src over cols[j] × rows[i] into out(j, i): round(sum / area), where the
+// area counts the whole box and the sum the pixels of src inside it (outside reads 0);
+// an empty box gives 255.
+template <class Write>
+void boxAverage(const TPixelArray& src, const std::vector<TRange>& cols, const std::vector<TRange>& rows,
+                Write write) {
+    const int w = src.width(), h = src.height();
+    std::vector<int32_t> prefix(size_t(h) + 1), acc(rows.size());
+    // Row ranges clipped to the plane, as prefix indexes.
+    std::vector<TRange> clipped(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int lo = std::clamp(rows[i].lo, 0, h), hi = std::clamp(rows[i].hi + 1, 0, h);
+        clipped[i] = {lo, std::max(lo, hi)};
+    }
+    for (size_t j = 0; j < cols.size(); ++j) {
+        std::fill(acc.begin(), acc.end(), 0);
+        const int c0 = std::max(cols[j].lo, 0), c1 = std::min(cols[j].hi, w - 1);
+        for (int c = c0; c <= c1; ++c) {
+            const uint8_t* col = src[c];
+            int32_t sum = 0;
+            prefix[0] = 0;
+            for (int y = 0; y < h; ++y)
+                prefix[size_t(y) + 1] = sum += col[y];
+            for (size_t i = 0; i < rows.size(); ++i)
+                acc[i] += prefix[size_t(clipped[i].hi)] - prefix[size_t(clipped[i].lo)];
+        }
+        const int64_t cw = int64_t(cols[j].hi) - cols[j].lo + 1;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int64_t area = cw * (int64_t(rows[i].hi) - rows[i].lo + 1);
+            const bool empty = cw <= 0 || rows[i].hi < rows[i].lo;
+            write(int(j), int(i), empty ? 255 : int(roundDiv(acc[i], area)));
+        }
+    }
+}
+
+// The edge-extrapolating bilinear read at plane position (u, v) of p; false when the
+// position lies beyond the plane (nothing to write). A neighbour missing past a
+// one-pixel edge reads the edge pixel itself. With Clamped, extrapolated neighbours are
+// clamped to 0..255 (Real float); otherwise they are 2a − b as is (Real double).
+template <class Real, bool Clamped> bool edgeBilinear(const TPixelArray& p, Real u, Real v, int& result) {
+    const int w = p.width(), h = p.height();
+    if (!(u > -1) || !(v > -1)) return false;
+    const int x0 = truncIndex(u), y0 = truncIndex(v);
+    if (x0 > w - 1 || y0 > h - 1) return false;
+    const auto E = [](int a, int b) { return Clamped ? ClampByte(2 * a - b) : 2 * a - b; };
+    const int xp = x0 > 0 ? x0 - 1 : x0, yp = y0 > 0 ? y0 - 1 : y0; // predecessor (itself at 0)
+    const bool lastCol = x0 == w - 1, lastRow = y0 == h - 1;
+    const int p00 = p[x0][y0];
+    const int p10 = !lastCol ? p[x0 + 1][y0] : E(p00, p[xp][y0]);
+    const int p01 = !lastRow ? p[x0][y0 + 1] : E(p00, p[x0][yp]);
+    int p11;
+    if (!lastCol && !lastRow)
+        p11 = p[x0 + 1][y0 + 1];
+    else if (lastCol && !lastRow)
+        p11 = E(p[x0][y0 + 1], p[xp][y0 + 1]);
+    else if (!lastCol)
+        p11 = E(p[x0 + 1][y0], p[x0 + 1][yp]);
+    else
+        p11 = (p01 + p10) / 2;
+    const Real fx = u - Real(x0), fy = v - Real(y0);
+    const auto clamp255 = [](Real a) { return std::clamp(a, Real(0), Real(255)); };
+    const Real top = clamp255(p00 == p10 ? Real(p00) : Real(p00) * (1 - fx) + Real(p10) * fx);
+    const Real bottom = clamp255(p01 == p11 ? Real(p01) : Real(p01) * (1 - fx) + Real(p11) * fx);
+    result = int(std::nearbyint(top == bottom ? top : top * (1 - fy) + bottom * fy));
+    return true;
+}
+
+// dst(j, i) from the edge-extrapolating bilinear read of src at (U[j], V[i]); positions
+// past the plane leave dst unchanged.
+void bilinearInto(const TPixelArray& src, const std::vector<float>& U, const std::vector<float>& V,
+                  TPixelArray& dst) {
+    for (size_t j = 0; j < U.size(); ++j) {
+        uint8_t* out = dst[int(j)];
+        for (size_t i = 0; i < V.size(); ++i) {
+            int value;
+            if (edgeBilinear<float, true>(src, U[j], V[i], value)) out[i] = uint8_t(value);
+        }
+    }
+}
+
+int scaledRound(int value, double factor) {
+    return roundIndex(value * factor);
+}
+
+} // namespace
+
+void TChannel::Resize(int W, int H) {
+    const int w = Width(), h = Height();
+    if (w <= 0 || h <= 0 || W < 1 || H < 1) return;
+    const float sx = float(w) / float(W), sy = float(h) / float(H);
+    const std::vector<float> U = positions(0.0f, sx, W), V = positions(0.0f, sy, H);
+    TPixelArray out(W, H);
+    if (sx >= 2)
+        boxAverage(Pixels_, centredRanges(U, sx, w), centredRanges(V, sy, h),
+                   [&](int j, int i, int value) { out[j][i] = uint8_t(value); });
+    else
+        bilinearInto(Pixels_, U, V, out);
+    for (int i = 0; i < H; ++i)
+        ProgressBar().step();
+    Pixels_ = std::move(out);
+    for (TPoint& corner : Corners_)
+        corner = {scaledRound(corner.X, double(W) / w), scaledRound(corner.Y, double(H) / h)};
+}
+
+void TChannel::ResizeToWidth(int W) {
+    const int w = Width(), h = Height();
+    if (w <= 0 || h <= 0 || W < 1) return;
+    const float k = float(W) / float(w);
+    const int H = truncIndex(float(h) * k);
+    if (H < 1) return;
+    const float step = float(w) / float(W);
+    const std::vector<float> U = positions(0.0f, step, W), V = positions(0.0f, step, H);
+    TPixelArray out(W, H);
+    if (k > 1)
+        bilinearInto(Pixels_, U, V, out);
+    else
+        boxAverage(Pixels_, forwardColumnRanges(U, step), forwardRowRanges(V, step),
+                   [&](int j, int i, int value) { out[j][i] = uint8_t(value); });
+    for (int i = 0; i < H; ++i)
+        ProgressBar().step();
+    Pixels_ = std::move(out);
+    for (TPoint& corner : Corners_)
+        corner = {scaledRound(corner.X, k), scaledRound(corner.Y, k)};
+}
+
+void TChannel::ResizeCanvas(int W, int H, int Anchor) {
+    W = std::max(W, 0);
+    H = std::max(H, 0);
+    const int dw = W - Width(), dh = H - Height();
+    static constexpr int kX[9] = {1, 0, 1, 2, 2, 2, 1, 0, 0}; // 0: none, 1: half, 2: all of DW
+    static constexpr int kY[9] = {1, 0, 0, 0, 1, 2, 2, 2, 1};
+    const int a = std::clamp(Anchor, 0, 8);
+    const auto part = [](int d, int k) { return k == 0 ? 0 : (k == 1 ? d / 2 : d); };
+    const int dx = part(dw, kX[a]), dy = part(dh, kY[a]);
+    TPixelArray out(W, H);
+    const int y0 = std::max(0, dy), y1 = std::min(H, dy + Height());
+    for (int x = std::max(0, dx); x < std::min(W, dx + Width()); ++x)
+        if (y1 > y0) std::memcpy(out[x] + y0, Pixels_[x - dx] + (y0 - dy), size_t(y1 - y0));
+    Reshape(std::move(out));
+}
+
+void TChannel::ResampleFrom(const TChannel& Source, const TRect& Rect) {
+    const int w = Width(), h = Height();
+    if (w <= 0 || h <= 0 || Source.Width() <= 0 || Source.Height() <= 0) return;
+    const float sx = float(Rect.Right - Rect.Left) / float(w), sy = float(Rect.Bottom - Rect.Top) / float(h);
+    const std::vector<float> U = positions(float(Rect.Left - Source.Left()), sx, w);
+    const std::vector<float> V = positions(float(Rect.Top - Source.Top()), sy, h);
+    if (sx >= 2)
+        boxAverage(Source.Pixels_, centredRanges(U, sx, Source.Width()),
+                   centredRanges(V, sy, Source.Height()),
+                   [&](int j, int i, int value) { Pixels_[j][i] = uint8_t(value); });
+    else
+        bilinearInto(Source.Pixels_, U, V, Pixels_);
+    for (int i = 0; i < h; ++i)
+        ProgressBar().step();
+}
+
+namespace {
+// One pass of the line-fit resize along a line of n source values read by `at`, for an
+// output at position u with step s; false when there is nothing to write.
+template <class At> bool lineFitValue(At at, int n, float u, float s, int& result) {
+    if (!(u > -1)) return false;
+    const int x0 = truncIndex(u);
+    if (x0 > n - 1) return false;
+    if (s >= 2) {
+        const int lo = std::max(0, roundIndex(u - s / 2)), hi = std::min(n - 1, roundIndex(u + s / 2));
+        if (hi - lo + 1 < 2) {
+            result = at(x0);
+            return true;
+        }
+        double sc = 0, sv = 0, scv = 0, scc = 0;
+        const double count = hi - lo + 1;
+        for (int c = lo; c <= hi; ++c) {
+            const double v = at(c);
+            sc += c;
+            sv += v;
+            scv += c * v;
+            scc += double(c) * c;
+        }
+        const double beta = (scv - sv * sc / count) / (scc - sc * sc / count);
+        const double alpha = (sv - beta * sc) / count;
+        result = ClampByte(roundIndex(alpha + beta * u));
+        return true;
+    }
+    const int p = at(x0);
+    const int q = x0 < n - 1 ? at(x0 + 1) : ClampByte(2 * p - at(x0 > 0 ? x0 - 1 : x0));
+    const float f = u - float(x0);
+    result = p == q ? p : ClampByte(roundIndex(p * (1 - f) + q * f));
+    return true;
+}
+} // namespace
+
+void TChannel::ResizeLineFit(int W, int H) {
+    const int w = Width(), h = Height();
+    if (w <= 0 || h <= 0 || W < 1 || H < 1) return;
+    const float sx = float(w) / float(W), sy = float(h) / float(H);
+    const std::vector<float> U = positions(0.0f, sx, W), V = positions(0.0f, sy, H);
+    // Horizontal into W × h.
+    TPixelArray across(W, h);
+    for (int y = 0; y < h; ++y)
+        for (int j = 0; j < W; ++j) {
+            int value;
+            if (lineFitValue([&](int x) { return int(Pixels_[x][y]); }, w, U[size_t(j)], sx, value))
+                across[j][y] = uint8_t(value);
+        }
+    // Vertical into the plane's own pixels, resized to W × H keeping the overlap.
+    TPixelArray out(W, H);
+    for (int x = 0; x < std::min(W, w); ++x)
+        std::memcpy(out[x], Pixels_[x], size_t(std::min(H, h)));
+    for (int x = 0; x < W; ++x) {
+        const uint8_t* col = across[x];
+        for (int i = 0; i < H; ++i) {
+            int value;
+            if (lineFitValue([&](int y) { return int(col[y]); }, h, V[size_t(i)], sy, value))
+                out[x][i] = uint8_t(value);
+        }
+        ProgressBar().step();
+    }
+    Pixels_ = std::move(out);
+    for (TPoint& corner : Corners_)
+        corner = {scaledRound(corner.X, double(W) / w), scaledRound(corner.Y, double(H) / h)};
+}
+
+void TChannel::ResizeBlend(int W, int H, const TChannel& Reference, const TChannel* Mask, double Opacity) {
+    const int w = Width(), h = Height();
+    if (w <= 0 || h <= 0 || W < 1 || H < 1) return;
+    const int p = ClampByte(roundIndex(Opacity * 255)), q = 255 - p;
+    const double sx = double(w) / W, sy = double(h) / H;
+    const std::vector<double> U = positions(0.0, sx, W), V = positions(0.0, sy, H);
+    TPixelArray resampled(W, H);
+    const auto mix = [&](int j, int i, int v) {
+        const int X = j + Left_, Y = i + Top_;
+        const int O = Reference.GetPixel(X, Y);
+        const int r = (q * O + p * v) >> 8;
+        int out = r;
+        if (Mask) {
+            const int m = Mask->GetPixel(X, Y);
+            out = m == 0 ? O : (O * (256 - m) + r * m) >> 8;
+        }
+        resampled[j][i] = uint8_t(out);
+    };
+    if (double(W) / w > 1) {
+        for (int j = 0; j < W; ++j)
+            for (int i = 0; i < H; ++i) {
+                int v;
+                if (edgeBilinear<double, false>(Pixels_, U[size_t(j)], V[size_t(i)], v)) mix(j, i, v);
+            }
+    } else {
+        boxAverage(Pixels_, forwardColumnRanges(U, sx), forwardRowRanges(V, sy), mix);
+    }
+    for (int i = 0; i < H; ++i)
+        ProgressBar().step();
+    Pixels_ = std::move(resampled);
+}
+
+} // namespace tessel

@@ -1,0 +1,686 @@
+// TChannel filters: Gaussian kernel and the separable blurs built on it, transition
+// blur, high-pass, levels, blends, tone-range mixing, morphology and ellipse fill.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "imaging/Channel.h"
+#include "imaging/Channel_resample.h"
+
+namespace tessel {
+
+using detail::forEachTiled;
+using detail::roundDiv;
+using detail::roundIndex;
+using detail::TColumnReader;
+
+namespace {
+
+// A rectangle clipped to a plane, in plane coordinates (right and bottom exclusive).
+struct TClip {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+TClip clipToPlane(const TChannel& c, const TRect& r, int minLeft = 0, int minTop = 0) {
+    const auto lo = [](int64_t v, int64_t bound) { return int(std::max<int64_t>(v, bound)); };
+    const auto hi = [](int64_t v, int64_t bound) { return int(std::min<int64_t>(v, bound)); };
+    return {lo(int64_t(r.Left) - c.Left(), minLeft), lo(int64_t(r.Top) - c.Top(), minTop),
+            hi(int64_t(r.Right) - c.Left(), c.Width()), hi(int64_t(r.Bottom) - c.Top(), c.Height())};
+}
+
+TRect planeExtent(const TChannel& c) {
+    return {c.Left(), c.Top(), c.Left() + c.Width(), c.Top() + c.Height()};
+}
+
+// Column views of a plane over document columns [X0, X0 + W) and rows [Y0, Y0 + H):
+// pointers into the plane where it covers a column, otherwise into a zero-padded copy.
+// A null plane has no columns (present() is false).
+class TRegion {
+public:
+    TRegion(const TChannel* plane, int X0, int Y0, int W, int H) : plane_(plane) {
+        if (!plane) return;
+        cols_.resize(size_t(W));
+        const int y = Y0 - plane->Top();
+        const bool rowsCovered = y >= 0 && y + H <= plane->Height();
+        for (int i = 0; i < W; ++i) {
+            const int x = X0 + i - plane->Left();
+            if (rowsCovered && x >= 0 && x < plane->Width()) {
+                cols_[size_t(i)] = plane->Column(x) + y;
+                continue;
+            }
+            if (copy_.empty()) copy_.reset(W, H);
+            uint8_t* col = copy_[i];
+            if (x >= 0 && x < plane->Width())
+                for (int k = std::max(0, -y); k < std::min(H, plane->Height() - y); ++k)
+                    col[k] = plane->Column(x)[y + k];
+            cols_[size_t(i)] = col;
+        }
+    }
+    bool present() const { return plane_ != nullptr; }
+    const uint8_t* column(int i) const { return cols_[size_t(i)]; }
+
+private:
+    const TChannel* plane_;
+    TPixelArray copy_;
+    std::vector<const uint8_t*> cols_;
+};
+
+// Visits the pixels of Rect clipped to `dst`, column by column and top to bottom:
+// fn(out, x, y, v) with out dst's pixel at plane position (x, y) and v[k] the k-th read
+// plane's value at the same document position (0 where it does not reach, -1 for a
+// null plane).
+template <size_t N, class F>
+void forEachInRect(TChannel& dst, const TRect& rect, const std::array<const TChannel*, N>& planes, F fn) {
+    const TClip c = clipToPlane(dst, rect);
+    if (c.empty()) return;
+    std::vector<TColumnReader> readers;
+    readers.reserve(N);
+    for (const TChannel* p : planes)
+        readers.emplace_back(p, c.top + dst.Top(), c.height());
+    std::array<const uint8_t*, N> cols{};
+    std::array<int, N> v{};
+    for (int x = c.left; x < c.right; ++x) {
+        for (size_t k = 0; k < N; ++k)
+            cols[k] = planes[k] ? readers[k].column(x + dst.Left()) : nullptr;
+        uint8_t* out = dst.Column(x);
+        for (int y = c.top; y < c.bottom; ++y) {
+            for (size_t k = 0; k < N; ++k)
+                v[k] = cols[k] ? cols[k][y - c.top] : -1;
+            fn(out[y], x, y, v);
+        }
+        ProgressBar().step();
+    }
+}
+
+// Exact round-half-even division for the blurs (0 ≤ n, 0 < d): every quotient that is
+// not a half lies at least 1/(2d) from one, far beyond a double's error.
+inline int roundQuotient(int64_t n, int64_t d) {
+    return int(std::nearbyint(double(n) / double(d)));
+}
+
+} // namespace
+
+// ---- Kernel and copies ----
+
+int TChannel::GaussianKernel(double Sigma, dIntArray& Kernel) {
+    constexpr int kMaxHalfWidth = 1 << 20;
+    const int h = std::clamp(roundIndex(3 * Sigma), -kMaxHalfWidth, kMaxHalfWidth);
+    const int size = 2 * h + 1;
+    if (h < 1) return size;
+    Kernel.assign(size_t(size), 0);
+    const auto w = [&](int k) { return std::exp(-double(k) * k / (2 * Sigma * Sigma)); };
+    const double c = std::min(1 / w(h), 2147483647.0);
+    Kernel[size_t(h)] = int32_t(std::nearbyint(c));
+    for (int k = 1; k <= h; ++k)
+        Kernel[size_t(h + k)] = Kernel[size_t(h - k)] = int32_t(std::nearbyint(c * w(k)));
+    return size;
+}
+
+void TChannel::MaskedCopy(const TChannel& Source, const TChannel* Mask) {
+    if (&Source == this) return;
+    forEachInRect<2>(*this, planeExtent(*this), {&Source, Mask}, [](uint8_t& out, int, int, const auto& v) {
+        if (v[1] != 0) out = uint8_t(v[0]);
+    });
+}
+
+// ---- The separable masked blur frame ----
+
+namespace {
+
+// Per-neighbour value weights of the weighted blurs: the table for a pixel whose Source
+// value is `centre`, or null for kernel weights alone.
+struct TValueWeights {
+    std::array<int32_t, 256> table{};
+    int low = 0, high = 255; // centre values that use the table
+    const int32_t* forCentre(int centre) const {
+        return centre >= low && centre <= high ? table.data() : nullptr;
+    }
+};
+
+// Kernel-only sums over the cut kernel: `den` is the sum of the weights used.
+template <class Acc> struct TPlainSums { std::vector<Acc> num; };
+
+class TBlurFrame {
+public:
+    TBlurFrame(TChannel& dst, const TChannel& src, const TChannel* mask, const dIntArray& kernel,
+               const TRect& rect)
+        : dst_(dst), src_(src), mask_(mask), kernel_(kernel), h_(int(kernel.size()) / 2) {
+        clip_ = clipToPlane(dst, rect);
+    }
+
+    // Sets the pixels outside the rectangle from Source (whole columns at once).
+    void copyOutside() {
+        if (&src_ == &dst_) return;
+        if (clip_.left == 0 && clip_.top == 0 && clip_.right == dst_.Width() && clip_.bottom == dst_.Height())
+            return;
+        const int dy = dst_.Top() - src_.Top();
+        const int y0 = std::max(0, -dy), y1 = std::min(dst_.Height(), src_.Height() - dy);
+        for (int x = 0; x < dst_.Width(); ++x) {
+            const int sx = x + dst_.Left() - src_.Left();
+            if (sx < 0 || sx >= src_.Width() || y1 <= y0) continue;
+            std::memcpy(dst_.Column(x) + y0, src_.Column(sx) + y0 + dy, size_t(y1 - y0));
+        }
+    }
+
+    // Runs both passes; finish(num, den, sourceCentre, x, y) gives the value written at
+    // dst's plane position (x, y) where the mask allows (den 0 only for weighted blurs).
+    template <class Finish> void run(const TValueWeights* weights, Finish finish) {
+        if (clip_.empty()) return;
+        const int rw = clip_.width(), rh = clip_.height();
+        const int X0 = clip_.left + dst_.Left(), Y0 = clip_.top + dst_.Top();
+        const TRegion src(&src_, X0, Y0, rw, rh), mask(mask_, X0, Y0, rw, rh);
+        TPixelArray across(rw, rh);
+        horizontal(src, mask, weights, across);
+        vertical(src, mask, weights, across, finish);
+    }
+
+private:
+    // The cut kernel's range at index i of n: k in [lo, hi].
+    void cut(int i, int n, int& lo, int& hi) const {
+        lo = std::max(-h_, -i);
+        hi = std::min(h_, n - 1 - i);
+    }
+
+    void horizontal(const TRegion& src, const TRegion& mask, const TValueWeights* weights, TPixelArray& out) {
+        const int rw = clip_.width(), rh = clip_.height();
+        std::vector<int64_t> num(static_cast<size_t>(rh)), den(static_cast<size_t>(rh));
+        for (int i = 0; i < rw; ++i) {
+            int lo, hi;
+            cut(i, rw, lo, hi);
+            std::fill(num.begin(), num.end(), 0);
+            const uint8_t* centre = src.column(i);
+            uint8_t* o = out[i];
+            if (!weights) {
+                int64_t sum = 0;
+                for (int k = lo; k <= hi; ++k) {
+                    const int64_t w = kernel_[size_t(h_ + k)];
+                    sum += w;
+                    const uint8_t* s = src.column(i + k);
+                    if (mask.present()) {
+                        const uint8_t* m = mask.column(i + k);
+                        for (int y = 0; y < rh; ++y)
+                            num[size_t(y)] += w * (m[y] ? s[y] : centre[y]);
+                    } else {
+                        for (int y = 0; y < rh; ++y)
+                            num[size_t(y)] += w * s[y];
+                    }
+                }
+                for (int y = 0; y < rh; ++y)
+                    o[y] = uint8_t(roundQuotient(num[size_t(y)], sum));
+            } else {
+                std::fill(den.begin(), den.end(), 0);
+                for (int k = lo; k <= hi; ++k) {
+                    const int64_t w = kernel_[size_t(h_ + k)];
+                    const uint8_t* s = src.column(i + k);
+                    const uint8_t* m = mask.present() ? mask.column(i + k) : nullptr;
+                    for (int y = 0; y < rh; ++y) {
+                        const int v = !m || m[y] ? s[y] : centre[y];
+                        const int32_t* t = weights->forCentre(centre[y]);
+                        const int64_t wv = t ? w * t[v] : w;
+                        num[size_t(y)] += wv * v;
+                        den[size_t(y)] += wv;
+                    }
+                }
+                for (int y = 0; y < rh; ++y)
+                    o[y] = den[size_t(y)] == 0 ? centre[y]
+                                               : uint8_t(roundQuotient(num[size_t(y)], den[size_t(y)]));
+            }
+        }
+        for (int y = 0; y < rh; ++y)
+            ProgressBar().step();
+    }
+
+    template <class Finish>
+    void vertical(const TRegion& src, const TRegion& mask, const TValueWeights* weights,
+                  const TPixelArray& across, Finish finish) {
+        const int rw = clip_.width(), rh = clip_.height();
+        std::vector<int64_t> num(static_cast<size_t>(rh)), den(static_cast<size_t>(rh));
+        // Cut-kernel sums per row, shared by every column of the kernel-only blurs.
+        std::vector<int64_t> plainDen(static_cast<size_t>(rh));
+        for (int y = 0; y < rh; ++y) {
+            int lo, hi;
+            cut(y, rh, lo, hi);
+            for (int k = lo; k <= hi; ++k)
+                plainDen[size_t(y)] += kernel_[size_t(h_ + k)];
+        }
+        for (int i = 0; i < rw; ++i) {
+            const uint8_t* t = across[i];
+            const uint8_t* m = mask.present() ? mask.column(i) : nullptr;
+            const uint8_t* s = src.column(i);
+            std::fill(num.begin(), num.end(), 0);
+            if (!weights) {
+                for (int k = -h_; k <= h_; ++k) {
+                    const int64_t w = kernel_[size_t(h_ + k)];
+                    const int y0 = std::max(0, -k), y1 = std::min(rh, rh - k);
+                    if (m) {
+                        for (int y = y0; y < y1; ++y)
+                            num[size_t(y)] += w * (m[y + k] ? t[y + k] : t[y]);
+                    } else {
+                        for (int y = y0; y < y1; ++y)
+                            num[size_t(y)] += w * t[y + k];
+                    }
+                }
+            } else {
+                std::fill(den.begin(), den.end(), 0);
+                for (int y = 0; y < rh; ++y) {
+                    int lo, hi;
+                    cut(y, rh, lo, hi);
+                    const int32_t* table = weights->forCentre(s[y]);
+                    int64_t n = 0, d = 0;
+                    for (int k = lo; k <= hi; ++k) {
+                        const int v = !m || m[y + k] ? t[y + k] : t[y];
+                        const int64_t wv = int64_t(kernel_[size_t(h_ + k)]) * (table ? table[v] : 1);
+                        n += wv * v;
+                        d += wv;
+                    }
+                    num[size_t(y)] = n;
+                    den[size_t(y)] = d;
+                }
+            }
+            const int x = clip_.left + i;
+            uint8_t* out = dst_.Column(x) + clip_.top;
+            for (int y = 0; y < rh; ++y) {
+                const int centre = s[y];
+                if (m && !m[y])
+                    out[y] = uint8_t(centre);
+                else
+                    out[y] = uint8_t(finish(num[size_t(y)], weights ? den[size_t(y)] : plainDen[size_t(y)],
+                                            centre, x, clip_.top + y));
+            }
+            ProgressBar().step();
+        }
+    }
+
+    TChannel& dst_;
+    const TChannel& src_;
+    const TChannel* mask_;
+    const dIntArray& kernel_;
+    int h_;
+    TClip clip_;
+};
+
+// Runs the frame: σ = 0 copies, a one-weight kernel does nothing. Returns false when
+// nothing was blurred.
+template <class Finish>
+bool runBlur(TChannel& dst, const TChannel& src, const TChannel* mask, double sigma, double kernelSigma,
+             const TRect& rect, const TValueWeights* weights, Finish finish) {
+    if (sigma == 0) {
+        dst.MaskedCopy(src, mask);
+        return false;
+    }
+    dIntArray kernel;
+    if (TChannel::GaussianKernel(kernelSigma, kernel) <= 1) return false;
+    TBlurFrame frame(dst, src, mask, kernel, rect);
+    frame.copyOutside();
+    frame.run(weights, finish);
+    return true;
+}
+
+const auto roundedMean = [](int64_t num, int64_t den, int centre, int, int) {
+    return den == 0 ? centre : roundQuotient(num, den);
+};
+
+} // namespace
+
+void TChannel::MaskedBlur(const TChannel& Source, const TChannel* Mask, double Sigma, const TRect& Rect) {
+    runBlur(*this, Source, Mask, Sigma, Sigma, Rect, nullptr, roundedMean);
+}
+
+void TChannel::SoftBlurRect(const TChannel& Source, const TChannel* Mask, double Sigma, int Percent,
+                            const TRect& Rect) {
+    TValueWeights weights;
+    const double b = 1 - std::clamp(Percent, 0, 100) / 100.0;
+    const double offset = std::nearbyint(255 - 255 * b);
+    for (int v = 0; v < 256; ++v)
+        weights.table[size_t(v)] = int32_t(v * b + offset);
+    runBlur(*this, Source, Mask, Sigma, std::max(Sigma, 0.5), Rect, &weights, roundedMean);
+}
+
+void TChannel::ToneWeightedBlurRect(const TChannel& Source, const TChannel* Mask, double Sigma, uint8_t Low,
+                                    uint8_t High, const TRect& Rect) {
+    TValueWeights weights;
+    weights.low = Low;
+    weights.high = High;
+    auto& wt = weights.table;
+    for (int v = 0; v <= Low; ++v)
+        wt[size_t(v)] = Low == 0 ? 256 : int32_t(roundDiv(256 * v, Low));
+    for (int v = Low; v <= High; ++v)
+        wt[size_t(v)] = 256;
+    for (int v = High; v <= 255; ++v)
+        wt[size_t(v)] = High == 255 ? 256 : int32_t(roundDiv(256 * (255 - v), 255 - High));
+    runBlur(*this, Source, Mask, Sigma, std::max(Sigma, 0.5), Rect, &weights, roundedMean);
+}
+
+bool TChannel::HighPassRect(const TChannel& Source, const TChannel& Mask, double Sigma, const TRect& Rect) {
+    return runBlur(*this, Source, &Mask, Sigma, Sigma, Rect, nullptr,
+                   [](int64_t num, int64_t den, int centre, int, int) {
+                       return ((centre - int(num / den)) >> 1) + 128;
+                   });
+}
+
+void TChannel::HighPassReliefRect(const TChannel& Source, const TChannel& Mask, double Sigma,
+                                  const TRect& Rect) {
+    const int w = Width(), h = Height();
+    runBlur(*this, Source, &Mask, Sigma, Sigma, Rect, nullptr,
+            [&](int64_t num, int64_t den, int s, int x, int y) {
+                const int g = roundQuotient(num, den);
+                if (x < 3 || x >= w - 3 || y < 3 || y >= h - 3) return ((s - g) >> 2) + 128;
+                const int X = x + Left_, Y = y + Top_;
+                const int relief = (s >> 1) + 128 - (Source.GetPixel(X + 2, Y + 2) >> 2) -
+                                   (Source.GetPixel(X - 2, Y - 2) >> 2);
+                const int hp = ((s - g) >> 1) + 128;
+                return (127 * relief + 80 * hp + 6144) >> 8;
+            });
+}
+
+// ---- Transition blur ----
+
+namespace {
+// Blurs, in one line, the runs of pixels within h of a transition (a pixel and its
+// predecessor not both 0 or both 255). `in` is valid at [lo − 1, hi); neighbours beyond
+// [lo, hi) read the end pixels. Run pixels are written to `out`; returns the run count.
+int blurTransitionRuns(const uint8_t* in, uint8_t* out, int lo, int hi, const dIntArray& kernel, int h,
+                       int64_t sum) {
+    const auto transition = [&](int x) {
+        const int p = in[x], q = in[x - 1];
+        return !((p == 0 && q == 0) || (p == 255 && q == 255));
+    };
+    int runs = 0;
+    for (int x = lo; x < hi; ++x) {
+        if (!transition(x)) continue;
+        const int start = std::max(lo, x - h);
+        int end = std::min(x + h, hi - 1);
+        for (int t = x + 1; t < end; ++t)
+            if (transition(t)) end = std::min(t + h, hi - 1);
+        for (int p = start; p <= end; ++p) {
+            int64_t acc = 0;
+            for (int k = -h; k <= h; ++k)
+                acc += int64_t(kernel[size_t(h + k)]) * in[std::clamp(p + k, lo, hi - 1)];
+            out[p] = uint8_t(roundQuotient(acc, sum));
+        }
+        ++runs;
+        x = end; // scanning resumes after the run's last pixel
+    }
+    return runs;
+}
+} // namespace
+
+void TChannel::BlurEdges(const TRect& Rect, double Sigma) {
+    dIntArray kernel;
+    const int h = GaussianKernel(Sigma, kernel) / 2;
+    if (h < 1) return;
+    const TClip c = clipToPlane(*this, Rect, 1, 1);
+    if (c.empty()) return;
+    int64_t sum = 0;
+    for (int32_t w : kernel)
+        sum += w;
+    // Horizontal pass on a row-major copy of the rectangle widened by its predecessor column.
+    const int rw = c.width() + 1, rh = c.height();
+    std::vector<uint8_t> rows(size_t(rw) * size_t(rh)), blurred;
+    forEachTiled(rw, rh,
+                 [&](int i, int y) { rows[size_t(y) * rw + i] = Pixels_[c.left - 1 + i][c.top + y]; });
+    blurred = rows;
+    for (int y = 0; y < rh; ++y) {
+        blurTransitionRuns(rows.data() + size_t(y) * rw, blurred.data() + size_t(y) * rw, 1, rw, kernel, h,
+                           sum);
+        ProgressBar().step();
+    }
+    // V: this plane with the horizontal results; the vertical pass reads its columns.
+    TPixelArray V = Pixels_;
+    forEachTiled(rw - 1, rh,
+                 [&](int i, int y) { V[c.left + i][c.top + y] = blurred[size_t(y) * rw + i + 1]; });
+    for (int x = c.left; x < c.right; ++x) {
+        const int runs = blurTransitionRuns(V[x], Pixels_[x], c.top, c.bottom, kernel, h, sum);
+        for (int r = 0; r < runs; ++r)
+            ProgressBar().step();
+    }
+}
+
+// ---- Levels and blends ----
+
+void TChannel::LevelsRect(const TChannel& Source, uint8_t InLow, uint8_t InHigh, uint8_t OutLow,
+                          uint8_t OutHigh, double Gamma, const TChannel* Mask, const TRect& Rect) {
+    if (InHigh == InLow || (InHigh - InLow == 255 && OutHigh - OutLow == 255 && Gamma == 1)) return;
+    std::array<uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        if (v < InLow)
+            table[size_t(v)] = OutLow;
+        else if (v < InHigh)
+            table[size_t(v)] = uint8_t(ClampByte(roundIndex(
+                std::pow(double(v - InLow) / (InHigh - InLow), Gamma) * (OutHigh - OutLow) + OutLow)));
+        else
+            table[size_t(v)] = OutHigh;
+    }
+    forEachInRect<2>(*this, Rect, {&Source, Mask}, [&](uint8_t& out, int, int, const auto& v) {
+        const int s = v[0], m = v[1];
+        if (m < 0)
+            out = table[size_t(s)];
+        else if (m != 0)
+            out = uint8_t((table[size_t(s)] * m + s * (256 - m)) >> 8);
+    });
+}
+
+void TChannel::Levels(const TChannel& Source, uint8_t InLow, uint8_t InHigh, uint8_t OutLow, uint8_t OutHigh,
+                      double Gamma, const TChannel* Mask) {
+    LevelsRect(Source, InLow, InHigh, OutLow, OutHigh, Gamma, Mask, planeExtent(*this));
+}
+
+namespace {
+// Compresses detail values above 133 into 133..143.
+const std::array<uint8_t, 256>& detailCurve() {
+    static const std::array<uint8_t, 256> curve = [] {
+        std::array<uint8_t, 256> c{};
+        struct Step {
+            int from, value;
+        };
+        static constexpr Step kSteps[] = {{134, 133}, {135, 134}, {137, 135}, {140, 136}, {144, 137},
+                                          {149, 138}, {156, 139}, {165, 140}, {176, 141}, {189, 142},
+                                          {204, 143}, {221, 142}, {236, 141}, {249, 140}, {256, 0}};
+        for (int v = 0; v < 134; ++v)
+            c[size_t(v)] = uint8_t(v);
+        for (size_t s = 0; s + 1 < std::size(kSteps); ++s)
+            for (int v = kSteps[s].from; v < kSteps[s + 1].from; ++v)
+                c[size_t(v)] = uint8_t(kSteps[s].value);
+        return c;
+    }();
+    return curve;
+}
+} // namespace
+
+void TChannel::LinearLightRect(const TChannel& Detail, const TChannel& Base, const TChannel& Reference,
+                               const TChannel& Mask, double Opacity, double Contrast, const TRect& Rect,
+                               bool UseCurve) {
+    const int o = ClampByte(roundIndex(Opacity * 256));
+    // The contrast term for every detail value d: round((Contrast + 1) × (2d − 256)).
+    std::array<int, 256> contrast{};
+    for (int d = 0; d < 256; ++d) {
+        const int dv = UseCurve ? detailCurve()[size_t(d)] : d;
+        contrast[size_t(d)] = std::clamp(roundIndex((Contrast + 1) * (2 * dv - 256)), -1024, 1024);
+    }
+    forEachInRect<4>(*this, Rect, {&Detail, &Base, &Reference, &Mask},
+                     [&](uint8_t& out, int, int, const auto& v) {
+                         const int m = v[3], ref = v[2];
+                         if (m == 0) {
+                             out = uint8_t(ref);
+                             return;
+                         }
+                         const int b = v[1];
+                         const int l = ClampByte(b + contrast[size_t(v[0])]);
+                         int f = (o * l + (256 - o) * b) >> 8;
+                         if (m != 255) f = (ref * (256 - m) + f * m) >> 8;
+                         out = uint8_t(f);
+                     });
+}
+
+void TChannel::MixByMask(const TChannel& A, const TChannel& B, const TChannel& Mask, const TRect& Rect) {
+    forEachInRect<3>(*this, Rect, {&A, &B, &Mask}, [](uint8_t& out, int, int, const auto& v) {
+        const int m = v[2], a = v[0], b = v[1];
+        out = uint8_t(m == 0 ? b : (m == 255 ? a : (m * a + (256 - m) * b) >> 8));
+    });
+}
+
+std::array<int, 256> TChannel::ToneRangeWeights(int T1, int T2, int T3, int T4) {
+    T2 = std::max(T2, T1);
+    T3 = std::max(T3, T2);
+    T4 = std::max(T4, T3);
+    std::array<int, 256> w{};
+    for (int v = 0; v < 256; ++v)
+        if (v <= T1) w[size_t(v)] = 1;
+    for (int v = std::max(0, T1 + 1); v < std::min(256, T2); ++v)
+        w[size_t(v)] = int(roundDiv(int64_t(v - T1) * 256, T2 - T1));
+    for (int v = std::max(0, T2); v <= std::min(255, T3); ++v)
+        w[size_t(v)] = 256;
+    for (int v = std::max(0, T3 + 1); v < std::min(256, T4); ++v)
+        w[size_t(v)] = int(roundDiv(int64_t(T4 - v) * 256, T4 - T3));
+    for (int v = std::max(0, T4); v < 256; ++v)
+        w[size_t(v)] = 1;
+    if (T4 == 255) w[255] = 256;
+    return w;
+}
+
+namespace {
+// Overlay of the upper value `up` on the lower value `low`.
+inline int overlay(int low, int up) {
+    return low >= 128 ? 255 - (255 - low) * (255 - up) / 128 : (low * up) >> 7;
+}
+
+// Overlay of B on A mixed into Base by the tone weight of Key; `cache` (or null) receives
+// the overlay values wherever dst is written.
+void overlayToneRange(TChannel& dst, const TChannel& B, const TChannel& A, const TChannel& Base,
+                      const TChannel& Key, TChannel* cache, const TChannel* Mask, int T1, int T2, int T3,
+                      int T4, const TRect& Rect) {
+    const std::array<int, 256> w = TChannel::ToneRangeWeights(T1, T2, T3, T4);
+    const int left = dst.Left(), top = dst.Top();
+    forEachInRect<5>(dst, Rect, {&B, &A, &Base, &Key, Mask}, [&](uint8_t& out, int x, int y, const auto& v) {
+        const int m = v[4] < 0 ? 255 : v[4];
+        if (m == 0) return;
+        const int ov = overlay(v[1], v[0]);
+        const int weight = w[size_t(v[3])], base = v[2];
+        const int r = ((256 - weight) * base + ov * weight) >> 8;
+        out = uint8_t(m == 255 ? r : ((256 - m) * base + r * m) >> 8);
+        if (cache) cache->SetPixel(x + left, y + top, ov);
+    });
+}
+} // namespace
+
+void TChannel::OverlayToneRangeRect(const TChannel& B, const TChannel& A, const TChannel& Base,
+                                    const TChannel& Key, const TChannel* Mask, int T1, int T2, int T3, int T4,
+                                    const TRect& Rect) {
+    overlayToneRange(*this, B, A, Base, Key, nullptr, Mask, T1, T2, T3, T4, Rect);
+}
+
+void TChannel::OverlayToneRangeRectCached(const TChannel& B, const TChannel& A, const TChannel& Base,
+                                          const TChannel& Key, TChannel& Cache, const TChannel* Mask, int T1,
+                                          int T2, int T3, int T4, const TRect& Rect) {
+    overlayToneRange(*this, B, A, Base, Key, &Cache, Mask, T1, T2, T3, T4, Rect);
+}
+
+void TChannel::MixToneRangeRect(const TChannel& B, const TChannel& A, const TChannel& Key,
+                                const TChannel* Mask, int T1, int T2, int T3, int T4, const TRect& Rect) {
+    const std::array<int, 256> w = ToneRangeWeights(T1, T2, T3, T4);
+    forEachInRect<4>(*this, Rect, {&B, &A, &Key, Mask}, [&](uint8_t& out, int, int, const auto& v) {
+        const int m = v[3] < 0 ? 255 : v[3];
+        if (m == 0) return;
+        const int weight = w[size_t(v[2])], a = v[1];
+        const int r = (weight * v[0] + (256 - weight) * a) >> 8;
+        out = uint8_t(m == 255 ? r : ((256 - m) * a + m * r) >> 8);
+    });
+}
+
+void TChannel::OverlayValueRect(uint8_t C, const TChannel& Source, const TChannel* Mask, const TRect& Rect,
+                                double Opacity) {
+    const int g = std::clamp(roundIndex(Opacity * 256), -65536, 65536);
+    forEachInRect<2>(*this, Rect, {&Source, Mask}, [&](uint8_t& out, int, int, const auto& p) {
+        const int v = p[0], m = p[1];
+        const int ov = overlay(v, C);
+        if (m < 0) {
+            out = uint8_t(ClampByte(((256 - g) * v + g * ov) >> 8));
+            return;
+        }
+        if (m == 0) return;
+        const int t = m == 255 ? ov : ((256 - m) * v + ov * m) >> 8;
+        out = uint8_t(ClampByte((g * t + (256 - g) * v) >> 8));
+    });
+}
+
+// ---- Morphology and ellipse ----
+
+namespace {
+// Grey-scale erosion (Dilate false) or dilation over the disc dx² + dy² ≤ R²: pixels at
+// the extreme value stay, the others take the disc's extreme within the plane; pixels
+// whose Label value equals K keep their own value.
+void morphology(TChannel& plane, int R, const TChannel* Label, int K, bool dilate) {
+    const int w = plane.Width(), h = plane.Height();
+    if (w <= 0 || h <= 0) return;
+    R = std::clamp(R, 0, std::max(w, h));
+    // Vertical reach of the disc at each column offset dx.
+    std::vector<int> reach(size_t(R) + 1);
+    for (int dx = 0; dx <= R; ++dx) {
+        int dy = 0;
+        while (int64_t(dy + 1) * (dy + 1) + int64_t(dx) * dx <= int64_t(R) * R)
+            ++dy;
+        reach[size_t(dx)] = dy;
+    }
+    const uint8_t keep = dilate ? 255 : 0;
+    const TPixelArray& src = plane.Pixels();
+    TPixelArray out(w, h);
+    TColumnReader labels(Label, plane.Top(), h);
+    for (int x = 0; x < w; ++x) {
+        const uint8_t* label = Label ? labels.column(x + plane.Left()) : nullptr;
+        const uint8_t* col = src[x];
+        uint8_t* o = out[x];
+        for (int y = 0; y < h; ++y) {
+            const uint8_t v = col[y];
+            if (v == keep || (label && label[y] == K)) {
+                o[y] = v;
+                continue;
+            }
+            uint8_t best = v;
+            for (int dx = -R; dx <= R && best != keep; ++dx) {
+                if (x + dx < 0 || x + dx >= w) continue;
+                const int r = reach[size_t(std::abs(dx))];
+                const uint8_t* c = src[x + dx];
+                for (int yy = std::max(0, y - r); yy <= std::min(h - 1, y + r); ++yy) {
+                    best = dilate ? std::max(best, c[yy]) : std::min(best, c[yy]);
+                    if (best == keep) break;
+                }
+            }
+            o[y] = best;
+        }
+    }
+    plane.AssignPixels(std::move(out));
+}
+} // namespace
+
+void TChannel::Erode(int R) {
+    morphology(*this, R, nullptr, 0, false);
+}
+
+void ErodeChannel(TChannel& Plane, int R, const TChannel& Label, int K) {
+    morphology(Plane, R, &Label, K, false);
+}
+
+void TChannel::Dilate(int R, const TChannel* Label, int K) {
+    morphology(*this, R, Label, K, true);
+}
+
+void TChannel::FillEllipse(int CX, int CY, int RX, int RY, int Value) {
+    if (RY <= 0) return;
+    const int c = CX - Left_, r = CY - Top_;
+    for (int i = 0; i <= RY; ++i) {
+        const double t = double(i) / RY;
+        const int hw = roundIndex(RX * std::sqrt(1 - t * t));
+        const int x0 = std::max(0, c - hw), x1 = std::min(Width() - 1, c + hw);
+        for (int row : {r - i, r + i}) {
+            if (row < 0 || row >= Height()) continue;
+            for (int x = x0; x <= x1; ++x)
+                Pixels_[x][row] = uint8_t(Value);
+        }
+    }
+}
+
+} // namespace tessel

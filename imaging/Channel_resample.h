@@ -1,0 +1,77 @@
+// Building blocks shared by the plane's resamplers and filters (internal to imaging/).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/Channel.h"
+
+namespace tessel::detail {
+
+// Visits every (x, y) of an nx × ny grid in 64 × 64 tiles, so a transpose between
+// column-major and row-major storage touches memory a cache block at a time.
+template <class F> void forEachTiled(int nx, int ny, F&& f) {
+    constexpr int kTile = 64;
+    for (int y0 = 0; y0 < ny; y0 += kTile) {
+        const int y1 = std::min(ny, y0 + kTile);
+        for (int x0 = 0; x0 < nx; x0 += kTile) {
+            const int x1 = std::min(nx, x0 + kTile);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    f(x, y);
+        }
+    }
+}
+
+// Round half to even of n / d for d > 0 (exact).
+inline int64_t roundDiv(int64_t n, int64_t d) {
+    int64_t q = n / d, r = n % d;
+    if (r < 0) r += d, --q; // floor
+    const int64_t twice = 2 * r;
+    if (twice > d || (twice == d && (q & 1))) ++q;
+    return q;
+}
+
+// A float that may be NaN or huge, truncated toward zero into a safe index range.
+inline int truncIndex(double v) {
+    constexpr double kLimit = 1 << 30;
+    if (!(v > -kLimit)) return -(1 << 30);
+    if (v > kLimit) return 1 << 30;
+    return int(v);
+}
+inline int roundIndex(double v) {
+    return truncIndex(std::nearbyint(v));
+}
+
+// Reads a plane's column at document column X over document rows [Y0, Y0 + N) as N
+// contiguous bytes, 0 where the plane does not reach. A null plane reads as all 0.
+class TColumnReader {
+public:
+    TColumnReader(const TChannel* plane, int Y0, int N)
+        : plane_(plane), y0_(Y0), n_(N), scratch_(size_t(N)) {}
+
+    const uint8_t* column(int X) {
+        if (!plane_) return zeros();
+        const int x = X - plane_->Left(), y = y0_ - plane_->Top();
+        if (x < 0 || x >= plane_->Width()) return zeros();
+        const uint8_t* col = plane_->Column(x);
+        if (y >= 0 && y + n_ <= plane_->Height()) return col + y;
+        std::fill(scratch_.begin(), scratch_.end(), uint8_t(0));
+        const int from = std::max(0, -y), to = std::min(n_, plane_->Height() - y);
+        for (int i = from; i < to; ++i)
+            scratch_[size_t(i)] = col[y + i];
+        return scratch_.data();
+    }
+
+private:
+    const uint8_t* zeros() {
+        std::fill(scratch_.begin(), scratch_.end(), uint8_t(0));
+        return scratch_.data();
+    }
+    const TChannel* plane_;
+    int y0_, n_;
+    std::vector<uint8_t> scratch_;
+};
+
+} // namespace tessel::detail
