@@ -3,8 +3,11 @@
 #include "imageio/ImageFile.h"
 
 #include "imageio/BmpFile.h"
+#include "imageio/Jpeg2000File.h"
 #include "imageio/JpegFile.h"
 #include "imageio/PngFile.h"
+#include "imageio/RawFile.h"
+#include "imageio/TiffFile.h"
 #include "platform/FileIO.h"
 
 #include <algorithm>
@@ -32,11 +35,13 @@ ImageFormat detectFormat(const uint8_t* data, size_t size) {
     if (startsWith(data, size, {0xFF, 0xD8, 0xFF})) return ImageFormat::Jpeg;
     if (startsWith(data, size, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return ImageFormat::Png;
     if (startsWith(data, size, {'B', 'M'})) return ImageFormat::Bmp;
-    if (startsWith(data, size, {'I', 'I', 42, 0}) || startsWith(data, size, {'M', 'M', 0, 42}))
-        return ImageFormat::Tiff;
+    if (startsWith(data, size, {'I', 'I', 42, 0}) || startsWith(data, size, {'M', 'M', 0, 42}) ||
+        startsWith(data, size, {'I', 'I', 43, 0}) || startsWith(data, size, {'M', 'M', 0, 43}))
+        return isCameraRawTiff(data, size) ? ImageFormat::Raw : ImageFormat::Tiff;
     if (startsWith(data, size, {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A}) ||
         startsWith(data, size, {0xFF, 0x4F, 0xFF, 0x51}))
         return ImageFormat::Jpeg2000;
+    if (probeRaw(data, size)) return ImageFormat::Raw; // raw formats have no common magic
     return ImageFormat::Unknown;
 }
 
@@ -59,6 +64,12 @@ ImageInfo probeImage(const uint8_t* data, size_t size) {
         return probePng(data, size);
     case ImageFormat::Bmp:
         return probeBmp(data, size);
+    case ImageFormat::Tiff:
+        return probeTiff(data, size);
+    case ImageFormat::Jpeg2000:
+        return probeJpeg2000(data, size);
+    case ImageFormat::Raw:
+        return probeRawImage(data, size);
     default:
         throwUnsupported();
     }
@@ -72,6 +83,12 @@ ImageBuffer decodeImage(const uint8_t* data, size_t size) {
         return decodePng(data, size);
     case ImageFormat::Bmp:
         return decodeBmp(data, size);
+    case ImageFormat::Tiff:
+        return decodeTiff(data, size);
+    case ImageFormat::Jpeg2000:
+        return decodeJpeg2000(data, size);
+    case ImageFormat::Raw:
+        return decodeRaw(data, size);
     default:
         throwUnsupported();
     }
@@ -81,6 +98,8 @@ CmykImage decodeCmyk(const uint8_t* data, size_t size) {
     switch (detectFormat(data, size)) {
     case ImageFormat::Jpeg:
         return decodeJpegCmyk(data, size);
+    case ImageFormat::Tiff:
+        return decodeTiffCmyk(data, size);
     default:
         throw ImageFileError("Not a CMYK image");
     }
@@ -96,6 +115,8 @@ std::vector<uint8_t> encodeImage(const ImageBuffer& image, ImageFormat format,
         return encodePng(image, options);
     case ImageFormat::Bmp:
         return encodeBmp(image, options);
+    case ImageFormat::Tiff:
+        return encodeTiff(image, options);
     default:
         throw ImageFileError("Saving in this file format is not supported");
     }
