@@ -1,5 +1,6 @@
 #include "imageio/Jpeg2000File.h"
 
+#include "imageio/ByteOrder.h"
 #include "imageio/CmykPixels.h"
 #include "imageio/IccBytes.h"
 #include "imageio/MemoryStream.h"
@@ -39,6 +40,46 @@ struct ImageDeleter {
     void operator()(opj_image_t* image) const { opj_image_destroy(image); }
 };
 using ImagePtr = std::unique_ptr<opj_image_t, ImageDeleter>;
+
+// Where the codestream starts: at once in a J2K file, in the "jp2c" box of a JP2 file.
+size_t codestreamOffset(const ByteReader& file, bool jp2) {
+    if (!jp2) return 0;
+    uint64_t pos = 0;
+    while (file.has(pos, 8)) {
+        uint64_t length = file.u32(pos);
+        uint64_t header = 8;
+        if (length == 1) {
+            length = uint64_t(file.u32(pos + 8)) << 32 | file.u32(pos + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = file.size() - pos;
+        }
+        if (std::memcmp(file.at(pos + 4, 4), "jp2c", 4) == 0) return size_t(pos + header);
+        if (length < header || length > file.size() - pos) break;
+        pos += length;
+    }
+    throw ImageFileError("The JPEG 2000 file has no image data");
+}
+
+// Checks the image and tile grid of the SIZ segment before OpenJPEG allocates for them.
+void checkSizeSegment(const ByteReader& file, size_t start) {
+    if (file.u16(start) != 0xFF4F || file.u16(start + 2) != 0xFF51)
+        throw ImageFileError("The JPEG 2000 image data does not start with its size");
+    const uint64_t x1 = file.u32(start + 8), y1 = file.u32(start + 12);
+    const uint64_t x0 = file.u32(start + 16), y0 = file.u32(start + 20);
+    const uint64_t tileWidth = file.u32(start + 24), tileHeight = file.u32(start + 28);
+    const uint64_t tileX0 = file.u32(start + 32), tileY0 = file.u32(start + 36);
+    const uint16_t components = file.u16(start + 40);
+    if (x1 <= x0 || y1 <= y0 || !imageSizeAllowed(int64_t(x1 - x0), int64_t(y1 - y0)))
+        throw ImageFileError("The JPEG 2000 image size is invalid or too large");
+    if (tileWidth == 0 || tileHeight == 0 || tileX0 > x0 || tileY0 > y0)
+        throw ImageFileError("The JPEG 2000 tile grid is invalid");
+    const uint64_t tiles =
+        ((x1 - tileX0 + tileWidth - 1) / tileWidth) * ((y1 - tileY0 + tileHeight - 1) / tileHeight);
+    if (tiles > 65535) throw ImageFileError("The JPEG 2000 tile grid is invalid");
+    if (components == 0 || components > 4)
+        throw ImageFileError("JPEG 2000 images with more than four components are not supported");
+}
 
 // The stream callbacks over our bounded reader.
 OPJ_SIZE_T readBytes(void* buffer, OPJ_SIZE_T count, void* user) {
@@ -82,6 +123,12 @@ public:
             format = OPJ_CODEC_J2K;
         else
             throw ImageFileError("Not a JPEG 2000 file");
+        try {
+            const ByteReader file(data, size, true);
+            checkSizeSegment(file, codestreamOffset(file, format == OPJ_CODEC_JP2));
+        } catch (const std::out_of_range&) {
+            throw ImageFileError("The JPEG 2000 file is truncated");
+        }
 
         codec_.reset(opj_create_decompress(format));
         stream_.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));

@@ -253,12 +253,13 @@ TEST(Jpeg2000Read, DamagedFilesThrowImageFileError) {
         64, 64, OPJ_CLRSPC_SRGB, OPJ_CODEC_JP2, {plane(redAt), plane(greenAt), plane(blueAt)}};
     const std::vector<uint8_t> goodJp2 = encode(jp2Spec);
     // The SIZ segment follows SOC: FF4F FF51 Lsiz Rsiz, then Xsiz and Ysiz (big-endian).
-    auto withSize = [&](uint32_t width, uint32_t height) {
+    // Sets SIZ fields: the image's width and height, the tiles' width and height.
+    auto withSize = [&](uint32_t width, uint32_t height, uint32_t tileWidth = 64, uint32_t tileHeight = 64) {
         std::vector<uint8_t> f = good;
-        for (int i = 0; i < 4; ++i) {
-            f[8 + i] = uint8_t(width >> (24 - 8 * i));
-            f[12 + i] = uint8_t(height >> (24 - 8 * i));
-        }
+        putBigEndian32(f.data() + 8, width);
+        putBigEndian32(f.data() + 12, height);
+        putBigEndian32(f.data() + 24, tileWidth);
+        putBigEndian32(f.data() + 28, tileHeight);
         return f;
     };
     struct Case {
@@ -274,6 +275,8 @@ TEST(Jpeg2000Read, DamagedFilesThrowImageFileError) {
         {"JP2 cut in half", std::vector<uint8_t>(goodJp2.begin(), goodJp2.begin() + goodJp2.size() / 2)},
         {"JP2 signature only", std::vector<uint8_t>(goodJp2.begin(), goodJp2.begin() + 12)},
         {"huge image", withSize(60000, 60000)},
+        {"more tiles than the format numbers", withSize(60000, 4, 1, 1)},
+        {"tiles of no size", withSize(64, 64, 0, 64)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
