@@ -2,6 +2,8 @@
 // the embedded profile bytes, the CMYK route, flags and failures.
 #include "imageio/myCMS.h"
 
+#include "TiffFixture.h"
+
 #include "platform/FileIO.h"
 #include "platform/Sinks.h"
 
@@ -632,6 +634,32 @@ TEST_F(CmsTest, LoadImageFileFailureChangesNothing) {
     EXPECT_EQ(cms.ProfileBytes, profiles().embedded);
     EXPECT_EQ(cms.GetProperties().CurrentFile, "photo.jpg");
     EXPECT_EQ(displayed(cms, withAlpha(kBgrPixels)), shown);
+}
+
+TEST_F(CmsTest, LoadImageFileTakesCmykFilesThroughTheirProfile) {
+    test::TiffSpec spec;
+    spec.width = uint32_t(kCmykPixels.size() / 4);
+    spec.height = 1;
+    spec.samplesPerPixel = 4;
+    spec.photometric = PHOTOMETRIC_SEPARATED;
+    spec.moreTags = [](TIFF* tif) {
+        const Bytes& icc = profiles().cmyk;
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.data());
+    };
+    const std::filesystem::path file = write("scan.tif", test::writeTiff(spec, kCmykPixels));
+    for (bool enabled : {true, false}) {
+        TmyCMS cms;
+        TICCProfileProperties properties;
+        properties.CMYKICC = cmykPath;
+        cms.SetProperties(properties);
+        cms.SetEnabled(enabled);
+        ImageBuffer bitmap;
+        ASSERT_TRUE(cms.LoadImageFile(file, bitmap));
+        EXPECT_EQ(pixelsOf(bitmap), enabled
+                                        ? reference(profiles().cmyk, TYPE_CMYK_8, {}, TYPE_BGR_8, kCmykPixels)
+                                        : kNaivePixels);
+        EXPECT_TRUE(bitmap.metadata().icc.empty());
+    }
 }
 
 } // namespace
