@@ -65,6 +65,9 @@ endfunction()
 
 # Lays the program's shipped data folders beside the binaries at build time.
 function(tessel_lay_out_data source_dir)
+  if(NOT EXISTS ${source_dir})
+    return()
+  endif()
   add_custom_target(tessel_data ALL
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${source_dir} ${TESSEL_BIN_DIR}
     COMMENT "Laying out the data folders in bin/")
