@@ -1,0 +1,246 @@
+// The engine's pixel elements: the brush state they share (TDABBase), the RGB layer
+// (TDABLayer) and the selection (TDABSelect), with their marker files (".qvl" layers,
+// ".qvs" selections).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "imageio/ImageBuffer.h"
+#include "imaging/Channel.h"
+#include "imaging/common.h"
+
+class QImage;
+
+namespace tessel {
+
+// Raised by the marker-file readers and writers; what() is one of the fixed messages
+// "File format not supported", "Unexpected end of image.", "Image too large" or
+// "Cannot write the file".
+class TDABFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Size, position and brush state of a layer, selection or warp field. The brush
+// tables are (2r + 1) × (2r + 1), indexed [i][j] from the top-left corner of the
+// brush square, and always match the current radius.
+class TDABBase {
+public:
+    virtual ~TDABBase() = default;
+
+    virtual void SetRadius(int Radius);     // negative radii count as 0
+    virtual void SetHardness(int Hardness); // 0 (soft) .. 255 (hard), stored as given
+    virtual void SetOpacity(int Opacity);   // clamped to 0..255
+    virtual int GetRadius() const { return Radius; }
+    virtual uint32_t GetColor() const { return Color; }
+    void SetColor(uint32_t Value) { Color = Value; }
+    // Document position of the first column and row; subclasses move their planes too.
+    virtual void SetPosition(int NewLeft, int NewTop);
+
+    // DistanceTable[i][j] = (r − i)² + (r − j)².
+    void BuildDistanceTable();
+    // Weights 0..1 from a blurred radial profile, with a ±5 % jitter.
+    void BuildWeightTable();
+
+    int32_t W = 0;
+    int32_t H = 0;
+    int32_t Left = 0;
+    int32_t Top = 0;
+    uint32_t Color = 0; // red in bits 0-7, green 8-15, blue 16-23
+    int32_t Radius = 0;
+    int32_t Hardness = 0;
+    int32_t Opacity = 0;
+    doubleArray2 WeightTable;
+    dIntArray2 DistanceTable;
+    int32_t Diameter = 0;
+
+protected:
+    TDABBase(int Width, int Height, int NewLeft, int NewTop);
+};
+
+class TDABSelect;
+
+// Three colour planes with an optional alpha plane, all at the layer's position. The
+// stroke mask and the selection are attached, not owned; a missing one counts as none.
+class TDABLayer : public TDABBase {
+public:
+    TDABLayer(int Width, int Height);
+    TDABLayer(int Width, int Height, int NewLeft, int NewTop);
+
+    bool HasAlpha() const { return Alpha != nullptr; }
+    bool HasStrokeMask() const { return StrokeMask != nullptr; }
+
+    // ---- size and planes ----
+    // New size: zeroed colour planes, an opaque alpha plane when there is one.
+    void SetSize(int Width, int Height);
+    // Adopts column-major arrays as the planes (undo buffers); all must have R's size.
+    // Without Alpha the alpha state stays as it was. Throws std::invalid_argument.
+    void AssignPlanes(TPixelArray NewR, TPixelArray NewG, TPixelArray NewB,
+                      std::optional<TPixelArray> NewAlpha);
+    // Copies three row-major W × H buffers into the planes.
+    void LoadPlanes(const uint8_t* BufR, const uint8_t* BufG, const uint8_t* BufB, int Width, int Height);
+
+    // ---- alpha ----
+    void CreateAlpha(); // opaque, with R's corner points
+    void FillAlphaOpaque();
+    void DropAlpha() { Alpha.reset(); }
+
+    // ---- attachments ----
+    void AttachStrokeMask(TChannel* Mask) { StrokeMask = Mask; }
+    void ClearStrokeMaskRect(const TRect& Rect);
+    void ClearStrokeMask();
+    void AttachSelection(TDABSelect* NewSelection) { Selection = NewSelection; }
+    // The attached selection's mask when it is active, else none.
+    const TChannel* ActiveSelectionMask() const;
+
+    // ---- geometry ----
+    void SetPosition(int NewLeft, int NewTop) override;
+    TPoint GetCentre() const { return {Left + W / 2, Top + H / 2}; }
+    void SetCorners(TPoint TopLeft, TPoint BottomLeft, TPoint TopRight, TPoint BottomRight);
+    void Rotate90(bool CounterClockwise);
+    void Mirror();
+    // Rotates every plane about the layer's centre, which stays put.
+    void RotateAngle(double Degrees);
+
+    // ---- resizing ----
+    void ResizeToWidth(int NewW);
+    void Resize(int NewW, int NewH);
+    void ResizeLineFit(int NewW, int NewH);
+    // Keeps the size; fills from Rect of Source (alpha only when both have one).
+    void ResampleFrom(const TDABLayer& Source, const TRect& Rect);
+    // Resamples and mixes with Base under MixSelection's mask; Base without alpha counts
+    // as opaque. An attached selection is replaced by MixSelection.
+    void ResizeBlend(int NewW, int NewH, const TDABLayer& Base, TDABSelect* MixSelection, double Opacity);
+
+    // ---- copying and compositing ----
+    void CopyOverlap(const TDABLayer& Source);
+    // A where Mask's mask is 255, B where it is 0, mixed between.
+    void MixByMask(const TDABLayer& A, const TDABLayer& B, const TDABSelect& Mask, const TRect& Rect);
+    // Front over Back into this layer; a layer without alpha counts as opaque, and this
+    // layer's alpha is written only when it has one.
+    void CompositeOver(const TDABLayer& Back, const TDABLayer& Front, const TRect& Rect);
+    // Overlay of constant values on Source, masked by the active selection.
+    void MaskedBlend(uint8_t ValueR, uint8_t ValueG, uint8_t ValueB, const TDABLayer& Source,
+                     const TRect& Rect, double Opacity);
+
+    // ---- queries (document coordinates) ----
+    // Mode 0: the pixel; mode 1: mean of the pixel and its neighbours inside the layer;
+    // other modes 0. Packed red in bits 0-7.
+    uint32_t GetColorAt(int X, int Y, int Mode) const;
+    // Sparse histograms; entry 256 holds the largest count of 0..255.
+    void GetHistograms(THistogram& HistR, THistogram& HistG, THistogram& HistB, bool UseSelection) const;
+
+    // ---- bitmaps ----
+    // Takes the bitmap's size; keeps alpha only when it has some non-zero alpha byte.
+    void LoadFromBitmap(const QImage& Bitmap);
+    // ARGB32 with the alpha plane, else RGB32.
+    void SaveToBitmap(QImage& Bitmap) const;
+    // Takes the bitmap's size; its alpha plane, when present, becomes the layer's.
+    void LoadFromIEBitmap(const ImageBuffer& Bitmap);
+    void SaveToIEBitmap(ImageBuffer& Bitmap) const;
+    // Format from the extension; written beside the target and renamed over it.
+    void SaveToImageFile(const std::filesystem::path& FileName) const;
+
+    // ---- marker file (".qvl") ----
+    void SaveToStream(std::ostream& Stream) const;
+    // Replaces size, planes, alpha state and position; on any error throws
+    // TDABFileError and leaves the layer unchanged.
+    void LoadFromStream(std::istream& Stream);
+
+    TChannel R;
+    TChannel G;
+    TChannel B;
+    std::unique_ptr<TChannel> Alpha; // 0 transparent, 255 opaque; null when none
+    TChannel* StrokeMask = nullptr;  // not owned
+    TDABSelect* Selection = nullptr; // not owned
+    double LumaLow = 0;
+    double LumaHigh = 0;
+
+private:
+    // Every plane, alpha last when present.
+    template <class F> void ForEachPlane(F&& Apply);
+    void TakeSizeFromPlanes();
+};
+
+// A soft 8-bit mask at the selection's position, an optional hard mask of the same
+// size, the active flag and the last feather radius.
+class TDABSelect : public TDABBase {
+public:
+    TDABSelect(int Width, int Height, bool WithHardMask);
+    TDABSelect(int Width, int Height, int NewLeft, int NewTop, bool WithHardMask);
+
+    bool HasHardMask() const { return !HardMask.empty(); }
+
+    // ---- whole selection ----
+    void Deselect();
+    void SelectAll();
+    void SetHasSelection(bool Value) { HasSelection = Value; }
+    // Copies a row-major W × H buffer into the mask; size and flags unchanged.
+    void LoadFromBuffer(const uint8_t* Buffer, int Width, int Height);
+    void CopyOverlap(const TDABSelect& Source);
+    void SetPosition(int NewLeft, int NewTop) override;
+
+    // ---- brush (document coordinates) ----
+    void Dab(int X, int Y);
+    // Hard dab confined to Limit's selected pixels (a null or inactive Limit limits nothing).
+    void DabWithin(int X, int Y, const TDABSelect* Limit);
+
+    // ---- fills, bounds, morphology (document coordinates) ----
+    // 4-connected fill of unselected pixels from the seed; Rect receives the filled area.
+    void FillRegion(int X, int Y, TRect& Rect);
+    // 8-connected fill with Value of pixels whose mask lies outside [Low, High].
+    void FillBounded(int X, int Y, int Low, int High, int Value, TRect& Rect);
+    // Bounds of non-zero mask pixels; empty gives (Left + W, Top + H, Left, Top).
+    void GetBounds(TRect& Rect);
+    void GetValueBounds(int Value, TRect& Rect);
+    // Majority filter over (2r + 1)² windows clipped to the selection (ties select).
+    void SmoothMajority(int Radius);
+    // Three-level map around the hard mask's boundary inside Rect: 128 band, 0 interior,
+    // 255 outside. Nothing without a hard mask.
+    void MarkEdgeBand(int Width, const TRect& Rect);
+    // Hard mask := Plane > Level.
+    void ThresholdFrom(const TChannel& Plane, int Level);
+
+    // ---- feathering ----
+    void FeatherFrom(const TDABSelect& Source, int Radius);
+    void Feather(double Radius);
+    void FeatherValueRange(const TDABSelect& Source, double Radius, int Low, int High);
+
+    // ---- geometry (the hard mask follows the mask) ----
+    void Resize(int NewW, int NewH);
+    void ResizeToWidth(int NewW);
+    void ResizeCanvas(int NewW, int NewH, int Anchor);
+    void Rotate90(bool CounterClockwise);
+
+    // ---- bitmaps ----
+    // Red = mask, green = 255 on hard cells, blue = 0.
+    void SaveToIEBitmap(ImageBuffer& Bitmap) const;
+    void LoadFromIEBitmap(const ImageBuffer& Bitmap, bool WithHardMask);
+
+    // ---- marker file (".qvs") ----
+    void SaveToStream(std::ostream& Stream) const;
+    // Replaces mask, hard mask (when the file has one), size, position and feather
+    // width; HasSelection is left to the caller. On any error throws TDABFileError and
+    // leaves the selection unchanged.
+    void LoadFromStream(std::istream& Stream);
+
+    bool HasSelection = false;
+    TChannel Mask;
+    TBoolArray HardMask; // [x][y], W × H, empty when none
+    double FeatherWidth = 0;
+
+private:
+    // Bounds of cells (plane coordinates) where Selected(x, y), in document coordinates.
+    template <class F> TRect BoundsWhere(F&& Selected) const;
+    template <size_t N, class F>
+    void FloodFill(int X, int Y, const int (&Steps)[N][2], F&& Take, TRect& Rect);
+    void BlurMaskEdges(const TRect& Bounds, double Radius, int Grow, bool QuarterBothSides, bool Report);
+};
+
+} // namespace tessel

@@ -1,0 +1,105 @@
+// Helpers shared by the element units (internal to imaging/).
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "imaging/Channel.h"
+
+namespace tessel::detail {
+
+// Copies the overlap of two grids placed at document positions, column by column.
+template <class T>
+void copyOverlap(TColumnArray<T>& Dst, int DstLeft, int DstTop, const TColumnArray<T>& Src, int SrcLeft,
+                 int SrcTop) {
+    const int x0 = std::max(DstLeft, SrcLeft), x1 = std::min(DstLeft + Dst.width(), SrcLeft + Src.width());
+    const int y0 = std::max(DstTop, SrcTop), y1 = std::min(DstTop + Dst.height(), SrcTop + Src.height());
+    if (y1 <= y0) return;
+    for (int x = x0; x < x1; ++x)
+        std::memcpy(Dst[x - DstLeft] + (y0 - DstTop), Src[x - SrcLeft] + (y0 - SrcTop),
+                    size_t(y1 - y0) * sizeof(T));
+}
+
+inline void copyOverlap(TChannel& Dst, const TChannel& Src) {
+    copyOverlap(Dst.Pixels(), Dst.Left(), Dst.Top(), Src.Pixels(), Src.Left(), Src.Top());
+}
+
+template <class T> void fill(TColumnArray<T>& Grid, T Value) {
+    std::fill_n(Grid.data(), Grid.size(), Value);
+}
+
+// An interleaved row-major W × H buffer: byte c of pixel (x, y) is at
+// Data[y × RowStride + x × PixelStride + c].
+struct TInterleaved {
+    int W = 0;
+    int H = 0;
+    size_t PixelStride = 0;
+    size_t RowStride = 0;
+};
+
+// Writes plane c into byte c of every pixel (a null plane leaves its byte alone),
+// transposing one plane at a time through a row-major scratch buffer.
+inline void planesToInterleaved(std::initializer_list<const TChannel*> Planes, uint8_t* Data,
+                                const TInterleaved& Layout) {
+    std::vector<uint8_t> rows(size_t(Layout.W) * size_t(Layout.H));
+    size_t c = 0;
+    for (const TChannel* plane : Planes) {
+        if (plane) {
+            plane->CopyToBuffer(rows.data(), Layout.W, Layout.H);
+            for (int y = 0; y < Layout.H; ++y) {
+                const uint8_t* from = rows.data() + size_t(y) * size_t(Layout.W);
+                uint8_t* to = Data + size_t(y) * Layout.RowStride + c;
+                for (int x = 0; x < Layout.W; ++x)
+                    to[size_t(x) * Layout.PixelStride] = from[x];
+            }
+        }
+        ++c;
+    }
+}
+
+// Reads byte c of every pixel into plane c (a null plane skips its byte).
+inline void interleavedToPlanes(const uint8_t* Data, const TInterleaved& Layout,
+                                std::initializer_list<TChannel*> Planes) {
+    std::vector<uint8_t> rows(size_t(Layout.W) * size_t(Layout.H));
+    size_t c = 0;
+    for (TChannel* plane : Planes) {
+        if (plane) {
+            for (int y = 0; y < Layout.H; ++y) {
+                const uint8_t* from = Data + size_t(y) * Layout.RowStride + c;
+                uint8_t* to = rows.data() + size_t(y) * size_t(Layout.W);
+                for (int x = 0; x < Layout.W; ++x)
+                    to[x] = from[size_t(x) * Layout.PixelStride];
+            }
+            plane->CopyFromBuffer(rows.data(), Layout.W, Layout.H);
+        }
+        ++c;
+    }
+}
+
+// Bytes := 255 where a cell is set, 0 elsewhere (grids of one size).
+inline void cellsToBytes(const TBoolArray& Cells, TPixelArray& Bytes) {
+    uint8_t* to = Bytes.data();
+    const bool* from = Cells.data();
+    for (size_t i = 0; i < Cells.size(); ++i)
+        to[i] = from[i] ? 255 : 0;
+}
+
+// Cells := Bytes != 0, the cells taking the bytes' size.
+inline void bytesToCells(const TPixelArray& Bytes, TBoolArray& Cells) {
+    Cells.reset(Bytes.width(), Bytes.height());
+    bool* to = Cells.data();
+    const uint8_t* from = Bytes.data();
+    for (size_t i = 0; i < Bytes.size(); ++i)
+        to[i] = from[i] != 0;
+}
+
+// The hard mask as a plane of 0 / 255 at the given position.
+inline TChannel cellsAsPlane(const TBoolArray& Cells, int Left, int Top) {
+    TChannel plane(Cells.width(), Cells.height(), Left, Top);
+    cellsToBytes(Cells, plane.Pixels());
+    return plane;
+}
+
+} // namespace tessel::detail

@@ -1,0 +1,453 @@
+// TDABSelect: the selection's brush, fills, bounds, morphology, feathering, geometry
+// and bitmaps. Pixels are addressed in document coordinates over the selection's
+// extent [Left, Left + W) × [Top, Top + H).
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "imaging/dabElement.h"
+#include "imaging/dabElement_detail.h"
+
+namespace tessel {
+
+using detail::bytesToCells;
+using detail::cellsAsPlane;
+using detail::cellsToBytes;
+
+namespace {
+
+constexpr TRect kNoFill{INT_MAX, INT_MAX, -INT_MAX, -INT_MAX};
+
+void widen(TRect& Rect, int X, int Y) {
+    Rect.Left = std::min(Rect.Left, X);
+    Rect.Top = std::min(Rect.Top, Y);
+    Rect.Right = std::max(Rect.Right, X);
+    Rect.Bottom = std::max(Rect.Bottom, Y);
+}
+
+bool isEmpty(const TRect& Rect) {
+    return Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top;
+}
+
+std::string format(const char* Pattern, auto... Values) {
+    char text[160];
+    std::snprintf(text, sizeof text, Pattern, Values...);
+    return text;
+}
+
+// Nearest-cell resample of a hard mask to NewW × NewH.
+TBoolArray resampleCells(const TBoolArray& Cells, int NewW, int NewH) {
+    TBoolArray out(NewW, NewH);
+    const int w = Cells.width(), h = Cells.height();
+    std::vector<int> rows(static_cast<size_t>(NewH));
+    for (int y = 0; y < NewH; ++y)
+        rows[size_t(y)] = std::min(h - 1, int((int64_t(2 * y + 1) * h) / (2 * NewH)));
+    for (int x = 0; x < NewW; ++x) {
+        const bool* from = Cells[std::min(w - 1, int((int64_t(2 * x + 1) * w) / (2 * NewW)))];
+        bool* to = out[x];
+        for (int y = 0; y < NewH; ++y)
+            to[y] = from[rows[size_t(y)]];
+    }
+    return out;
+}
+} // namespace
+
+TDABSelect::TDABSelect(int Width, int Height, bool WithHardMask)
+    : TDABSelect(Width, Height, 0, 0, WithHardMask) {}
+
+TDABSelect::TDABSelect(int Width, int Height, int NewLeft, int NewTop, bool WithHardMask)
+    : TDABBase(Width, Height, NewLeft, NewTop), Mask(Width, Height, NewLeft, NewTop) {
+    if (WithHardMask) HardMask.reset(W, H);
+}
+
+// ---- whole selection ----
+
+void TDABSelect::Deselect() {
+    Mask.Clear();
+    detail::fill(HardMask, false);
+    HasSelection = false;
+}
+
+void TDABSelect::SelectAll() {
+    detail::fill(Mask.Pixels(), uint8_t(255));
+    detail::fill(HardMask, true);
+    HasSelection = true;
+}
+
+void TDABSelect::LoadFromBuffer(const uint8_t* Buffer, int Width, int Height) {
+    Mask.CopyFromBuffer(Buffer, Width, Height);
+}
+
+void TDABSelect::CopyOverlap(const TDABSelect& Source) {
+    if (Source.HasHardMask() && !HasHardMask()) HardMask.reset(W, H);
+    detail::copyOverlap(Mask, Source.Mask);
+    if (Source.HasHardMask())
+        detail::copyOverlap(HardMask, Left, Top, Source.HardMask, Source.Left, Source.Top);
+    HasSelection = Source.HasSelection;
+}
+
+void TDABSelect::SetPosition(int NewLeft, int NewTop) {
+    TDABBase::SetPosition(NewLeft, NewTop);
+    Mask.SetPosition(NewLeft, NewTop);
+}
+
+// ---- brush ----
+
+void TDABSelect::Dab(int X, int Y) {
+    HasSelection = true;
+    const int r = Radius, limit = r * r;
+    const int i0 = std::max(0, Left - (X - r)), i1 = std::min(Diameter, Left + W - (X - r));
+    const int j0 = std::max(0, Top - (Y - r)), j1 = std::min(Diameter, Top + H - (Y - r));
+    for (int i = i0; i < i1; ++i) {
+        const int x = X - r + i - Left;
+        uint8_t* mask = Mask.Column(x);
+        bool* hard = HasHardMask() ? HardMask[x] : nullptr;
+        for (int j = j0; j < j1; ++j) {
+            if (DistanceTable[i][j] > limit) continue;
+            const int y = Y - r + j - Top;
+            if (Hardness != 0) {
+                mask[y] = uint8_t(Opacity);
+                if (hard) hard[y] = Opacity != 0;
+            } else {
+                // Weight 0..256: an empty cell leaves the pixel, a full one gives the opacity.
+                const int g = int(std::nearbyint(256.0 * WeightTable[i][j]));
+                mask[y] = uint8_t((mask[y] * (256 - g) + g * Opacity) >> 8);
+            }
+        }
+    }
+}
+
+void TDABSelect::DabWithin(int X, int Y, const TDABSelect* Limit) {
+    HasSelection = true;
+    if (Hardness == 0) return;
+    const TChannel* limit = Limit && Limit->HasSelection ? &Limit->Mask : nullptr;
+    const int r = Radius, area = r * r;
+    const int i0 = std::max(0, Left - (X - r)), i1 = std::min(Diameter, Left + W - (X - r));
+    const int j0 = std::max(0, Top - (Y - r)), j1 = std::min(Diameter, Top + H - (Y - r));
+    for (int i = i0; i < i1; ++i) {
+        const int x = X - r + i;
+        uint8_t* mask = Mask.Column(x - Left);
+        bool* hard = HasHardMask() ? HardMask[x - Left] : nullptr;
+        for (int j = j0; j < j1; ++j) {
+            const int y = Y - r + j;
+            if (DistanceTable[i][j] > area || (limit && limit->GetPixel(x, y) == 0)) continue;
+            mask[y - Top] = uint8_t(Opacity);
+            if (hard) hard[y - Top] = Opacity != 0;
+        }
+    }
+}
+
+// ---- fills ----
+
+// Breadth-first fill from the seed over the Steps neighbours. Take(x, y) (plane
+// coordinates) marks a pixel and says whether it joined; Rect receives the bounds of the
+// filled pixels. A seed outside the selection does nothing.
+template <size_t N, class F>
+void TDABSelect::FloodFill(int X, int Y, const int (&Steps)[N][2], F&& Take, TRect& Rect) {
+    Rect = kNoFill;
+    const int sx = X - Left, sy = Y - Top;
+    if (sx < 0 || sx >= W || sy < 0 || sy >= H) return;
+    HasSelection = true;
+    if (!Take(sx, sy)) return;
+    TPointQueue queue(W * H); // grows with the fill, not with the selection
+    queue.Push(sx, sy);
+    TPoint p;
+    while (!queue.IsEmpty()) {
+        queue.Pop(p);
+        widen(Rect, p.X + Left, p.Y + Top);
+        for (const auto& step : Steps) {
+            const int x = p.X + step[0], y = p.Y + step[1];
+            if (x >= 0 && x < W && y >= 0 && y < H && Take(x, y)) queue.Push(x, y);
+        }
+    }
+    ++Rect.Right;
+    ++Rect.Bottom;
+}
+
+void TDABSelect::FillRegion(int X, int Y, TRect& Rect) {
+    static constexpr int kSteps[4][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+    FloodFill(
+        X, Y, kSteps,
+        [&](int x, int y) {
+            uint8_t& m = Mask.Column(x)[y];
+            if (m != 0) return false;
+            m = 255;
+            return true;
+        },
+        Rect);
+}
+
+void TDABSelect::FillBounded(int X, int Y, int Low, int High, int Value, TRect& Rect) {
+    static constexpr int kSteps[8][2] = {{1, 0},  {0, -1},  {-1, 0}, {0, 1},
+                                         {1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
+    // Keeps a Value inside [Low, High] from being spread further or refilled.
+    std::vector<bool> visited;
+    FloodFill(
+        X, Y, kSteps,
+        [&](int x, int y) {
+            if (visited.empty()) visited.resize(size_t(W) * size_t(H));
+            const size_t i = size_t(x) * size_t(H) + size_t(y);
+            uint8_t& m = Mask.Column(x)[y];
+            if (visited[i] || (m >= Low && m <= High)) return false;
+            m = uint8_t(Value);
+            visited[i] = true;
+            return true;
+        },
+        Rect);
+}
+
+// ---- bounds ----
+
+template <class F> TRect TDABSelect::BoundsWhere(F&& Selected) const {
+    int minX = W, minY = H, maxX = -1, maxY = -1;
+    for (int x = 0; x < W; ++x) {
+        int first = -1, last = -1;
+        for (int y = 0; y < H; ++y)
+            if (Selected(x, y)) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        if (first < 0) continue;
+        minX = std::min(minX, x);
+        maxX = x;
+        minY = std::min(minY, first);
+        maxY = std::max(maxY, last);
+    }
+    return {Left + minX, Top + minY, Left + maxX + 1, Top + maxY + 1};
+}
+
+void TDABSelect::GetBounds(TRect& Rect) {
+    Rect = BoundsWhere([&](int x, int y) { return Mask.Column(x)[y] != 0; });
+    HasSelection = !isEmpty(Rect);
+}
+
+void TDABSelect::GetValueBounds(int Value, TRect& Rect) {
+    Rect = BoundsWhere([&](int x, int y) { return Mask.Column(x)[y] == Value; });
+    HasSelection = !isEmpty(Rect);
+}
+
+// ---- morphology ----
+
+void TDABSelect::SmoothMajority(int Radius) {
+    const int r = std::max(Radius, 0);
+    if (W <= 0 || H <= 0) return;
+    const auto selected = [&](int x, int y) {
+        return HasHardMask() ? HardMask[x][y] : Mask.Column(x)[y] != 0;
+    };
+    // count[y]: selected pixels of the window's columns in rows y − r .. y + r, slid
+    // along x by adding the column that enters and removing the one that leaves.
+    std::vector<int64_t> count(size_t(H), 0), prefix(size_t(H) + 1);
+    const auto addColumn = [&](int x, int sign) {
+        prefix[0] = 0;
+        for (int y = 0; y < H; ++y)
+            prefix[size_t(y) + 1] = prefix[size_t(y)] + (selected(x, y) ? 1 : 0);
+        for (int y = 0; y < H; ++y)
+            count[size_t(y)] +=
+                sign * (prefix[size_t(std::min(H, y + r + 1))] - prefix[size_t(std::max(0, y - r))]);
+    };
+    for (int x = 0; x < std::min(W, r); ++x)
+        addColumn(x, +1);
+    TBoolArray result(W, H);
+    for (int x = 0; x < W; ++x) {
+        if (x + r < W) addColumn(x + r, +1);
+        if (x - r - 1 >= 0) addColumn(x - r - 1, -1);
+        const int64_t columns = std::min(W - 1, x + r) - std::max(0, x - r) + 1;
+        for (int y = 0; y < H; ++y) {
+            const int64_t rows = std::min(H - 1, y + r) - std::max(0, y - r) + 1;
+            result[x][y] = 2 * count[size_t(y)] >= columns * rows;
+        }
+    }
+    if (HasHardMask()) {
+        HardMask = std::move(result);
+        return;
+    }
+    cellsToBytes(result, Mask.Pixels());
+}
+
+void TDABSelect::MarkEdgeBand(int Width, const TRect& Rect) {
+    if (!HasHardMask()) return;
+    const int band = std::clamp(Width, 1, 254);
+    Mask.Clear();
+    const int x0 = std::max(0, Rect.Left - Left), x1 = std::min(W, Rect.Right - Left);
+    const int y0 = std::max(0, Rect.Top - Top), y1 = std::min(H, Rect.Bottom - Top);
+    if (x1 <= x0 || y1 <= y0) return;
+    const auto inside = [&](int x, int y) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
+    TPointQueue queue(W * H);
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y) {
+            if (!HardMask[x][y]) continue;
+            bool boundary = false;
+            for (int dx = -1; dx <= 1 && !boundary; ++dx)
+                for (int dy = -1; dy <= 1 && !boundary; ++dy)
+                    boundary = inside(x + dx, y + dy) && !HardMask[x + dx][y + dy];
+            if (!boundary) continue;
+            Mask.Column(x)[y] = 1;
+            queue.Push(x, y);
+        }
+    TPoint p;
+    while (!queue.IsEmpty()) {
+        queue.Pop(p);
+        const int next = Mask.Column(p.X)[p.Y] + 1;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const int x = p.X + dx, y = p.Y + dy;
+                if (!inside(x, y) || Mask.Column(x)[y] != 0) continue;
+                Mask.Column(x)[y] = uint8_t(next);
+                if (next <= band) queue.Push(x, y);
+            }
+    }
+    for (int x = x0; x < x1; ++x) {
+        uint8_t* mask = Mask.Column(x);
+        for (int y = y0; y < y1; ++y)
+            mask[y] = mask[y] != 0 ? 128 : (HardMask[x][y] ? 0 : 255);
+    }
+}
+
+void TDABSelect::ThresholdFrom(const TChannel& Plane, int Level) {
+    if (!HasHardMask()) HardMask.reset(W, H);
+    for (int x = 0; x < W; ++x)
+        for (int y = 0; y < H; ++y)
+            HardMask[x][y] = Plane.GetPixel(x + Left, y + Top) > Level;
+}
+
+// ---- feathering ----
+
+// Blurs the mask's transitions inside Bounds grown by Grow pixels. Radii of 10 and more
+// blur a mask shrunk by 4, 5 or 8 and grown back; the hard mask is not touched.
+void TDABSelect::BlurMaskEdges(const TRect& Bounds, double Radius, int Grow, bool QuarterBothSides,
+                               bool Report) {
+    TRect rect{std::max(Bounds.Left - Grow, Left), std::max(Bounds.Top - Grow, Top),
+               std::min(Bounds.Right + Grow, Left + W), std::min(Bounds.Bottom + Grow, Top + H)};
+    if (Radius < 10) {
+        Mask.BlurEdges(rect, Radius);
+        return;
+    }
+    const int k = Radius < 20 ? 4 : Radius < 30 ? 5 : 8;
+    const int smallW = std::max(1, W / k);
+    const int smallH =
+        std::max(1, QuarterBothSides && k == 4 ? H / 4 : int(std::nearbyint(H * (double(smallW) / W))));
+    Mask.Resize(smallW, smallH);
+    const auto reduce = [k](int c, int origin) { return origin + (c - origin) / k; };
+    rect = {reduce(rect.Left, Left), reduce(rect.Top, Top), reduce(rect.Right, Left),
+            reduce(rect.Bottom, Top)};
+    if (Report)
+        LogMemo().addLine(format(" - resize selection rect(%d,%d,%d,%d) chanel(%d,%d,%d,%d)", rect.Left,
+                                 rect.Top, rect.Right, rect.Bottom, Left, Top, Left + Mask.Width(),
+                                 Top + Mask.Height()));
+    Mask.BlurEdges(rect, Radius / k);
+    Mask.Resize(W, H);
+}
+
+void TDABSelect::FeatherFrom(const TDABSelect& Source, int Radius) {
+    if (!Source.HasSelection) {
+        HasSelection = false;
+        return;
+    }
+    const TRect bounds =
+        BoundsWhere([&](int x, int y) { return Source.Mask.GetPixel(x + Left, y + Top) != 0; });
+    HasSelection = !isEmpty(bounds);
+    LogMemo().addLine(" - feather find Rect - pass");
+    if (Radius <= 0 || !HasSelection) return;
+    CopyOverlap(Source);
+    BlurMaskEdges(bounds, Radius, 3 * Radius, false, true);
+    LogMemo().addLine(format(" - feather generate (%d) - pass", Radius));
+}
+
+void TDABSelect::Feather(double Radius) {
+    if (!HasSelection) return;
+    TRect bounds;
+    if (HasHardMask()) {
+        cellsToBytes(HardMask, Mask.Pixels());
+        bounds = BoundsWhere([&](int x, int y) { return HardMask[x][y]; });
+    } else {
+        bounds = BoundsWhere([&](int x, int y) { return Mask.Column(x)[y] != 0; });
+    }
+    HasSelection = !isEmpty(bounds);
+    LogMemo().addLine(" - feather find Rect - pass");
+    if (Radius > 0 && HasSelection) {
+        BlurMaskEdges(bounds, Radius, int(std::nearbyint(3 * Radius)), true, true);
+        LogMemo().addLine(format(" - feather generate (%.2f) - pass", Radius));
+    }
+    FeatherWidth = Radius;
+}
+
+void TDABSelect::FeatherValueRange(const TDABSelect& Source, double Radius, int Low, int High) {
+    for (int x = 0; x < W; ++x) {
+        uint8_t* mask = Mask.Column(x);
+        for (int y = 0; y < H; ++y) {
+            const int v = Source.Mask.GetPixel(x + Left, y + Top);
+            mask[y] = v >= Low && v <= High ? 255 : 0;
+        }
+    }
+    const TRect bounds = BoundsWhere([&](int x, int y) { return Mask.Column(x)[y] == 255; });
+    HasSelection = !isEmpty(bounds);
+    if (Radius >= 1 && HasSelection)
+        BlurMaskEdges(bounds, Radius, int(std::nearbyint(3 * Radius)), false, false);
+}
+
+// ---- geometry ----
+
+void TDABSelect::Resize(int NewW, int NewH) {
+    if (W <= 0 || H <= 0 || NewW < 1 || NewH < 1) return;
+    Mask.Resize(NewW, NewH);
+    if (HasHardMask()) HardMask = resampleCells(HardMask, NewW, NewH);
+    W = NewW;
+    H = NewH;
+}
+
+void TDABSelect::ResizeToWidth(int NewW) {
+    if (W <= 0) return;
+    Resize(NewW, int(std::nearbyint(H * (double(NewW) / W))));
+}
+
+void TDABSelect::ResizeCanvas(int NewW, int NewH, int Anchor) {
+    NewW = std::max(NewW, 0);
+    NewH = std::max(NewH, 0);
+    Mask.ResizeCanvas(NewW, NewH, Anchor);
+    if (HasHardMask()) {
+        static constexpr int kX[9] = {1, 0, 1, 2, 2, 2, 1, 0, 0}; // parts of the width change: 0, half, all
+        static constexpr int kY[9] = {1, 0, 0, 0, 1, 2, 2, 2, 1};
+        const int a = std::clamp(Anchor, 0, 8);
+        const auto part = [](int d, int k) { return k == 0 ? 0 : (k == 1 ? d / 2 : d); };
+        TBoolArray cells(NewW, NewH);
+        detail::copyOverlap(cells, 0, 0, HardMask, part(NewW - W, kX[a]), part(NewH - H, kY[a]));
+        HardMask = std::move(cells);
+    }
+    W = NewW;
+    H = NewH;
+}
+
+void TDABSelect::Rotate90(bool CounterClockwise) {
+    if (HasHardMask()) {
+        TChannel cells = cellsAsPlane(HardMask, Left, Top);
+        CounterClockwise ? cells.Rotate90CCW() : cells.Rotate90CW();
+        bytesToCells(cells.Pixels(), HardMask);
+    }
+    CounterClockwise ? Mask.Rotate90CCW() : Mask.Rotate90CW();
+    std::swap(W, H);
+}
+
+// ---- bitmaps ----
+
+void TDABSelect::SaveToIEBitmap(ImageBuffer& Bitmap) const {
+    Bitmap.resize(W, H);
+    const TChannel cells = HasHardMask() ? cellsAsPlane(HardMask, Left, Top) : TChannel(W, H, Left, Top);
+    detail::planesToInterleaved({nullptr, &cells, &Mask}, Bitmap.data(), {W, H, 3, Bitmap.stride()});
+}
+
+void TDABSelect::LoadFromIEBitmap(const ImageBuffer& Bitmap, bool WithHardMask) {
+    if (Bitmap.width() != W || Bitmap.height() != H) {
+        W = Bitmap.width();
+        H = Bitmap.height();
+        Mask = TChannel(W, H, Left, Top);
+    }
+    TChannel green(WithHardMask ? W : 0, WithHardMask ? H : 0, Left, Top);
+    detail::interleavedToPlanes(Bitmap.data(), {W, H, 3, Bitmap.stride()},
+                                {nullptr, WithHardMask ? &green : nullptr, &Mask});
+    bytesToCells(green.Pixels(), HardMask);
+}
+
+} // namespace tessel

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imaging/dabElement.h"
+#include "imaging/tests/ElementState.h"
+
+namespace tessel {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testing::stateOf;
+
+std::string text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+Bytes bytesOf(const TDABLayer& layer) {
+    std::ostringstream out;
+    layer.SaveToStream(out);
+    const std::string s = out.str();
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes bytesOf(const TDABSelect& selection) {
+    std::ostringstream out;
+    selection.SaveToStream(out);
+    const std::string s = out.str();
+    return Bytes(s.begin(), s.end());
+}
+
+template <class Element> void load(Element& element, const Bytes& bytes) {
+    std::istringstream in(text(bytes));
+    element.LoadFromStream(in);
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes i32(int32_t v) {
+    return {uint8_t(v), uint8_t(uint32_t(v) >> 8), uint8_t(uint32_t(v) >> 16), uint8_t(uint32_t(v) >> 24)};
+}
+
+Bytes block(int32_t w, int32_t h, uint8_t type) {
+    return concat({{0xFF, 0xF2}, i32(w), i32(h), {type}});
+}
+
+const Bytes kStart{0xFF, 0xF0}, kBlockEnd{0xFF, 0xF3}, kEnd{0xFF, 0xF1};
+
+Bytes position(int32_t left, int32_t top) {
+    return concat({{0xFF, 0xA1, 8, 0}, i32(left), i32(top)});
+}
+
+// 3 × 2 layer at (1, −2): pixel (x, y) has B = x, G = y, R = 16x + y, alpha 200 + x.
+TDABLayer smallLayer(bool alpha) {
+    TDABLayer layer(3, 2, 1, -2);
+    if (alpha) layer.CreateAlpha();
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 2; ++y) {
+            layer.B.SetPixel(1 + x, y - 2, x);
+            layer.G.SetPixel(1 + x, y - 2, y);
+            layer.R.SetPixel(1 + x, y - 2, 16 * x + y);
+            if (alpha) layer.Alpha->SetPixel(1 + x, y - 2, 200 + x);
+        }
+    return layer;
+}
+
+Bytes smallLayerRows(bool alpha) {
+    Bytes rows;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            rows.insert(rows.end(), {uint8_t(x), uint8_t(y), uint8_t(16 * x + y)});
+            if (alpha) rows.push_back(uint8_t(200 + x));
+        }
+    return rows;
+}
+
+TEST(DABFiles, LayerFilesAreByteExact) {
+    for (bool alpha : {false, true}) {
+        const Bytes expected = concat(
+            {kStart, position(1, -2), block(3, 2, alpha ? 2 : 1), smallLayerRows(alpha), kBlockEnd, kEnd});
+        const Bytes written = bytesOf(smallLayer(alpha));
+        EXPECT_EQ(written.size(), alpha ? 53u : 47u);
+        EXPECT_EQ(written, expected);
+
+        TDABLayer back(9, 9);
+        if (!alpha) back.CreateAlpha(); // a file without alpha drops it
+        load(back, written);
+        EXPECT_EQ(stateOf(back), stateOf(smallLayer(alpha)));
+    }
+}
+
+TEST(DABFiles, ReadLayerHasEveryPlaneAtThePositionRead) {
+    TDABLayer source = smallLayer(true);
+    source.SetPosition(10, 20);
+    TDABLayer layer(1, 1);
+    load(layer, bytesOf(source));
+    EXPECT_EQ(layer.Left, 10);
+    EXPECT_EQ(layer.Top, 20);
+    for (const TChannel* plane :
+         std::initializer_list<const TChannel*>{&layer.R, &layer.G, &layer.B, layer.Alpha.get()}) {
+        ASSERT_NE(plane, nullptr);
+        EXPECT_EQ(plane->Left(), 10);
+        EXPECT_EQ(plane->Top(), 20);
+    }
+    EXPECT_EQ(layer.R.GetPixel(12, 21), 33);
+}
+
+TDABSelect smallSelection() {
+    TDABSelect selection(3, 3, 4, 5, true);
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y)
+            selection.Mask.SetPixel(4 + x, 5 + y, 30 * x + y);
+    selection.HardMask[0][0] = true;
+    selection.HardMask[2][1] = true;
+    selection.HardMask[2][2] = true; // the ninth pixel
+    selection.FeatherWidth = 7.25;
+    return selection;
+}
+
+TEST(DABFiles, SelectionFilesAreByteExact) {
+    Bytes maskRows;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            maskRows.push_back(uint8_t(30 * x + y));
+    const Bytes expected = concat({kStart,
+                                   position(4, 5),
+                                   {0xFF, 0xA2, 4, 0},
+                                   i32(725),
+                                   block(3, 3, 3),
+                                   maskRows,
+                                   kBlockEnd,
+                                   block(3, 3, 4),
+                                   {0b10000100, 0b10000000},
+                                   kBlockEnd,
+                                   kEnd});
+    EXPECT_EQ(bytesOf(smallSelection()), expected);
+
+    TDABSelect back(1, 1, false);
+    load(back, expected);
+    EXPECT_EQ(back.FeatherWidth, 7.25);
+    EXPECT_EQ(back.Mask.Left(), 4);
+    EXPECT_EQ(back.Mask.Top(), 5);
+    EXPECT_EQ(stateOf(back), stateOf(smallSelection()));
+}
+
+TEST(DABFiles, SkipRecordsUnknownMarkersAndAMissingEndReadTheSame) {
+    const Bytes rows = smallLayerRows(false);
+    const Bytes padded = concat({kStart,
+                                 {0x00, 0x17},
+                                 {0xFF, 0xA0, 3, 0, 0xFF, 0xF1, 0xFF},
+                                 position(1, -2),
+                                 {0xFF, 0xC4, 0xFF, 0xA0, 0, 0},
+                                 block(3, 2, 1),
+                                 rows,
+                                 kBlockEnd});
+    TDABLayer layer(1, 1);
+    load(layer, padded);
+    EXPECT_EQ(stateOf(layer), stateOf(smallLayer(false)));
+
+    const Bytes selection = bytesOf(smallSelection());
+    TDABSelect back(2, 2, true);
+    load(back, Bytes(selection.begin(), selection.end() - 2));
+    EXPECT_EQ(stateOf(back), stateOf(smallSelection()));
+}
+
+TEST(DABFiles, SelectionFileWithoutHardMaskDropsAHardMaskOfAnotherSize) {
+    TDABSelect plain(5, 4, false);
+    TDABSelect target(2, 2, true);
+    load(target, bytesOf(plain));
+    EXPECT_EQ(target.W, 5);
+    EXPECT_FALSE(target.HasHardMask());
+}
+
+struct Hostile {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+};
+
+// The file is refused with its message and the element keeps every byte and flag.
+template <class Element> void expectRejected(Element& element, const Hostile& file) {
+    SCOPED_TRACE(file.name);
+    const auto before = stateOf(element);
+    try {
+        load(element, file.bytes);
+        ADD_FAILURE() << "accepted";
+    } catch (const TDABFileError& e) {
+        EXPECT_STREQ(e.what(), file.message);
+    }
+    EXPECT_EQ(stateOf(element), before);
+}
+
+std::vector<Hostile> hostileLayerFiles() {
+    const Bytes good = bytesOf(smallLayer(false));
+    const Bytes rows = smallLayerRows(false);
+    return {
+        {"empty", {}, "File format not supported"},
+        {"one byte", {0xFF}, "File format not supported"},
+        {"wrong start", {0xFF, 0xD8, 0xFF, 0xF1}, "File format not supported"},
+        {"cut in the rows", Bytes(good.begin(), good.begin() + 30), "Unexpected end of image."},
+        {"no block end", concat({kStart, block(3, 2, 1), rows, kEnd}), "Unexpected end of image."},
+        {"cut in the header", concat({kStart, {0xFF, 0xF2, 3, 0}}), "Unexpected end of image."},
+        {"marker byte missing", concat({kStart, {0xFF}}), "Unexpected end of image."},
+        {"zero width", concat({kStart, block(0, 2, 1), kBlockEnd}), "File format not supported"},
+        {"negative height", concat({kStart, block(3, -2, 1), rows, kBlockEnd}), "File format not supported"},
+        {"too wide", concat({kStart, block(70000, 1, 1), Bytes(210000), kBlockEnd}), "Image too large"},
+        {"too many pixels", concat({kStart, block(60000, 60000, 2), kBlockEnd}), "Image too large"},
+        {"more pixels than bytes", concat({kStart, block(1000, 1000, 1), rows, kBlockEnd}),
+         "Unexpected end of image."},
+        {"skip past the end", concat({kStart, {0xFF, 0xA0, 0xFF, 0x7F}, rows}), "Unexpected end of image."},
+        {"short position record", concat({kStart, {0xFF, 0xA1, 4, 0}, i32(1), i32(1)}),
+         "File format not supported"},
+        {"cut position record", concat({kStart, {0xFF, 0xA1, 8, 0, 1, 0}}), "Unexpected end of image."},
+        {"far position", concat({kStart, position(INT32_MIN, 0), kEnd}), "File format not supported"},
+        {"good block then a bad one",
+         concat({kStart, block(3, 2, 1), rows, kBlockEnd, block(3, 2, 2), rows, kBlockEnd}),
+         "Unexpected end of image."},
+        {"selection file", bytesOf(smallSelection()), "Unexpected end of image."},
+    };
+}
+
+TEST(DABFiles, HostileLayerFilesAreRejectedAndChangeNothing) {
+    for (const Hostile& file : hostileLayerFiles()) {
+        TDABLayer layer = smallLayer(true);
+        layer.SetPosition(10, 20);
+        expectRejected(layer, file);
+    }
+}
+
+TEST(DABFiles, HostileSelectionFilesAreRejectedAndChangeNothing) {
+    const Bytes mask3x3(9, 1);
+    const std::vector<Hostile> files{
+        {"wrong start", {0xF0, 0xFF}, "File format not supported"},
+        {"hard mask of another size",
+         concat({kStart, block(3, 3, 3), mask3x3, kBlockEnd, block(2, 3, 4), {0, 0}, kBlockEnd}),
+         "File format not supported"},
+        {"hard mask alone of another size", concat({kStart, block(8, 1, 4), {0xFF}, kBlockEnd}),
+         "File format not supported"},
+        {"mask resized after its hard mask",
+         concat({kStart,
+                 block(3, 3, 3),
+                 mask3x3,
+                 kBlockEnd,
+                 block(3, 3, 4),
+                 {0, 0},
+                 kBlockEnd,
+                 block(1, 1, 3),
+                 {5},
+                 kBlockEnd}),
+         "File format not supported"},
+        {"hard mask cut", concat({kStart, block(3, 3, 3), mask3x3, kBlockEnd, block(3, 3, 4), {0}}),
+         "Unexpected end of image."},
+        {"mask larger than the file", concat({kStart, block(4000, 4000, 3), mask3x3, kBlockEnd}),
+         "Unexpected end of image."},
+        {"feather length", concat({kStart, {0xFF, 0xA2, 8, 0}, i32(1), i32(1)}), "File format not supported"},
+        {"layer file", bytesOf(smallLayer(false)), "Unexpected end of image."},
+    };
+    for (const Hostile& file : files) {
+        TDABSelect selection = smallSelection();
+        selection.SetHasSelection(true);
+        expectRejected(selection, file);
+    }
+}
+
+} // namespace
+} // namespace tessel

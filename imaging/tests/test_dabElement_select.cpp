@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "imaging/dabElement.h"
+#include "platform/Random.h"
+
+namespace tessel {
+namespace {
+
+// Selection whose mask and hard cells are 255/true where pattern[y][x] is '#'.
+TDABSelect fromPattern(const std::vector<std::string>& pattern, int left = 0, int top = 0, bool hard = true) {
+    TDABSelect s(int(pattern[0].size()), int(pattern.size()), left, top, hard);
+    for (int y = 0; y < s.H; ++y)
+        for (int x = 0; x < s.W; ++x)
+            if (pattern[size_t(y)][size_t(x)] == '#') {
+                s.Mask.Column(x)[y] = 255;
+                if (hard) s.HardMask[x][y] = true;
+            }
+    return s;
+}
+
+std::vector<std::string> maskPattern(const TDABSelect& s) {
+    std::vector<std::string> rows(size_t(s.H), std::string(size_t(s.W), '.'));
+    for (int y = 0; y < s.H; ++y)
+        for (int x = 0; x < s.W; ++x)
+            if (s.Mask.Column(x)[y] == 255) rows[size_t(y)][size_t(x)] = '#';
+    return rows;
+}
+
+bool hardMatchesMask(const TDABSelect& s) {
+    if (s.HardMask.width() != s.W || s.HardMask.height() != s.H) return false;
+    for (int x = 0; x < s.W; ++x)
+        for (int y = 0; y < s.H; ++y)
+            if (s.HardMask[x][y] != (s.Mask.Column(x)[y] == 255)) return false;
+    return true;
+}
+
+class CapturedLog : public TLogSink {
+public:
+    CapturedLog() { SetProgressControls(nullptr, this); }
+    ~CapturedLog() override { SetProgressControls(nullptr, nullptr); }
+    void addLine(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+// ---- brush ----
+
+TEST(DABSelect, SoftDabAtFullOpacityKeepsAFullSelectionFull) {
+    TDABSelect s(40, 40, false);
+    s.SelectAll();
+    s.SetHardness(0);
+    s.SetRadius(8);
+    s.SetOpacity(255);
+    for (int i = 0; i < 5; ++i)
+        s.Dab(20, 20);
+    for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < 40; ++y)
+            ASSERT_EQ(s.Mask.Column(x)[y], 255) << x << "," << y;
+}
+
+TEST(DABSelect, SoftDabLeavesPixelsOfZeroWeightAndReachesTheOpacityAtFullWeight) {
+    randomGenerator().seed(3);
+    TDABSelect s(40, 40, false);
+    s.SelectAll();
+    s.SetHardness(0);
+    s.SetRadius(8);
+    s.SetOpacity(0);
+    s.Dab(20, 20);
+    int untouched = 0;
+    for (int i = 0; i < s.Diameter; ++i)
+        for (int j = 0; j < s.Diameter; ++j) {
+            const int v = s.Mask.Column(20 - 8 + i)[20 - 8 + j];
+            if (std::nearbyint(256 * s.WeightTable[i][j]) == 0) {
+                EXPECT_EQ(v, 255);
+                ++untouched;
+            }
+            if (s.WeightTable[i][j] == 1.0) {
+                EXPECT_EQ(v, 0);
+            }
+        }
+    EXPECT_GT(untouched, 0);
+    EXPECT_TRUE(s.HasSelection);
+}
+
+TEST(DABSelect, HardDabWithOpacityZeroClearsMaskAndHardCellsOnTheDisc) {
+    TDABSelect s(9, 9, 100, 200, true);
+    s.SelectAll();
+    s.SetHardness(255);
+    s.SetRadius(2);
+    s.SetOpacity(0);
+    s.Dab(104, 204);
+    for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 9; ++y) {
+            const bool onDisc = (x - 4) * (x - 4) + (y - 4) * (y - 4) <= 4;
+            EXPECT_EQ(s.Mask.Column(x)[y], onDisc ? 0 : 255);
+            EXPECT_EQ(s.HardMask[x][y], !onDisc);
+        }
+}
+
+TEST(DABSelect, DabsAtTheEdgeAreClippedToTheSelection) {
+    TDABSelect s(5, 5, 10, 20, true);
+    s.SetHardness(255);
+    s.SetRadius(6);
+    s.SetOpacity(200);
+    s.Dab(10, 20);  // centre on the first pixel, most of the brush outside
+    s.Dab(-50, 90); // entirely outside
+    EXPECT_EQ(s.Mask.GetPixel(10, 20), 200);
+    EXPECT_EQ(s.Mask.GetPixel(14, 24), 200);
+    EXPECT_TRUE(s.HardMask[4][4]);
+}
+
+TEST(DABSelect, DabWithinPaintsOnlyWhereTheLimitIsSelected) {
+    TDABSelect limit = fromPattern({"##...", "##...", "##...", "##...", "##..."});
+    limit.SetHasSelection(true);
+    TDABSelect s(5, 5, true);
+    s.SetHardness(255);
+    s.SetRadius(3);
+    s.SetOpacity(255);
+    s.DabWithin(2, 2, &limit);
+    EXPECT_EQ(maskPattern(s), maskPattern(limit));
+    EXPECT_TRUE(hardMatchesMask(s));
+
+    TDABSelect free(5, 5, false);
+    free.SetHardness(255);
+    free.SetRadius(1);
+    free.SetOpacity(255);
+    free.DabWithin(2, 2, nullptr); // no limit: the whole disc
+    EXPECT_EQ(maskPattern(free), (std::vector<std::string>{".....", "..#..", ".###.", "..#..", "....."}));
+
+    TDABSelect soft(5, 5, false);
+    soft.SetRadius(2);
+    soft.SetOpacity(255);
+    soft.DabWithin(2, 2, nullptr); // hardness 0 paints nothing
+    EXPECT_EQ(maskPattern(soft), std::vector<std::string>(5, "....."));
+    EXPECT_TRUE(soft.HasSelection);
+}
+
+// ---- fills and bounds ----
+
+TEST(DABSelect, FillRegionStopsAtDiagonalGapsAndFillBoundedCrossesThem) {
+    const std::vector<std::string> diagonal{"..#..", ".#...", "#....", ".....", "....."};
+    TDABSelect region = fromPattern(diagonal, 10, 20, false);
+    TRect rect;
+    region.FillRegion(10, 20, rect);
+    EXPECT_EQ(maskPattern(region), (std::vector<std::string>{"###..", "##...", "#....", ".....", "....."}));
+    EXPECT_EQ(rect, (TRect{10, 20, 12, 22}));
+
+    TDABSelect bounded = fromPattern(diagonal, 0, 0, false);
+    bounded.FillBounded(0, 0, 200, 255, 255, rect);
+    EXPECT_EQ(maskPattern(bounded), std::vector<std::string>(5, "#####"));
+    EXPECT_EQ(rect, (TRect{0, 0, 5, 5}));
+}
+
+TEST(DABSelect, FillFromASelectedSeedChangesNothingButActivates) {
+    TDABSelect s = fromPattern({"#.", ".."}, 0, 0, false);
+    TRect rect;
+    s.FillRegion(0, 0, rect);
+    EXPECT_EQ(rect, (TRect{INT_MAX, INT_MAX, -INT_MAX, -INT_MAX}));
+    EXPECT_EQ(maskPattern(s), (std::vector<std::string>{"#.", ".."}));
+    EXPECT_TRUE(s.HasSelection);
+}
+
+TEST(DABSelect, FillSeedOutsideTheSelectionDoesNothing) {
+    TDABSelect s(4, 4, 10, 10, false);
+    TRect rect;
+    s.FillRegion(2, 2, rect); // plane coordinates of a pixel, not document ones
+    s.FillBounded(14, 10, 1, 255, 255, rect);
+    s.FillBounded(10, -1, 1, 255, 255, rect);
+    EXPECT_EQ(maskPattern(s), std::vector<std::string>(4, "...."));
+    EXPECT_FALSE(s.HasSelection);
+}
+
+TEST(DABSelect, FillsOfAWholeLargeSelectionComplete) {
+    TDABSelect s(1500, 1000, false);
+    TRect rect;
+    s.FillRegion(700, 500, rect);
+    EXPECT_EQ(rect, (TRect{0, 0, 1500, 1000}));
+    s.FillBounded(3, 3, 0, 0, 9, rect);
+    EXPECT_EQ(s.Mask.GetPixel(1499, 999), 9);
+}
+
+TEST(DABSelect, BoundsAreInDocumentCoordinates) {
+    TDABSelect s = fromPattern({".....", "..#..", "...#.", "....."}, 100, 50, false);
+    TRect rect;
+    s.GetBounds(rect);
+    EXPECT_EQ(rect, (TRect{102, 51, 104, 53}));
+    EXPECT_TRUE(s.HasSelection);
+    s.Mask.Column(3)[2] = 7;
+    s.GetValueBounds(7, rect);
+    EXPECT_EQ(rect, (TRect{103, 52, 104, 53}));
+
+    TDABSelect empty(6, 4, false);
+    empty.SetHasSelection(true);
+    empty.GetBounds(rect);
+    EXPECT_EQ(rect, (TRect{6, 4, 0, 0}));
+    EXPECT_FALSE(empty.HasSelection);
+}
+
+// ---- morphology ----
+
+TEST(DABSelect, SmoothMajorityMatchesAPlainWindowCount) {
+    randomGenerator().seed(11);
+    for (int r : {0, 1, 2, 4}) {
+        TDABSelect s(23, 17, false);
+        for (int x = 0; x < s.W; ++x)
+            for (int y = 0; y < s.H; ++y)
+                s.Mask.Column(x)[y] = uint8_t(randomGenerator().nextInt(3) * 60);
+        std::vector<std::string> expected(size_t(s.H), std::string(size_t(s.W), '.'));
+        for (int x = 0; x < s.W; ++x)
+            for (int y = 0; y < s.H; ++y) {
+                int in = 0, all = 0;
+                for (int u = std::max(0, x - r); u <= std::min(s.W - 1, x + r); ++u)
+                    for (int v = std::max(0, y - r); v <= std::min(s.H - 1, y + r); ++v, ++all)
+                        in += s.Mask.Column(u)[v] != 0;
+                if (2 * in >= all) expected[size_t(y)][size_t(x)] = '#';
+            }
+        s.SmoothMajority(r);
+        EXPECT_EQ(maskPattern(s), expected) << "radius " << r;
+    }
+}
+
+TEST(DABSelect, SmoothMajorityWithAHardMaskChangesOnlyTheHardMask) {
+    TDABSelect s = fromPattern({".....", ".....", "..#..", ".....", "....."});
+    s.Mask.Column(0)[0] = 90;
+    s.SmoothMajority(1);
+    EXPECT_FALSE(s.HardMask[2][2]); // the lone pixel is outvoted
+    EXPECT_EQ(s.Mask.Column(2)[2], 255);
+    EXPECT_EQ(s.Mask.Column(0)[0], 90);
+}
+
+TEST(DABSelect, EdgeBandMarksTheBoundaryOnBothSides) {
+    TDABSelect s = fromPattern({"..........", "..........", "..........", "...####...", "...####...",
+                                "...####...", "...####...", "..........", "..........", ".........."});
+    s.MarkEdgeBand(1, TRect{0, 0, 10, 10});
+    // Band: the boundary cells and one 8-neighbour step on each side of them.
+    EXPECT_EQ(s.Mask.Column(0)[0], 255);
+    EXPECT_EQ(s.Mask.Column(2)[2], 128);
+    EXPECT_EQ(s.Mask.Column(3)[3], 128);
+    EXPECT_EQ(s.Mask.Column(4)[4], 128);
+    EXPECT_EQ(s.Mask.Column(1)[1], 255);
+
+    TDABSelect wide = fromPattern(std::vector<std::string>(12, "......######"));
+    wide.MarkEdgeBand(2, TRect{0, 0, 12, 12});
+    const std::vector<int> expected{255, 255, 255, 255, 128, 128, 128, 128, 128, 0, 0, 0};
+    for (int x = 0; x < 12; ++x)
+        EXPECT_EQ(wide.Mask.Column(x)[5], expected[size_t(x)]) << x;
+
+    TDABSelect part = fromPattern(std::vector<std::string>(6, "...###"));
+    part.MarkEdgeBand(1, TRect{0, 0, 6, 3});
+    EXPECT_EQ(part.Mask.Column(0)[0], 255);
+    EXPECT_EQ(part.Mask.Column(0)[4], 0); // outside Rect the mask is cleared
+
+    TDABSelect soft = fromPattern({"##.", "..."}, 0, 0, false);
+    soft.MarkEdgeBand(1, TRect{0, 0, 3, 2});
+    EXPECT_EQ(maskPattern(soft), (std::vector<std::string>{"##.", "..."}));
+}
+
+TEST(DABSelect, ThresholdFromSetsTheHardMaskOnly) {
+    TChannel plane(3, 1, 5, 5);
+    plane.Column(0)[0] = 10;
+    plane.Column(1)[0] = 11;
+    plane.Column(2)[0] = 250;
+    TDABSelect s(3, 1, 5, 5, false);
+    s.ThresholdFrom(plane, 10);
+    ASSERT_TRUE(s.HasHardMask());
+    EXPECT_FALSE(s.HardMask[0][0]);
+    EXPECT_TRUE(s.HardMask[1][0]);
+    EXPECT_TRUE(s.HardMask[2][0]);
+    EXPECT_EQ(s.Mask.Column(2)[0], 0);
+}
+
+// ---- feathering ----
+
+// Far inside stays (nearly) selected, far outside unselected, the edge lies between.
+void expectFeathered(const TDABSelect& s, TPoint inside, TPoint edge, TPoint outside) {
+    EXPECT_GE(s.Mask.GetPixel(inside.X, inside.Y), 250);
+    EXPECT_LE(s.Mask.GetPixel(outside.X, outside.Y), 5);
+    const int v = s.Mask.GetPixel(edge.X, edge.Y);
+    EXPECT_GT(v, 20);
+    EXPECT_LT(v, 235);
+}
+
+TEST(DABSelect, FeatherSoftensEdgesAtEveryScaleAndKeepsTheHardMask) {
+    const struct {
+        double radius;
+        const char* generated;
+        size_t lines;
+    } cases[] = {{3, " - feather generate (3.00) - pass", 2},
+                 {9.5, " - feather generate (9.50) - pass", 2},
+                 {10, " - feather generate (10.00) - pass", 3},
+                 {20, " - feather generate (20.00) - pass", 3},
+                 {30, " - feather generate (30.00) - pass", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radius);
+        CapturedLog log;
+        TDABSelect s(800, 600, 7, 9, true);
+        for (int x = 200; x < 600; ++x)
+            for (int y = 150; y < 450; ++y)
+                s.HardMask[x][y] = true;
+        const TBoolArray hard = s.HardMask;
+        s.SetHasSelection(true);
+        s.Feather(c.radius);
+        EXPECT_EQ(s.W, 800);
+        EXPECT_EQ(s.Mask.Width(), 800);
+        EXPECT_EQ(s.Mask.Height(), 600);
+        EXPECT_EQ(s.Mask.Left(), 7);
+        EXPECT_EQ(s.HardMask, hard);
+        EXPECT_EQ(s.FeatherWidth, c.radius);
+        EXPECT_TRUE(s.HasSelection);
+        expectFeathered(s, {407, 309}, {207, 309}, {12, 14});
+        ASSERT_EQ(log.lines.size(), c.lines);
+        EXPECT_EQ(log.lines.front(), " - feather find Rect - pass");
+        EXPECT_EQ(log.lines.back(), c.generated);
+    }
+}
+
+TEST(DABSelect, FeatherOfAnInactiveSelectionDoesNothing) {
+    CapturedLog log;
+    TDABSelect s = fromPattern({"##..", "##.."});
+    s.Feather(4);
+    EXPECT_EQ(maskPattern(s), (std::vector<std::string>{"##..", "##.."}));
+    EXPECT_EQ(s.FeatherWidth, 0);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(DABSelect, FeatherFromCopiesAndFeathersOrClearsForAnInactiveSource) {
+    TDABSelect source(400, 200, false);
+    for (int x = 100; x < 300; ++x)
+        for (int y = 40; y < 160; ++y)
+            source.Mask.Column(x)[y] = 255;
+    source.SetHasSelection(true);
+    TDABSelect target(400, 200, false);
+    target.FeatherFrom(source, 12);
+    EXPECT_TRUE(target.HasSelection);
+    expectFeathered(target, {200, 100}, {100, 100}, {2, 2});
+
+    source.SetHasSelection(false);
+    TDABSelect kept = fromPattern({"#."}, 0, 0, false);
+    kept.SetHasSelection(true);
+    kept.FeatherFrom(source, 5);
+    EXPECT_FALSE(kept.HasSelection);
+    EXPECT_EQ(maskPattern(kept), std::vector<std::string>{"#."});
+}
+
+TEST(DABSelect, FeatherValueRangeSelectsTheRange) {
+    TDABSelect source(4, 1, false);
+    for (int x = 0; x < 4; ++x)
+        source.Mask.Column(x)[0] = uint8_t(x * 60);
+    TDABSelect s(4, 1, false);
+    s.FeatherValueRange(source, 0, 60, 130);
+    EXPECT_EQ(maskPattern(s), std::vector<std::string>{".##."});
+    EXPECT_TRUE(s.HasSelection);
+}
+
+// ---- geometry ----
+
+TEST(DABSelect, ResizeTakesTheHardMaskAlong) {
+    TDABSelect s = fromPattern(std::vector<std::string>(6, "###..."));
+    s.Resize(12, 3);
+    EXPECT_EQ(s.W, 12);
+    EXPECT_EQ(s.H, 3);
+    ASSERT_EQ(s.HardMask.width(), 12);
+    ASSERT_EQ(s.HardMask.height(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 12; ++x)
+            EXPECT_EQ(s.HardMask[x][y], x < 6) << x << "," << y;
+
+    s.ResizeToWidth(6);
+    EXPECT_EQ(s.H, 2); // Round(3 × 6 / 12)
+    EXPECT_EQ(s.HardMask.width(), 6);
+    EXPECT_EQ(s.HardMask.height(), 2);
+    EXPECT_TRUE(s.HardMask[2][1]);
+    EXPECT_FALSE(s.HardMask[3][1]);
+}
+
+TEST(DABSelect, ResizeCanvasPlacesMaskAndHardMaskTogether) {
+    TDABSelect s = fromPattern({"#..........", "..........#"});
+    s.ResizeCanvas(14, 4, 0); // centre: offset (1, 1)
+    EXPECT_EQ(maskPattern(s), (std::vector<std::string>{"..............", ".#............", "...........#..",
+                                                        ".............."}));
+    EXPECT_TRUE(hardMatchesMask(s));
+    s.ResizeCanvas(3, 2, 5); // bottom-right
+    EXPECT_EQ(maskPattern(s), (std::vector<std::string>{"#..", "..."}));
+    EXPECT_TRUE(hardMatchesMask(s));
+}
+
+TEST(DABSelect, Rotate90TurnsTheHardMaskWithTheMask) {
+    for (bool ccw : {false, true}) {
+        TDABSelect s = fromPattern({"##.", "#..", "..."});
+        s.Rotate90(ccw);
+        EXPECT_EQ(s.W, 3);
+        EXPECT_EQ(maskPattern(s), ccw ? (std::vector<std::string>{"...", "#..", "##."})
+                                      : (std::vector<std::string>{".##", "..#", "..."}));
+        EXPECT_TRUE(hardMatchesMask(s));
+    }
+}
+
+TEST(DABSelect, CopyOverlapCopiesWhereTheSelectionsMeet) {
+    TDABSelect source = fromPattern({"###", "###"}, 12, 20);
+    source.SetHasSelection(true);
+    TDABSelect s(4, 4, 10, 19, false);
+    s.CopyOverlap(source);
+    EXPECT_EQ(maskPattern(s), (std::vector<std::string>{"....", "..##", "..##", "...."}));
+    EXPECT_TRUE(hardMatchesMask(s));
+    EXPECT_TRUE(s.HasSelection);
+}
+
+TEST(DABSelect, IEBitmapCarriesMaskAndHardMask) {
+    TDABSelect s = fromPattern({"#..", ".#."}, 4, 5);
+    s.Mask.Column(2)[0] = 77;
+    ImageBuffer bitmap;
+    s.SaveToIEBitmap(bitmap);
+    ASSERT_EQ(bitmap.width(), 3);
+    const uint8_t* first = bitmap.row(0);
+    EXPECT_EQ(first[2], 255); // red: mask
+    EXPECT_EQ(first[1], 255); // green: hard cell
+    EXPECT_EQ(first[0], 0);
+    EXPECT_EQ(first[3 * 2 + 2], 77);
+    EXPECT_EQ(first[3 * 2 + 1], 0);
+
+    TDABSelect back(1, 1, 9, 9, false);
+    back.LoadFromIEBitmap(bitmap, true);
+    EXPECT_EQ(back.W, 3);
+    EXPECT_EQ(back.Mask.Left(), 9); // the new mask sits where the selection is
+    EXPECT_EQ(back.Mask.GetPixel(11, 9), 77);
+    EXPECT_TRUE(back.HardMask[1][1]);
+    EXPECT_FALSE(back.HardMask[2][0]);
+    back.LoadFromIEBitmap(bitmap, false);
+    EXPECT_FALSE(back.HasHardMask());
+}
+
+} // namespace
+} // namespace tessel
