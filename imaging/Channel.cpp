@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <numbers>
 
 #include "imaging/Channel_resample.h"
@@ -11,8 +12,9 @@
 namespace tessel {
 
 using detail::forEachTiled;
-using detail::roundDiv;
+using detail::roundEven;
 using detail::roundIndex;
+using detail::roundQuotient;
 using detail::truncIndex;
 
 TChannel::TChannel(int Width, int Height) : TChannel(Width, Height, 0, 0) {}
@@ -126,9 +128,10 @@ void sharpenInPlace(TPixelArray& p, int w, int h) {
             const int centre = mid[y];
             const int neighbours = left[y - 1] + left[y] + left[y + 1] + mid[y - 1] + mid[y + 1] +
                                    right[y - 1] + right[y] + right[y + 1];
-            // (8c − n) / 25 + c never lies on a half, so rounding is exact in integers.
-            const int n = 8 * centre - neighbours + 25 * centre;
-            const int v = int(roundDiv(n, 25));
+            // (8c − n) / 25 + c never lies on a half: it rounds as floor((2n + 25) / 50),
+            // taken over n + 2500 > 0 so that the division truncates like the floor.
+            const int n = 8 * centre - neighbours + 25 * centre + 2500;
+            const int v = (2 * n + 25) / 50 - 100;
             mid[y] = uint8_t(ClampByte(v));
         }
         ProgressBar().step();
@@ -181,7 +184,7 @@ void TChannel::RotateAngle(double Angle) {
                 const uint8_t* c1 = src[x0 + 1] + y0;
                 const double p00 = c0[0], p01 = c0[1], p10 = c1[0], p11 = c1[1];
                 const double top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
-                out[row] = uint8_t(int(std::nearbyint(top + fy * (bottom - top))));
+                out[row] = uint8_t(int(roundEven(top + fy * (bottom - top))));
             } else if (std::isfinite(X) && std::isfinite(Y)) {
                 out[row] = uint8_t(bilinearSample(X, Y, outside));
             }
@@ -235,37 +238,57 @@ template <class Real> std::vector<TRange> forwardRowRanges(const std::vector<Rea
     return r;
 }
 
-// Box averages of src over cols[j] × rows[i] into out(j, i): round(sum / area), where the
-// area counts the whole box and the sum the pixels of src inside it (outside reads 0);
-// an empty box gives 255.
+// Box averages of src over cols[j] × rows[i] into write(j, i, value): round(sum / area),
+// where the area counts the whole box and the sum the pixels of src inside it (outside
+// reads 0); an empty box gives 255. Box ranges must not move backwards as j grows.
 template <class Write>
 void boxAverage(const TPixelArray& src, const std::vector<TRange>& cols, const std::vector<TRange>& rows,
                 Write write) {
     const int w = src.width(), h = src.height();
-    std::vector<int32_t> prefix(size_t(h) + 1), acc(rows.size());
+    const size_t n = rows.size();
     // Row ranges clipped to the plane, as prefix indexes.
-    std::vector<TRange> clipped(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
+    std::vector<TRange> clipped(n);
+    for (size_t i = 0; i < n; ++i) {
         const int lo = std::clamp(rows[i].lo, 0, h), hi = std::clamp(rows[i].hi + 1, 0, h);
         clipped[i] = {lo, std::max(lo, hi)};
     }
+    // Row-box sums of the source columns the current boxes use, oldest first.
+    struct TColumnSums {
+        int column;
+        std::vector<uint32_t> sums;
+    };
+    std::deque<TColumnSums> window;
+    std::vector<uint32_t> prefix(size_t(h) + 1);
+    const auto columnSums = [&](int c, std::vector<uint32_t>& sums) {
+        const uint8_t* col = src[c];
+        uint32_t sum = 0;
+        for (int y = 0; y < h; ++y)
+            prefix[size_t(y) + 1] = sum += col[y];
+        sums.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            sums[i] = prefix[size_t(clipped[i].hi)] - prefix[size_t(clipped[i].lo)];
+    };
+    std::vector<int64_t> acc(n);
     for (size_t j = 0; j < cols.size(); ++j) {
-        std::fill(acc.begin(), acc.end(), 0);
         const int c0 = std::max(cols[j].lo, 0), c1 = std::min(cols[j].hi, w - 1);
-        for (int c = c0; c <= c1; ++c) {
-            const uint8_t* col = src[c];
-            int32_t sum = 0;
-            prefix[0] = 0;
-            for (int y = 0; y < h; ++y)
-                prefix[size_t(y) + 1] = sum += col[y];
-            for (size_t i = 0; i < rows.size(); ++i)
-                acc[i] += prefix[size_t(clipped[i].hi)] - prefix[size_t(clipped[i].lo)];
+        if (!window.empty() && window.front().column > c0) window.clear();
+        while (!window.empty() && window.front().column < c0)
+            window.pop_front();
+        for (int c = window.empty() ? c0 : std::max(c0, window.back().column + 1); c <= c1; ++c) {
+            window.push_back({c, {}});
+            columnSums(c, window.back().sums);
+        }
+        std::fill(acc.begin(), acc.end(), 0);
+        for (const TColumnSums& column : window) {
+            if (column.column > c1) break;
+            for (size_t i = 0; i < n; ++i)
+                acc[i] += column.sums[i];
         }
         const int64_t cw = int64_t(cols[j].hi) - cols[j].lo + 1;
-        for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {
             const int64_t area = cw * (int64_t(rows[i].hi) - rows[i].lo + 1);
             const bool empty = cw <= 0 || rows[i].hi < rows[i].lo;
-            write(int(j), int(i), empty ? 255 : int(roundDiv(acc[i], area)));
+            write(int(j), int(i), empty ? 255 : roundQuotient(acc[i], area));
         }
     }
 }

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "imaging/Channel.h"
 #include "imaging/Channel_resample.h"
 
@@ -13,6 +17,7 @@ namespace tessel {
 using detail::forEachTiled;
 using detail::roundDiv;
 using detail::roundIndex;
+using detail::roundQuotient;
 using detail::TColumnReader;
 
 namespace {
@@ -96,10 +101,62 @@ void forEachInRect(TChannel& dst, const TRect& rect, const std::array<const TCha
     }
 }
 
-// Exact round-half-even division for the blurs (0 ≤ n, 0 < d): every quotient that is
-// not a half lies at least 1/(2d) from one, far beyond a double's error.
-inline int roundQuotient(int64_t n, int64_t d) {
-    return int(std::nearbyint(double(n) / double(d)));
+// out[y] = round(Σ_k w[k] × rows[k][y] / den) for y in [0, n), rounding half to even,
+// with den the sum of the weights. SSE2 takes 16 rows at a time in exact 32-bit integer
+// sums when every weight fits 16 bits and den ≤ 65536 (so that sums and the division's
+// remainder stay exact in single precision); the rest is done one row at a time.
+void weightedRows(const uint8_t* const* rows, const int32_t* w, int taps, int64_t den, int n, uint8_t* out) {
+    int y = 0;
+#ifdef __SSE2__
+    bool fits = den <= 65536;
+    for (int k = 0; k < taps && fits; ++k)
+        fits = w[k] >= 0 && w[k] <= 32767;
+    if (fits) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 d = _mm_set1_ps(float(den)), nd = _mm_set1_ps(-float(den)),
+                     inv = _mm_set1_ps(1.0f / float(den));
+        const __m128 half = _mm_set1_ps(0.5f), two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f);
+        const __m128i lowBit = _mm_set1_epi32(1);
+        // Exact round-half-even of four sums divided by den.
+        const auto divide = [&](__m128i sum) {
+            const __m128 a = _mm_cvtepi32_ps(sum);
+            __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(a, inv), half)));
+            const __m128 r2 = _mm_mul_ps(_mm_sub_ps(a, _mm_mul_ps(q, d)), two);
+            const __m128 odd = _mm_cvtepi32_ps(_mm_and_si128(_mm_cvttps_epi32(q), lowBit));
+            const __m128 up =
+                _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(r2, d), one), _mm_and_ps(_mm_cmpeq_ps(r2, d), odd));
+            const __m128 down =
+                _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(r2, nd), one), _mm_and_ps(_mm_cmpeq_ps(r2, nd), odd));
+            return _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(q, up), down));
+        };
+        for (; y + 16 <= n; y += 16) {
+            __m128i acc[4] = {zero, zero, zero, zero};
+            for (int k = 0; k < taps; k += 2) {
+                const bool pair = k + 1 < taps;
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + y));
+                const __m128i b =
+                    pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + y)) : zero;
+                const __m128i weights =
+                    _mm_set1_epi32(int32_t(uint32_t(w[k]) | (uint32_t(pair ? w[k + 1] : 0) << 16)));
+                // Bytes a0 b0 a1 b1 ..., widened to 16 bits: each 32-bit lane is a_y × w[k] + b_y × w[k + 1].
+                const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+                acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), weights));
+                acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), weights));
+                acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), weights));
+                acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), weights));
+            }
+            const __m128i first = _mm_packs_epi32(divide(acc[0]), divide(acc[1]));
+            const __m128i second = _mm_packs_epi32(divide(acc[2]), divide(acc[3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + y), _mm_packus_epi16(first, second));
+        }
+    }
+#endif
+    for (; y < n; ++y) {
+        int64_t sum = 0;
+        for (int k = 0; k < taps; ++k)
+            sum += int64_t(w[k]) * rows[k][y];
+        out[y] = uint8_t(roundQuotient(sum, den));
+    }
 }
 
 } // namespace
@@ -168,14 +225,43 @@ public:
 
     // Runs both passes; finish(num, den, sourceCentre, x, y) gives the value written at
     // dst's plane position (x, y) where the mask allows (den 0 only for weighted blurs).
-    template <class Finish> void run(const TValueWeights* weights, Finish finish) {
+    // plainMean says that finish is the rounded mean, which a maskless pass computes at once.
+    //
+    // The passes go column by column: a column's horizontal results depend on Source
+    // alone, so its vertical pass follows at once. When Source is the destination, the
+    // original columns the later horizontal sums still need are kept aside.
+    template <class Finish> void run(const TValueWeights* weights, Finish finish, bool plainMean) {
         if (clip_.empty()) return;
         const int rw = clip_.width(), rh = clip_.height();
         const int X0 = clip_.left + dst_.Left(), Y0 = clip_.top + dst_.Top();
         const TRegion src(&src_, X0, Y0, rw, rh), mask(mask_, X0, Y0, rw, rh);
-        TPixelArray across(rw, rh);
-        horizontal(src, mask, weights, across);
-        vertical(src, mask, weights, across, finish);
+        const bool aliased = &src_ == &dst_;
+        TPixelArray kept(aliased ? h_ : 0, rh);
+        const auto source = [&](int c, int current) {
+            return aliased && c < current ? static_cast<const uint8_t*>(kept[c % h_]) : src.column(c);
+        };
+        std::vector<uint8_t> across(static_cast<size_t>(rh));
+        num_.assign(size_t(rh), 0);
+        den_.assign(size_t(rh), 0);
+        plainDen_.assign(size_t(rh), 0);
+        for (int y = 0; y < rh; ++y) {
+            int lo, hi;
+            cut(y, rh, lo, hi);
+            for (int k = lo; k <= hi; ++k)
+                plainDen_[size_t(y)] += kernel_[size_t(h_ + k)];
+        }
+        for (int y = 0; y < rh; ++y)
+            ProgressBar().step();
+        for (int i = 0; i < rw; ++i) {
+            horizontal(
+                i, [&](int c) { return source(c, i); }, mask, weights, across.data());
+            if (aliased) std::memcpy(kept[i % h_], src.column(i), size_t(rh));
+            if (plainMean && !weights && !mask.present())
+                verticalMean(i, across.data());
+            else
+                vertical(i, source(i, i + 1), mask, weights, across.data(), finish);
+            ProgressBar().step();
+        }
     }
 
 private:
@@ -185,113 +271,127 @@ private:
         hi = std::min(h_, n - 1 - i);
     }
 
-    void horizontal(const TRegion& src, const TRegion& mask, const TValueWeights* weights, TPixelArray& out) {
+    // Horizontal results of rectangle column i into o; column(c) gives Source's column c.
+    template <class Column>
+    void horizontal(int i, Column column, const TRegion& mask, const TValueWeights* weights, uint8_t* o) {
         const int rw = clip_.width(), rh = clip_.height();
-        std::vector<int64_t> num(static_cast<size_t>(rh)), den(static_cast<size_t>(rh));
-        for (int i = 0; i < rw; ++i) {
-            int lo, hi;
-            cut(i, rw, lo, hi);
-            std::fill(num.begin(), num.end(), 0);
-            const uint8_t* centre = src.column(i);
-            uint8_t* o = out[i];
-            if (!weights) {
-                int64_t sum = 0;
-                for (int k = lo; k <= hi; ++k) {
-                    const int64_t w = kernel_[size_t(h_ + k)];
-                    sum += w;
-                    const uint8_t* s = src.column(i + k);
-                    if (mask.present()) {
-                        const uint8_t* m = mask.column(i + k);
-                        for (int y = 0; y < rh; ++y)
-                            num[size_t(y)] += w * (m[y] ? s[y] : centre[y]);
-                    } else {
-                        for (int y = 0; y < rh; ++y)
-                            num[size_t(y)] += w * s[y];
-                    }
-                }
-                for (int y = 0; y < rh; ++y)
-                    o[y] = uint8_t(roundQuotient(num[size_t(y)], sum));
-            } else {
-                std::fill(den.begin(), den.end(), 0);
-                for (int k = lo; k <= hi; ++k) {
-                    const int64_t w = kernel_[size_t(h_ + k)];
-                    const uint8_t* s = src.column(i + k);
-                    const uint8_t* m = mask.present() ? mask.column(i + k) : nullptr;
-                    for (int y = 0; y < rh; ++y) {
-                        const int v = !m || m[y] ? s[y] : centre[y];
-                        const int32_t* t = weights->forCentre(centre[y]);
-                        const int64_t wv = t ? w * t[v] : w;
-                        num[size_t(y)] += wv * v;
-                        den[size_t(y)] += wv;
-                    }
-                }
-                for (int y = 0; y < rh; ++y)
-                    o[y] = den[size_t(y)] == 0 ? centre[y]
-                                               : uint8_t(roundQuotient(num[size_t(y)], den[size_t(y)]));
+        int lo, hi;
+        cut(i, rw, lo, hi);
+        const uint8_t* centre = column(i);
+        std::vector<int64_t>& num = num_;
+        std::vector<int64_t>& den = den_;
+        if (!weights && !mask.present()) {
+            rowPointers_.clear();
+            int64_t sum = 0;
+            for (int k = lo; k <= hi; ++k) {
+                rowPointers_.push_back(column(i + k));
+                sum += kernel_[size_t(h_ + k)];
             }
+            weightedRows(rowPointers_.data(), &kernel_[size_t(h_ + lo)], hi - lo + 1, sum, rh, o);
+        } else if (!weights) {
+            std::fill(num.begin(), num.end(), 0);
+            int64_t sum = 0;
+            for (int k = lo; k <= hi; ++k) {
+                const int64_t w = kernel_[size_t(h_ + k)];
+                sum += w;
+                const uint8_t* s = column(i + k);
+                const uint8_t* m = mask.column(i + k);
+                for (int y = 0; y < rh; ++y)
+                    num[size_t(y)] += w * (m[y] ? s[y] : centre[y]);
+            }
+            for (int y = 0; y < rh; ++y)
+                o[y] = uint8_t(roundQuotient(num[size_t(y)], sum));
+        } else {
+            std::fill(num.begin(), num.end(), 0);
+            std::fill(den.begin(), den.end(), 0);
+            for (int k = lo; k <= hi; ++k) {
+                const int64_t w = kernel_[size_t(h_ + k)];
+                const uint8_t* s = column(i + k);
+                const uint8_t* m = mask.present() ? mask.column(i + k) : nullptr;
+                for (int y = 0; y < rh; ++y) {
+                    const int v = !m || m[y] ? s[y] : centre[y];
+                    const int32_t* t = weights->forCentre(centre[y]);
+                    const int64_t wv = t ? w * t[v] : w;
+                    num[size_t(y)] += wv * v;
+                    den[size_t(y)] += wv;
+                }
+            }
+            for (int y = 0; y < rh; ++y)
+                o[y] =
+                    den[size_t(y)] == 0 ? centre[y] : uint8_t(roundQuotient(num[size_t(y)], den[size_t(y)]));
         }
-        for (int y = 0; y < rh; ++y)
-            ProgressBar().step();
     }
 
-    template <class Finish>
-    void vertical(const TRegion& src, const TRegion& mask, const TValueWeights* weights,
-                  const TPixelArray& across, Finish finish) {
-        const int rw = clip_.width(), rh = clip_.height();
-        std::vector<int64_t> num(static_cast<size_t>(rh)), den(static_cast<size_t>(rh));
-        // Cut-kernel sums per row, shared by every column of the kernel-only blurs.
-        std::vector<int64_t> plainDen(static_cast<size_t>(rh));
+    // The vertical pass of a maskless rounded mean of column i, straight into dst.
+    void verticalMean(int i, const uint8_t* t) {
+        const int rh = clip_.height();
+        const bool interior = rh > 2 * h_;
+        uint8_t* out = dst_.Column(clip_.left + i) + clip_.top;
+        if (interior) {
+            rowPointers_.clear();
+            for (int k = 0; k <= 2 * h_; ++k)
+                rowPointers_.push_back(t + k);
+            weightedRows(rowPointers_.data(), kernel_.data(), 2 * h_ + 1, plainDen_[size_t(h_)], rh - 2 * h_,
+                         out + h_);
+        }
+        // The rows within h of an end, with the kernel cut there.
         for (int y = 0; y < rh; ++y) {
+            if (interior && y == h_) y = rh - h_;
             int lo, hi;
             cut(y, rh, lo, hi);
+            int64_t num = 0;
             for (int k = lo; k <= hi; ++k)
-                plainDen[size_t(y)] += kernel_[size_t(h_ + k)];
+                num += int64_t(kernel_[size_t(h_ + k)]) * t[y + k];
+            out[y] = uint8_t(roundQuotient(num, plainDen_[size_t(y)]));
         }
-        for (int i = 0; i < rw; ++i) {
-            const uint8_t* t = across[i];
-            const uint8_t* m = mask.present() ? mask.column(i) : nullptr;
-            const uint8_t* s = src.column(i);
-            std::fill(num.begin(), num.end(), 0);
-            if (!weights) {
-                for (int k = -h_; k <= h_; ++k) {
-                    const int64_t w = kernel_[size_t(h_ + k)];
-                    const int y0 = std::max(0, -k), y1 = std::min(rh, rh - k);
-                    if (m) {
-                        for (int y = y0; y < y1; ++y)
-                            num[size_t(y)] += w * (m[y + k] ? t[y + k] : t[y]);
-                    } else {
-                        for (int y = y0; y < y1; ++y)
-                            num[size_t(y)] += w * t[y + k];
-                    }
-                }
-            } else {
-                std::fill(den.begin(), den.end(), 0);
-                for (int y = 0; y < rh; ++y) {
-                    int lo, hi;
-                    cut(y, rh, lo, hi);
-                    const int32_t* table = weights->forCentre(s[y]);
-                    int64_t n = 0, d = 0;
-                    for (int k = lo; k <= hi; ++k) {
-                        const int v = !m || m[y + k] ? t[y + k] : t[y];
-                        const int64_t wv = int64_t(kernel_[size_t(h_ + k)]) * (table ? table[v] : 1);
-                        n += wv * v;
-                        d += wv;
-                    }
-                    num[size_t(y)] = n;
-                    den[size_t(y)] = d;
+    }
+
+    // The vertical pass of column i: s is Source's column, t the horizontal results.
+    template <class Finish>
+    void vertical(int i, const uint8_t* s, const TRegion& mask, const TValueWeights* weights,
+                  const uint8_t* t, Finish finish) {
+        const int rh = clip_.height();
+        std::vector<int64_t>& num = num_;
+        std::vector<int64_t>& den = den_;
+        const uint8_t* m = mask.present() ? mask.column(i) : nullptr;
+        std::fill(num.begin(), num.end(), 0);
+        if (!weights) {
+            for (int k = -h_; k <= h_; ++k) {
+                const int64_t w = kernel_[size_t(h_ + k)];
+                const int y0 = std::max(0, -k), y1 = std::min(rh, rh - k);
+                if (m) {
+                    for (int y = y0; y < y1; ++y)
+                        num[size_t(y)] += w * (m[y + k] ? t[y + k] : t[y]);
+                } else {
+                    for (int y = y0; y < y1; ++y)
+                        num[size_t(y)] += w * t[y + k];
                 }
             }
-            const int x = clip_.left + i;
-            uint8_t* out = dst_.Column(x) + clip_.top;
+        } else {
             for (int y = 0; y < rh; ++y) {
-                const int centre = s[y];
-                if (m && !m[y])
-                    out[y] = uint8_t(centre);
-                else
-                    out[y] = uint8_t(finish(num[size_t(y)], weights ? den[size_t(y)] : plainDen[size_t(y)],
-                                            centre, x, clip_.top + y));
+                int lo, hi;
+                cut(y, rh, lo, hi);
+                const int32_t* table = weights->forCentre(s[y]);
+                int64_t n = 0, d = 0;
+                for (int k = lo; k <= hi; ++k) {
+                    const int v = !m || m[y + k] ? t[y + k] : t[y];
+                    const int64_t wv = int64_t(kernel_[size_t(h_ + k)]) * (table ? table[v] : 1);
+                    n += wv * v;
+                    d += wv;
+                }
+                num[size_t(y)] = n;
+                den[size_t(y)] = d;
             }
-            ProgressBar().step();
+        }
+        const int x = clip_.left + i;
+        uint8_t* out = dst_.Column(x) + clip_.top;
+        for (int y = 0; y < rh; ++y) {
+            const int centre = s[y];
+            if (m && !m[y])
+                out[y] = uint8_t(centre);
+            else
+                out[y] = uint8_t(finish(num[size_t(y)], weights ? den[size_t(y)] : plainDen_[size_t(y)],
+                                        centre, x, clip_.top + y));
         }
     }
 
@@ -301,13 +401,15 @@ private:
     const dIntArray& kernel_;
     int h_;
     TClip clip_;
+    std::vector<const uint8_t*> rowPointers_;
+    std::vector<int64_t> num_, den_, plainDen_;
 };
 
 // Runs the frame: σ = 0 copies, a one-weight kernel does nothing. Returns false when
 // nothing was blurred.
 template <class Finish>
 bool runBlur(TChannel& dst, const TChannel& src, const TChannel* mask, double sigma, double kernelSigma,
-             const TRect& rect, const TValueWeights* weights, Finish finish) {
+             const TRect& rect, const TValueWeights* weights, Finish finish, bool plainMean = false) {
     if (sigma == 0) {
         dst.MaskedCopy(src, mask);
         return false;
@@ -316,7 +418,7 @@ bool runBlur(TChannel& dst, const TChannel& src, const TChannel* mask, double si
     if (TChannel::GaussianKernel(kernelSigma, kernel) <= 1) return false;
     TBlurFrame frame(dst, src, mask, kernel, rect);
     frame.copyOutside();
-    frame.run(weights, finish);
+    frame.run(weights, finish, plainMean);
     return true;
 }
 
@@ -327,7 +429,7 @@ const auto roundedMean = [](int64_t num, int64_t den, int centre, int, int) {
 } // namespace
 
 void TChannel::MaskedBlur(const TChannel& Source, const TChannel* Mask, double Sigma, const TRect& Rect) {
-    runBlur(*this, Source, Mask, Sigma, Sigma, Rect, nullptr, roundedMean);
+    runBlur(*this, Source, Mask, Sigma, Sigma, Rect, nullptr, roundedMean, true);
 }
 
 void TChannel::SoftBlurRect(const TChannel& Source, const TChannel* Mask, double Sigma, int Percent,

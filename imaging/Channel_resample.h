@@ -33,6 +33,20 @@ inline int64_t roundDiv(int64_t n, int64_t d) {
     return q;
 }
 
+// Round half to even, as std::nearbyint under the default rounding mode, for |v| < 2^51
+// (adding and removing 1.5 × 2^52 leaves no fraction bits); cheap enough for inner loops.
+inline double roundEven(double v) {
+    constexpr double kShift = 6755399441055744.0;
+    return v >= 0 ? (v + kShift) - kShift : (v - kShift) + kShift;
+}
+
+// Exact round-half-even division for the blurs and box averages (0 ≤ n < 2^53, 0 < d <
+// 2^31): a quotient that is not a half lies at least 1/(2d) from one, far beyond a
+// double's error.
+inline int roundQuotient(int64_t n, int64_t d) {
+    return int(roundEven(double(n) / double(d)));
+}
+
 // A float that may be NaN or huge, truncated toward zero into a safe index range.
 inline int truncIndex(double v) {
     constexpr double kLimit = 1 << 30;

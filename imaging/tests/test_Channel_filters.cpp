@@ -202,6 +202,19 @@ TEST(ChannelFilters, BlursMatchTheReference) {
             }
 }
 
+// Larger planes, so that the 16-row blocks of the maskless blur run in both passes.
+TEST(ChannelFilters, MasklessBlurOfLargerPlanesMatchesTheReference) {
+    const TChannel source = randomPlane(90, 110, 0, 0, 15);
+    for (double sigma : {0.5, 1.0, 2.0, 4.0, 6.5}) {
+        for (TRect rect : {TRect{0, 0, 90, 110}, TRect{7, 3, 80, 101}}) {
+            TChannel expected = randomPlane(90, 110, 0, 0, 16), actual = expected;
+            refBlur(expected, source, nullptr, BlurCase{Blur::Masked, sigma}, rect);
+            actual.MaskedBlur(source, nullptr, sigma, rect);
+            ASSERT_TRUE(samePlane(actual, expected)) << sigma;
+        }
+    }
+}
+
 TEST(ChannelFilters, BlurOfThinRectanglesUsesTheCutKernel) {
     // Two columns wide with h = 3: each pixel is the kernel-weighted mean of the rectangle.
     TChannel c = planeOf({{10, 20, 30, 40}, {10, 20, 30, 40}});
