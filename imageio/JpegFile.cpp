@@ -44,20 +44,25 @@ struct JpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    bool truncated;
+    bool sawEnd;    // the data ran out and libjpeg went on with an end marker of its own
+    bool truncated; // ... while image data was still needed
 };
 
 [[noreturn]] void jumpOnError(j_common_ptr info) {
     auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
     manager->pub.format_message(info, manager->message);
+    manager->truncated = manager->sawEnd;
     std::longjmp(manager->jump, 1);
 }
 
-// Warnings about corrupt entropy data are tolerated as libjpeg does; running out
-// of data is not, since the rest of the image would be invented.
+// Corrupt entropy data is tolerated as libjpeg does, and so is a file that
+// only lacks its end marker. Data that runs out while pixels still need it is
+// a truncated file: the rest of the image would be invented.
 void jumpOnTruncation(j_common_ptr info, int level) {
     auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
-    if (level >= 0 || manager->pub.msg_code != JWRN_JPEG_EOF) return;
+    if (level >= 0) return;
+    if (manager->pub.msg_code == JWRN_JPEG_EOF) manager->sawEnd = true;
+    if (manager->pub.msg_code != JWRN_HIT_MARKER || !manager->sawEnd) return;
     manager->truncated = true;
     std::longjmp(manager->jump, 1);
 }
@@ -80,6 +85,7 @@ public:
         manager_.pub.error_exit = jumpOnError;
         manager_.pub.emit_message = jumpOnTruncation;
         manager_.message[0] = 0;
+        manager_.sawEnd = false;
         manager_.truncated = false;
         progress_.progress_monitor = limitScans;
     }
@@ -105,6 +111,26 @@ private:
     const char* failure_;
 };
 
+// A libjpeg object, destroyed with its owner even when the owner's
+// constructor fails part way.
+template <class Info> struct JpegObject {
+    Info info{};
+    JpegObject() = default;
+    JpegObject(const JpegObject&) = delete;
+    JpegObject& operator=(const JpegObject&) = delete;
+    ~JpegObject() { jpeg_destroy(reinterpret_cast<j_common_ptr>(&info)); }
+};
+
+// The memory libjpeg's memory destination allocates; it grows it with malloc.
+struct JpegOutput {
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    JpegOutput() = default;
+    JpegOutput(const JpegOutput&) = delete;
+    JpegOutput& operator=(const JpegOutput&) = delete;
+    ~JpegOutput() { std::free(bytes); }
+};
+
 class JpegDecoder {
 public:
     // Reads the header and keeps every APPn marker.
@@ -120,9 +146,6 @@ public:
             jpeg_read_header(&info_, TRUE);
         });
     }
-    ~JpegDecoder() { jpeg_destroy_decompress(&info_); }
-    JpegDecoder(const JpegDecoder&) = delete;
-    JpegDecoder& operator=(const JpegDecoder&) = delete;
 
     int width() const { return int(info_.image_width); }
     int height() const { return int(info_.image_height); }
@@ -159,7 +182,8 @@ public:
 
 private:
     JpegGuard guard_;
-    jpeg_decompress_struct info_{};
+    JpegObject<jpeg_decompress_struct> object_;
+    jpeg_decompress_struct& info_ = object_.info;
 };
 
 ImageMetadata JpegDecoder::metadata() const {
@@ -234,15 +258,9 @@ public:
         guard_.guarded([&] {
             jpeg_create_compress(&info_);
             guard_.attach(reinterpret_cast<j_common_ptr>(&info_));
-            jpeg_mem_dest(&info_, &output_, &outputSize_);
+            jpeg_mem_dest(&info_, &output_.bytes, &output_.size);
         });
     }
-    ~JpegEncoder() {
-        jpeg_destroy_compress(&info_);
-        std::free(output_);
-    }
-    JpegEncoder(const JpegEncoder&) = delete;
-    JpegEncoder& operator=(const JpegEncoder&) = delete;
 
     std::vector<uint8_t> encode(const ImageBuffer& image, const ImageWriteOptions& options,
                                 const std::vector<JpegMarker>& markers,
@@ -275,14 +293,14 @@ public:
             }
             jpeg_finish_compress(&info_);
         });
-        return std::vector<uint8_t>(output_, output_ + outputSize_);
+        return std::vector<uint8_t>(output_.bytes, output_.bytes + output_.size);
     }
 
 private:
     JpegGuard guard_;
-    jpeg_compress_struct info_{};
-    unsigned char* output_ = nullptr;
-    unsigned long outputSize_ = 0;
+    JpegOutput output_;
+    JpegObject<jpeg_compress_struct> object_;
+    jpeg_compress_struct& info_ = object_.info;
 };
 
 } // namespace

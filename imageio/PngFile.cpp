@@ -78,7 +78,10 @@ public:
         errors_.failure = "Invalid PNG file";
         png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors_, jumpOnError, ignoreWarning);
         if (png_) info_ = png_create_info_struct(png_);
-        if (!png_ || !info_) throw std::bad_alloc();
+        if (!png_ || !info_) {
+            png_destroy_read_struct(&png_, &info_, nullptr);
+            throw std::bad_alloc();
+        }
     }
     ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
     PngReader(const PngReader&) = delete;
@@ -163,7 +166,10 @@ public:
         errors_.failure = "Cannot write PNG file";
         png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors_, jumpOnError, ignoreWarning);
         if (png_) info_ = png_create_info_struct(png_);
-        if (!png_ || !info_) throw std::bad_alloc();
+        if (!png_ || !info_) {
+            png_destroy_write_struct(&png_, &info_);
+            throw std::bad_alloc();
+        }
     }
     ~PngWriter() { png_destroy_write_struct(&png_, &info_); }
     PngWriter(const PngWriter&) = delete;

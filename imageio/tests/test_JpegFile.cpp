@@ -303,6 +303,7 @@ TEST(JpegFile, DamagedFilesFailWithAClearMessage) {
         return "decoded";
     };
     EXPECT_EQ(message({good.begin(), good.begin() + long(good.size()) - 100}), "Truncated JPEG file");
+    EXPECT_EQ(message({good.begin(), good.end() - 2}), "decoded"); // only the end marker missing
     EXPECT_EQ(message({'P', 'K', 3, 4}), "Not a JPEG file");
     std::vector<uint8_t> noFrame(good.begin(), good.begin() + 20);
     noFrame.insert(noFrame.end(), {0xFF, 0xD9});
