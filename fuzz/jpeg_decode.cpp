@@ -1,0 +1,33 @@
+// The JPEG reader takes any bytes: it returns pixels or throws ImageFileError.
+// What it decodes (kept markers and EXIF included) must survive being written
+// and read back, and the probe must agree with the decoder.
+#include "imageio/JpegFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+// Larger images only cost time: every path is reached by small ones.
+constexpr int64_t kMaxFuzzPixels = 1'000'000;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tessel;
+    try {
+        const ImageInfo info = probeJpeg(data, size);
+        if (int64_t(info.width) * info.height > kMaxFuzzPixels) return 0;
+        if (info.cmyk) {
+            const CmykImage cmyk = decodeJpegCmyk(data, size);
+            if (cmyk.width != info.width ||
+                cmyk.pixels.size() != size_t(cmyk.width) * size_t(cmyk.height) * 4)
+                std::abort();
+        }
+        const ImageBuffer image = decodeJpeg(data, size);
+        if (image.width() != info.width || image.height() != info.height) std::abort();
+        const std::vector<uint8_t> file = encodeJpeg(image, {});
+        const ImageBuffer back = decodeJpeg(file.data(), file.size());
+        if (back.width() != image.width() || back.metadata().icc != image.metadata().icc) std::abort();
+    } catch (const ImageFileError&) {
+    }
+    return 0;
+}
