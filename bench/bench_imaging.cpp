@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/Channel.h"
+#include "imaging/dabElement.h"
 #include "platform/Random.h"
 
 namespace {
@@ -119,6 +120,35 @@ void BM_resize_half_peer(benchmark::State& state) {
     }
 }
 
+// Feathering: a face-sized elliptical selection, hard mask and soft mask alike, feathered
+// at 30 px against OpenCV's Gaussian blur of the same mask at σ = 30.
+tessel::TDABSelect ellipseSelection() {
+    tessel::TDABSelect s(kWidth, kHeight, true);
+    s.Mask.FillEllipse(kWidth / 2, kHeight / 2, 1200, 1600, 255);
+    s.ThresholdFrom(s.Mask, 0);
+    s.SetHasSelection(true);
+    return s;
+}
+
+void BM_feather_30_ours(benchmark::State& state) {
+    tessel::TDABSelect s = ellipseSelection();
+    for (auto _ : state) {
+        s.Feather(30); // starts from the hard mask every time
+        benchmark::DoNotOptimize(s.Mask.Column(0));
+    }
+}
+
+void BM_feather_30_peer(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const tessel::TDABSelect s = ellipseSelection();
+    cv::Mat mask(kHeight, kWidth, CV_8UC1), out;
+    s.Mask.CopyToBuffer(mask.data, kWidth, kHeight);
+    for (auto _ : state) {
+        cv::GaussianBlur(mask, out, cv::Size(0, 0), 30, 30, cv::BORDER_REFLECT_101);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_maskedblur_s4_ours)->Name("maskedblur_s4/ours")->Unit(benchmark::kMillisecond);
@@ -129,3 +159,5 @@ BENCHMARK(BM_rotate_ours)->Name("rotate/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rotate_peer)->Name("rotate/peer")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_resize_half_ours)->Name("resize_half/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_resize_half_peer)->Name("resize_half/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_feather_30_ours)->Name("feather_30/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_feather_30_peer)->Name("feather_30/peer")->Unit(benchmark::kMillisecond);
