@@ -136,6 +136,33 @@ public:
     // Sparse histograms; entry 256 holds the largest count of 0..255.
     void GetHistograms(THistogram& HistR, THistogram& HistG, THistogram& HistB, bool UseSelection) const;
 
+    // Brush dabs at document point (X, Y), with this element's brush state. Base and
+    // Source are layers of this layer's geometry: normally the stroke's snapshot and the
+    // unedited original. With a stroke mask attached, the dabs that take a Base paint from
+    // it with a strength from the stroke's coverage, so a stroke never applies more than
+    // the opacity; the caller clears the mask when the stroke ends. An active selection
+    // confines every dab. Random choices come from randomGenerator().
+    void DabRestore(int X, int Y, const TDABLayer& Base, const TDABLayer& Source);
+    void DabEraseAlpha(int X, int Y);
+    void DabRestoreAlpha(int X, int Y);
+    void DabPaintDither(int X, int Y);
+    void DabPaint(int X, int Y, const TDABLayer& Base);
+    void DabMultiply(const TDABLayer& Base, int X, int Y);
+    void DabColorize(const TDABLayer& Base, int X, int Y);
+    void DabSkinColor(const TDABLayer& Base, int X, int Y, int SkinSat, int SkinHue, int ToneShift);
+    void DabBlur(int X, int Y);
+    void DabBurn(const TDABLayer& Base, int X, int Y, int Zone); // Zone 1 highlights, 2 midtones, 3 shadows
+    void DabDodge(const TDABLayer& Base, int X, int Y, int Zone);
+    void DabDesaturate(const TDABLayer& Base, int X, int Y);
+    void DabSaturate(const TDABLayer& Base, int X, int Y);
+    // Source's pixel at (x − DX, y − DY) over Source's pixel at (x, y); nothing for a zero offset.
+    void DabCloneStamp(int X, int Y, int DX, int DY, const TDABLayer& Source, bool UseSelection);
+    // The heal brush's copy: UseStroke mixes by coverage and marks Mark's mask, else a plain copy.
+    void DabCopyOffset(int X, int Y, int DX, int DY, const TDABLayer& Source, TDABSelect& Mark, bool UseStroke);
+    // Skin colours by rounded luma, from LumaLow and LumaHigh.
+    void BuildSkinColorTables(std::array<uint8_t, 256>& TableR, std::array<uint8_t, 256>& TableG,
+                              std::array<uint8_t, 256>& TableB, int SkinSat, int SkinHue, int ToneShift) const;
+
     // ---- bitmaps ----
     // Takes the bitmap's size; keeps alpha only when it has some non-zero alpha byte.
     void LoadFromBitmap(const QImage& Bitmap);
