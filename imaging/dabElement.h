@@ -174,6 +174,115 @@ public:
     // Format from the extension; written beside the target and renamed over it.
     void SaveToImageFile(const std::filesystem::path& FileName) const;
 
+    // Layer filters, tone and colour operations, unsharp mask and shadow/highlight
+    // (dabElement_filters.cpp, dabElement_tone.cpp, dabElement_unsharp.cpp). Source is a
+    // layer of the same size and position; rectangles are in document coordinates. A
+    // Source without alpha reads as opaque; a missing selection means "no selection".
+
+    // ---- layer filters ----
+    // Grey (30 R + 59 G + 11 B) div 100, mixed by the active selection's mask.
+    void Desaturate(bool SkipUnselected);
+    void GaussianBlur(const TDABLayer& Source, double Sigma);
+    // Masked blur of Source's planes (alpha too when this layer has an alpha plane).
+    void GaussianBlurRect(const TDABLayer& Source, const TRect& Rect, double Sigma);
+    // Blurs this layer in place at a reduced size; with UseSelection and an active
+    // selection the enlargement is mixed with Source through the selection's mask.
+    void FastBlur(const TDABLayer& Source, bool UseSelection, int Radius);
+    bool HighPass(const TDABLayer& Source, double Sigma);
+    // High-pass detail of Source masked by the selection's plane; false (G, B untouched)
+    // when the kernel has a single weight.
+    bool HighPassRect(const TDABLayer& Source, const TRect& Rect, double Sigma);
+    void HighPassReliefRect(const TDABLayer& Source, const TRect& Rect, double Sigma);
+    void SelectiveSmooth(const TDABLayer& Source, int Radius, int Threshold);
+    // Edge-preserving mean of the window's pixels within Threshold of the centre.
+    void SelectiveSmoothRect(const TDABLayer& Source, int Radius, int Threshold, const TRect& Rect);
+    void SoftBlur(const TDABLayer& Source, int Percent, const TRect& Rect, double Sigma);
+    // RemoveDustRect over the layer inset by Radius on every side.
+    void RemoveDust(const TDABLayer& Source, int Radius, int Threshold);
+    // Replaces pixels that stand out from their window's low order statistic.
+    void RemoveDustRect(const TDABLayer& Source, int Radius, int Threshold, const TRect& Rect);
+    void LinearLight(const TDABLayer& Detail, const TDABLayer& Base, const TDABLayer& Backdrop,
+                     double Opacity, double Contrast, bool UseCurve);
+    // Detail over Base in linear light; Backdrop where the selection's plane is 0.
+    void LinearLightRect(const TDABLayer& Detail, const TDABLayer& Base, const TDABLayer& Backdrop,
+                         double Opacity, double Contrast, bool UseCurve, const TRect& Rect);
+
+    // ---- tone and colour (new values mixed by the active selection's mask) ----
+    struct TLevelPoints {
+        uint8_t InLow = 0, InHigh = 255, OutLow = 0, OutHigh = 255;
+    };
+    using TZoneShifts = std::array<int8_t, 4>; // brightest, highlights, midtones, shadows
+    void Levels(const TDABLayer& Source, uint8_t InLow, uint8_t InHigh, uint8_t OutLow, uint8_t OutHigh,
+                double Gamma, bool UseSelection);
+    void LevelsRGB(const TDABLayer& Source, const TLevelPoints& PointsR, const TLevelPoints& PointsG,
+                   const TLevelPoints& PointsB, double Gamma, bool UseSelection);
+    // Black and white input points from the histograms (levels 0 and 255 ignored).
+    void AutoLevels();
+    void ApplyColorBalance(TZoneShifts CyanRed, TZoneShifts MagentaGreen, TZoneShifts YellowBlue,
+                           int8_t PickR, int8_t PickG, int8_t PickB, uint8_t PickLevel, int8_t Brightness,
+                           bool PreserveLuminosity, bool UseSelection);
+    // Weight 0..~1 of tonal zone 0..3 at channel value 0..255.
+    static double ColorBalanceWeight(int Zone, int Value);
+    void AdjustHSL(int Hue, int Saturation, int Lightness, bool UseSelection);
+    void ColorizeRect(int Hue, int Saturation, int Lightness, const TRect& Rect);
+    void Colorize(int Hue, int Saturation, int Lightness);
+    void TintKeepLumaRect(int Hue, int Saturation, int Lightness, const TRect& Rect);
+    void TintKeepLuma(int Hue, int Saturation, int Lightness);
+    // Hues in 0..1; throws std::invalid_argument when Width + 2 × Fuzziness ≥ 1.
+    void DesaturateHueRange(bool UseSelection, double Centre, double Width, double Fuzziness,
+                            double Strength);
+    // Darkest (above 80) and brightest (below 230) 3 × 3 luminance inside Region's box.
+    void MeasureLumaRange(const TDABSelect& Region);
+    void SetLumaRange(double Low, double High) {
+        LumaLow = Low;
+        LumaHigh = High;
+    }
+    double GetLumaLow() const { return LumaLow; }
+    double GetLumaHigh() const { return LumaHigh; }
+
+    // ---- unsharp mask and shadow/highlight ----
+    // One tonal pass: Amount 1.0 = 100 %, Radius in image pixels, tonal points ascending.
+    struct TToneRangePass {
+        double Amount = 1;
+        double Gamma = 1;
+        double Radius = 0;
+        int Low = 0, LowFull = 0, HighFull = 255, High = 255;
+    };
+    // Blur scale for a working area of Pixels and an effective radius (1 = full size).
+    static double ReducedScale(int64_t Pixels, double Radius);
+    // Sharpens R, G, B and alpha inside Rect.
+    void UnsharpMask(int Threshold, const TRect& Rect, double Radius, double Amount, double Scale);
+    // Leaves the blurred copy in Blurred (at Rect's corner), then sharpens R, G, B from it.
+    void PrepareUnsharp(int Threshold, const TRect& Rect, TDABLayer& Blurred, double Radius, double Amount,
+                        double Scale);
+    void ApplyUnsharp(const TDABLayer& Blurred, int Threshold, const TRect& Rect, double Amount);
+    // Shadow pass, then highlight pass (a pass with Amount 0 is skipped).
+    void ShadowHighlight(int ColourCorrect, const TToneRangePass& Shadow, const TToneRangePass& Highlight,
+                         const TRect& Rect, double Scale);
+    // Work (at Rect's corner, Rect's size) := one pass from Source, mixed by Amount.
+    static void ShadowHighlightPass(const TDABLayer& Source, TDABLayer& Work, const TToneRangePass& Pass,
+                                    int ColourCorrect, const TRect& Rect, double Scale);
+    // The pass into this work layer without the Amount mix; keeps the blurred luminance in
+    // Luma and the overlay values in Cache.
+    void ShadowHighlightPreview(const TDABLayer& Source, TChannel& Luma, TDABLayer& Cache, double Scale,
+                                const TRect& Rect, const TToneRangePass& Pass, int ColourCorrect);
+    // Re-mixes Cache over Source by the kept luminance with Pass's tonal points.
+    void ShadowHighlightApply(const TDABLayer& Source, const TDABLayer& Cache, const TRect& Rect,
+                              const TToneRangePass& Pass, const TChannel& Luma);
+
+    // ---- warp rendering (dabElement_warp.cpp) ----
+    // Renders Source through Field into this layer inside Rect (document coordinates):
+    // each pixel takes Source at its displaced position, Mode 0 nearest, 1 bilinear,
+    // 2 cubic B-spline. A field of another size than this layer is read at
+    // Scale · (x − OriginX, y − OriginY) with its displacements divided by Scale, and a
+    // slim field's seam then takes its vertical displacement from its own side. The
+    // active selection's mask scales the displacement; where it is 0 the pixel stays.
+    void ApplyWarp(const TDABWVector& Field, const TDABLayer& Source, const TRect& Rect, int OriginX,
+                   int OriginY, double Scale, int Mode);
+    // Finishes a slim warp applied at full size: a slight crease along the seam, then the
+    // blur brush along it. Nothing without edge masks; the brush settings are restored.
+    void BlurWarpEdge(const TDABWVector& Field, int OriginX, int OriginY, double Scale);
+
     // ---- marker file (".qvl") ----
     void SaveToStream(std::ostream& Stream) const;
     // Replaces size, planes, alpha state and position; on any error throws

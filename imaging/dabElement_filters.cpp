@@ -1,0 +1,253 @@
+// TDABLayer filters: desaturation, Gaussian, reduced-size and soft blurs, high-pass
+// detail, edge-preserving smoothing, dust removal and linear-light recombination.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "imaging/Channel_resample.h"
+#include "imaging/dabElement.h"
+#include "imaging/dabElement_dust.h"
+#include "imaging/dabElement_pixels.h"
+#include "platform/Random.h"
+
+namespace tessel {
+
+using detail::clipToLayer;
+using detail::isEmpty;
+using detail::layerRect;
+using detail::TPlaneWindow;
+
+void TDABLayer::Desaturate(bool SkipUnselected) {
+    // Pixels with mask 0 are never computed, so SkipUnselected changes nothing.
+    (void)SkipUnselected;
+    ProgressBar().setTotal(W);
+    ProgressBar().setPosition(0);
+    detail::mixPixels(*this, layerRect(*this), ActiveSelectionMask(),
+                      [](int& r, int& g, int& b) { r = g = b = (30 * r + 59 * g + 11 * b) / 100; });
+}
+
+void TDABLayer::GaussianBlur(const TDABLayer& Source, double Sigma) {
+    GaussianBlurRect(Source, layerRect(*this), Sigma);
+}
+
+void TDABLayer::GaussianBlurRect(const TDABLayer& Source, const TRect& Rect, double Sigma) {
+    const TChannel* mask = ActiveSelectionMask();
+    R.MaskedBlur(Source.R, mask, Sigma, Rect);
+    G.MaskedBlur(Source.G, mask, Sigma, Rect);
+    B.MaskedBlur(Source.B, mask, Sigma, Rect);
+    if (!Alpha) return;
+    if (Source.Alpha) {
+        Alpha->MaskedBlur(*Source.Alpha, mask, Sigma, Rect);
+    } else {
+        const TChannel opaque = detail::opaquePlane(Source.W, Source.H, Source.Left, Source.Top);
+        Alpha->MaskedBlur(opaque, mask, Sigma, Rect);
+    }
+}
+
+void TDABLayer::FastBlur(const TDABLayer& Source, bool UseSelection, int Radius) {
+    if (Radius <= 0 || W <= 0 || H <= 0) return;
+    const int64_t n = int64_t(W) * H;
+    const double rho = Radius;
+    double f, sigma;
+    if (n <= 3000000) {
+        f = Radius <= 30 ? 0.75 - 0.5 * rho / 30 : 0.25;
+        sigma = rho * f + 0.1;
+    } else if (n <= 6000000) {
+        f = Radius <= 30 ? 0.6 - 0.5 * rho / 30 : 0.1;
+        sigma = rho * f + 0.1;
+    } else {
+        f = Radius <= 30 ? 0.5 - 0.45 * rho / 30 : 0.05;
+        sigma = rho * f;
+    }
+    // A tiny layer still keeps one pixel at the reduced size.
+    const int w = W, h = H;
+    const int reducedW = std::max(1, detail::roundIndex(w * f));
+    const int reducedH = std::max(1, detail::roundIndex(h * f));
+    const int total = 3 * reducedH + 3 * h + 6 * reducedW;
+    ProgressBar().setTotal(total);
+    ProgressBar().setPosition(0);
+    Resize(reducedW, reducedH);
+    if (sigma > 0.4) {
+        const TRect all = layerRect(*this);
+        R.MaskedBlur(R, nullptr, sigma, all);
+        G.MaskedBlur(G, nullptr, sigma, all);
+        B.MaskedBlur(B, nullptr, sigma, all);
+    }
+    if (UseSelection && ActiveSelectionMask())
+        ResizeBlend(w, h, Source, Selection, 1.0);
+    else
+        Resize(w, h);
+    ProgressBar().setPosition(total);
+}
+
+bool TDABLayer::HighPass(const TDABLayer& Source, double Sigma) {
+    return HighPassRect(Source, layerRect(*this), Sigma);
+}
+
+bool TDABLayer::HighPassRect(const TDABLayer& Source, const TRect& Rect, double Sigma) {
+    TChannel fallback(0, 0);
+    const TChannel& mask = detail::requiredMask(*this, fallback);
+    if (!R.HighPassRect(Source.R, mask, Sigma, Rect)) return false;
+    G.HighPassRect(Source.G, mask, Sigma, Rect);
+    B.HighPassRect(Source.B, mask, Sigma, Rect);
+    return true;
+}
+
+void TDABLayer::HighPassReliefRect(const TDABLayer& Source, const TRect& Rect, double Sigma) {
+    TChannel fallback(0, 0);
+    const TChannel& mask = detail::requiredMask(*this, fallback);
+    R.HighPassReliefRect(Source.R, mask, Sigma, Rect);
+    G.HighPassReliefRect(Source.G, mask, Sigma, Rect);
+    B.HighPassReliefRect(Source.B, mask, Sigma, Rect);
+}
+
+void TDABLayer::SoftBlur(const TDABLayer& Source, int Percent, const TRect& Rect, double Sigma) {
+    const TChannel* mask = ActiveSelectionMask();
+    R.SoftBlurRect(Source.R, mask, Sigma, Percent, Rect);
+    G.SoftBlurRect(Source.G, mask, Sigma, Percent, Rect);
+    B.SoftBlurRect(Source.B, mask, Sigma, Percent, Rect);
+}
+
+void TDABLayer::LinearLight(const TDABLayer& Detail, const TDABLayer& Base, const TDABLayer& Backdrop,
+                            double Opacity, double Contrast, bool UseCurve) {
+    LinearLightRect(Detail, Base, Backdrop, Opacity, Contrast, UseCurve, layerRect(*this));
+}
+
+void TDABLayer::LinearLightRect(const TDABLayer& Detail, const TDABLayer& Base, const TDABLayer& Backdrop,
+                                double Opacity, double Contrast, bool UseCurve, const TRect& Rect) {
+    TChannel fallback(0, 0);
+    const TChannel& mask = detail::requiredMask(*this, fallback);
+    R.LinearLightRect(Detail.R, Base.R, Backdrop.R, mask, Opacity, Contrast, Rect, UseCurve);
+    G.LinearLightRect(Detail.G, Base.G, Backdrop.G, mask, Opacity, Contrast, Rect, UseCurve);
+    B.LinearLightRect(Detail.B, Base.B, Backdrop.B, mask, Opacity, Contrast, Rect, UseCurve);
+}
+
+// ---- Edge-preserving smoothing ----
+
+void TDABLayer::SelectiveSmooth(const TDABLayer& Source, int Radius, int Threshold) {
+    SelectiveSmoothRect(Source, Radius, Threshold, layerRect(*this));
+}
+
+void TDABLayer::SelectiveSmoothRect(const TDABLayer& Source, int Radius, int Threshold, const TRect& Rect) {
+    const TRect out = clipToLayer(Rect, *this);
+    if (isEmpty(out)) return;
+    const int r = std::max(Radius, 0);
+    // Candidates lie in Rect within r of an output pixel.
+    const TRect grown{out.Left - r, out.Top - r, out.Right + r, out.Bottom + r};
+    const TRect area{std::max(Rect.Left, grown.Left), std::max(Rect.Top, grown.Top),
+                     std::min(Rect.Right, grown.Right), std::min(Rect.Bottom, grown.Bottom)};
+    const int aw = area.Right - area.Left, ah = area.Bottom - area.Top;
+    const TPlaneWindow sr(&Source.R, area.Left, area.Top, aw, ah), sg(&Source.G, area.Left, area.Top, aw, ah),
+        sb(&Source.B, area.Left, area.Top, aw, ah);
+    const TPlaneWindow mask(detail::selectionPlane(*this), area.Left, area.Top, aw, ah, 255);
+    TRandom& random = randomGenerator();
+    const int samples = 4 * r;
+
+    for (int x = out.Left; x < out.Right; ++x) {
+        const int i = x - area.Left;
+        uint8_t* dr = R.Column(x - Left);
+        uint8_t* dg = G.Column(x - Left);
+        uint8_t* db = B.Column(x - Left);
+        // The window stays inside Rect on every side.
+        const int gx = std::min({r, x - Rect.Left, Rect.Right - 1 - x});
+        for (int y = out.Top; y < out.Bottom; ++y) {
+            const int j = y - area.Top, o = y - Top;
+            const int pr = sr.column(i)[j], pg = sg.column(i)[j], pb = sb.column(i)[j];
+            int sumR = 0, sumG = 0, sumB = 0, n = 0;
+            // Counts candidate row cj of column ci when it is selected and near p's colour.
+            const auto visit = [&](int ci, int cj) {
+                const int qr = sr.column(ci)[cj], qg = sg.column(ci)[cj], qb = sb.column(ci)[cj];
+                if (mask.column(ci)[cj] == 0 || std::abs(qr - pr) > Threshold ||
+                    std::abs(qg - pg) > Threshold || std::abs(qb - pb) > Threshold)
+                    return;
+                sumR += qr, sumG += qg, sumB += qb, ++n;
+            };
+            if (mask.column(i)[j] != 0) {
+                const int g = std::min({gx, y - Rect.Top, Rect.Bottom - 1 - y});
+                if (g <= 4) {
+                    for (int ci = i - g; ci <= i + g; ++ci)
+                        for (int cj = j - g; cj <= j + g; ++cj)
+                            visit(ci, cj);
+                } else {
+                    for (int s = 0; s < samples; ++s) {
+                        const int dx = int(random.nextInt(2 * g)) - g;
+                        const int dy = int(random.nextInt(2 * g)) - g;
+                        visit(i + dx, j + dy);
+                    }
+                }
+            }
+            if (n > 0) {
+                dr[o] = uint8_t(detail::roundDiv(sumR, n));
+                dg[o] = uint8_t(detail::roundDiv(sumG, n));
+                db[o] = uint8_t(detail::roundDiv(sumB, n));
+            } else {
+                dr[o] = uint8_t(pr);
+                dg[o] = uint8_t(pg);
+                db[o] = uint8_t(pb);
+            }
+        }
+        ProgressBar().step();
+    }
+}
+
+// ---- Dust and scratch removal ----
+
+void TDABLayer::RemoveDust(const TDABLayer& Source, int Radius, int Threshold) {
+    RemoveDustRect(Source, Radius, Threshold,
+                   {Left + Radius, Top + Radius, Left + W - Radius, Top + H - Radius});
+}
+
+void TDABLayer::RemoveDustRect(const TDABLayer& Source, int Radius, int Threshold, const TRect& Rect) {
+    const TRect out = clipToLayer(Rect, *this);
+    if (isEmpty(out) || Radius < 0) return;
+    const int r = Radius;
+    const int ow = out.Right - out.Left, oh = out.Bottom - out.Top;
+    // Source's windows around the output pixels, 0 outside its planes.
+    const int aw = ow + 2 * r, ah = oh + 2 * r;
+    const TPlaneWindow planes[3] = {{&Source.R, out.Left - r, out.Top - r, aw, ah},
+                                    {&Source.G, out.Left - r, out.Top - r, aw, ah},
+                                    {&Source.B, out.Left - r, out.Top - r, aw, ah}};
+    TPixelArray picked[3] = {TPixelArray(ow, oh), TPixelArray(ow, oh), TPixelArray(ow, oh)};
+    for (int c = 0; c < 3; ++c)
+        detail::pickOrderStatistic([&](int i) { return planes[c].column(i); }, ow, oh, r, picked[c]);
+
+    std::array<double, 256> weight{};
+    for (int d = 0; d < 256; ++d)
+        weight[size_t(d)] =
+            Threshold < 1
+                ? 1.0
+                : (d < Threshold ? 0.0 : 1 - std::exp(-double(d - Threshold) * (d - Threshold) / 200));
+
+    const TPlaneWindow mask(ActiveSelectionMask(), out.Left, out.Top, ow, oh, 255);
+    TChannel* dst[3] = {&R, &G, &B};
+    int stepped = 0;
+    for (int i = 0; i < ow; ++i) {
+        const uint8_t* m = mask.column(i);
+        const uint8_t* src[3] = {planes[0].column(i + r) + r, planes[1].column(i + r) + r,
+                                 planes[2].column(i + r) + r};
+        uint8_t* v[3];
+        for (int c = 0; c < 3; ++c)
+            v[c] = dst[c]->Column(out.Left - Left + i) + (out.Top - Top);
+        for (int j = 0; j < oh; ++j) {
+            const int s = m[j];
+            if (s == 0) continue;
+            int d = 0;
+            for (int c = 0; c < 3; ++c)
+                d = std::max(d, std::abs(src[c][j] - picked[c][i][j]));
+            const double k = weight[size_t(d)];
+            if (k == 0) continue;
+            for (int c = 0; c < 3; ++c) {
+                const int old = v[c][j], median = picked[c][i][j];
+                const int t = k > 0.98 ? median : int(std::nearbyint(old * (1 - k) + median * k));
+                v[c][j] = detail::mixByWeight(old, t, s);
+            }
+        }
+        // One step per row after the first, spread over the columns.
+        const int due = int(int64_t(oh - 1) * (i + 1) / ow);
+        for (; stepped < due; ++stepped)
+            ProgressBar().step();
+    }
+}
+
+} // namespace tessel

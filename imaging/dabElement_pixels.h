@@ -1,0 +1,119 @@
+// Pixel visitors and plane views shared by the layer filters, tone operations and
+// local-contrast corrections (internal to imaging/).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/dabElement.h"
+#include "imaging/dabElement_detail.h"
+
+namespace tessel::detail {
+
+// The layer's own rectangle (Left, Top, Left + W, Top + H).
+inline TRect layerRect(const TDABBase& Layer) {
+    return {Layer.Left, Layer.Top, Layer.Left + Layer.W, Layer.Top + Layer.H};
+}
+
+// Rect clipped to the layer's rectangle; empty rectangles come back with Right ≤ Left
+// or Bottom ≤ Top.
+inline TRect clipToLayer(const TRect& Rect, const TDABBase& Layer) {
+    return {std::max(Rect.Left, Layer.Left), std::max(Rect.Top, Layer.Top),
+            std::min(Rect.Right, Layer.Left + Layer.W), std::min(Rect.Bottom, Layer.Top + Layer.H)};
+}
+
+inline bool isEmpty(const TRect& Rect) {
+    return Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top;
+}
+
+// The attached selection's mask plane whether or not the selection is active; null
+// without a selection.
+inline const TChannel* selectionPlane(const TDABLayer& Layer) {
+    return Layer.Selection ? &Layer.Selection->Mask : nullptr;
+}
+
+// A plane of 255 at the given place: what a missing alpha plane or a missing mask reads as.
+inline TChannel opaquePlane(int W, int H, int Left, int Top) {
+    TChannel plane(W, H, Left, Top);
+    fill(plane.Pixels(), uint8_t(255));
+    return plane;
+}
+
+// The plane a required mask argument gets: the selection's plane, or, without a
+// selection, `Fallback` filled with 255 over the layer.
+inline const TChannel& requiredMask(const TDABLayer& Layer, TChannel& Fallback) {
+    if (const TChannel* mask = selectionPlane(Layer)) return *mask;
+    Fallback = opaquePlane(Layer.W, Layer.H, Layer.Left, Layer.Top);
+    return Fallback;
+}
+
+// Selection mixing of a new value n over an old value o with mask weight m.
+inline uint8_t mixByWeight(int o, int n, int m) {
+    return uint8_t(m == 255 ? n : (o * (256 - m) + n * m) >> 8);
+}
+
+// Read-only columns of a plane over document columns [X0, X0 + W) and rows [Y0, Y0 + H):
+// pointers into the plane where it covers a whole column, otherwise zero-padded copies.
+// A null plane reads as 255 everywhere when `MissingValue` is 255, else 0.
+class TPlaneWindow {
+public:
+    TPlaneWindow(const TChannel* Plane, int X0, int Y0, int W, int H, uint8_t MissingValue = 0) {
+        cols_.resize(size_t(std::max(W, 0)));
+        if (W <= 0 || H <= 0) return;
+        const int y = Plane ? Y0 - Plane->Top() : 0;
+        const bool rowsCovered = Plane && y >= 0 && y + H <= Plane->Height();
+        for (int i = 0; i < W; ++i) {
+            const int x = Plane ? X0 + i - Plane->Left() : -1;
+            const bool inside = Plane && x >= 0 && x < Plane->Width();
+            if (rowsCovered && inside) {
+                cols_[size_t(i)] = Plane->Column(x) + y;
+                continue;
+            }
+            if (copy_.empty()) {
+                copy_.reset(W, H);
+                if (!Plane && MissingValue) fill(copy_, MissingValue);
+            }
+            uint8_t* col = copy_[i];
+            if (inside)
+                for (int k = std::max(0, -y); k < std::min(H, Plane->Height() - y); ++k)
+                    col[k] = Plane->Column(x)[y + k];
+            cols_[size_t(i)] = col;
+        }
+    }
+    // Column i (document column X0 + i), H bytes from row Y0.
+    const uint8_t* column(int i) const { return cols_[size_t(i)]; }
+
+private:
+    TPixelArray copy_;
+    std::vector<const uint8_t*> cols_;
+};
+
+// Visits the pixels of Rect clipped to the layer, column by column, stepping the
+// progress bar once per column: Compute(r, g, b) turns the pixel's values into the new
+// ones, which are written with selection mixing by Mask (null: written as they are).
+// Pixels whose mask is 0 are not computed.
+template <class F> void mixPixels(TDABLayer& Layer, const TRect& Rect, const TChannel* Mask, F&& Compute) {
+    const TRect c = clipToLayer(Rect, Layer);
+    if (isEmpty(c)) return;
+    const int h = c.Bottom - c.Top, y0 = c.Top - Layer.Top;
+    const TPlaneWindow mask(Mask, c.Left, c.Top, c.Right - c.Left, h, 255);
+    for (int x = c.Left; x < c.Right; ++x) {
+        uint8_t* r = Layer.R.Column(x - Layer.Left) + y0;
+        uint8_t* g = Layer.G.Column(x - Layer.Left) + y0;
+        uint8_t* b = Layer.B.Column(x - Layer.Left) + y0;
+        const uint8_t* m = mask.column(x - c.Left);
+        for (int i = 0; i < h; ++i) {
+            const int weight = m[i];
+            if (weight == 0) continue;
+            int nr = r[i], ng = g[i], nb = b[i];
+            Compute(nr, ng, nb);
+            r[i] = mixByWeight(r[i], nr, weight);
+            g[i] = mixByWeight(g[i], ng, weight);
+            b[i] = mixByWeight(b[i], nb, weight);
+        }
+        ProgressBar().step();
+    }
+}
+
+} // namespace tessel::detail

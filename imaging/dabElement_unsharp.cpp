@@ -1,0 +1,315 @@
+// TDABLayer local-contrast corrections: the unsharp mask and the shadow/highlight
+// correction, each as a one-shot operation and as the two stages of the live preview.
+// Both blur at a reduced scale when the area is large or the radius big.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "imaging/Channel_resample.h"
+#include "imaging/HueSaturation.h"
+#include "imaging/dabElement.h"
+#include "imaging/dabElement_pixels.h"
+
+namespace tessel {
+
+using detail::clipToLayer;
+using detail::isEmpty;
+using detail::layerRect;
+using detail::TPlaneWindow;
+
+double TDABLayer::ReducedScale(int64_t Pixels, double Radius) {
+    double s = Pixels > 4000000   ? 0.3
+               : Pixels > 2000000 ? 0.4
+               : Pixels > 800000  ? 0.5
+               : Pixels > 400000  ? 0.8
+                                  : 1.0;
+    if (Radius > 75)
+        s *= 0.1;
+    else if (Radius > 50)
+        s *= 0.25;
+    else if (Radius > 25)
+        s *= 0.5;
+    else if (Radius > 10)
+        s *= 0.75;
+    return s;
+}
+
+namespace {
+
+// The reduced size of a side: at least one pixel.
+inline int reducedSide(double Side) {
+    return std::max(1, detail::truncIndex(Side));
+}
+
+// A copy of Mask over Rect, shrunk to ReducedW × ReducedH at Rect's corner; nothing
+// without a mask. Shrinking a copy leaves the selection it came from as it was.
+std::optional<TChannel> reducedMask(const TChannel* Mask, const TRect& Rect, int ReducedW, int ReducedH) {
+    if (!Mask) return std::nullopt;
+    TChannel copy(Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, Rect.Left, Rect.Top);
+    detail::copyOverlap(copy, *Mask);
+    copy.Resize(ReducedW, ReducedH);
+    return copy;
+}
+
+// Blurs every plane of the layer (alpha too) in place over the layer's rectangle.
+void blurPlanesInPlace(TDABLayer& Layer, const TChannel* Mask, double Sigma) {
+    const TRect all = layerRect(Layer);
+    for (TChannel* plane : {&Layer.R, &Layer.G, &Layer.B, Layer.Alpha.get()})
+        if (plane) plane->MaskedBlur(*plane, Mask, Sigma, all);
+}
+
+// Blurs the layer in place with its active selection as the mask; below scale 1 the
+// planes are shrunk to Round(s × size) first and enlarged back.
+void blurAtScale(TDABLayer& Layer, double Scale, double Sigma) {
+    if (Scale >= 1) {
+        blurPlanesInPlace(Layer, Layer.ActiveSelectionMask(), Sigma);
+        return;
+    }
+    const int w = Layer.W, h = Layer.H;
+    const int rw = std::max(1, detail::roundIndex(Scale * w)),
+              rh = std::max(1, detail::roundIndex(Scale * h));
+    const std::optional<TChannel> mask = reducedMask(Layer.ActiveSelectionMask(), layerRect(Layer), rw, rh);
+    Layer.Resize(rw, rh);
+    blurPlanesInPlace(Layer, mask ? &*mask : nullptr, Sigma);
+    Layer.Resize(w, h);
+}
+
+} // namespace
+
+// ---- Unsharp mask ----
+
+namespace {
+
+// Sharpens Layer's R, G, B (and alpha when WithAlpha and the layer has one) inside Rect
+// from Blurred: d = v − blurred, 0 when |2d| < Threshold; Round(v + Amount × d) mixed
+// by the active selection. A Blurred without alpha reads as opaque.
+void sharpenFrom(TDABLayer& Layer, const TDABLayer& Blurred, int Threshold, const TRect& Rect, double Amount,
+                 bool WithAlpha) {
+    const TRect rect = clipToLayer(Rect, Layer);
+    if (isEmpty(rect)) return;
+    // Round(v + Amount × d) = (v − p) + Round(p + Amount × d) with p = v mod 2, since
+    // adding an even number keeps halves rounding to even.
+    std::array<std::array<int, 511>, 2> shift{};
+    for (int p = 0; p < 2; ++p)
+        for (int d = -255; d <= 255; ++d) {
+            const bool kept = std::abs(2 * d) < Threshold;
+            shift[size_t(p)][size_t(d + 255)] =
+                kept ? 0 : std::clamp(detail::roundIndex(p + Amount * d) - p, -512, 512);
+        }
+    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top, y0 = rect.Top - Layer.Top;
+    const TPlaneWindow mask(Layer.ActiveSelectionMask(), rect.Left, rect.Top, w, h, 255);
+    struct TPair {
+        TChannel* plane;
+        TPlaneWindow blurred;
+    };
+    std::vector<TPair> pairs;
+    pairs.push_back({&Layer.R, TPlaneWindow(&Blurred.R, rect.Left, rect.Top, w, h)});
+    pairs.push_back({&Layer.G, TPlaneWindow(&Blurred.G, rect.Left, rect.Top, w, h)});
+    pairs.push_back({&Layer.B, TPlaneWindow(&Blurred.B, rect.Left, rect.Top, w, h)});
+    if (WithAlpha && Layer.Alpha)
+        pairs.push_back(
+            {Layer.Alpha.get(), TPlaneWindow(Blurred.Alpha.get(), rect.Left, rect.Top, w, h, 255)});
+    for (int i = 0; i < w; ++i) {
+        const uint8_t* m = mask.column(i);
+        for (TPair& pair : pairs) {
+            uint8_t* v = pair.plane->Column(rect.Left - Layer.Left + i) + y0;
+            const uint8_t* b = pair.blurred.column(i);
+            for (int j = 0; j < h; ++j) {
+                if (m[j] == 0) continue;
+                const int old = v[j], p = old & 1;
+                const int sharpened = ClampByte(old + shift[size_t(p)][size_t(old - b[j] + 255)]);
+                v[j] = detail::mixByWeight(old, sharpened, m[j]);
+            }
+        }
+        ProgressBar().step();
+    }
+}
+
+} // namespace
+
+void TDABLayer::UnsharpMask(int Threshold, const TRect& Rect, double Radius, double Amount, double Scale) {
+    const TRect rect = clipToLayer(Rect, *this);
+    if (isEmpty(rect)) return;
+    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+    const double r = Radius * Scale, s = ReducedScale(int64_t(w) * h, r);
+    TDABLayer copy(w, h, rect.Left, rect.Top);
+    copy.CopyOverlap(*this);
+    TDABSelect selection(w, h, rect.Left, rect.Top, false);
+    if (Selection) selection.CopyOverlap(*Selection);
+    copy.AttachSelection(&selection);
+    blurAtScale(copy, s, std::max(s * r, 0.5));
+    sharpenFrom(*this, copy, Threshold, rect, Amount, true);
+}
+
+void TDABLayer::PrepareUnsharp(int Threshold, const TRect& Rect, TDABLayer& Blurred, double Radius,
+                               double Amount, double Scale) {
+    if (isEmpty(Rect)) return;
+    const int w = Rect.Right - Rect.Left, h = Rect.Bottom - Rect.Top;
+    const double r = Radius * Scale, s = ReducedScale(int64_t(w) * h, r);
+    Blurred.CopyOverlap(*this);
+    if (Blurred.Selection) {
+        if (Selection)
+            Blurred.Selection->CopyOverlap(*Selection);
+        else
+            Blurred.Selection->SetHasSelection(false);
+    }
+    blurAtScale(Blurred, s, std::max(s * r, 0.5));
+    sharpenFrom(*this, Blurred, Threshold, Rect, Amount, false);
+}
+
+void TDABLayer::ApplyUnsharp(const TDABLayer& Blurred, int Threshold, const TRect& Rect, double Amount) {
+    sharpenFrom(*this, Blurred, Threshold, Rect, Amount, false);
+}
+
+// ---- Shadow/highlight ----
+
+namespace {
+
+// Plane of Round((R + G + B) / 3) of Layer over Rect (inverted when Invert).
+TChannel meanPlane(const TDABLayer& Layer, const TRect& Rect, bool Invert) {
+    const int w = Rect.Right - Rect.Left, h = Rect.Bottom - Rect.Top;
+    TChannel plane(w, h, Rect.Left, Rect.Top);
+    const TPlaneWindow r(&Layer.R, Rect.Left, Rect.Top, w, h), g(&Layer.G, Rect.Left, Rect.Top, w, h),
+        b(&Layer.B, Rect.Left, Rect.Top, w, h);
+    for (int i = 0; i < w; ++i) {
+        uint8_t* out = plane.Column(i);
+        const uint8_t *cr = r.column(i), *cg = g.column(i), *cb = b.column(i);
+        for (int j = 0; j < h; ++j) {
+            const int mean = (cr[j] + cg[j] + cb[j] + 1) / 3; // a third is never a half
+            out[j] = uint8_t(Invert ? 255 - mean : mean);
+        }
+    }
+    return plane;
+}
+
+// Visits Work's R, G, B inside Rect column by column with Source's value and the
+// mask weight at each pixel (255 without a mask): Combine(work, source, m).
+template <class F>
+void combineWithSource(TDABLayer& Work, const TDABLayer& Source, const TChannel* Mask, const TRect& Rect,
+                       F&& Combine) {
+    const TRect rect = clipToLayer(Rect, Work);
+    if (isEmpty(rect)) return;
+    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top, y0 = rect.Top - Work.Top;
+    const TPlaneWindow mask(Mask, rect.Left, rect.Top, w, h, 255);
+    const std::array<std::pair<TChannel*, const TChannel*>, 3> planes{
+        {{&Work.R, &Source.R}, {&Work.G, &Source.G}, {&Work.B, &Source.B}}};
+    for (const auto& [work, source] : planes) {
+        const TPlaneWindow from(source, rect.Left, rect.Top, w, h);
+        for (int i = 0; i < w; ++i) {
+            uint8_t* v = work->Column(rect.Left - Work.Left + i) + y0;
+            const uint8_t *m = mask.column(i), *s = from.column(i);
+            for (int j = 0; j < h; ++j)
+                Combine(v[j], int(s[j]), int(m[j]));
+        }
+    }
+}
+
+// Steps 1 to 8 of a pass: Work becomes the overlay of the blurred inverted luminance on
+// the corrected copy, mixed over Source by the tone weight of Source's blurred luminance
+// (left in Luma). With a Cache the overlay values are kept in its planes.
+void toneRangePass(const TDABLayer& Source, TDABLayer& Work, const TDABLayer::TToneRangePass& Pass,
+                   int ColourCorrect, const TRect& Rect, double Scale, TChannel& Luma, TDABLayer* Cache) {
+    const int w = Rect.Right - Rect.Left, h = Rect.Bottom - Rect.Top;
+    if (w <= 0 || h <= 0) return;
+    Work.CopyOverlap(Source);
+    if (Work.Selection) {
+        if (Source.Selection)
+            Work.Selection->CopyOverlap(*Source.Selection);
+        else
+            Work.Selection->SetHasSelection(false);
+    }
+    Luma = meanPlane(Source, Rect, false);
+
+    const TChannel* workMask = Work.ActiveSelectionMask();
+    for (TChannel* plane : {&Work.R, &Work.G, &Work.B})
+        plane->Levels(*plane, 0, 255, 0, 255, Pass.Gamma, workMask);
+    Work.AutoLevels();
+    THueSaturation colour;
+    colour.SetRange(0, 0, ColourCorrect, 0);
+    colour.ApplyToPlanes(Work.R, Work.G, Work.B, Work.W, Work.H);
+    TChannel inverted = meanPlane(Work, Rect, true);
+
+    const uint8_t low = uint8_t(std::clamp(Pass.Low, 0, 255)), high = uint8_t(std::clamp(Pass.High, 0, 255));
+    const double r = Pass.Radius * Scale, s = TDABLayer::ReducedScale(int64_t(w) * h, r);
+    if (s != 1) {
+        const int rw = reducedSide(s * w), rh = reducedSide(s * h);
+        const std::optional<TChannel> mask = reducedMask(workMask, Rect, rw, rh);
+        inverted.Resize(rw, rh);
+        Luma.Resize(rw, rh);
+        const TRect reduced{Rect.Left, Rect.Top, Rect.Left + rw, Rect.Top + rh};
+        inverted.MaskedBlur(inverted, mask ? &*mask : nullptr, s * r, reduced);
+        Luma.ToneWeightedBlurRect(Luma, mask ? &*mask : nullptr, s * r, low, high, reduced);
+        inverted.Resize(w, h);
+        Luma.Resize(w, h);
+    } else {
+        inverted.MaskedBlur(inverted, workMask, r, Rect);
+        Luma.ToneWeightedBlurRect(Luma, workMask, r, low, high, Rect);
+    }
+
+    const TChannel* mixMask = workMask ? (Source.Selection ? &Source.Selection->Mask : workMask) : nullptr;
+    const std::array<std::pair<TChannel*, const TChannel*>, 3> planes{
+        {{&Work.R, &Source.R}, {&Work.G, &Source.G}, {&Work.B, &Source.B}}};
+    for (size_t c = 0; c < planes.size(); ++c) {
+        TChannel& out = *planes[c].first;
+        const TChannel& base = *planes[c].second;
+        if (Cache) {
+            TChannel* cache[3] = {&Cache->R, &Cache->G, &Cache->B};
+            out.OverlayToneRangeRectCached(inverted, out, base, Luma, *cache[c], mixMask, Pass.Low,
+                                           Pass.LowFull, Pass.HighFull, Pass.High, Rect);
+        } else {
+            out.OverlayToneRangeRect(inverted, out, base, Luma, mixMask, Pass.Low, Pass.LowFull,
+                                     Pass.HighFull, Pass.High, Rect);
+        }
+    }
+    // The colour correction ran over the whole work layer; unselected pixels keep Source's.
+    if (mixMask)
+        combineWithSource(Work, Source, mixMask, Rect, [](uint8_t& work, int source, int m) {
+            if (m == 0) work = uint8_t(source);
+        });
+}
+
+} // namespace
+
+void TDABLayer::ShadowHighlightPass(const TDABLayer& Source, TDABLayer& Work, const TToneRangePass& Pass,
+                                    int ColourCorrect, const TRect& Rect, double Scale) {
+    TChannel luma(0, 0);
+    toneRangePass(Source, Work, Pass, ColourCorrect, Rect, Scale, luma, nullptr);
+    const int64_t a = detail::roundIndex(Pass.Amount * 256);
+    combineWithSource(Work, Source, nullptr, Rect, [a](uint8_t& work, int source, int) {
+        work = uint8_t(ClampByte(int((source * (256 - a) + work * a) >> 8)));
+    });
+}
+
+void TDABLayer::ShadowHighlight(int ColourCorrect, const TToneRangePass& Shadow,
+                                const TToneRangePass& Highlight, const TRect& Rect, double Scale) {
+    const TRect rect = clipToLayer(Rect, *this);
+    if (isEmpty(rect)) return;
+    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+    TDABLayer work(w, h, rect.Left, rect.Top);
+    TDABSelect selection(w, h, rect.Left, rect.Top, false);
+    work.AttachSelection(&selection);
+    for (const TToneRangePass* pass : {&Shadow, &Highlight}) {
+        if (pass->Amount == 0) continue;
+        ShadowHighlightPass(*this, work, *pass, ColourCorrect, rect, Scale);
+        detail::copyOverlap(R, work.R);
+        detail::copyOverlap(G, work.G);
+        detail::copyOverlap(B, work.B);
+    }
+}
+
+void TDABLayer::ShadowHighlightPreview(const TDABLayer& Source, TChannel& Luma, TDABLayer& Cache,
+                                       double Scale, const TRect& Rect, const TToneRangePass& Pass,
+                                       int ColourCorrect) {
+    toneRangePass(Source, *this, Pass, ColourCorrect, Rect, Scale, Luma, &Cache);
+}
+
+void TDABLayer::ShadowHighlightApply(const TDABLayer& Source, const TDABLayer& Cache, const TRect& Rect,
+                                     const TToneRangePass& Pass, const TChannel& Luma) {
+    const TChannel* mask = ActiveSelectionMask();
+    R.MixToneRangeRect(Cache.R, Source.R, Luma, mask, Pass.Low, Pass.LowFull, Pass.HighFull, Pass.High, Rect);
+    G.MixToneRangeRect(Cache.G, Source.G, Luma, mask, Pass.Low, Pass.LowFull, Pass.HighFull, Pass.High, Rect);
+    B.MixToneRangeRect(Cache.B, Source.B, Luma, mask, Pass.Low, Pass.LowFull, Pass.HighFull, Pass.High, Rect);
+}
+
+} // namespace tessel
