@@ -1,25 +1,8 @@
 // The BMP reader takes any bytes: it returns pixels or throws ImageFileError.
-// What it decodes must survive being written and read back exactly.
+#include "fuzz/image_codec_fuzz.h"
 #include "imageio/BmpFile.h"
 
-#include <cstdint>
-#include <cstdlib>
-
-namespace {
-// Larger images only cost time: every path is reached by small ones.
-constexpr int64_t kMaxFuzzPixels = 1'000'000;
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace tessel;
-    try {
-        const ImageInfo info = probeBmp(data, size);
-        if (int64_t(info.width) * info.height > kMaxFuzzPixels) return 0;
-        const ImageBuffer image = decodeBmp(data, size);
-        if (image.width() != info.width || image.height() != info.height) std::abort();
-        const std::vector<uint8_t> file = encodeBmp(image, {});
-        if (!decodeBmp(file.data(), file.size()).samePixels(image)) std::abort();
-    } catch (const ImageFileError&) {
-    }
+    tessel::fuzzLosslessCodec(data, size, tessel::probeBmp, tessel::decodeBmp, tessel::encodeBmp);
     return 0;
 }

@@ -1,21 +1,17 @@
 // The JPEG reader takes any bytes: it returns pixels or throws ImageFileError.
 // What it decodes (kept markers and EXIF included) must survive being written
 // and read back, and the probe must agree with the decoder.
+#include "fuzz/image_codec_fuzz.h"
 #include "imageio/JpegFile.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-// Larger images only cost time: every path is reached by small ones.
-constexpr int64_t kMaxFuzzPixels = 1'000'000;
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tessel;
     try {
         const ImageInfo info = probeJpeg(data, size);
-        if (int64_t(info.width) * info.height > kMaxFuzzPixels) return 0;
+        if (!smallEnoughToFuzz(info)) return 0;
         if (info.cmyk) {
             const CmykImage cmyk = decodeJpegCmyk(data, size);
             if (cmyk.width != info.width ||

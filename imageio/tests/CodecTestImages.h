@@ -2,6 +2,7 @@
 #pragma once
 
 #include "imageio/ImageBuffer.h"
+#include "imageio/ImageFile.h"
 
 #include <cstdint>
 #include <string>
@@ -40,5 +41,15 @@ std::vector<uint8_t> exifBlock(int orientation, bool bigEndian, uint32_t dpi = 0
 int exifOrientation(const std::vector<uint8_t>& block);
 
 std::vector<uint8_t> bytesOf(const std::string& text);
+
+// The message a decoder fails with on `bytes`, or "decoded" when it succeeds.
+template <class Decode> std::string failureOf(Decode decode, const std::vector<uint8_t>& bytes) {
+    try {
+        decode(bytes.data(), bytes.size());
+    } catch (const ImageFileError& e) {
+        return e.what();
+    }
+    return "decoded";
+}
 
 } // namespace tessel::codectest

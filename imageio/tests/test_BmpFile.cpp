@@ -80,15 +80,6 @@ std::vector<Bgr> colours(std::initializer_list<int> indices) {
     return out;
 }
 
-std::string failure(const std::vector<uint8_t>& bytes) {
-    try {
-        decodeBmp(bytes.data(), bytes.size());
-    } catch (const ImageFileError& e) {
-        return e.what();
-    }
-    return "decoded";
-}
-
 } // namespace
 
 TEST(BmpFile, RoundTripIsExactForEveryRowPadding) {
@@ -193,6 +184,6 @@ TEST(BmpFile, HostileHeadersAndDataAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(failure(c.bytes), c.message);
+        EXPECT_EQ(failureOf(decodeBmp, c.bytes), c.message);
     }
 }

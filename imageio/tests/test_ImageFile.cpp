@@ -14,15 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string decodeFailure(const std::vector<uint8_t>& bytes) {
-    try {
-        decodeImage(bytes.data(), bytes.size());
-    } catch (const ImageFileError& e) {
-        return e.what();
-    }
-    return "decoded";
-}
-
 fs::path freshFolder() {
     const fs::path folder =
         fs::temp_directory_path() / ("imageio-" + std::to_string(::getpid()) + "-" +
@@ -92,7 +83,8 @@ TEST(ImageFile, HostileInputsFailWithAClearMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decodeFailure(c.bytes).substr(0, c.message.size()), c.message) << decodeFailure(c.bytes);
+        const std::string failure = failureOf(decodeImage, c.bytes);
+        EXPECT_EQ(failure.substr(0, c.message.size()), c.message) << failure;
         try {
             probeImage(c.bytes.data(), c.bytes.size()); // headers may still be readable
         } catch (const ImageFileError&) {

@@ -294,14 +294,7 @@ TEST(JpegFile, CmykPixelsAreTurnedUprightToo) {
 
 TEST(JpegFile, DamagedFilesFailWithAClearMessage) {
     const std::vector<uint8_t> good = plainJpeg(64, 64);
-    const auto message = [](std::vector<uint8_t> bytes) -> std::string {
-        try {
-            decodeJpeg(bytes.data(), bytes.size());
-        } catch (const ImageFileError& e) {
-            return e.what();
-        }
-        return "decoded";
-    };
+    const auto message = [](const std::vector<uint8_t>& bytes) { return failureOf(decodeJpeg, bytes); };
     EXPECT_EQ(message({good.begin(), good.begin() + long(good.size()) - 100}), "Truncated JPEG file");
     EXPECT_EQ(message({good.begin(), good.end() - 2}), "decoded"); // only the end marker missing
     EXPECT_EQ(message({'P', 'K', 3, 4}), "Not a JPEG file");

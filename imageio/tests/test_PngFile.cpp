@@ -163,14 +163,7 @@ TEST(PngFile, IccProfileIsWrittenOnlyWhenAskedAndReadBackExactly) {
 
 TEST(PngFile, DamagedFilesFailWithAClearMessage) {
     const std::vector<uint8_t> good = encodePng(patternImage(64, 64), {});
-    const auto message = [](std::vector<uint8_t> bytes) -> std::string {
-        try {
-            decodePng(bytes.data(), bytes.size());
-        } catch (const ImageFileError& e) {
-            return e.what();
-        }
-        return "decoded";
-    };
+    const auto message = [](const std::vector<uint8_t>& bytes) { return failureOf(decodePng, bytes); };
     EXPECT_EQ(message({good.begin(), good.begin() + long(good.size()) / 2}), "Truncated PNG file");
     EXPECT_EQ(message({good.begin(), good.begin() + 8}), "Truncated PNG file");
     EXPECT_EQ(message({'G', 'I', 'F', '8'}), "Not a PNG file");
