@@ -376,7 +376,7 @@ private:
     template <class F> TRect BoundsWhere(F&& Selected) const;
     template <size_t N, class F>
     void FloodFill(int X, int Y, const int (&Steps)[N][2], F&& Take, TRect& Rect);
-    void BlurMaskEdges(const TRect& Bounds, double Radius, int Grow, bool QuarterBothSides, bool Report);
+    void BlurMaskEdges(const TRect& Bounds, double Radius, bool QuarterBothSides, bool Report);
 };
 
 } // namespace tessel

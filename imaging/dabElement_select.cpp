@@ -315,12 +315,12 @@ void TDABSelect::ThresholdFrom(const TChannel& Plane, int Level) {
 
 // ---- feathering ----
 
-// Blurs the mask's transitions inside Bounds grown by Grow pixels. Radii of 10 and more
+// Blurs the mask's transitions inside Bounds grown by three radii. Radii of 10 and more
 // blur a mask shrunk by 4, 5 or 8 and grown back; the hard mask is not touched.
-void TDABSelect::BlurMaskEdges(const TRect& Bounds, double Radius, int Grow, bool QuarterBothSides,
-                               bool Report) {
-    TRect rect{std::max(Bounds.Left - Grow, Left), std::max(Bounds.Top - Grow, Top),
-               std::min(Bounds.Right + Grow, Left + W), std::min(Bounds.Bottom + Grow, Top + H)};
+void TDABSelect::BlurMaskEdges(const TRect& Bounds, double Radius, bool QuarterBothSides, bool Report) {
+    const int grow = int(std::min(std::nearbyint(3 * Radius), double(1 << 28)));
+    TRect rect{std::max(Bounds.Left - grow, Left), std::max(Bounds.Top - grow, Top),
+               std::min(Bounds.Right + grow, Left + W), std::min(Bounds.Bottom + grow, Top + H)};
     if (Radius < 10) {
         Mask.BlurEdges(rect, Radius);
         return;
@@ -352,7 +352,7 @@ void TDABSelect::FeatherFrom(const TDABSelect& Source, int Radius) {
     LogMemo().addLine(" - feather find Rect - pass");
     if (Radius <= 0 || !HasSelection) return;
     CopyOverlap(Source);
-    BlurMaskEdges(bounds, Radius, 3 * Radius, false, true);
+    BlurMaskEdges(bounds, Radius, false, true);
     LogMemo().addLine(format(" - feather generate (%d) - pass", Radius));
 }
 
@@ -368,7 +368,7 @@ void TDABSelect::Feather(double Radius) {
     HasSelection = !isEmpty(bounds);
     LogMemo().addLine(" - feather find Rect - pass");
     if (Radius > 0 && HasSelection) {
-        BlurMaskEdges(bounds, Radius, int(std::nearbyint(3 * Radius)), true, true);
+        BlurMaskEdges(bounds, Radius, true, true);
         LogMemo().addLine(format(" - feather generate (%.2f) - pass", Radius));
     }
     FeatherWidth = Radius;
@@ -384,8 +384,7 @@ void TDABSelect::FeatherValueRange(const TDABSelect& Source, double Radius, int 
     }
     const TRect bounds = BoundsWhere([&](int x, int y) { return Mask.Column(x)[y] == 255; });
     HasSelection = !isEmpty(bounds);
-    if (Radius >= 1 && HasSelection)
-        BlurMaskEdges(bounds, Radius, int(std::nearbyint(3 * Radius)), false, false);
+    if (Radius >= 1 && HasSelection) BlurMaskEdges(bounds, Radius, false, false);
 }
 
 // ---- geometry ----
