@@ -318,6 +318,10 @@ TEST(Common, ProgramFolderEndsWithASlash) {
 // Each case runs with its own fresh settings store (the test launcher isolates it).
 class HistoryLimitTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        for (std::string_view root : {kVuzazovRoot, kRetouchingRoot})
+            SettingsStore::user().deleteKey(properties(root));
+    }
     void TearDown() override {
         setEditionRoot(kVuzazovRoot);
         HistoryLimit = THistoryLimit{};
