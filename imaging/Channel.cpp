@@ -118,23 +118,33 @@ void TChannel::Mirror() {
 
 namespace {
 // In-place 3 × 3 sharpening of the interior, column by column and top to bottom, each
-// result stored at once: v = round(0.04 × (8 × centre − neighbours) + centre).
+// result stored at once: v = round(0.04 × (8 × centre − neighbours) + centre). A pixel
+// needs the finished pixel above it and the finished column to its left, so groups of
+// columns run as a wavefront, each column two rows behind its left neighbour: the same
+// order of dependencies, with independent pixels side by side.
 void sharpenInPlace(TPixelArray& p, int w, int h) {
-    for (int x = 1; x < w - 1; ++x) {
+    const auto sharpen = [&p](int x, int y) {
         const uint8_t* left = p[x - 1];
         uint8_t* mid = p[x];
         const uint8_t* right = p[x + 1];
-        for (int y = 1; y < h - 1; ++y) {
-            const int centre = mid[y];
-            const int neighbours = left[y - 1] + left[y] + left[y + 1] + mid[y - 1] + mid[y + 1] +
-                                   right[y - 1] + right[y] + right[y + 1];
-            // (8c − n) / 25 + c never lies on a half: it rounds as floor((2n + 25) / 50),
-            // taken over n + 2500 > 0 so that the division truncates like the floor.
-            const int n = 8 * centre - neighbours + 25 * centre + 2500;
-            const int v = (2 * n + 25) / 50 - 100;
-            mid[y] = uint8_t(ClampByte(v));
-        }
-        ProgressBar().step();
+        const int centre = mid[y];
+        const int neighbours = left[y - 1] + left[y] + left[y + 1] + mid[y - 1] + mid[y + 1] + right[y - 1] +
+                               right[y] + right[y + 1];
+        // (8c − n) / 25 + c never lies on a half: it rounds as floor((2n + 25) / 50),
+        // taken over n + 2500 > 0 so that the division truncates like the floor.
+        const int n = 8 * centre - neighbours + 25 * centre + 2500;
+        mid[y] = uint8_t(ClampByte((2 * n + 25) / 50 - 100));
+    };
+    constexpr int kGroup = 4;
+    for (int x0 = 1; x0 < w - 1; x0 += kGroup) {
+        const int columns = std::min(kGroup, w - 1 - x0);
+        for (int t = 1; t <= h - 2 + 2 * (columns - 1); ++t)
+            for (int j = 0; j < columns; ++j) {
+                const int y = t - 2 * j;
+                if (y >= 1 && y <= h - 2) sharpen(x0 + j, y);
+            }
+        for (int j = 0; j < columns; ++j)
+            ProgressBar().step();
     }
 }
 } // namespace
