@@ -76,7 +76,9 @@ void checkSizeSegment(const ByteReader& file, size_t start) {
         throw ImageFileError("The JPEG 2000 tile grid is invalid");
     const uint64_t tiles =
         ((x1 - tileX0 + tileWidth - 1) / tileWidth) * ((y1 - tileY0 + tileHeight - 1) / tileHeight);
-    if (tiles > 65535) throw ImageFileError("The JPEG 2000 tile grid is invalid");
+    // Every tile has a tile-part header of at least 14 bytes (SOT and SOD markers).
+    if (tiles > 65535 || tiles * 14 > file.size() - start)
+        throw ImageFileError("The JPEG 2000 tile grid is invalid or the file is truncated");
     if (components == 0 || components > 4)
         throw ImageFileError("JPEG 2000 images with more than four components are not supported");
 }

@@ -22,8 +22,11 @@ bool MemoryReader::seek(uint64_t position) {
 size_t MemoryWriter::write(const void* src, size_t count) {
     if (count == 0) return 0;
     if (uint64_t(pos_) + count > limit) return 0;
-    if (pos_ + count > bytes_.size()) bytes_.resize(pos_ + count);
-    std::memcpy(bytes_.data() + pos_, src, count);
+    const auto* bytes = static_cast<const uint8_t*>(src);
+    if (pos_ > bytes_.size()) bytes_.resize(pos_); // a seek past the end leaves zeros
+    const size_t overlap = std::min(count, bytes_.size() - pos_);
+    std::memcpy(bytes_.data() + pos_, bytes, overlap);
+    bytes_.insert(bytes_.end(), bytes + overlap, bytes + count);
     pos_ += count;
     return count;
 }

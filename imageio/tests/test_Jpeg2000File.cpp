@@ -276,6 +276,7 @@ TEST(Jpeg2000Read, DamagedFilesThrowImageFileError) {
         {"JP2 signature only", std::vector<uint8_t>(goodJp2.begin(), goodJp2.begin() + 12)},
         {"huge image", withSize(60000, 60000)},
         {"more tiles than the format numbers", withSize(60000, 4, 1, 1)},
+        {"more tiles than the bytes could hold", withSize(2048, 2048, 16, 16)},
         {"tiles of no size", withSize(64, 64, 0, 64)},
     };
     for (const Case& c : cases) {
