@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 #include <string>
 
@@ -121,15 +121,40 @@ template <class Info> struct JpegObject {
     ~JpegObject() { jpeg_destroy(reinterpret_cast<j_common_ptr>(&info)); }
 };
 
-// The memory libjpeg's memory destination allocates; it grows it with malloc.
-struct JpegOutput {
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    JpegOutput() = default;
-    JpegOutput(const JpegOutput&) = delete;
-    JpegOutput& operator=(const JpegOutput&) = delete;
-    ~JpegOutput() { std::free(bytes); }
+// Collects the compressed bytes straight into a vector: libjpeg fills a small
+// buffer that is appended whenever it is full, so the output is written once.
+struct VectorDestination {
+    jpeg_destination_mgr pub;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[1 << 16];
+
+    void append(j_compress_ptr info, size_t count) {
+        bool failed = false;
+        try {
+            bytes.insert(bytes.end(), buffer, buffer + count);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        if (failed) ERREXIT(info, JERR_OUT_OF_MEMORY);
+        pub.next_output_byte = buffer;
+        pub.free_in_buffer = sizeof buffer;
+    }
 };
+
+VectorDestination& destinationOf(j_compress_ptr info) {
+    return *reinterpret_cast<VectorDestination*>(info->dest);
+}
+void startDestination(j_compress_ptr info) {
+    destinationOf(info).append(info, 0);
+}
+boolean flushFullBuffer(j_compress_ptr info) {
+    destinationOf(info).append(info, sizeof VectorDestination::buffer);
+    return TRUE;
+}
+void flushLastBytes(j_compress_ptr info) {
+    VectorDestination& destination = destinationOf(info);
+    destination.append(info, sizeof destination.buffer - destination.pub.free_in_buffer);
+}
 
 class JpegDecoder {
 public:
@@ -258,7 +283,10 @@ public:
         guard_.guarded([&] {
             jpeg_create_compress(&info_);
             guard_.attach(reinterpret_cast<j_common_ptr>(&info_));
-            jpeg_mem_dest(&info_, &output_.bytes, &output_.size);
+            output_.pub.init_destination = startDestination;
+            output_.pub.empty_output_buffer = flushFullBuffer;
+            output_.pub.term_destination = flushLastBytes;
+            info_.dest = &output_.pub;
         });
     }
 
@@ -266,6 +294,8 @@ public:
                                 const std::vector<JpegMarker>& markers,
                                 const std::vector<std::vector<uint8_t>>& iccChunks) {
         const ImageMetadata& metadata = image.metadata();
+        // Address space only: pages are touched as the data arrives.
+        output_.bytes.reserve(size_t(image.width()) * size_t(image.height()) / 2 + sizeof output_.buffer);
         guard_.guarded([&] {
             info_.image_width = JDIMENSION(image.width());
             info_.image_height = JDIMENSION(image.height());
@@ -293,12 +323,12 @@ public:
             }
             jpeg_finish_compress(&info_);
         });
-        return std::vector<uint8_t>(output_.bytes, output_.bytes + output_.size);
+        return std::move(output_.bytes);
     }
 
 private:
     JpegGuard guard_;
-    JpegOutput output_;
+    VectorDestination output_{};
     JpegObject<jpeg_compress_struct> object_;
     jpeg_compress_struct& info_ = object_.info;
 };
