@@ -11,6 +11,17 @@ namespace {
 constexpr uint32_t kW = 64;
 constexpr uint32_t kH = 48;
 
+// One 16-bit sample a pixel, kW × kH.
+test::TiffSpec singleSample16(uint16_t photometric) {
+    test::TiffSpec spec;
+    spec.width = kW;
+    spec.height = kH;
+    spec.bitsPerSample = 16;
+    spec.samplesPerPixel = 1;
+    spec.photometric = photometric;
+    return spec;
+}
+
 // A minimal DNG: one 16-bit RGGB mosaic of a uniform colour (12-bit values),
 // camera space equal to linear sRGB, neutral white balance.
 std::vector<uint8_t> uniformDng(uint16_t r, uint16_t g, uint16_t b) {
@@ -18,12 +29,7 @@ std::vector<uint8_t> uniformDng(uint16_t r, uint16_t g, uint16_t b) {
     for (uint32_t y = 0; y < kH; ++y)
         for (uint32_t x = 0; x < kW; ++x)
             mosaic[y * kW + x] = (y % 2 == 0) ? (x % 2 == 0 ? r : g) : (x % 2 == 0 ? g : b);
-    test::TiffSpec spec;
-    spec.width = kW;
-    spec.height = kH;
-    spec.bitsPerSample = 16;
-    spec.samplesPerPixel = 1;
-    spec.photometric = PHOTOMETRIC_CFA;
+    test::TiffSpec spec = singleSample16(PHOTOMETRIC_CFA);
     spec.moreTags = [](TIFF* tif) {
         static const uint8_t version[] = {1, 4, 0, 0};
         static const uint8_t backward[] = {1, 1, 0, 0};
@@ -77,12 +83,7 @@ TEST(RawFrontEnd, TiffStructuredRawIsDevelopedNotReadAsTiff) {
     EXPECT_EQ(decodeImage(dng.data(), dng.size()).width(), int(kW));
 
     // A 16-bit grey TIFF from a camera maker's software is a picture, though LibRaw would take it.
-    test::TiffSpec spec;
-    spec.width = kW;
-    spec.height = kH;
-    spec.bitsPerSample = 16;
-    spec.samplesPerPixel = 1;
-    spec.photometric = PHOTOMETRIC_MINISBLACK;
+    test::TiffSpec spec = singleSample16(PHOTOMETRIC_MINISBLACK);
     spec.moreTags = [](TIFF* tif) { TIFFSetField(tif, TIFFTAG_MAKE, "Canon"); };
     const std::vector<uint8_t> grey = test::writeTiff(spec, std::vector<uint8_t>(kW * kH * 2, 0x80));
     EXPECT_EQ(detectFormat(grey.data(), grey.size()), ImageFormat::Tiff);
