@@ -1,0 +1,110 @@
+// Brush dabs and inpainting on a 24-megapixel layer: a 500-dab paint stroke of radius
+// 100 (ours only), and a 200 × 200 hole filled by our inpainter and by OpenCV's Telea
+// inpainting (the same method, at full size), both single-threaded.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/photo.hpp>
+
+#include <memory>
+#include <vector>
+
+#include "imaging/Inpaint.h"
+#include "imaging/dabElement.h"
+#include "platform/Random.h"
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr int kHole = 200;
+constexpr int kHoleLeft = 2900;
+constexpr int kHoleTop = 1900;
+
+// A photo-like layer: smooth gradients with noise.
+const tessel::TDABLayer& photo() {
+    static const auto layer = [] {
+        auto l = std::make_unique<tessel::TDABLayer>(kWidth, kHeight);
+        tessel::TRandom random(7);
+        tessel::TChannel* planes[3] = {&l->R, &l->G, &l->B};
+        for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < kWidth; ++x) {
+                uint8_t* col = planes[c]->Column(x);
+                for (int y = 0; y < kHeight; ++y)
+                    col[y] = uint8_t((x / (30 + 7 * c) + y / 20 + random.nextInt(24)) & 0xFF);
+            }
+        return l;
+    }();
+    return *layer;
+}
+
+std::unique_ptr<tessel::TDABLayer> copyOfPhoto() {
+    auto copy = std::make_unique<tessel::TDABLayer>(kWidth, kHeight);
+    copy->CopyOverlap(photo());
+    return copy;
+}
+
+void BM_PaintStroke500_ours(benchmark::State& state) {
+    const auto& base = photo();
+    auto layer = copyOfPhoto();
+    tessel::TChannel stroke(kWidth, kHeight);
+    tessel::TDABSelect selection(kWidth, kHeight, false);
+    layer->AttachStrokeMask(&stroke);
+    layer->AttachSelection(&selection);
+    layer->SetHardness(128);
+    layer->SetRadius(100);
+    layer->SetOpacity(128);
+    layer->SetColor(0x3C82E6);
+    for (auto _ : state) {
+        // A stroke across the photo, a dab every 8 pixels, then the mask cleared.
+        for (int n = 0; n < 500; ++n)
+            layer->DabPaint(500 + n * 8, 1000 + n * 4, base);
+        state.PauseTiming();
+        layer->ClearStrokeMaskRect({0, 0, kWidth, kHeight});
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(layer->R.Column(kWidth / 2)[kHeight / 2]);
+}
+BENCHMARK(BM_PaintStroke500_ours)->Name("dabs_stroke500_r100/ours")->Unit(benchmark::kMillisecond);
+
+const tessel::TDABSelect& holeMask() {
+    static const auto mask = [] {
+        auto m = std::make_unique<tessel::TDABSelect>(kWidth, kHeight, false);
+        for (int x = kHoleLeft; x < kHoleLeft + kHole; ++x)
+            for (int y = kHoleTop; y < kHoleTop + kHole; ++y)
+                m->Mask.SetPixel(x, y, 255);
+        m->SetHasSelection(true);
+        return m;
+    }();
+    return *mask;
+}
+
+void BM_Inpaint200_ours(benchmark::State& state) {
+    const auto& source = photo();
+    auto target = copyOfPhoto();
+    for (auto _ : state) {
+        tessel::TInpaint inpaint(kWidth, kHeight);
+        inpaint.Inpaint(source, *target, holeMask(), 0, 0, 3.0, 1.0);
+        benchmark::DoNotOptimize(target->R.Column(kHoleLeft + kHole / 2)[kHoleTop + kHole / 2]);
+    }
+}
+BENCHMARK(BM_Inpaint200_ours)->Name("inpaint_hole200/ours")->Unit(benchmark::kMillisecond);
+
+void BM_Inpaint200_peer(benchmark::State& state) {
+    cv::setNumThreads(1);
+    cv::Mat b(kHeight, kWidth, CV_8UC1), g(kHeight, kWidth, CV_8UC1), r(kHeight, kWidth, CV_8UC1), image;
+    photo().B.CopyToBuffer(b.data, kWidth, kHeight);
+    photo().G.CopyToBuffer(g.data, kWidth, kHeight);
+    photo().R.CopyToBuffer(r.data, kWidth, kHeight);
+    cv::merge(std::vector<cv::Mat>{b, g, r}, image);
+    cv::Mat mask = cv::Mat::zeros(kHeight, kWidth, CV_8UC1);
+    mask(cv::Rect(kHoleLeft, kHoleTop, kHole, kHole)).setTo(255);
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::inpaint(image, mask, out, 10, cv::INPAINT_TELEA);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+BENCHMARK(BM_Inpaint200_peer)->Name("inpaint_hole200/peer")->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "imaging/Inpaint.h"
+#include "platform/Random.h"
+
+namespace tessel {
+namespace {
+
+constexpr int kSize = 300;
+
+int gradientR(int x, int) {
+    return 20 + x / 2;
+}
+int gradientG(int, int y) {
+    return 40 + y / 2;
+}
+int gradientB(int x, int y) {
+    return 100 + (x - y) / 4;
+}
+
+// A smooth gradient whose marked pixels hold noise: they must not feed the fill.
+TDABLayer gradientWithNoise(const TDABSelect& Mask) {
+    TDABLayer layer(kSize, kSize);
+    TRandom random(9);
+    for (int x = 0; x < kSize; ++x)
+        for (int y = 0; y < kSize; ++y) {
+            const bool marked = Mask.Mask.GetPixel(x, y) != 0;
+            layer.R.SetPixel(x, y, marked ? int(random.nextInt(256)) : gradientR(x, y));
+            layer.G.SetPixel(x, y, marked ? int(random.nextInt(256)) : gradientG(x, y));
+            layer.B.SetPixel(x, y, marked ? int(random.nextInt(256)) : gradientB(x, y));
+        }
+    return layer;
+}
+
+TDABLayer copyOf(const TDABLayer& Layer) {
+    TDABLayer copy(Layer.W, Layer.H, Layer.Left, Layer.Top);
+    copy.CopyOverlap(Layer);
+    return copy;
+}
+
+// A spot: an ellipse, or a rectangle, marked 255.
+struct TSpot {
+    const char* Name;
+    int CX, CY, RX, RY;
+    bool Ellipse;
+};
+
+TDABSelect spotMask(const TSpot& Spot) {
+    TDABSelect mask(kSize, kSize, false);
+    for (int x = Spot.CX - Spot.RX; x <= Spot.CX + Spot.RX; ++x)
+        for (int y = Spot.CY - Spot.RY; y <= Spot.CY + Spot.RY; ++y) {
+            const double dx = double(x - Spot.CX) / Spot.RX, dy = double(y - Spot.CY) / Spot.RY;
+            if (!Spot.Ellipse || dx * dx + dy * dy <= 1) mask.Mask.SetPixel(x, y, 255);
+        }
+    mask.SetHasSelection(true);
+    return mask;
+}
+
+class InpaintSpot : public ::testing::TestWithParam<TSpot> {};
+
+// The hole in a smooth gradient is refilled close to the gradient, and nothing outside
+// the mask changes: at full size (small spots) and at reduced size with texture.
+TEST_P(InpaintSpot, RefillsAGradientAndLeavesUnmarkedPixels) {
+    const TSpot& spot = GetParam();
+    const TDABSelect mask = spotMask(spot);
+    const TDABLayer source = gradientWithNoise(mask);
+    TDABLayer target = copyOf(source);
+    randomGenerator().seed(1);
+    TInpaint inpaint(kSize, kSize);
+    inpaint.Inpaint(source, target, mask, 0, -(spot.RY * 2 + 30), 2.0, 1.0); // texture from clean gradient
+
+    int worst = 0;
+    for (int x = 0; x < kSize; ++x)
+        for (int y = 0; y < kSize; ++y) {
+            if (mask.Mask.GetPixel(x, y) == 0) {
+                ASSERT_EQ(target.R.GetPixel(x, y), source.R.GetPixel(x, y)) << x << ", " << y;
+                ASSERT_EQ(target.G.GetPixel(x, y), source.G.GetPixel(x, y)) << x << ", " << y;
+                ASSERT_EQ(target.B.GetPixel(x, y), source.B.GetPixel(x, y)) << x << ", " << y;
+                continue;
+            }
+            worst = std::max({worst, std::abs(target.R.GetPixel(x, y) - gradientR(x, y)),
+                              std::abs(target.G.GetPixel(x, y) - gradientG(x, y)),
+                              std::abs(target.B.GetPixel(x, y) - gradientB(x, y))});
+        }
+    // Shrinking to the marching grid blends some of the hole's old content into its rim.
+    EXPECT_LE(worst, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spots, InpaintSpot,
+                         ::testing::Values(TSpot{"SmallDisc", 150, 150, 6, 6, true},
+                                           TSpot{"NarrowStrip", 150, 150, 60, 3, false},
+                                           TSpot{"LargeEllipse", 150, 160, 50, 30, true},
+                                           TSpot{"WideRectangle", 140, 150, 100, 20, false}),
+                         [](const auto& info) { return info.param.Name; });
+
+TEST(Inpaint, WorkingScaleAndMarginFollowTheSpotsSmallerSide) {
+    // A 201 × 101 box spans 200 × 100: marched at 20 / 100 with a margin of 50 + Round(3).
+    TSpot spot{"", 150, 150, 100, 50, false};
+    const TDABSelect mask = spotMask(spot);
+    const TDABLayer source = gradientWithNoise(mask);
+    TDABLayer target = copyOf(source);
+    TInpaint inpaint(kSize, kSize);
+    inpaint.Inpaint(source, target, mask, 0, 0, 3.0, 1.0);
+    EXPECT_DOUBLE_EQ(inpaint.WorkingScale(), 0.2);
+    EXPECT_EQ(inpaint.ChangedRect(), (TRect{1, 47, 300, 254})); // 50 − 53 and 250 + 53 clamped to 1 .. 299
+
+    // A box spanning 20 pixels is filled at full size, with a margin of 10 + Round(2.5) = 12.
+    TSpot small{"", 100, 100, 10, 5, false};
+    const TDABSelect smallMask = spotMask(small);
+    TInpaint full(kSize, kSize);
+    full.Inpaint(source, target, smallMask, 0, 0, 2.5, 1.0);
+    EXPECT_DOUBLE_EQ(full.WorkingScale(), 1.0);
+    EXPECT_EQ(full.ChangedRect(), (TRect{78, 83, 123, 118}));
+}
+
+TEST(Inpaint, AnEmptyMaskChangesNothing) {
+    TDABSelect mask(kSize, kSize, false);
+    const TDABLayer source = gradientWithNoise(mask);
+    TDABLayer target = copyOf(source);
+    TInpaint inpaint(kSize, kSize);
+    inpaint.Inpaint(source, target, mask, 5, 5, 2.0, 1.0);
+    const TRect changed = inpaint.ChangedRect();
+    EXPECT_TRUE(changed.Right <= changed.Left || changed.Bottom <= changed.Top);
+    for (int x = 0; x < kSize; x += 7)
+        for (int y = 0; y < kSize; y += 7)
+            EXPECT_EQ(target.R.GetPixel(x, y), source.R.GetPixel(x, y));
+}
+
+TEST(Inpaint, ATextureOffsetOffTheImageStillFillsTheWholeSpot) {
+    // A bright blemish near the left edge, with the texture asked from left of the image:
+    // the texture area is moved back inside rather than the working area cut short of the
+    // spot (which would leave the blemish as it was).
+    TSpot spot{"", 40, 150, 30, 30, true};
+    const TDABSelect mask = spotMask(spot);
+    TDABLayer source = gradientWithNoise(TDABSelect(kSize, kSize, false));
+    for (int x = 10; x <= 70; ++x)
+        for (int y = 120; y <= 180; ++y)
+            if (mask.Mask.GetPixel(x, y) != 0) source.R.SetPixel(x, y, gradientR(x, y) + 40);
+    TDABLayer target = copyOf(source);
+    TInpaint inpaint(kSize, kSize);
+    inpaint.Inpaint(source, target, mask, 200, 0, 2.0, 1.0);
+    EXPECT_LE(inpaint.ChangedRect().Left, 10);
+    double error = 0;
+    int count = 0;
+    for (int x = 10; x <= 70; ++x)
+        for (int y = 120; y <= 180; ++y)
+            if (mask.Mask.GetPixel(x, y) != 0) {
+                error += std::abs(target.R.GetPixel(x, y) - gradientR(x, y));
+                ++count;
+            }
+    EXPECT_LT(error / count, 8.0);
+}
+
+TEST(Inpaint, PartlyMarkedPixelsMixTheFillIntoTheSource) {
+    TSpot spot{"", 150, 150, 8, 8, true};
+    TDABSelect full = spotMask(spot), half = spotMask(spot);
+    half.Mask.SetPixel(150, 142, 128); // the top of the disc
+    const TDABLayer source = gradientWithNoise(full);
+    TDABLayer filled = copyOf(source), mixed = copyOf(source);
+    TInpaint(kSize, kSize).Inpaint(source, filled, full, 0, 0, 0.0, 1.0);
+    TInpaint(kSize, kSize).Inpaint(source, mixed, half, 0, 0, 0.0, 1.0);
+    const int s = source.R.GetPixel(150, 142), f = filled.R.GetPixel(150, 142);
+    EXPECT_NEAR(mixed.R.GetPixel(150, 142), (s * 128 + f * 128) >> 8, 1);
+}
+
+} // namespace
+} // namespace tessel
