@@ -65,6 +65,7 @@ protected:
 };
 
 class TDABSelect;
+class TDABWVector;
 
 // Three colour planes with an optional alpha plane, all at the layer's position. The
 // stroke mask and the selection are attached, not owned; a missing one counts as none.
