@@ -380,4 +380,52 @@ private:
     void BlurMaskEdges(const TRect& Bounds, double Radius, bool QuarterBothSides, bool Report);
 };
 
+// The displacement field of face warping: for every pixel (x, y) a vector (DX, DY) in
+// pixels, so a render shows at (x, y) what lies at (x + DX, y + DY). Field coordinates
+// are the pixel coordinates of the layer it was made for (document position (0, 0));
+// the base's W and H stay 0. Where the attached selection is active and its mask is 0
+// the field has no effect. Every stored vector is finite.
+class TDABWVector : public TDABBase {
+public:
+    TDABWVector(int FieldWidth, int FieldHeight);
+
+    bool HasEdgeMasks() const { return EdgeMask != nullptr; }
+
+    // Every vector (0, 0); drops the edge masks.
+    void Reset();
+    // Interpolated components at real field coordinates; positions below 1 and from the
+    // last cell on take their cell without interpolation; 0 where the limit selection is 0.
+    double SampleDX(double X, double Y) const;
+    double SampleDY(double X, double Y) const;
+    // Bilinear value of the edge mask; 0 without edge masks or where the 2 × 2
+    // neighbourhood leaves the mask.
+    double EdgeMaskAt(double X, double Y) const;
+    // One liquify dab at (X, Y): Mode 0 push from (PrevX, PrevY), 1 shrink, 2 grow,
+    // 3 swirl clockwise, 4 swirl counter-clockwise, 5 restore; other modes do nothing.
+    void WarpDab(int PrevX, int PrevY, int X, int Y, int Mode);
+    // One vector-brush dab pulling the vectors under the brush toward (DX, DY).
+    void PaintVector(int X, int Y, double DX, double DY);
+    void AttachSelection(TDABSelect* Selection) { LimitSelection = Selection; }
+    // Closes the band of Band's non-zero pixels vertically onto a seam line, with cosine
+    // tapers around it; the edge mask then holds a soft band along the seam.
+    void BuildSlimField(const TDABSelect& Band);
+    // The brush radius with both brush tables and the dab scratch rebuilt for it.
+    void SetBrushRadius(int R);
+    // The limit selection's mask when it is active, else none.
+    const TChannel* LimitMask() const;
+
+    TVectorArray Vectors;                 // Width × Height displacements
+    TVectorArray Scratch;                 // (2r + 1)² new vectors of one dab
+    std::unique_ptr<TDABSelect> EdgeMask; // seam band of a slim field; null when none
+    std::unique_ptr<TDABSelect> EdgeMaskWork;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    TDABSelect* LimitSelection = nullptr; // not owned
+
+private:
+    double Sample(const TColumnArray<float>& Component, double X, double Y) const;
+    // Scratch sized to the brush tables.
+    void FitScratch();
+};
+
 } // namespace tessel

@@ -1,0 +1,357 @@
+// TDABLayer's warp rendering: a layer drawn through a warp field, and the finish of a
+// slim warp's seam.
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "imaging/Channel_resample.h"
+#include "imaging/dabElement.h"
+
+namespace tessel {
+
+using detail::roundEven;
+using detail::roundIndex;
+using detail::truncIndex;
+
+namespace {
+
+// Edge-mask values above this mark the seam of a slim field.
+constexpr double kSeamLevel = 16;
+// Rows rendered between progress reports; the pixels of such a band are visited
+// column by column, along the planes' memory.
+constexpr int kBandRows = 64;
+
+TRect intersect(const TRect& A, const TRect& B) {
+    return {std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+            std::min(A.Bottom, B.Bottom)};
+}
+
+bool isEmpty(const TRect& Rect) {
+    return Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top;
+}
+
+// A position along one axis clamped to the cells First..Last: the cell, the next cell
+// (Last at the end) and the fraction toward it. NaN takes the first cell.
+struct TTap {
+    int I, I1;
+    double F;
+};
+inline TTap clampTap(double S, int First, int Last) {
+    if (S >= Last) return {Last, Last, 0.0};
+    if (!(S > First)) return {First, std::min(First + 1, Last), 0.0};
+    int i = int(S);
+    if (i > S) --i; // positions left of document 0 round down too
+    return {i, i + 1, S - i};
+}
+
+// The seam of a slim field as target pixels see it: the box of the pixels whose probe
+// (Scale·(x − OriginX), Scale·(y − OriginY)) reads an edge-mask value above the seam
+// level, and per box column the seam row, smoothed.
+struct TSeamLine {
+    TRect Box{};
+    std::vector<int> Mid;
+};
+
+TSeamLine findSeam(const TDABWVector& Field, const TRect& Scan, int OriginX, int OriginY, double Scale,
+                   bool InnerProbesOnly) {
+    auto probe = [&](int V, int Origin) { return Scale * (V - Origin); };
+    auto usable = [&](double F, int N) { return !InnerProbesOnly || (1 < F && F < N - 2); };
+    auto marked = [&](int X, int Y) {
+        return Field.EdgeMaskAt(probe(X, OriginX), probe(Y, OriginY)) > kSeamLevel;
+    };
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (int x = Scan.Left; x < Scan.Right; ++x) {
+        if (!usable(probe(x, OriginX), Field.Width)) continue;
+        for (int y = Scan.Top; y < Scan.Bottom; ++y) {
+            if (!usable(probe(y, OriginY), Field.Height) || !marked(x, y)) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    TSeamLine seam;
+    if (right < left) return seam;
+    seam.Box = {left, top, right + 1, bottom + 1};
+
+    // Middle of each column's marked rows; a column without any takes the box's middle.
+    const int n = right - left + 1;
+    std::vector<int>& mid = seam.Mid;
+    mid.resize(size_t(n));
+    for (int x = left; x <= right; ++x) {
+        int first = bottom, last = top;
+        for (int y = top; y <= bottom; ++y)
+            if (marked(x, y)) {
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+        mid[size_t(x - left)] = roundIndex((first + last) / 2.0);
+    }
+    // Running means in place, each value rounded before the next reads it.
+    auto smooth = [&](int Taps, int Passes) {
+        const int half = Taps / 2;
+        for (int pass = 0; pass < Passes; ++pass)
+            for (int j = half; j < n - half; ++j) {
+                int sum = 0;
+                for (int t = j - half; t <= j + half; ++t)
+                    sum += mid[size_t(t)];
+                mid[size_t(j)] = roundIndex(double(sum) / Taps);
+            }
+    };
+    smooth(3, 3);
+    if (n > 50) smooth(5, 2);
+    if (n > 100) smooth(9, 2);
+    return seam;
+}
+
+// One render of a layer through a warp field; see TDABLayer::ApplyWarp.
+class TWarpRender {
+public:
+    TWarpRender(TDABLayer& Target, const TDABWVector& Field, const TRect& Area, int OriginX, int OriginY,
+                double Scale)
+        : target_(Target), field_(Field), area_(Area), originX_(OriginX), originY_(OriginY), scale_(Scale),
+          scaled_(Field.Width != Target.W || Field.Height != Target.H),
+          selection_(Target.ActiveSelectionMask()), limit_(Field.LimitMask()),
+          lastX_(Target.Left + Target.W - 1), lastY_(Target.Top + Target.H - 1) {
+        if (scaled_ && Field.HasEdgeMasks()) {
+            seam_ = findSeam(Field, Area, OriginX, OriginY, Scale, true);
+            seamInset_ = roundIndex(Field.EdgeMask->Radius / Scale);
+        }
+    }
+
+    // Source's planes, alpha only when both layers have one. Source may be the target:
+    // the render then reads a copy taken first.
+    void SetSource(const TDABLayer& Source) {
+        const bool alpha = target_.Alpha && Source.Alpha;
+        const std::array<const TChannel*, 4> from{&Source.R, &Source.G, &Source.B,
+                                                  alpha ? Source.Alpha.get() : nullptr};
+        const std::array<TChannel*, 4> to{&target_.R, &target_.G, &target_.B,
+                                          alpha ? target_.Alpha.get() : nullptr};
+        count_ = alpha ? 4 : 3;
+        if (&Source == &target_) copies_.reserve(4);
+        for (int c = 0; c < count_; ++c) {
+            if (&Source == &target_) copies_.push_back(*from[size_t(c)]);
+            from_[size_t(c)] = &Source == &target_ ? &copies_.back() : from[size_t(c)];
+            to_[size_t(c)] = to[size_t(c)];
+        }
+    }
+
+    void Run(int Mode) {
+        // Planes at the layer's own place are addressed through their columns.
+        bool direct = true;
+        for (int c = 0; c < count_; ++c)
+            direct = direct && atLayer(*from_[size_t(c)]) && atLayer(*to_[size_t(c)]);
+        switch (Mode) {
+        case 0:
+            direct ? run<0, true>() : run<0, false>();
+            break;
+        case 1:
+            direct ? run<1, true>() : run<1, false>();
+            break;
+        case 2:
+            direct ? run<2, true>() : run<2, false>();
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    bool atLayer(const TChannel& Plane) const {
+        return Plane.Left() == target_.Left && Plane.Top() == target_.Top && Plane.Width() == target_.W &&
+               Plane.Height() == target_.H;
+    }
+
+    template <bool Direct> uint8_t read(const TChannel& Plane, int X, int Y) const {
+        if constexpr (Direct)
+            return Plane.Column(X - target_.Left)[Y - target_.Top];
+        else
+            return Plane.GetPixel(X, Y);
+    }
+    template <bool Direct> void write(TChannel& Plane, int X, int Y, double Value) const {
+        const int v = int(roundEven(Value));
+        if constexpr (Direct)
+            Plane.Column(X - target_.Left)[Y - target_.Top] = uint8_t(v);
+        else
+            Plane.SetPixel(X, Y, v);
+    }
+
+    // Field displacement at field coordinates, in target pixels.
+    double displacementX(double FX, double FY) const { return field_.SampleDX(FX, FY) / scale_; }
+    double displacementY(double FX, double FY) const { return field_.SampleDY(FX, FY) / scale_; }
+
+    template <int Mode, bool Direct> void run() {
+        for (int y0 = area_.Top; y0 < area_.Bottom; y0 += kBandRows) {
+            const int y1 = std::min(area_.Bottom, y0 + kBandRows);
+            for (int x = area_.Left; x < area_.Right; ++x)
+                renderColumn<Mode, Direct>(x, y0, y1);
+            for (int y = y0; y < y1; ++y)
+                ProgressBar().step();
+        }
+    }
+
+    template <int Mode, bool Direct> void renderColumn(int x, int Y0, int Y1) {
+        // Same-size field: integer field coordinates read their cell as stored.
+        const float* storedX = nullptr;
+        const float* storedY = nullptr;
+        int cellX = 0;
+        double fx = 0;
+        if (!scaled_) {
+            cellX = std::clamp(x - originX_, 0, field_.Width - 1);
+            storedX = field_.Vectors.X[cellX];
+            storedY = field_.Vectors.Y[cellX];
+        } else {
+            fx = scale_ * (x - originX_);
+        }
+        const bool seamColumn =
+            !isEmpty(seam_.Box) && seam_.Box.Left + seamInset_ < x && x < seam_.Box.Right - seamInset_;
+        const int seamRow = seamColumn ? seam_.Mid[size_t(x - seam_.Box.Left)] : 0;
+
+        for (int y = Y0; y < Y1; ++y) {
+            double s = 1;
+            if (selection_) {
+                const int m = selection_->GetPixel(x, y);
+                if (m == 0) continue;
+                if (m < 255) s = m / 255.0;
+            }
+            double sx, sy;
+            if (!scaled_) {
+                const int cellY = std::clamp(y - originY_, 0, field_.Height - 1);
+                const bool held = limit_ && limit_->GetPixel(cellX, cellY) == 0;
+                sx = x + s * (held ? 0.0 : double(storedX[cellY]));
+                sy = y + s * (held ? 0.0 : double(storedY[cellY]));
+            } else {
+                const double fy = scale_ * (y - originY_);
+                const double m = seamColumn ? field_.EdgeMaskAt(fx, fy) : 0.0;
+                if (m > kSeamLevel) {
+                    // On the seam the vertical displacement comes from the pixel's own side.
+                    const double other = field_.SampleDY(fx, y < seamRow ? fy - 1 : fy + 1);
+                    sx = x + displacementX(fx, fy);
+                    sy = y + (field_.SampleDY(fx, fy) * (255 - m) + other * m) / 255 / scale_;
+                } else {
+                    sx = x + s * displacementX(fx, fy);
+                    sy = y + s * displacementY(fx, fy);
+                }
+            }
+            renderPixel<Mode, Direct>(x, y, sx, sy);
+        }
+    }
+
+    template <int Mode, bool Direct> void renderPixel(int x, int y, double sx, double sy) {
+        if constexpr (Mode == 0) {
+            // Nearest pixel, unclamped: outside the source reads 0.
+            const int rx = roundIndex(sx), ry = roundIndex(sy);
+            for (int c = 0; c < count_; ++c)
+                write<Direct>(*to_[size_t(c)], x, y, from_[size_t(c)]->GetPixel(rx, ry));
+            return;
+        }
+        const TTap tx = clampTap(sx, target_.Left, lastX_);
+        const TTap ty = clampTap(sy, target_.Top, lastY_);
+        if (Mode == 2 && tx.I - 1 >= target_.Left && tx.I + 2 <= lastX_ && ty.I - 1 >= target_.Top &&
+            ty.I + 2 <= lastY_) {
+            double kx[4], ky[4];
+            for (int i = 0; i < 4; ++i) {
+                kx[i] = BSplineKernel(i - 1 - tx.F);
+                ky[i] = BSplineKernel(i - 1 - ty.F);
+            }
+            for (int c = 0; c < count_; ++c) {
+                const TChannel& p = *from_[size_t(c)];
+                double sum = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int px = tx.I - 1 + i;
+                    double column = 0;
+                    for (int j = 0; j < 4; ++j)
+                        column += read<Direct>(p, px, ty.I - 1 + j) * ky[j];
+                    sum += column * kx[i];
+                }
+                write<Direct>(*to_[size_t(c)], x, y, sum);
+            }
+            return;
+        }
+        for (int c = 0; c < count_; ++c) {
+            const TChannel& p = *from_[size_t(c)];
+            const double p00 = read<Direct>(p, tx.I, ty.I), p10 = read<Direct>(p, tx.I1, ty.I);
+            const double p01 = read<Direct>(p, tx.I, ty.I1), p11 = read<Direct>(p, tx.I1, ty.I1);
+            const double a = p00 + (p10 - p00) * tx.F;
+            const double b = p01 + (p11 - p01) * tx.F;
+            write<Direct>(*to_[size_t(c)], x, y, a + (b - a) * ty.F);
+        }
+    }
+
+    TDABLayer& target_;
+    const TDABWVector& field_;
+    const TRect area_;
+    const int originX_, originY_;
+    const double scale_;
+    const bool scaled_;
+    const TChannel* const selection_;
+    const TChannel* const limit_;
+    const int lastX_, lastY_;
+    TSeamLine seam_;
+    int seamInset_ = 0;
+    int count_ = 0;
+    std::array<const TChannel*, 4> from_{};
+    std::array<TChannel*, 4> to_{};
+    std::vector<TChannel> copies_;
+};
+
+} // namespace
+
+void TDABLayer::ApplyWarp(const TDABWVector& Field, const TDABLayer& Source, const TRect& Rect, int OriginX,
+                          int OriginY, double Scale, int Mode) {
+    if (Mode < 0 || Mode > 2) return;
+    const TRect area = intersect(Rect, {Left, Top, Left + W, Top + H});
+    if (isEmpty(area)) return;
+    // A field of another size is read through the scale, which must then be usable.
+    const bool scaled = Field.Width != W || Field.Height != H;
+    if (scaled && !(Scale > 0 && std::isfinite(Scale))) return;
+    TWarpRender render(*this, Field, area, OriginX, OriginY, Scale);
+    render.SetSource(Source);
+    render.Run(Mode);
+}
+
+void TDABLayer::BlurWarpEdge(const TDABWVector& Field, int OriginX, int OriginY, double Scale) {
+    // Scales below 1/1000 would ask for a blur brush wider than any photo.
+    if (!Field.HasEdgeMasks() || !(Scale >= 1e-3 && std::isfinite(Scale))) return;
+    const int h = roundIndex(2 / Scale);
+    const TChannel& mask = Field.EdgeMask->Mask;
+    const TRect scan{std::max(OriginX + h, Left), std::max(OriginY + h, Top),
+                     std::min(OriginX + truncIndex(mask.Width() / Scale) - 1 - h, Left + W - 1) + 1,
+                     std::min(OriginY + truncIndex(mask.Height() / Scale) - 1 - h, Top + H - 1) + 1};
+    const TSeamLine seam = findSeam(Field, scan, OriginX, OriginY, Scale, false);
+    if (isEmpty(seam.Box)) return;
+
+    const int savedRadius = Radius, savedOpacity = Opacity, savedHardness = Hardness;
+    SetRadius(h + 1);
+    SetOpacity(96);
+    SetHardness(0);
+
+    // Crease: darken the seam row and the row below it (and one more on each side when
+    // the field was built on a copy reduced below three quarters).
+    struct TCreaseRow {
+        int Offset;
+        double Factor;
+        bool ReducedOnly;
+    };
+    constexpr TCreaseRow kCrease[] = {{-1, 0.95, true}, {0, 0.8, false}, {1, 0.9, false}, {2, 0.95, true}};
+    const TRect& box = seam.Box;
+    const int inset = roundIndex(Field.EdgeMask->Radius / Scale);
+    for (int x = box.Left + inset + 1; x < box.Right - inset; ++x) {
+        for (const TCreaseRow& row : kCrease) {
+            const int y = seam.Mid[size_t(x - box.Left)] + row.Offset;
+            if ((row.ReducedOnly && !(Scale < 0.75)) || y < box.Top || y >= box.Bottom) continue;
+            for (TChannel* plane : {&R, &G, &B})
+                plane->SetPixel(x, y, roundIndex(plane->GetPixel(x, y) * row.Factor));
+        }
+    }
+    for (int x = box.Left; x < box.Right; ++x)
+        DabBlur(x, seam.Mid[size_t(x - box.Left)]);
+
+    SetRadius(savedRadius);
+    SetOpacity(savedOpacity);
+    SetHardness(savedHardness);
+}
+
+} // namespace tessel

@@ -1,0 +1,345 @@
+// Warp rendering: layers drawn through a warp field, and the seam finish of a slim warp.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "imaging/dabElement.h"
+#include "imaging/tests/LayerTestUtil.h"
+#include "platform/Random.h"
+
+namespace tessel {
+namespace {
+
+using test::copyOf;
+using test::randomLayer;
+using test::sameLayer;
+
+// A smooth displacement of a few pixels with some noise, reaching past the borders.
+void smoothField(TDABWVector& f, uint64_t seed = 3) {
+    TRandom random(seed);
+    for (int x = 0; x < f.Width; ++x)
+        for (int y = 0; y < f.Height; ++y) {
+            f.Vectors.X[x][y] = float(3.5 * std::sin(x / 5.0) * std::cos(y / 7.0) + random.nextReal() - 0.5);
+            f.Vectors.Y[x][y] = float(2.5 * std::cos(x / 6.0 + y / 4.0) + random.nextReal() - 0.5);
+        }
+}
+
+// The render straight from its definition: rows outer, pixels through GetPixel and
+// SetPixel, the field sampled per pixel (no seam handling).
+void referenceWarp(TDABLayer& t, const TDABWVector& f, const TDABLayer& src, const TRect& rect, int ox,
+                   int oy, double scale, int mode) {
+    const bool scaled = f.Width != t.W || f.Height != t.H;
+    const double divisor = scaled ? scale : 1.0;
+    const TChannel* sel = t.ActiveSelectionMask();
+    const int lastX = t.Left + t.W - 1, lastY = t.Top + t.H - 1;
+    std::vector<std::pair<const TChannel*, TChannel*>> planes{{&src.R, &t.R}, {&src.G, &t.G}, {&src.B, &t.B}};
+    if (t.Alpha && src.Alpha) planes.emplace_back(src.Alpha.get(), t.Alpha.get());
+    for (int y = std::max(rect.Top, t.Top); y < std::min(rect.Bottom, lastY + 1); ++y)
+        for (int x = std::max(rect.Left, t.Left); x < std::min(rect.Right, lastX + 1); ++x) {
+            double s = 1;
+            if (sel) {
+                const int m = sel->GetPixel(x, y);
+                if (m == 0) continue;
+                if (m < 255) s = m / 255.0;
+            }
+            const double fx = scaled ? scale * (x - ox) : x - ox, fy = scaled ? scale * (y - oy) : y - oy;
+            const double sx = x + s * (f.SampleDX(fx, fy) / divisor);
+            const double sy = y + s * (f.SampleDY(fx, fy) / divisor);
+            auto tap = [](double v, int first, int last, int& i, double& frac) {
+                if (v > first && v < last) {
+                    i = int(std::trunc(v));
+                    frac = v - i;
+                } else {
+                    i = v >= last ? last : first;
+                    frac = 0;
+                }
+            };
+            int ix, iy;
+            double ffx, ffy;
+            tap(sx, t.Left, lastX, ix, ffx);
+            tap(sy, t.Top, lastY, iy, ffy);
+            const int ix1 = std::min(ix + 1, lastX), iy1 = std::min(iy + 1, lastY);
+            for (auto [from, to] : planes) {
+                double v;
+                if (mode == 0) {
+                    v = from->GetPixel(int(std::nearbyint(sx)), int(std::nearbyint(sy)));
+                } else if (mode == 2 && ix - 1 >= t.Left && ix + 2 <= lastX && iy - 1 >= t.Top &&
+                           iy + 2 <= lastY) {
+                    v = 0;
+                    for (int i = -1; i <= 2; ++i) {
+                        double column = 0;
+                        for (int j = -1; j <= 2; ++j)
+                            column += from->GetPixel(ix + i, iy + j) * BSplineKernel(j - ffy);
+                        v += column * BSplineKernel(i - ffx);
+                    }
+                } else {
+                    const double a =
+                        from->GetPixel(ix, iy) + (from->GetPixel(ix1, iy) - from->GetPixel(ix, iy)) * ffx;
+                    const double b =
+                        from->GetPixel(ix, iy1) + (from->GetPixel(ix1, iy1) - from->GetPixel(ix, iy1)) * ffx;
+                    v = a + (b - a) * ffy;
+                }
+                to->SetPixel(x, y, int(std::nearbyint(v)));
+            }
+        }
+}
+
+TEST(ApplyWarp, AZeroFieldCopiesInNearestAndBilinearModes) {
+    for (int mode : {0, 1}) {
+        TDABLayer source = randomLayer(23, 17, 0, 0, 11);
+        source.CreateAlpha();
+        source.Alpha->Column(3)[4] = 17;
+        TDABLayer target = randomLayer(23, 17, 0, 0, 31);
+        target.CreateAlpha();
+        TDABWVector field(23, 17);
+        TDABSelect none(23, 17, false);
+        target.AttachSelection(&none);
+        field.AttachSelection(&none);
+        target.ApplyWarp(field, source, {0, 0, 23, 17}, 0, 0, 1, mode);
+        EXPECT_TRUE(sameLayer(target, source)) << mode;
+    }
+}
+
+TEST(ApplyWarp, BSplineOfAZeroFieldSmoothsByOneSixthTwoThirdsOneSixth) {
+    TDABLayer source(11, 11);
+    source.R.Column(5)[5] = 216;
+    source.G.Column(0)[5] = 216; // too near the border for the 4 × 4 kernel
+    TDABLayer target(11, 11);
+    TDABWVector field(11, 11);
+    target.ApplyWarp(field, source, {0, 0, 11, 11}, 0, 0, 1, 2);
+    EXPECT_EQ(target.R.GetPixel(5, 5), 96); // 216 × 2/3 × 2/3
+    EXPECT_EQ(target.R.GetPixel(6, 5), 24); // 216 × 1/6 × 2/3
+    EXPECT_EQ(target.R.GetPixel(4, 6), 6);  // 216 × 1/6 × 1/6
+    EXPECT_EQ(target.R.GetPixel(7, 5), 0);
+    EXPECT_EQ(target.G.GetPixel(0, 5), 216); // bilinear at the border: a copy
+}
+
+// Each optimised path against the plain definition, on small random layers and fields.
+struct TRenderCase {
+    const char* Name;
+    int FieldW, FieldH; // 0: the layer's size
+    int OriginX, OriginY;
+    double Scale;
+    bool Selection, Limit, Alpha, Shifted;
+};
+
+void PrintTo(const TRenderCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ApplyWarpPaths : public ::testing::TestWithParam<std::tuple<TRenderCase, int>> {};
+
+TEST_P(ApplyWarpPaths, MatchThePlainDefinition) {
+    const auto& [c, mode] = GetParam();
+    const int w = 37, h = 29;
+    const int left = c.Shifted ? 5 : 0, top = c.Shifted ? 3 : 0;
+    TDABLayer source = randomLayer(w, h, 0, 0, 5);
+    TDABLayer target = randomLayer(w, h, left, top, 9);
+    if (c.Alpha) {
+        source.CreateAlpha();
+        source.Alpha->Pixels() = test::randomPlane(w, h, 0, 0, 21).Pixels();
+        target.CreateAlpha();
+    }
+    TDABWVector field(c.FieldW ? c.FieldW : w, c.FieldH ? c.FieldH : h);
+    smoothField(field);
+    TDABSelect selection(w, h, left, top, false);
+    if (c.Selection) {
+        selection.Mask = test::randomMask(w, h, left, top, 4);
+        selection.HasSelection = true;
+    }
+    TDABSelect limit(field.Width, field.Height, false);
+    if (c.Limit) {
+        limit.Mask = test::randomMask(field.Width, field.Height, 0, 0, 6);
+        limit.HasSelection = true;
+    }
+    target.AttachSelection(&selection);
+    field.AttachSelection(&limit);
+    auto expected = copyOf(target);
+    expected->AttachSelection(&selection);
+
+    const TRect rect{left + 2, top - 4, left + w + 3, top + h - 3};
+    target.ApplyWarp(field, source, rect, c.OriginX, c.OriginY, c.Scale, mode);
+    referenceWarp(*expected, field, source, rect, c.OriginX, c.OriginY, c.Scale, mode);
+    EXPECT_TRUE(sameLayer(target, *expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyWarpPaths,
+    ::testing::Combine(
+        ::testing::Values(TRenderCase{"SameSize", 0, 0, 0, 0, 1, false, false, false, false},
+                          TRenderCase{"SameSizeWithOrigin", 0, 0, 7, -3, 1, false, false, false, false},
+                          TRenderCase{"Selection", 0, 0, 0, 0, 1, true, false, false, false},
+                          TRenderCase{"LimitSelection", 0, 0, 0, 0, 1, false, true, false, false},
+                          TRenderCase{"Alpha", 0, 0, 0, 0, 1, true, false, true, false},
+                          TRenderCase{"ShiftedTarget", 0, 0, 2, 1, 1, true, false, false, true},
+                          TRenderCase{"HalfScale", 19, 15, 1, 2, 0.5, true, true, false, false},
+                          TRenderCase{"DoubleScale", 70, 60, -2, 0, 1.9, false, false, true, false}),
+        ::testing::Values(0, 1, 2)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).Name) + "Mode" + std::to_string(std::get<1>(info.param));
+    });
+
+TEST(ApplyWarp, TheSelectionScalesTheDisplacement) {
+    TDABLayer source(20, 3);
+    for (int x = 0; x < 20; ++x)
+        std::fill_n(source.R.Column(x), 3, uint8_t(10 * x));
+    TDABLayer target(20, 3);
+    std::fill_n(target.R.Column(5), 3, uint8_t(77));
+    TDABWVector field(20, 3);
+    for (int x = 0; x < 20; ++x)
+        std::fill_n(field.Vectors.X[x], 3, 4.0f);
+    TDABSelect selection(20, 3, false);
+    selection.SelectAll();
+    std::fill_n(selection.Mask.Column(5), 3, uint8_t(0));
+    std::fill_n(selection.Mask.Column(10), 3, uint8_t(128));
+    target.AttachSelection(&selection);
+    TDABSelect none(20, 3, false);
+    field.AttachSelection(&none);
+    target.ApplyWarp(field, source, {0, 0, 20, 3}, 0, 0, 1, 1);
+    EXPECT_EQ(target.R.GetPixel(5, 1), 77);   // not selected: kept
+    EXPECT_EQ(target.R.GetPixel(10, 1), 120); // 10 + 4 × 128/255 → 120.08
+    EXPECT_EQ(target.R.GetPixel(12, 1), 160); // fully selected: 16
+    EXPECT_EQ(target.R.GetPixel(19, 1), 190); // clamped to the last column
+}
+
+TEST(ApplyWarp, AScaledFieldIsReadThroughOriginAndScale) {
+    TDABLayer source(400, 300);
+    for (int x = 0; x < 400; ++x)
+        for (int y = 0; y < 300; ++y) {
+            source.R.Column(x)[y] = uint8_t(x);
+            source.G.Column(x)[y] = uint8_t(y);
+        }
+    TDABLayer target(400, 300);
+    TDABWVector field(200, 200);
+    field.Vectors.X[100][100] = 1.5f;
+    field.Vectors.Y[100][100] = -2.0f;
+    TDABSelect none(400, 300, false);
+    target.AttachSelection(&none);
+    field.AttachSelection(&none);
+    target.ApplyWarp(field, source, {300, 250, 301, 251}, 100, 50, 0.5, 0);
+    EXPECT_EQ(target.R.GetPixel(300, 250), uint8_t(303)); // twice the stored vector
+    EXPECT_EQ(target.G.GetPixel(300, 250), 246);
+    EXPECT_EQ(target.R.GetPixel(301, 250), 0); // outside the rectangle
+}
+
+TEST(ApplyWarp, TheSourceMayBeTheTarget) {
+    TDABLayer layer = randomLayer(30, 20, 0, 0, 8);
+    auto source = copyOf(layer);
+    TDABLayer expected = randomLayer(30, 20, 0, 0, 8);
+    TDABWVector field(30, 20);
+    smoothField(field);
+    layer.ApplyWarp(field, layer, {0, 0, 30, 20}, 0, 0, 1, 2);
+    expected.ApplyWarp(field, *source, {0, 0, 30, 20}, 0, 0, 1, 2);
+    EXPECT_TRUE(sameLayer(layer, expected));
+}
+
+TEST(ApplyWarp, UnusableArgumentsChangeNothing) {
+    TDABLayer source = randomLayer(10, 10, 0, 0, 1);
+    TDABLayer target = randomLayer(10, 10, 0, 0, 2);
+    auto before = copyOf(target);
+    TDABWVector field(5, 5);
+    smoothField(field);
+    target.ApplyWarp(field, source, {0, 0, 10, 10}, 0, 0, 0.0, 1);
+    target.ApplyWarp(field, source, {0, 0, 10, 10}, 0, 0, NAN, 1);
+    target.ApplyWarp(field, source, {0, 0, 10, 10}, 0, 0, 0.5, 3);
+    target.ApplyWarp(field, source, {20, 0, 30, 10}, 0, 0, 0.5, 1);
+    EXPECT_TRUE(sameLayer(target, *before));
+}
+
+// A field of 40 × 40 read at half scale by an 80 × 80 layer, with a seam band on field
+// rows 18..21 and a vertical step from −3 above row 20 to +3 below it. Target rows 35..43
+// see the band; the seam line lies on row 39.
+struct TSeamFixture {
+    TDABLayer Source{80, 80};
+    TDABLayer Target{80, 80};
+    TDABWVector Field{40, 40};
+    TDABSelect None{80, 80, false};
+    TDABSelect FieldNone{40, 40, false};
+
+    TSeamFixture() {
+        for (int x = 0; x < 80; ++x)
+            for (int y = 0; y < 80; ++y)
+                Source.R.Column(x)[y] = uint8_t(y);
+        for (int x = 0; x < 40; ++x)
+            for (int y = 0; y < 40; ++y)
+                Field.Vectors.Y[x][y] = y < 20 ? -3.0f : 3.0f;
+        Field.EdgeMask = std::make_unique<TDABSelect>(40, 40, false);
+        Field.EdgeMaskWork = std::make_unique<TDABSelect>(40, 40, false);
+        Field.EdgeMask->SetRadius(7);
+        for (int x = 2; x < 38; ++x)
+            std::fill_n(Field.EdgeMask->Mask.Column(x) + 18, 4, uint8_t(255));
+        Target.AttachSelection(&None);
+        Field.AttachSelection(&FieldNone);
+    }
+};
+
+TEST(ApplyWarp, TheSeamTakesTheVerticalDisplacementFromItsOwnSide) {
+    TSeamFixture f;
+    f.Target.ApplyWarp(f.Field, f.Source, {0, 0, 80, 80}, 0, 0, 0.5, 1);
+    EXPECT_EQ(f.Target.R.GetPixel(40, 39), 45); // below the seam: field row 20.5 gives +3
+    EXPECT_EQ(f.Target.R.GetPixel(40, 37), 31); // above: field row 17.5 gives −3
+    EXPECT_EQ(f.Target.R.GetPixel(10, 39), 39); // near the box's side: plain sampling, (−3 + 3) / 2
+
+    f.Field.EdgeMask.reset();
+    f.Field.EdgeMaskWork.reset();
+    f.Target.ApplyWarp(f.Field, f.Source, {0, 0, 80, 80}, 0, 0, 0.5, 1);
+    EXPECT_EQ(f.Target.R.GetPixel(40, 39), 39);
+}
+
+TEST(BlurWarpEdge, WithoutEdgeMasksNothingChanges) {
+    TDABLayer layer = randomLayer(30, 30, 0, 0, 4);
+    layer.SetHardness(40);
+    layer.SetRadius(5);
+    layer.SetOpacity(200);
+    auto before = copyOf(layer);
+    const doubleArray2 weights = layer.WeightTable;
+    TDABWVector field(30, 30);
+    layer.BlurWarpEdge(field, 0, 0, 1);
+    EXPECT_TRUE(sameLayer(layer, *before));
+    EXPECT_EQ(layer.Radius, 5);
+    EXPECT_EQ(layer.Hardness, 40);
+    EXPECT_EQ(layer.Opacity, 200);
+    EXPECT_EQ(layer.WeightTable, weights);
+}
+
+TEST(BlurWarpEdge, AtScaleOneCreasesTheSeamRowAndTheRowBelowThenBlursAlongIt) {
+    // Seam band on rows 20..22 of columns 10..50: the seam row is 21 and the crease
+    // spares the edge mask's radius (7) at both ends of the box.
+    TDABWVector field(60, 40);
+    field.EdgeMask = std::make_unique<TDABSelect>(60, 40, false);
+    field.EdgeMaskWork = std::make_unique<TDABSelect>(60, 40, false);
+    field.EdgeMask->SetRadius(7);
+    for (int x = 10; x < 51; ++x)
+        std::fill_n(field.EdgeMask->Mask.Column(x) + 20, 3, uint8_t(255));
+    TDABLayer layer = test::solidLayer(60, 40, 200, 150, 100);
+    TDABSelect none(60, 40, false);
+    layer.AttachSelection(&none);
+    layer.SetRadius(4);
+    layer.SetOpacity(10);
+    auto expected = copyOf(layer);
+    expected->AttachSelection(&none);
+
+    randomGenerator().seed(12);
+    layer.BlurWarpEdge(field, 0, 0, 1);
+
+    randomGenerator().seed(12);
+    expected->SetRadius(3);
+    expected->SetOpacity(96);
+    expected->SetHardness(0);
+    for (int x = 18; x < 44; ++x)
+        for (auto [y, factor] : {std::pair{21, 0.8}, {22, 0.9}})
+            for (TChannel* plane : {&expected->R, &expected->G, &expected->B})
+                plane->SetPixel(x, y, int(std::nearbyint(plane->GetPixel(x, y) * factor)));
+    for (int x = 10; x < 51; ++x)
+        expected->DabBlur(x, 21);
+    EXPECT_TRUE(sameLayer(layer, *expected));
+    EXPECT_LT(layer.R.GetPixel(30, 21), 200);
+    EXPECT_EQ(layer.R.GetPixel(30, 30), 200);
+    EXPECT_EQ(layer.R.GetPixel(5, 21), 200);
+    EXPECT_EQ(layer.Radius, 4);
+    EXPECT_EQ(layer.Opacity, 10);
+}
+
+} // namespace
+} // namespace tessel

@@ -1,0 +1,348 @@
+// Warp field: sampling, liquify dabs, the vector brush and the slim field.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "imaging/dabElement.h"
+
+namespace tessel {
+namespace {
+
+// A field with a brush of radius r whose weights are all `Weight`, at full opacity, so
+// a dab's strength c is the weight itself.
+std::unique_ptr<TDABWVector> fieldWithBrush(int w, int h, int r, double Weight = 1.0) {
+    auto field = std::make_unique<TDABWVector>(w, h);
+    field->SetOpacity(255);
+    field->SetBrushRadius(r);
+    for (auto& column : field->WeightTable)
+        std::fill(column.begin(), column.end(), Weight);
+    return field;
+}
+
+void fillField(TDABWVector& f, float dx, float dy) {
+    for (int x = 0; x < f.Width; ++x)
+        for (int y = 0; y < f.Height; ++y) {
+            f.Vectors.X[x][y] = dx;
+            f.Vectors.Y[x][y] = dy;
+        }
+}
+
+void addEdgeMasks(TDABWVector& f, uint8_t value) {
+    f.EdgeMask = std::make_unique<TDABSelect>(f.Width, f.Height, false);
+    f.EdgeMaskWork = std::make_unique<TDABSelect>(f.Width, f.Height, false);
+    for (int x = 0; x < f.Width; ++x)
+        std::fill_n(f.EdgeMask->Mask.Column(x), f.Height, value);
+}
+
+::testing::AssertionResult everyVectorFinite(const TDABWVector& f) {
+    for (int x = 0; x < f.Width; ++x)
+        for (int y = 0; y < f.Height; ++y)
+            if (!std::isfinite(f.Vectors.X[x][y]) || !std::isfinite(f.Vectors.Y[x][y]))
+                return ::testing::AssertionFailure() << "vector at (" << x << ", " << y << ") is not finite";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(WarpFieldBrush, RadiusChangeRebuildsBothTablesAndScratchAtAnyHardness) {
+    for (int hardness : {0, 100, 255}) {
+        TDABWVector field(20, 20);
+        field.SetHardness(hardness);
+        field.SetBrushRadius(2);
+        field.SetBrushRadius(6);
+        EXPECT_EQ(field.WeightTable.size(), 13u) << hardness;
+        EXPECT_EQ(field.DistanceTable.size(), 13u) << hardness;
+        EXPECT_EQ(field.Scratch.X.width(), 13) << hardness;
+        EXPECT_EQ(field.Scratch.Y.height(), 13) << hardness;
+        field.SetOpacity(255);
+        field.WarpDab(10, 10, 10, 10, 1); // reads every cell of the 13 × 13 tables
+        EXPECT_TRUE(everyVectorFinite(field));
+    }
+}
+
+TEST(WarpFieldBrush, ADabAfterABaseRadiusChangeStillFitsItsScratch) {
+    TDABWVector field(30, 30);
+    field.SetOpacity(255);
+    field.SetRadius(8); // the base's setter leaves the scratch as it was
+    field.WarpDab(15, 15, 15, 15, 2);
+    EXPECT_EQ(field.Scratch.X.width(), 17);
+    EXPECT_NE(field.Vectors.X[20][15], 0.0f);
+}
+
+TEST(WarpFieldSample, InterpolatesInsideAndTakesCellsAtTheEdges) {
+    TDABWVector field(4, 3);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 3; ++y) {
+            field.Vectors.X[x][y] = float(10 * x + y);
+            field.Vectors.Y[x][y] = float(-x);
+        }
+    EXPECT_EQ(field.SampleDX(0.5, 0.5), 0.0);   // below 1: cell (0, 0) exactly
+    EXPECT_EQ(field.SampleDX(1.5, 0), 15.0);    // halfway between columns 1 and 2
+    EXPECT_EQ(field.SampleDX(1.25, 1.5), 14.0); // 13.5 + 0.5 × (14.5 − 13.5)
+    EXPECT_EQ(field.SampleDX(3.7, 2.9), 32.0);  // from the last cell on: no neighbour
+    EXPECT_EQ(field.SampleDX(-5, 9), 2.0);
+    EXPECT_EQ(field.SampleDY(2.5, 1), -2.5);
+    EXPECT_EQ(field.SampleDX(NAN, NAN), 0.0);
+}
+
+TEST(WarpFieldSample, TheLimitSelectionZeroesTheField) {
+    TDABWVector field(4, 4);
+    fillField(field, 3, -2);
+    TDABSelect limit(4, 4, false);
+    limit.SelectAll();
+    limit.Mask.Column(2)[1] = 0;
+    field.AttachSelection(&limit);
+    EXPECT_EQ(field.SampleDX(2, 1), 0.0);
+    EXPECT_EQ(field.SampleDY(2.5, 1.5), 0.0); // the cell (2, 1) decides
+    EXPECT_EQ(field.SampleDX(1, 1), 3.0);
+    limit.HasSelection = false; // an inactive selection limits nothing
+    EXPECT_EQ(field.SampleDX(2, 1), 3.0);
+}
+
+// One dab of radius 2 at (4, 4) on a zero 9 × 9 field with weight 1: the vector at
+// each offset (dx, dy) from the centre.
+struct TModeCase {
+    int Mode;
+    int DX, DY;
+    float ExpectX, ExpectY;
+};
+
+class WarpDabMode : public ::testing::TestWithParam<TModeCase> {};
+
+TEST_P(WarpDabMode, ZeroFieldTakesTheModesOffset) {
+    const TModeCase& t = GetParam();
+    auto field = fieldWithBrush(9, 9, 2);
+    field->WarpDab(4, 4, 4, 4, t.Mode);
+    EXPECT_FLOAT_EQ(field->Vectors.X[4 + t.DX][4 + t.DY], t.ExpectX);
+    EXPECT_FLOAT_EQ(field->Vectors.Y[4 + t.DX][4 + t.DY], t.ExpectY);
+    EXPECT_EQ(field->Vectors.X[4][4], 0.0f); // the centre keeps (0, 0)
+    EXPECT_EQ(field->Vectors.X[7][4], 0.0f); // outside the square
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WarpDabMode,
+                         ::testing::Values(TModeCase{1, 2, 0, 0.2f, 0}, TModeCase{1, -2, -1, -0.2f, -0.1f},
+                                           TModeCase{2, 2, 0, -0.2f, 0}, TModeCase{2, -1, 2, 0.1f, -0.2f},
+                                           TModeCase{3, 2, 0, 0, -0.2f}, TModeCase{3, 1, 2, 0.2f, -0.1f},
+                                           TModeCase{4, 2, 0, 0, 0.2f}, TModeCase{4, 1, 2, -0.2f, 0.1f}));
+
+TEST(WarpDab, PushComposesWithTheFieldAsItWasBeforeTheDab) {
+    auto field = fieldWithBrush(9, 9, 2);
+    for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 9; ++y)
+            field->Vectors.X[x][y] = 0.25f * float(x);
+    // From (2, 4) to (4, 4): every pixel shows what its probe two columns left showed.
+    field->WarpDab(2, 4, 4, 4, 0);
+    EXPECT_FLOAT_EQ(field->Vectors.X[4][4], 0.5f - 2); // probe (2, 4), not its new value
+    EXPECT_FLOAT_EQ(field->Vectors.X[3][4], 0.25f - 2);
+    EXPECT_FLOAT_EQ(field->Vectors.X[2][4], -2.0f); // probe clamped to column 0; x + X = 0
+    EXPECT_FLOAT_EQ(field->Vectors.X[6][5], 1.0f - 2);
+    EXPECT_EQ(field->Vectors.Y[4][4], 0.0f);
+
+    // Back the other way at the border: x + X is limited to the last column.
+    auto ramp = fieldWithBrush(9, 9, 2);
+    for (int x = 0; x < 9; ++x)
+        ramp->Vectors.X[x][4] = 0.25f * float(x);
+    ramp->WarpDab(6, 4, 4, 4, 0);
+    EXPECT_FLOAT_EQ(ramp->Vectors.X[3][4], 1.25f + 2); // probe (5, 4)
+    EXPECT_FLOAT_EQ(ramp->Vectors.X[6][4], 2.0f);      // 2 + 2 limited to 8 − 6
+}
+
+TEST(WarpDab, PushFromTheSamePointAndRestore) {
+    auto field = fieldWithBrush(9, 9, 2);
+    fillField(*field, 2, -4);
+    field->WarpDab(4, 4, 4, 4, 0);
+    EXPECT_EQ(field->Vectors.X[5][5], 2.0f);
+    EXPECT_EQ(field->Vectors.Y[3][4], -4.0f);
+
+    field->WarpDab(4, 4, 4, 4, 5); // full weight: V − 0.5 V
+    EXPECT_EQ(field->Vectors.X[4][4], 1.0f);
+    EXPECT_EQ(field->Vectors.Y[6][5], -2.0f);
+    EXPECT_EQ(field->Vectors.X[1][4], 2.0f);
+}
+
+TEST(WarpDab, StrengthFollowsWeightAndOpacity) {
+    auto field = fieldWithBrush(9, 9, 2, 0.5);
+    fillField(*field, 2, -4);
+    field->WarpDab(4, 4, 4, 4, 5); // c = 0.5: V − 0.25 V
+    EXPECT_FLOAT_EQ(field->Vectors.X[4][4], 1.5f);
+    EXPECT_FLOAT_EQ(field->Vectors.Y[4][4], -3.0f);
+
+    auto faint = fieldWithBrush(9, 9, 2, 0.009); // weights of 0.01 and less do nothing
+    faint->WarpDab(4, 4, 4, 4, 1);
+    EXPECT_EQ(faint->Vectors.X[6][4], 0.0f);
+
+    auto half = fieldWithBrush(9, 9, 2);
+    half->SetOpacity(51); // c = 0.2
+    half->WarpDab(4, 4, 4, 4, 1);
+    EXPECT_FLOAT_EQ(half->Vectors.X[6][4], 0.2f * 0.2f);
+}
+
+TEST(WarpDab, BordersNeverGetVectorsPointingOutside) {
+    for (int mode = 0; mode <= 4; ++mode) {
+        auto field = fieldWithBrush(12, 10, 5);
+        for (auto [x, y] : {std::pair{0, 0}, {11, 9}, {0, 9}, {11, 0}, {6, 0}})
+            for (int i = 0; i < 4; ++i)
+                field->WarpDab(x + 4 - 2 * (x > 5), y + 3 - 2 * (y > 5), x, y, mode);
+        for (int x = 0; x < 12; ++x)
+            for (int y = 0; y < 10; ++y) {
+                EXPECT_GE(x + field->Vectors.X[x][y], 0) << mode;
+                EXPECT_LE(x + field->Vectors.X[x][y], 11) << mode;
+                EXPECT_GE(y + field->Vectors.Y[x][y], 0) << mode;
+                EXPECT_LE(y + field->Vectors.Y[x][y], 9) << mode;
+            }
+    }
+}
+
+TEST(WarpDab, UnselectedPixelsKeepTheirVectorsUnderEveryBrush) {
+    for (int mode = -1; mode <= 5; ++mode) { // -1: the vector brush
+        auto field = fieldWithBrush(9, 9, 3);
+        fillField(*field, 1, 1);
+        addEdgeMasks(*field, 100);
+        TDABSelect limit(9, 9, false);
+        limit.SelectAll();
+        for (int y = 0; y < 9; ++y)
+            limit.Mask.Column(3)[y] = 0;
+        field->AttachSelection(&limit);
+        if (mode < 0)
+            field->PaintVector(4, 4, 10, 10);
+        else
+            field->WarpDab(6, 5, 4, 4, mode);
+        for (int y = 0; y < 9; ++y) {
+            EXPECT_EQ(field->Vectors.X[3][y], 1.0f) << mode;
+            EXPECT_EQ(field->Vectors.Y[3][y], 1.0f) << mode;
+            EXPECT_EQ(field->EdgeMask->Mask.Column(3)[y], 100) << mode;
+        }
+        EXPECT_NE(field->Vectors.X[5][5], 1.0f) << mode;
+    }
+}
+
+TEST(WarpDab, EdgeMasksFollowTheDab) {
+    // Restore: t = 0.8 c (255 − m) + m, values below 127 cleared.
+    auto restore = fieldWithBrush(9, 9, 2);
+    addEdgeMasks(*restore, 100);
+    restore->WarpDab(4, 4, 4, 4, 5);
+    EXPECT_EQ(restore->EdgeMask->Mask.Column(4)[4], 224);
+    auto weak = fieldWithBrush(9, 9, 2, 0.005);
+    addEdgeMasks(*weak, 100);
+    weak->WarpDab(4, 4, 4, 4, 5);
+    EXPECT_EQ(weak->EdgeMask->Mask.Column(4)[4], 0); // t = m = 100 < 127
+    EXPECT_EQ(weak->EdgeMask->Mask.Column(7)[4], 100);
+
+    // Other modes carry the mask along with the probe: (6.2, 4) reads 0.8 × 250 = 200.
+    auto shrink = fieldWithBrush(12, 9, 2);
+    addEdgeMasks(*shrink, 0);
+    std::fill_n(shrink->EdgeMask->Mask.Column(6), 9, uint8_t(250));
+    shrink->WarpDab(4, 4, 4, 4, 1);
+    EXPECT_EQ(shrink->EdgeMask->Mask.Column(6)[4], 200);
+    EXPECT_EQ(shrink->EdgeMask->Mask.Column(5)[4], 25); // (5.1, 4): 0.1 × 250
+    EXPECT_EQ(shrink->EdgeMask->Mask.Column(4)[4], 0);
+}
+
+TEST(WarpFieldVectorBrush, MovesATenthOfTheWayTowardTheVector) {
+    auto field = fieldWithBrush(9, 9, 2);
+    fillField(*field, 0, 2);
+    addEdgeMasks(*field, 200);
+    field->PaintVector(4, 4, 10, -8);
+    EXPECT_FLOAT_EQ(field->Vectors.X[4][4], 1.0f);
+    EXPECT_FLOAT_EQ(field->Vectors.Y[5][3], 0.1f * -8 + 0.9f * 2);
+    EXPECT_EQ(field->EdgeMask->Mask.Column(4)[4], 211); // 2 × 0.1 × 55 + 200
+    EXPECT_EQ(field->Vectors.X[2][2], 0.0f);            // corner of the square, outside r²
+    EXPECT_EQ(field->Vectors.X[6][4], 1.0f);            // on the rim (d² = r²)
+}
+
+// ---- slim field ----
+
+std::unique_ptr<TDABSelect> bandOf(int w, int h, int x0, int x1, int y0, int y1) {
+    auto band = std::make_unique<TDABSelect>(w, h, false);
+    for (int x = x0; x < x1; ++x)
+        std::fill(band->Mask.Column(x) + y0, band->Mask.Column(x) + y1, uint8_t(255));
+    band->HasSelection = true;
+    return band;
+}
+
+TEST(WarpSlimField, AnEmptyBandChangesNothing) {
+    TDABWVector field(20, 20);
+    TDABSelect band(20, 20, false);
+    field.BuildSlimField(band);
+    EXPECT_FALSE(field.HasEdgeMasks());
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 20; ++y)
+            ASSERT_EQ(field.Vectors.Y[x][y], 0.0f);
+}
+
+TEST(WarpSlimField, PullsTheBandOntoItsSeam) {
+    TDABWVector field(60, 50);
+    TDABSelect limit(60, 50, false);
+    field.AttachSelection(&limit);
+    auto band = bandOf(60, 50, 10, 50, 20, 30);
+    field.BuildSlimField(*band);
+    ASSERT_TRUE(field.HasEdgeMasks());
+    EXPECT_TRUE(everyVectorFinite(field));
+    // The seam lies a fifth of the way down the band (row 22): rows above it read from
+    // higher up, rows below from lower down, and the margins taper off.
+    EXPECT_LT(field.Vectors.Y[30][21], -0.5f);
+    EXPECT_GT(field.Vectors.Y[30][27], 3.0f);
+    EXPECT_EQ(field.Vectors.Y[30][0], 0.0f);
+    EXPECT_EQ(field.Vectors.Y[30][49], 0.0f);
+    EXPECT_GT(field.EdgeMask->Mask.Column(30)[22], 200);
+    EXPECT_EQ(field.EdgeMask->Mask.Column(30)[40], 0);
+
+    // Reset drops the masks and zeroes the field.
+    field.Reset();
+    EXPECT_FALSE(field.HasEdgeMasks());
+    EXPECT_EQ(field.Vectors.Y[30][27], 0.0f);
+}
+
+TEST(WarpSlimField, ASecondBandRedrawsTheEdgeMaskForItsOwnSeamOnly) {
+    TDABWVector field(60, 60);
+    TDABSelect limit(60, 60, false);
+    field.AttachSelection(&limit);
+    field.BuildSlimField(*bandOf(60, 60, 10, 50, 5, 12));
+    EXPECT_GT(field.EdgeMask->Mask.Column(30)[6], 200);
+    field.BuildSlimField(*bandOf(60, 60, 10, 50, 40, 48));
+    EXPECT_EQ(field.EdgeMask->Mask.Column(30)[6], 0);
+    EXPECT_GT(field.EdgeMask->Mask.Column(30)[41], 200);
+}
+
+// Narrow bands and bands touching the field's edges: no read outside the field and no
+// vector that is not finite (run under the address sanitizer).
+struct TBandCase {
+    const char* Name;
+    int X0, X1, Y0, Y1;
+};
+
+class WarpSlimEdges : public ::testing::TestWithParam<TBandCase> {};
+
+TEST_P(WarpSlimEdges, StayFinite) {
+    const TBandCase& t = GetParam();
+    TDABWVector field(24, 16);
+    TDABSelect limit(24, 16, false);
+    field.AttachSelection(&limit);
+    field.BuildSlimField(*bandOf(24, 16, t.X0, t.X1, t.Y0, t.Y1));
+    EXPECT_TRUE(everyVectorFinite(field));
+    EXPECT_TRUE(field.HasEdgeMasks());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, WarpSlimEdges,
+    ::testing::Values(TBandCase{"OneColumn", 10, 11, 5, 9}, TBandCase{"TwoColumns", 10, 12, 5, 9},
+                      TBandCase{"OneColumnOnRowZero", 10, 11, 0, 4},
+                      TBandCase{"TwoColumnsOnRowZero", 10, 12, 0, 3},
+                      TBandCase{"OneColumnOnTheLastRow", 10, 11, 12, 16},
+                      TBandCase{"TwoColumnsOnTheLastRow", 10, 12, 13, 16}, TBandCase{"OnePixel", 5, 6, 0, 1},
+                      TBandCase{"LastColumn", 23, 24, 3, 8}, TBandCase{"FirstColumn", 0, 1, 3, 8},
+                      TBandCase{"LastTwoColumnsLastRow", 22, 24, 15, 16},
+                      TBandCase{"WholeField", 0, 24, 0, 16}, TBandCase{"WideOnRowZero", 3, 20, 0, 5}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(WarpSlimField, BandPixelsOutsideTheFieldAreIgnored) {
+    TDABWVector field(20, 20);
+    TDABSelect limit(20, 20, false);
+    field.AttachSelection(&limit);
+    TDABSelect band(30, 30, -5, -5, false);
+    band.SelectAll();
+    field.BuildSlimField(band);
+    EXPECT_TRUE(everyVectorFinite(field));
+}
+
+} // namespace
+} // namespace tessel
