@@ -25,7 +25,7 @@ size_t MemoryWriter::write(const void* src, size_t count) {
     const auto* bytes = static_cast<const uint8_t*>(src);
     if (pos_ > bytes_.size()) bytes_.resize(pos_); // a seek past the end leaves zeros
     const size_t overlap = std::min(count, bytes_.size() - pos_);
-    std::memcpy(bytes_.data() + pos_, bytes, overlap);
+    if (overlap > 0) std::memcpy(bytes_.data() + pos_, bytes, overlap);
     bytes_.insert(bytes_.end(), bytes + overlap, bytes + count);
     pos_ += count;
     return count;
