@@ -1,0 +1,274 @@
+// The undo history classes.
+#include "engine/History.h"
+
+#include <algorithm>
+
+#include "engine/core.h"
+#include "imaging/dabElement_detail.h"
+
+namespace tessel {
+
+namespace {
+
+// More slots than any sensible limit; a limit read from the settings is held to it.
+constexpr int kMaxHistorySlots = 1 << 16;
+
+int64_t area(const TRect& R) {
+    return int64_t(R.Right - R.Left) * int64_t(R.Bottom - R.Top);
+}
+
+// Rect clipped to the box (Left, Top, Width, Height); an empty result keeps a zero size.
+TRect clipToBox(const TRect& Rect, int Left, int Top, int Width, int Height) {
+    TRect clipped{std::max(Rect.Left, Left), std::max(Rect.Top, Top), std::min(Rect.Right, Left + Width),
+                  std::min(Rect.Bottom, Top + Height)};
+    clipped.Right = std::max(clipped.Right, clipped.Left);
+    clipped.Bottom = std::max(clipped.Bottom, clipped.Top);
+    return clipped;
+}
+
+// Sizes a grid to the rectangle unless it already has that size.
+template <class T> void fitTo(TColumnArray<T>& Grid, const TRect& R) {
+    const int w = R.Right - R.Left, h = R.Bottom - R.Top;
+    if (Grid.width() != w || Grid.height() != h) Grid.reset(w, h);
+}
+
+bool storesRGB(int PixelClass) {
+    return PixelClass == kPixelRGB || PixelClass == kPixelRGBA;
+}
+
+bool storesAlpha(int PixelClass) {
+    return PixelClass == kPixelRGBA || PixelClass == kPixelAlpha;
+}
+
+} // namespace
+
+int BudgetBytesPerPixel(int PixelClass) {
+    switch (PixelClass) {
+    case kPixelSelection:
+        return 3;
+    case kPixelAlpha:
+        return 2;
+    case kPixelRGB:
+        return 6;
+    default:
+        return 8;
+    }
+}
+
+// ---- TEvent ----
+
+TEvent::TEvent(const TRect& Rect, std::string Caption, int PixelClass, int Kind)
+    : Rect(Rect), Kind(uint8_t(Kind)), Caption(std::move(Caption)) {
+    switch (PixelClass) {
+    case kPixelSelection:
+        BufferClass = TBufferClass::Select;
+        break;
+    case kPixelAlpha:
+        BufferClass = TBufferClass::Channel;
+        break;
+    case kPixelRGB:
+    case kPixelRGBA:
+        BufferClass = TBufferClass::Layer;
+        break;
+    case kPixelNone:
+        BufferClass = TBufferClass::None;
+        break;
+    default:
+        throw THistoryError("TEvent: Unsupported Layer");
+    }
+    HasRect = PixelClass != kPixelNone || Kind == 255;
+    for (TEventBufferSpace* side : {&Before, &After}) {
+        side->PixelClass = uint8_t(PixelClass);
+        if (storesRGB(PixelClass))
+            for (int i = 0; i < 3; ++i)
+                fitTo(side->Planes[i], Rect);
+        if (storesAlpha(PixelClass)) fitTo(side->Planes[3], Rect);
+        if (PixelClass == kPixelSelection) {
+            fitTo(side->Planes[0], Rect);
+            fitTo(side->HardMask, Rect);
+        }
+    }
+}
+
+std::unique_ptr<TEvent> TEvent::CreateResized(const TRect& BeforeRect, const TRect& AfterRect,
+                                              std::string Caption, int PixelClass, int Kind) {
+    auto event = std::make_unique<TEvent>(AfterRect, std::move(Caption), PixelClass, Kind);
+    TEventBufferSpace& before = event->Before;
+    for (TPixelArray& plane : before.Planes)
+        if (!plane.empty()) fitTo(plane, BeforeRect);
+    if (!before.HardMask.empty()) fitTo(before.HardMask, BeforeRect);
+    return event;
+}
+
+std::vector<int> TEvent::StoredPlanes(const TEventBufferSpace& Side) const {
+    std::vector<int> planes;
+    if (storesRGB(Side.PixelClass)) planes = {0, 1, 2};
+    if (storesAlpha(Side.PixelClass) && Side.HasAlpha) planes.push_back(3);
+    return planes;
+}
+
+void TEvent::PackLayerRect(TEventBufferSpace& Side, const TRect& Rect, const TDABLayer& Layer) const {
+    Side.StoredRect = clipToBox(Rect, Layer.Left, Layer.Top, Layer.W, Layer.H);
+    Side.LayerRect = {Layer.Left, Layer.Top, Layer.W, Layer.H};
+    Side.HasAlpha = storesAlpha(Side.PixelClass) && Layer.HasAlpha();
+    Side.Corners = Layer.R.Corners();
+    const std::vector<int> stored = StoredPlanes(Side);
+    for (int i = 0; i < 4; ++i)
+        if (std::find(stored.begin(), stored.end(), i) == stored.end()) Side.Planes[i] = TPixelArray();
+    if (!HasRect) return;
+    const TChannel* sources[4] = {&Layer.R, &Layer.G, &Layer.B, Layer.Alpha.get()};
+    for (int i : stored) {
+        fitTo(Side.Planes[i], Side.StoredRect);
+        detail::copyOverlap(Side.Planes[i], Side.StoredRect.Left, Side.StoredRect.Top, sources[i]->Pixels(),
+                            Layer.Left, Layer.Top);
+    }
+}
+
+void TEvent::PackSelectionRect(TEventBufferSpace& Side, const TRect& Rect,
+                               const TDABSelect& Selection) const {
+    Side.StoredRect = clipToBox(Rect, Selection.Left, Selection.Top, Selection.W, Selection.H);
+    Side.LayerRect = {Selection.Left, Selection.Top, Selection.W, Selection.H};
+    Side.HasSelection = Selection.HasSelection;
+    if (!HasRect) return;
+    fitTo(Side.Planes[0], Side.StoredRect);
+    detail::copyOverlap(Side.Planes[0], Side.StoredRect.Left, Side.StoredRect.Top, Selection.Mask.Pixels(),
+                        Selection.Left, Selection.Top);
+    if (!Selection.HasHardMask()) {
+        Side.HardMask = TBoolArray();
+        return;
+    }
+    fitTo(Side.HardMask, Side.StoredRect);
+    detail::copyOverlap(Side.HardMask, Side.StoredRect.Left, Side.StoredRect.Top, Selection.HardMask,
+                        Selection.Left, Selection.Top);
+}
+
+void TEvent::UnpackLayerRect(const TEventBufferSpace& Side, TDABLayer& Layer) const {
+    Layer.SetPosition(Side.LayerRect.Left, Side.LayerRect.Top);
+    if (HasRect) {
+        const std::vector<int> stored = StoredPlanes(Side);
+        if (Side.HasAlpha && !Layer.HasAlpha()) Layer.CreateAlpha();
+        // A layer of another size than the side's (a step that resized it) takes the
+        // side's size; the stored pixels, the whole layer for such steps, then fill it.
+        if (!stored.empty()) Layer.SetSize(Side.LayerRect.Width, Side.LayerRect.Height);
+        TChannel* targets[4] = {&Layer.R, &Layer.G, &Layer.B, Layer.Alpha.get()};
+        for (int i : stored)
+            detail::copyOverlap(targets[i]->Pixels(), Layer.Left, Layer.Top, Side.Planes[i],
+                                Side.StoredRect.Left, Side.StoredRect.Top);
+    }
+    const auto& c = Side.Corners;
+    Layer.SetCorners(c[kTopLeft], c[kBottomLeft], c[kTopRight], c[kBottomRight]);
+}
+
+void TEvent::UnpackSelectionRect(const TEventBufferSpace& Side, TDABSelect& Selection) const {
+    Selection.HasSelection = Side.HasSelection;
+    if (!HasRect) return;
+    detail::copyOverlap(Selection.Mask.Pixels(), Selection.Left, Selection.Top, Side.Planes[0],
+                        Side.StoredRect.Left, Side.StoredRect.Top);
+    if (Selection.HasHardMask() && !Side.HardMask.empty())
+        detail::copyOverlap(Selection.HardMask, Selection.Left, Selection.Top, Side.HardMask,
+                            Side.StoredRect.Left, Side.StoredRect.Top);
+}
+
+void TEvent::MeasureSize() {
+    const int64_t a = area(Before.StoredRect), b = area(After.StoredRect);
+    int64_t bytes = 0;
+    switch (Before.PixelClass) {
+    case kPixelSelection:
+        bytes = a + b + a / 8 + b / 8;
+        break;
+    case kPixelAlpha:
+        bytes = a + b;
+        break;
+    case kPixelRGB:
+        bytes = 3 * a + 3 * b;
+        break;
+    case kPixelRGBA:
+        bytes = 4 * a + 4 * b;
+        break;
+    default:
+        break;
+    }
+    SizeKB = int32_t(bytes / 1024);
+}
+
+// ---- THistory ----
+
+int HistorySlotCount(int Limit) {
+    if (Limit < 0) Limit = HistoryLimit.UnlimitedSteps;
+    return std::clamp(Limit, 1, kMaxHistorySlots);
+}
+
+THistory::THistory(int Width, int Height)
+    : Events(size_t(HistorySlotCount(HistoryLimit.Steps))), BaseCaption(ReadLangText("act_Open")) {
+    MakeSnapshots(Width, Height);
+}
+
+THistory::~THistory() = default;
+
+void THistory::MakeSnapshots(int NewWidth, int NewHeight) {
+    Width = NewWidth;
+    Height = NewHeight;
+    SnapshotLayer = std::make_unique<TDABLayer>(NewWidth, NewHeight);
+    SnapshotSelection = std::make_unique<TDABSelect>(NewWidth, NewHeight, false);
+}
+
+void THistory::Clear() {
+    if (Busy) throw THistoryError("Clear History while processing!!");
+    for (auto& event : Events)
+        event.reset();
+    ValidCount = AppliedCount = 0;
+    BaseCaption = ReadLangText("act_Open");
+}
+
+void THistory::DropOldest(int Count) {
+    BaseCaption = Events[size_t(Count - 1)]->Caption;
+    std::move(Events.begin() + Count, Events.end(), Events.begin());
+    AppliedCount -= Count;
+    ValidCount -= Count;
+}
+
+int64_t THistory::FreeOldest(int64_t KB) {
+    int64_t freed = 0;
+    int count = 0;
+    while (count < AppliedCount && freed < KB)
+        freed += Events[size_t(count++)]->SizeKB;
+    if (count > 0) DropOldest(count);
+    return freed;
+}
+
+void THistory::SwapSize() {
+    Clear();
+    MakeSnapshots(Height, Width);
+}
+
+void THistory::Resize(int NewWidth, int NewHeight) {
+    MakeSnapshots(NewWidth, NewHeight);
+}
+
+void THistory::FreeUndone() {
+    for (int i = AppliedCount; i < ValidCount; ++i)
+        Events[size_t(i)].reset();
+    ValidCount = AppliedCount;
+}
+
+void THistory::Push(std::unique_ptr<TEvent> Event) {
+    FreeUndone();
+    if (AppliedCount >= SlotCount()) DropOldest(AppliedCount - SlotCount() + 1);
+    Events[size_t(AppliedCount)] = std::move(Event);
+    ValidCount = ++AppliedCount;
+}
+
+void THistory::setHistoryLimit(int Limit) {
+    if (Busy) throw THistoryError("setHistoryLimit: called while processing history");
+    const int slots = HistorySlotCount(Limit);
+    if (slots < AppliedCount) {
+        FreeUndone();
+        DropOldest(AppliedCount - slots);
+    }
+    for (int i = slots; i < SlotCount(); ++i)
+        Events[size_t(i)].reset();
+    Events.resize(size_t(slots));
+    ValidCount = std::min(ValidCount, slots);
+}
+
+} // namespace tessel

@@ -1,0 +1,388 @@
+// The photo document: one opened portrait with its layers, selections, workflow state,
+// change rectangles, undo history and retouch settings. Every editing component reaches
+// the photo through TMyFilter; the pixel work itself is done by the layers and
+// selections of the imaging engine.
+//
+// TMyFilter is one class spread over several files: core.cpp holds creation, accessors,
+// targets, change rectangles, backups, histograms and the conversions to and from byte
+// planes; the other core_*.cpp files hold the workflow, painting, editing and history
+// operations.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "imageio/ImageBuffer.h"
+#include "imaging/common.h"
+#include "imaging/dabElement.h"
+
+namespace tessel {
+
+class THistory;
+
+// ---- Layer kinds ----
+// The integer codes that name a document layer in document calls, history events and
+// the view painters. Codes 10 and 14..254 name nothing.
+using TLayerKind = int;
+inline constexpr TLayerKind osMarked = 0;       // the main selection
+inline constexpr TLayerKind osOutput = 1;       // the working image "OP"
+inline constexpr TLayerKind osOrig = 2;         // the unedited image "OR"
+inline constexpr TLayerKind osOutputMarked = 3; // the output with the selection overlay (display)
+inline constexpr TLayerKind ActiveLayer = 4;    // the target's alpha plane as grey (display)
+inline constexpr TLayerKind osPreview = 5;      // the preview region
+inline constexpr TLayerKind osBackground = 6;   // the background overlay
+inline constexpr TLayerKind osJacket = 7;       // the jacket overlay
+inline constexpr TLayerKind osHP = 8;           // high-pass detail "HP"
+inline constexpr TLayerKind osLM = 9;           // smoothed base "LM"
+inline constexpr TLayerKind osTmpOutput = 11;   // the tmp output
+inline constexpr TLayerKind BlurLayer = 12;     // the adjustments' blur work layer (display)
+inline constexpr TLayerKind osTmpOrig = 13;     // the second copy of the image
+inline constexpr TLayerKind osWholeState = 255; // the whole document (history only)
+
+// ---- Retouch settings ----
+// 80 bytes, copied whole in and out of the document and written whole into the project
+// file; the layout (offsets in the comments) is part of that file.
+struct TRetouchParams {
+    int32_t prCutOut = 0;        //  0: cut-out setting (stored only)
+    int32_t Reserved1 = 0;       //  4
+    double prPreCutOutR = 0;     //  8: cut-out pre-blur radius (stored only)
+    double prPostCutOutR = 0;    // 16: base blur sigma = prRwidth × prPostCutOutR / 600
+    double prLR = 0;             // 24: high-pass radius ("skin size"), document pixels
+    int32_t prOutSelection = 0;  // 32: stored only
+    int32_t prUseCutOut = 0;     // 36: 0/1, stored only
+    int32_t prBWidth = 0;        // 40: feather radius of the main selection
+    bool prUseHContrast = false; // 44: high contrast on
+    uint8_t Reserved2[3] = {};   // 45
+    int32_t prHCOpacity = 0;     // 48: high-contrast amount 0..255
+    int32_t prBR = 0;            // 52: smoothing radius, reduced-layer pixels
+    uint8_t prBThreshold = 0;    // 56: smoothing colour threshold
+    uint8_t Reserved3[3] = {};   // 57
+    int32_t prFwidth = 0;        // 60: face width the settings were chosen for; ≤ 0 unknown
+    int32_t prHPType = 0;        // 64: 0 Natural, 1 Smooth, 2 Texture
+    bool pruseHLClip = false;    // 68: detail through the highlight curve
+    uint8_t Reserved4[3] = {};   // 69
+    int32_t prRwidth = 0;        // 72: reduced base width for a face of prFwidth pixels
+    int32_t prlighttype = 0;     // 76: light type 0..3 (stored only)
+};
+static_assert(sizeof(TRetouchParams) == 80);
+static_assert(offsetof(TRetouchParams, prPreCutOutR) == 8 && offsetof(TRetouchParams, prBWidth) == 40 &&
+              offsetof(TRetouchParams, prUseHContrast) == 44 &&
+              offsetof(TRetouchParams, prBThreshold) == 56 && offsetof(TRetouchParams, pruseHLClip) == 68 &&
+              offsetof(TRetouchParams, prlighttype) == 76);
+
+// ---- Batch parameters ----
+// The batch's per-file adjustment and retouch settings; it keeps one per file and a default.
+struct TGeneralParam {
+    std::string FileName; // full path
+    uint8_t LevelLow = 0;
+    uint8_t LevelHigh = 255;
+    bool AutoLevel = false;
+    bool AutoColor = false;
+    bool LimitAutoColor = true;
+    double Gamma = 1.0;                // master levels: output = 255 × t^Gamma
+    std::array<int8_t, 12> Balance{};  // red zones 0..3, then green, then blue; −100..100
+    std::array<int8_t, 3> SkinShift{}; // R, G, B
+    uint8_t SkinTone = 128;
+    bool PreserveLum = false;
+    uint8_t SaveMode = 255; // 0 replace, 1 prefix + name + suffix, 2 into folder, 3 no save, 255 none
+    std::string SaveFolder;
+    std::string SavePrefix;
+    std::string SaveSuffix;
+    bool Retouch = true;
+    bool MediumSkin = true;
+    uint8_t LightMode = 1; // 0 soft, 1 normal, 2 hard, 3 medium-soft
+    uint8_t SkinStyle = 0; // 0 natural, 1 smooth, 2 texture
+    double Multiplier = 1.0;
+    int32_t Smoothness = 15;
+    bool UseHighContrast = false;
+    int32_t HighContrastOpacity = 77;
+    double Angle = 0; // degrees: −90, 0, 90 or 180, counter-clockwise positive
+};
+
+// ---- Compositing set of step 4 ----
+// References (not owned) to the background, the portrait (always the output) and the
+// jacket, each with its presence flag.
+struct TCompositeSet {
+    TDABLayer* Background = nullptr;
+    TDABLayer* Portrait = nullptr;
+    TDABLayer* Jacket = nullptr;
+    bool FHasBackground = false;
+    bool FHasPortrait = false;
+    bool FHasJacket = false;
+};
+
+// Raised by the document when a caller asks for something it refuses (sizes it cannot
+// hold, planes of another size than the photo's).
+class TDocumentError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The text of Key in section "Form1" of the current language file (LanguageFile in the
+// program folder); empty when the file cannot be read or lacks the key.
+std::string ReadLangText(std::string_view Key);
+
+// Three row-major byte planes (red, green, blue) of a bitmap, index x + Width × y.
+void SplitBitmapPlanes(const ImageBuffer& Bitmap, std::vector<uint8_t>& R, std::vector<uint8_t>& G,
+                       std::vector<uint8_t>& B);
+
+// Rect clipped to the layer, as packed B, G, R bytes row by row from the top; returns the
+// clipped rectangle (Buffer is empty when it is empty). The face detector's input.
+TRect LayerRectToBGR(const TDABLayer& Layer, std::vector<uint8_t>& Buffer, const TRect& Rect);
+
+class TMyFilter {
+public:
+    // ---- construction ----
+    // The document of a photo given as three planes of W × H bytes (index x + W × y).
+    // IOParams, when given, is copied. Throws TDocumentError for a missing plane or a size
+    // the program cannot hold.
+    static std::unique_ptr<TMyFilter> CreateFromPlanes(const uint8_t* R, const uint8_t* G, const uint8_t* B,
+                                                       int W, int H, const ImageMetadata* IOParams);
+    // A light document for batch processing and the image viewer: no history, no retouch
+    // mask, no second copy, no stroke mask, no I/O parameters; step 0.
+    static std::unique_ptr<TMyFilter> CreateWithoutHistory(const uint8_t* R, const uint8_t* G,
+                                                           const uint8_t* B, int W, int H);
+    ~TMyFilter();
+    TMyFilter(const TMyFilter&) = delete;
+    TMyFilter& operator=(const TMyFilter&) = delete;
+
+    // ---- accessors ----
+    int GetWidth() const { return FWidth; }
+    int GetHeight() const { return FHeight; }
+    int GetStep() const { return FStep; }
+    TDABSelect* GetSelection() const { return FSelection.get(); }
+    // The history's snapshot layer; null without a history.
+    TDABLayer* GetHistorySnapshot() const;
+    bool CanGoBackToStep1() const { return FBackToStep1; }
+    void GetRetouchParams(TRetouchParams& Params) const { Params = FRetouchParams; }
+    void SetRetouchParams(const TRetouchParams& Params) { FRetouchParams = Params; }
+    // The brush radius of the target layer (true) or of the main selection (false).
+    int GetBrushRadius(bool OfTarget) const;
+    // (Left + Width div 2, Top + Height div 2) of the target.
+    void GetTargetCenter(TPoint& P) const;
+    // The free-transform corners of the target's first plane (top-left, bottom-left,
+    // top-right, bottom-right), in document coordinates.
+    void GetTargetCorners(TPoint& P0, TPoint& P1, TPoint& P2, TPoint& P3) const;
+    // Bounds of the main selection's hard mask (right and bottom exclusive); an inactive
+    // or empty selection gives (FWidth, FHeight, 0, 0).
+    void GetSelectionBounds(TRect& R) const;
+
+    // ---- target ----
+    // Chooses FTarget and FTargetKind for the workflow step; kinds the step does not
+    // offer, or whose layer does not exist, choose the output.
+    void SetTarget(int Kind);
+
+    // ---- change rectangles ----
+    // Adds (L, T, R, B) to the pending rectangle (clipped to the image), copies it to the
+    // display rectangle and adds the unclipped rectangle to the history rectangle.
+    void MarkChanged(int L, int T, int R, int B);
+    void MarkChanged(const TRect& Rect) { MarkChanged(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom); }
+    void SetDisplayRect(const TRect& R) { FDisplayRect = R; }
+    static void ClearRect(TRect& R) { R = TRect{}; }
+    // Marks the active selection's bounds (else the whole image), then clears the pending
+    // rectangle.
+    void InvalidateSelection();
+    // Marks the target's rectangle, then clears the pending rectangle.
+    void InvalidateTarget();
+
+    // ---- backup of one layer (previews and dialogs) ----
+    // Kinds 1, 2, 5, 8, 9; any other kind keeps no backup and sets FBackupKind to −1.
+    void BeginBackup(int Kind);
+    // Copies the backup's overlap back into the layer it came from; the backup stays.
+    void RestoreBackup();
+    void FreeBackup();
+
+    // ---- histograms ----
+    // Of the layer of Kind (1 the target, 2 original, 6 background, 7 jacket, 9 LM) inside
+    // the main selection; other kinds, or a missing layer, leave the arrays untouched.
+    void GetHistograms(THistogram& HistR, THistogram& HistG, THistogram& HistB, int Kind) const;
+
+    // ---- return of the photo ----
+    // Writes the target's red, green and blue planes into three W × H buffers (index
+    // x + W × y), 0 outside the target. Throws TDocumentError, writing nothing, when W × H
+    // is not the document's size.
+    void ExportPlanes(uint8_t* R, uint8_t* G, uint8_t* B, int W, int H) const;
+
+    // ---- checkerboard ----
+    // The transparency checkerboard's parity per column and row for a zoom in percent;
+    // a zoom of 0 or less turns every entry false.
+    void SetCheckerZoom(int Zoom);
+
+    // ---- workflow steps (core_workflow.cpp) ----
+    // 1 select, 2 retouch, 3 step-1 mask kept; other values change nothing. Entering a
+    // step clears the history.
+    void SetStep(int Step);
+    // A copy of the main selection (mask, hard mask, active flag) kept aside and put back.
+    void SaveSelection();
+    void RestoreSelection();
+    void FreeSavedSelection();
+    // Brush of Kind: 0 main selection, 1 target layer, 3 retouch mask (step 2 only),
+    // 4 retouch mask (any step); Colour packs red in the low byte.
+    void SetBrush(int Radius, int Hardness, int Opacity, int Colour, uint8_t Kind);
+    // Stores the high-contrast settings; the output is recomputed by the next rebuild.
+    void SetHighContrast(bool Use, int Opacity);
+    // Stores the highlight clip and recomputes the whole output.
+    void SetHighlightClip(bool Use);
+    void BeginRetouchMaskTool() {}
+    void ClearRetouchMask();
+
+    // ---- skin retouch (core_retouch.cpp) ----
+    // HP and LM from the original over the main selection's bounding box, then the output.
+    void BuildRetouchLayers();
+    // Feathers the selection and rebuilds HP, LM and the output.
+    void RebuildRetouch();
+    // The output blend of HP over LM over the original inside the selection, over the
+    // pending rectangle or the whole output. Nothing unless the retouch is valid and HP
+    // and LM cover the selected pixels of the area.
+    void RecomputeOutput(bool OnlyPending);
+    // Batch: the output becomes the original, then the retouch is rebuilt.
+    void CommitAndRetouch();
+    // The detail inside the retouch mask recomputed with a new high-pass radius.
+    void ReprocessRetouchMask(double Radius);
+    void RebuildDetailInRetouchMask(double Radius);
+    // The retouch at a reduced working Scale, for previews on a temporary document.
+    void BuildRetouchPreview(int Percent, double Scale);
+    // The same; stops when the high-pass fails, and keeps only the output.
+    void BuildRetouchPreviewChecked(int Percent, double Scale);
+    // The heal brush: a dab copied from (X − DX, Y − DY) marked in the retouch mask, or
+    // with Finish the marked area inpainted.
+    void HealAt(int X, int Y, int DX, int DY, int Hardness, double Strength, bool Finish);
+    void HealPoints(const TPoint* Points, int Count, int Hardness, double Strength, bool Finish);
+
+    // ---- texture pattern (core_texture.cpp) ----
+    // Tiles the shipped skin texture, scaled for the face width, over the layer. A missing
+    // file is reported and leaves the layer; an unreadable one throws TDocumentError.
+    void LoadTexturePattern(TDABLayer& Layer);
+    // Scales a bitmap by Factor (> 0) into a 32-bit bitmap.
+    static void ScaleTextureBitmap(QImage& Bitmap, double Factor);
+
+    // ---- view painting and preview regions (core_paint.cpp, core_region.cpp) ----
+    // Paints layer Kind (−1: FDisplayKind) into a 32-bit B, G, R, A view bitmap at Zoom
+    // percent, document pixel (0, 0) at Offset, over ClientRect (clipped to the bitmap) or,
+    // with OnlyDirty, the display rectangle's view area. MaskOut, when given, receives the
+    // main selection's mask per painted pixel (Image width × height bytes).
+    void PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offset, const TRect& ClientRect,
+                   bool OnlyDirty, bool Smooth, int Kind, bool ColourManaged);
+    // The view while a free-transform frame is dragged: the target moved by (DX, DY),
+    // turned by AngleDelta radians and scaled, sampled on a grid of 2^Shift pixels.
+    void PaintTransformPreview(QImage& Image, int DX, int DY, double AngleDelta, double ScaleX, double ScaleY,
+                               int Zoom, TPoint Offset, const TRect& ClientRect, int Shift, int Kind);
+    // One pixel of jacket over portrait over background (or the checkerboard), stored
+    // blue, green, red.
+    void CompositePixel(int X, int Y, uint8_t* Pixel) const;
+    // Set the compositing overlays and enter step 4.
+    void LoadBackground(const QImage& Bitmap);
+    void LoadJacket(const QImage& Bitmap);
+    // The preview region: the visible part of the view at screen resolution, with its
+    // selection. CreateRotatedJacketRegion refills an existing region with the target
+    // turned by AngleDegrees about its centre.
+    void CreateRegion(int Zoom, TPoint Offset, const TRect& ViewRect);
+    void CreateRotatedJacketRegion(int Zoom, TPoint Offset, const TRect& ViewRect, double AngleDegrees);
+    void FreeRegion();
+    // 3 × 3 mean colour (red in the low byte) of the target, or of the composite in step 4.
+    uint32_t GetColorAt(int X, int Y) const;
+    // The same on the region's backup when it holds one, else on the region.
+    uint32_t GetRegionColorAt(int X, int Y) const;
+    // 1 the target, 2 the original, 5 the region (when there is one), else the output.
+    TDABLayer* GetDisplayedLayer() const;
+    void ResetOutputFromOriginal();
+    void CommitOutputToOriginal();
+    void ResetRegionFromOriginal();
+    void RefreshTmpOriginal();
+
+    // ---- geometry and layers ----
+    int FWidth = 0;
+    int FHeight = 0;
+    std::unique_ptr<TDABLayer> FOriginal;
+    std::unique_ptr<TDABLayer> FOutput;
+    std::unique_ptr<TDABLayer> FTmpOriginal;
+    std::unique_ptr<TDABLayer> FTmpOutput;
+    std::unique_ptr<TDABLayer> FHP;
+    std::unique_ptr<TDABLayer> FLM;
+    std::unique_ptr<TDABLayer> FRegion;
+    std::unique_ptr<TDABLayer> FBackground;
+    std::unique_ptr<TDABLayer> FJacket;
+    std::unique_ptr<TDABLayer> FBackup;
+    int FBackupKind = -1;
+    TDABLayer* FTarget = nullptr; // never null once created; not owned
+    int FTargetKind = osOutput;
+    int FDisplayKind = osOutput;
+    bool FRetouchMaskShown = false;
+    TCompositeSet FComposite;
+    std::unique_ptr<TChannel> FStrokeMask;
+    std::vector<uint8_t> FCheckerColumns; // 1 where the column's cell is even
+    std::vector<uint8_t> FCheckerRows;
+
+    // ---- selections ----
+    std::unique_ptr<TDABSelect> FSelection;
+    std::unique_ptr<TDABSelect> FRetouchMask;
+    std::unique_ptr<TDABSelect> FRegionSelection;
+    std::unique_ptr<TDABSelect> FSavedSelection;
+
+    // ---- workflow and retouch state ----
+    int FStep = 0;
+    int FPrevStep = 0;
+    bool FBackToStep1 = false;
+    bool FIsSelected = false;
+    int FRWidth = 0;
+    TBoolArray FStep1Mask;
+    TRect FStep1MaskRect;
+    double FStep1Feather = 0;
+    TRetouchParams FRetouchParams;
+
+    // ---- change rectangles, history and the rest ----
+    TRect FPendingRect;
+    TRect FDisplayRect;
+    TRect FHistoryRect;
+    std::unique_ptr<THistory> FHistory;
+    int64_t FHistoryBudget = 0; // KB
+    bool FModified = false;
+    bool FSelectionRestored = false;
+    bool FParamsReloaded = false;
+    bool FStateReloaded = false;
+    int FFWidth = 0;
+    TPoint FFacePos;
+    int FDpi = 0;
+    std::unique_ptr<ImageMetadata> FIOParams;
+
+private:
+    TMyFilter();
+    // Size check and the layers both constructors make: original loaded from the planes,
+    // main selection, 1 × 1 HP and LM, output copy, selection attached, target output.
+    void InitFromPlanes(const uint8_t* R, const uint8_t* G, const uint8_t* B, int W, int H);
+    // The layer of a backup kind (1, 2, 5, 8, 9), or null.
+    TDABLayer* BackupLayer(int Kind) const;
+    // ---- retouch internals (core_workflow.cpp, core_retouch.cpp, core_paint.cpp) ----
+    // HP and LM as 1 × 1 placeholders with the main selection attached.
+    void ResetRetouchLayers();
+    // Feathers the main selection by prBWidth and builds the retouch over it; an empty
+    // selection makes the output the original again. Returns the feathered bounds.
+    TRect StartRetouch(bool ClearMask);
+    // Puts the hard mask kept by step 3 back into the main selection and feathers it.
+    void RestoreStep1Mask();
+    // The retouch at a reduced working scale; Checked stops when the high-pass fails and
+    // keeps only the output.
+    void BuildReducedRetouch(int Percent, double Scale, bool Checked);
+    // Whether HP and LM hold every pixel of Area that the main selection's mask selects.
+    bool RetouchLayersCover(const TRect& Area) const;
+    // CompositePixel with the layer Moved (when not null) read at (MX, MY) instead of
+    // (X, Y), and a plain Grey (0..255; −1 the checkerboard) where no layer covers.
+    void CompositeRead(int X, int Y, const TDABLayer* Moved, int MX, int MY, int Grey, uint8_t* Pixel) const;
+    // Checker grey (255 or 180) of document pixel (X, Y); 255 outside the document.
+    int CheckerGrey(int X, int Y) const {
+        const bool inside = unsigned(X) < FCheckerColumns.size() && unsigned(Y) < FCheckerRows.size();
+        return !inside || FCheckerColumns[size_t(X)] == FCheckerRows[size_t(Y)] ? 255 : 180;
+    }
+};
+
+// A new layer of Source's size, position and corner points holding a copy of its pixels
+// (alpha included); nothing attached.
+std::unique_ptr<TDABLayer> CopyLayer(const TDABLayer& Source);
+
+} // namespace tessel
