@@ -284,6 +284,42 @@ public:
     // blur brush along it. Nothing without edge masks; the brush settings are restored.
     void BlurWarpEdge(const TDABWVector& Field, int OriginX, int OriginY, double Scale);
 
+    // ---- skin, red eyes, eyes and mouth, colour keys (dabElement_skin.cpp,
+    // dabElement_eyes.cpp, dabElement_keys.cpp) ----
+    // The selecting operations add to the attached selection (mask 255, hard cell true);
+    // without one they do nothing and return 0. Rectangles are clipped to the layer.
+    // Selects the pixels of Rect whose normalised chroma lies within 15 of a skin centre
+    // (Rect's histogram peak with UseHistogram, else the centre passed in) and that look
+    // like skin; the centre variables receive the peak when both are 0. Returns the count.
+    int SelectSkinInRect(const TRect& Rect, bool UseHistogram, int& CbCentre, int& CrCentre);
+    // The same within 20, without the likelihood test on a selection with a hard mask.
+    int SelectSkinNear(const TRect& Rect, bool UseHistogram, int& CbCentre, int& CrCentre);
+    int SelectRect(const TRect& Rect);
+    // Fills reddish pixels (4-connected) from the seed, moved three pixels in from the
+    // edges; returns the number added besides the seed (0 on a selected seed).
+    int SelectRedEye(int X, int Y, double MinValue, double MinSaturation);
+    // Darkens the selected pixels of Rect to grey: fully selected ones by Darkness, soft
+    // ones mixed by the mask with a smaller reduction unless they are red.
+    void CorrectRedEye(int Darkness, double MinValue, const TRect& Rect);
+    // Grows the fully selected pixels of Rect by one toward (+1, 0), (0, −1), (−1, 0),
+    // (0, +1) and (+1, −1); the hard mask is left to the caller. Returns 0.
+    int GrowSelection(const TRect& Rect);
+    // The dark blobs nearest 22 % and 78 % across the box at mid-height; a missing eye is
+    // mirrored across the box's middle, none found lies 1000 pixels outside.
+    void FindEyes(const TRect& Rect, TPoint& E1, TPoint& E2) const;
+    // Where a mouth-colour measure of the selected (skin) pixels peaks down the eyes'
+    // perpendicular bisector; (−1000, −1000) without skin in the box.
+    void FindMouth(const TRect& Rect, TPoint E1, TPoint E2, TPoint& Mouth) const;
+    // Flood selection from the seed of pixels close to its 7 × 7 colour and to a drifting
+    // reference; Tolerance 0 selects the seed alone.
+    void MagicWand(int X, int Y, int Tolerance);
+    // Replaces the selection with the pixels close to the key colour, majority-smoothed.
+    void SelectByColor(uint8_t KeyR, uint8_t KeyG, uint8_t KeyB, int Tolerance);
+    // Alpha from a Gaussian of the weighted hue, saturation and lightness distance to the
+    // key: 0 on the key, 255 (or unchanged with Multiply) from 12.48 Spread² / 255² on.
+    void AlphaFromColorKey(uint8_t KeyR, uint8_t KeyG, uint8_t KeyB, int Spread, int HueWeight,
+                           int SatWeight, int LumWeight, bool Multiply);
+
     // ---- marker file (".qvl") ----
     void SaveToStream(std::ostream& Stream) const;
     // Replaces size, planes, alpha state and position; on any error throws
