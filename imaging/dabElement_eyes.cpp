@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "imaging/dabElement.h"
@@ -208,10 +209,10 @@ void TDABLayer::FindMouth(const TRect& Rect, TPoint E1, TPoint E2, TPoint& Mouth
 
     // Column of the eyes' perpendicular bisector at row y; straight down from the
     // midpoint when the eyes are level or exactly above one another.
-    const int mx = (E1.X + E2.X) / 2, my = (E1.Y + E2.Y) / 2;
+    const int mx = int((int64_t(E1.X) + E2.X) / 2), my = int((int64_t(E1.Y) + E2.Y) / 2);
     const auto column = [&](int y) {
         if (E1.Y == E2.Y || E1.X == E2.X) return mx;
-        const double k = double(E2.X - E1.X) / double(E2.Y - E1.Y);
+        const double k = (double(E2.X) - E1.X) / (double(E2.Y) - E1.Y);
         return int(std::nearbyint(std::clamp(mx - (y - my) / k, -1e9, 1e9)));
     };
 
