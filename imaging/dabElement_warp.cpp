@@ -19,9 +19,6 @@ namespace {
 
 // Edge-mask values above this mark the seam of a slim field.
 constexpr double kSeamLevel = 16;
-// Rows rendered between progress reports; the pixels of such a band are visited
-// column by column, along the planes' memory.
-constexpr int kBandRows = 64;
 
 TRect intersect(const TRect& A, const TRect& B) {
     return {std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
@@ -106,6 +103,36 @@ TSeamLine findSeam(const TDABWVector& Field, const TRect& Scan, int OriginX, int
     return seam;
 }
 
+// How a render reaches the planes. Planes at the layer's own place are read and written
+// through raw column-major pointers, copied into the render's locals so that stores into
+// the target force no reloads; others through GetPixel and SetPixel.
+struct TDirectPlanes {
+    std::array<const uint8_t*, 4> From{};
+    std::array<uint8_t*, 4> To{};
+    ptrdiff_t Stride = 0; // the planes' height
+    int Left = 0, Top = 0, Width = 0;
+
+    uint8_t Read(int c, int X, int Y) const {
+        return From[size_t(c)][ptrdiff_t(X - Left) * Stride + (Y - Top)];
+    }
+    uint8_t ReadOrZero(int c, int X, int Y) const {
+        return unsigned(X - Left) < unsigned(Width) && unsigned(Y - Top) < unsigned(Stride) ? Read(c, X, Y)
+                                                                                            : 0;
+    }
+    void Write(int c, int X, int Y, int V) const {
+        To[size_t(c)][ptrdiff_t(X - Left) * Stride + (Y - Top)] = uint8_t(V);
+    }
+};
+
+struct TCheckedPlanes {
+    std::array<const TChannel*, 4> From{};
+    std::array<TChannel*, 4> To{};
+
+    uint8_t Read(int c, int X, int Y) const { return From[size_t(c)]->GetPixel(X, Y); }
+    uint8_t ReadOrZero(int c, int X, int Y) const { return Read(c, X, Y); }
+    void Write(int c, int X, int Y, int V) const { To[size_t(c)]->SetPixel(X, Y, V); }
+};
+
 // One render of a layer through a warp field; see TDABLayer::ApplyWarp.
 class TWarpRender {
 public:
@@ -121,41 +148,36 @@ public:
         }
     }
 
-    // Source's planes, alpha only when both layers have one. Source may be the target:
-    // the render then reads a copy taken first.
-    void SetSource(const TDABLayer& Source) {
+    // Renders from Source's planes, alpha only when both layers have one. Source may be
+    // the target: the render then reads a copy taken first.
+    void Run(const TDABLayer& Source, int Mode) {
         const bool alpha = target_.Alpha && Source.Alpha;
+        const int count = alpha ? 4 : 3;
         const std::array<const TChannel*, 4> from{&Source.R, &Source.G, &Source.B,
                                                   alpha ? Source.Alpha.get() : nullptr};
         const std::array<TChannel*, 4> to{&target_.R, &target_.G, &target_.B,
                                           alpha ? target_.Alpha.get() : nullptr};
-        count_ = alpha ? 4 : 3;
-        if (&Source == &target_) copies_.reserve(4);
-        for (int c = 0; c < count_; ++c) {
-            if (&Source == &target_) copies_.push_back(*from[size_t(c)]);
-            from_[size_t(c)] = &Source == &target_ ? &copies_.back() : from[size_t(c)];
-            to_[size_t(c)] = to[size_t(c)];
-        }
-    }
-
-    void Run(int Mode) {
-        // Planes at the layer's own place are addressed through their columns.
+        std::vector<TChannel> copies;
+        copies.reserve(4); // the planes are referred to by address
+        TCheckedPlanes checked;
         bool direct = true;
-        for (int c = 0; c < count_; ++c)
-            direct = direct && atLayer(*from_[size_t(c)]) && atLayer(*to_[size_t(c)]);
-        switch (Mode) {
-        case 0:
-            direct ? run<0, true>() : run<0, false>();
-            break;
-        case 1:
-            direct ? run<1, true>() : run<1, false>();
-            break;
-        case 2:
-            direct ? run<2, true>() : run<2, false>();
-            break;
-        default:
-            break;
+        for (int c = 0; c < count; ++c) {
+            if (&Source == &target_) copies.push_back(*from[size_t(c)]);
+            checked.From[size_t(c)] = &Source == &target_ ? &copies.back() : from[size_t(c)];
+            checked.To[size_t(c)] = to[size_t(c)];
+            direct = direct && atLayer(*checked.From[size_t(c)]) && atLayer(*to[size_t(c)]);
         }
+        if (!direct) return run(checked, count, Mode);
+        TDirectPlanes planes;
+        planes.Stride = target_.H;
+        planes.Left = target_.Left;
+        planes.Top = target_.Top;
+        planes.Width = target_.W;
+        for (int c = 0; c < count; ++c) {
+            planes.From[size_t(c)] = checked.From[size_t(c)]->Pixels().data();
+            planes.To[size_t(c)] = to[size_t(c)]->Pixels().data();
+        }
+        run(planes, count, Mode);
     }
 
 private:
@@ -164,35 +186,43 @@ private:
                Plane.Height() == target_.H;
     }
 
-    template <bool Direct> uint8_t read(const TChannel& Plane, int X, int Y) const {
-        if constexpr (Direct)
-            return Plane.Column(X - target_.Left)[Y - target_.Top];
-        else
-            return Plane.GetPixel(X, Y);
+    template <class Planes> void run(const Planes& P, int Count, int Mode) {
+        switch (Mode * 2 + (Count == 4)) {
+        case 0:
+            return run<0, 3>(P);
+        case 1:
+            return run<0, 4>(P);
+        case 2:
+            return run<1, 3>(P);
+        case 3:
+            return run<1, 4>(P);
+        case 4:
+            return run<2, 3>(P);
+        case 5:
+            return run<2, 4>(P);
+        default:
+            return;
+        }
     }
-    template <bool Direct> void write(TChannel& Plane, int X, int Y, double Value) const {
-        const int v = int(roundEven(Value));
-        if constexpr (Direct)
-            Plane.Column(X - target_.Left)[Y - target_.Top] = uint8_t(v);
-        else
-            Plane.SetPixel(X, Y, v);
+
+    template <int Mode, int Count, class Planes> void run(const Planes& P) {
+        // Whole columns keep every plane's reads and writes sequential; the progress bar
+        // still advances once per row of the area, spread over the columns.
+        const Planes planes = P;
+        const int64_t rows = area_.Bottom - area_.Top, columns = area_.Right - area_.Left;
+        int64_t stepped = 0;
+        for (int x = area_.Left; x < area_.Right; ++x) {
+            renderColumn<Mode, Count>(planes, x, area_.Top, area_.Bottom);
+            for (const int64_t due = rows * (x - area_.Left + 1) / columns; stepped < due; ++stepped)
+                ProgressBar().step();
+        }
     }
 
     // Field displacement at field coordinates, in target pixels.
     double displacementX(double FX, double FY) const { return field_.SampleDX(FX, FY) / scale_; }
     double displacementY(double FX, double FY) const { return field_.SampleDY(FX, FY) / scale_; }
 
-    template <int Mode, bool Direct> void run() {
-        for (int y0 = area_.Top; y0 < area_.Bottom; y0 += kBandRows) {
-            const int y1 = std::min(area_.Bottom, y0 + kBandRows);
-            for (int x = area_.Left; x < area_.Right; ++x)
-                renderColumn<Mode, Direct>(x, y0, y1);
-            for (int y = y0; y < y1; ++y)
-                ProgressBar().step();
-        }
-    }
-
-    template <int Mode, bool Direct> void renderColumn(int x, int Y0, int Y1) {
+    template <int Mode, int Count, class Planes> void renderColumn(const Planes& P, int x, int Y0, int Y1) {
         // Same-size field: integer field coordinates read their cell as stored.
         const float* storedX = nullptr;
         const float* storedY = nullptr;
@@ -208,22 +238,25 @@ private:
         const bool seamColumn =
             !isEmpty(seam_.Box) && seam_.Box.Left + seamInset_ < x && x < seam_.Box.Right - seamInset_;
         const int seamRow = seamColumn ? seam_.Mid[size_t(x - seam_.Box.Left)] : 0;
+        const TChannel* const selection = selection_;
+        const TChannel* const limit = limit_;
+        const int fieldLastY = field_.Height - 1, originY = originY_;
 
         for (int y = Y0; y < Y1; ++y) {
             double s = 1;
-            if (selection_) {
-                const int m = selection_->GetPixel(x, y);
+            if (selection) {
+                const int m = selection->GetPixel(x, y);
                 if (m == 0) continue;
                 if (m < 255) s = m / 255.0;
             }
             double sx, sy;
             if (!scaled_) {
-                const int cellY = std::clamp(y - originY_, 0, field_.Height - 1);
-                const bool held = limit_ && limit_->GetPixel(cellX, cellY) == 0;
+                const int cellY = std::clamp(y - originY, 0, fieldLastY);
+                const bool held = limit && limit->GetPixel(cellX, cellY) == 0;
                 sx = x + s * (held ? 0.0 : double(storedX[cellY]));
                 sy = y + s * (held ? 0.0 : double(storedY[cellY]));
             } else {
-                const double fy = scale_ * (y - originY_);
+                const double fy = scale_ * (y - originY);
                 const double m = seamColumn ? field_.EdgeMaskAt(fx, fy) : 0.0;
                 if (m > kSeamLevel) {
                     // On the seam the vertical displacement comes from the pixel's own side.
@@ -235,16 +268,17 @@ private:
                     sy = y + s * displacementY(fx, fy);
                 }
             }
-            renderPixel<Mode, Direct>(x, y, sx, sy);
+            renderPixel<Mode, Count>(P, x, y, sx, sy);
         }
     }
 
-    template <int Mode, bool Direct> void renderPixel(int x, int y, double sx, double sy) {
+    template <int Mode, int Count, class Planes>
+    void renderPixel(const Planes& P, int x, int y, double sx, double sy) const {
         if constexpr (Mode == 0) {
             // Nearest pixel, unclamped: outside the source reads 0.
             const int rx = roundIndex(sx), ry = roundIndex(sy);
-            for (int c = 0; c < count_; ++c)
-                write<Direct>(*to_[size_t(c)], x, y, from_[size_t(c)]->GetPixel(rx, ry));
+            for (int c = 0; c < Count; ++c)
+                P.Write(c, x, y, P.ReadOrZero(c, rx, ry));
             return;
         }
         const TTap tx = clampTap(sx, target_.Left, lastX_);
@@ -256,27 +290,26 @@ private:
                 kx[i] = BSplineKernel(i - 1 - tx.F);
                 ky[i] = BSplineKernel(i - 1 - ty.F);
             }
-            for (int c = 0; c < count_; ++c) {
-                const TChannel& p = *from_[size_t(c)];
+#pragma GCC unroll 4
+            for (int c = 0; c < Count; ++c) {
                 double sum = 0;
                 for (int i = 0; i < 4; ++i) {
-                    const int px = tx.I - 1 + i;
                     double column = 0;
                     for (int j = 0; j < 4; ++j)
-                        column += read<Direct>(p, px, ty.I - 1 + j) * ky[j];
+                        column += P.Read(c, tx.I - 1 + i, ty.I - 1 + j) * ky[j];
                     sum += column * kx[i];
                 }
-                write<Direct>(*to_[size_t(c)], x, y, sum);
+                P.Write(c, x, y, int(roundEven(sum)));
             }
             return;
         }
-        for (int c = 0; c < count_; ++c) {
-            const TChannel& p = *from_[size_t(c)];
-            const double p00 = read<Direct>(p, tx.I, ty.I), p10 = read<Direct>(p, tx.I1, ty.I);
-            const double p01 = read<Direct>(p, tx.I, ty.I1), p11 = read<Direct>(p, tx.I1, ty.I1);
+#pragma GCC unroll 4
+        for (int c = 0; c < Count; ++c) {
+            const double p00 = P.Read(c, tx.I, ty.I), p10 = P.Read(c, tx.I1, ty.I);
+            const double p01 = P.Read(c, tx.I, ty.I1), p11 = P.Read(c, tx.I1, ty.I1);
             const double a = p00 + (p10 - p00) * tx.F;
             const double b = p01 + (p11 - p01) * tx.F;
-            write<Direct>(*to_[size_t(c)], x, y, a + (b - a) * ty.F);
+            P.Write(c, x, y, int(roundEven(a + (b - a) * ty.F)));
         }
     }
 
@@ -291,10 +324,6 @@ private:
     const int lastX_, lastY_;
     TSeamLine seam_;
     int seamInset_ = 0;
-    int count_ = 0;
-    std::array<const TChannel*, 4> from_{};
-    std::array<TChannel*, 4> to_{};
-    std::vector<TChannel> copies_;
 };
 
 } // namespace
@@ -307,9 +336,7 @@ void TDABLayer::ApplyWarp(const TDABWVector& Field, const TDABLayer& Source, con
     // A field of another size is read through the scale, which must then be usable.
     const bool scaled = Field.Width != W || Field.Height != H;
     if (scaled && !(Scale > 0 && std::isfinite(Scale))) return;
-    TWarpRender render(*this, Field, area, OriginX, OriginY, Scale);
-    render.SetSource(Source);
-    render.Run(Mode);
+    TWarpRender(*this, Field, area, OriginX, OriginY, Scale).Run(Source, Mode);
 }
 
 void TDABLayer::BlurWarpEdge(const TDABWVector& Field, int OriginX, int OriginY, double Scale) {

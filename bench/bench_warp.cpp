@@ -1,0 +1,125 @@
+// Rendering a 24-megapixel layer through a full-size warp field (bilinear and cubic
+// B-spline) against cv::remap of the same displacement (INTER_LINEAR / INTER_CUBIC),
+// both single-threaded.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/dabElement.h"
+#include "platform/Random.h"
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+// A photo-like layer: smooth gradients with noise.
+const tessel::TDABLayer& layer() {
+    static const tessel::TDABLayer l = [] {
+        tessel::TDABLayer out(kWidth, kHeight);
+        tessel::TRandom random(5);
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = 0; y < kHeight; ++y) {
+                out.R.Column(x)[y] = uint8_t((x / 30 + y / 20 + random.nextInt(24)) & 0xFF);
+                out.G.Column(x)[y] = uint8_t((x / 17 + random.nextInt(16)) & 0xFF);
+                out.B.Column(x)[y] = uint8_t((y / 13 + random.nextInt(32)) & 0xFF);
+            }
+        return out;
+    }();
+    return l;
+}
+
+// A smooth displacement of up to about 12 pixels, as a face warp makes.
+double displacementX(int x, int y) {
+    return 12 * std::sin(x / 400.0) * std::cos(y / 300.0);
+}
+double displacementY(int x, int y) {
+    return 9 * std::cos(x / 350.0 + y / 500.0);
+}
+
+tessel::TDABWVector& field() {
+    static tessel::TDABWVector f = [] {
+        tessel::TDABWVector out(kWidth, kHeight);
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = 0; y < kHeight; ++y) {
+                out.Vectors.X[x][y] = float(displacementX(x, y));
+                out.Vectors.Y[x][y] = float(displacementY(x, y));
+            }
+        return out;
+    }();
+    return f;
+}
+
+// The layer as an interleaved B, G, R matrix and the same displacement as absolute maps.
+struct TPeerInput {
+    cv::Mat Image;
+    cv::Mat MapX, MapY;
+};
+const TPeerInput& peerInput() {
+    static const TPeerInput in = [] {
+        TPeerInput out;
+        std::vector<cv::Mat> planes;
+        for (const tessel::TChannel* p : {&layer().B, &layer().G, &layer().R}) {
+            cv::Mat m(kHeight, kWidth, CV_8UC1);
+            p->CopyToBuffer(m.data, kWidth, kHeight);
+            planes.push_back(m);
+        }
+        cv::merge(planes, out.Image);
+        out.MapX.create(kHeight, kWidth, CV_32FC1);
+        out.MapY.create(kHeight, kWidth, CV_32FC1);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                out.MapX.at<float>(y, x) = float(x + double(field().Vectors.X[x][y]));
+                out.MapY.at<float>(y, x) = float(y + double(field().Vectors.Y[x][y]));
+            }
+        return out;
+    }();
+    return in;
+}
+
+void warpOurs(benchmark::State& state, int mode) {
+    const tessel::TDABLayer& source = layer();
+    tessel::TDABWVector& f = field();
+    tessel::TDABSelect none(kWidth, kHeight, false);
+    f.AttachSelection(&none);
+    tessel::TDABLayer target(kWidth, kHeight);
+    target.AttachSelection(&none);
+    for (auto _ : state) {
+        target.ApplyWarp(f, source, {0, 0, kWidth, kHeight}, 0, 0, 1, mode);
+        benchmark::DoNotOptimize(target.R.Column(0));
+    }
+}
+
+void warpPeer(benchmark::State& state, int interpolation) {
+    cv::setNumThreads(1);
+    const TPeerInput& in = peerInput();
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::remap(in.Image, out, in.MapX, in.MapY, interpolation, cv::BORDER_REPLICATE);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
+void BM_warp_bilinear_ours(benchmark::State& state) {
+    warpOurs(state, 1);
+}
+void BM_warp_bilinear_peer(benchmark::State& state) {
+    warpPeer(state, cv::INTER_LINEAR);
+}
+void BM_warp_bspline_ours(benchmark::State& state) {
+    warpOurs(state, 2);
+}
+void BM_warp_bspline_peer(benchmark::State& state) {
+    warpPeer(state, cv::INTER_CUBIC);
+}
+
+} // namespace
+
+BENCHMARK(BM_warp_bilinear_ours)->Name("warp_bilinear/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_warp_bilinear_peer)->Name("warp_bilinear/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_warp_bspline_ours)->Name("warp_bspline/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_warp_bspline_peer)->Name("warp_bspline/peer")->Unit(benchmark::kMillisecond);
