@@ -2,6 +2,8 @@
 // and what layers and selections exchange pixels with.
 #pragma once
 
+#include "platform/LargeBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,8 +71,8 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint8_t> pixels_;
-    std::vector<uint8_t> alpha_;
+    std::vector<uint8_t, LargeAllocator<uint8_t>> pixels_;
+    std::vector<uint8_t, LargeAllocator<uint8_t>> alpha_;
     ImageMetadata metadata_;
 };
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/LargeBuffer.h"
 #include "platform/Sinks.h"
 
 namespace tessel {
@@ -58,7 +59,7 @@ public:
     void reset(int width, int height) {
         width_ = width > 0 ? width : 0;
         height_ = height > 0 ? height : 0;
-        data_ = size() != 0 ? std::make_unique<T[]>(size()) : nullptr;
+        data_ = size() != 0 ? makeLargeArray<T>(size()) : nullptr;
     }
     void swap(TColumnArray& other) noexcept {
         std::swap(width_, other.width_);
@@ -84,7 +85,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::unique_ptr<T[]> data_;
+    LargeArray<T> data_;
 };
 
 using TPixelArray = TColumnArray<uint8_t>;             // planes, undo buffers

@@ -1,0 +1,44 @@
+// Zeroed allocations for image-sized buffers. Large blocks are aligned to 2 MiB and
+// asked to be backed by huge pages, which cuts the page-fault cost of touching a
+// 24-megapixel plane for the first time by an order of magnitude.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+namespace tessel {
+
+// Zeroed block of `bytes`; throws std::bad_alloc. Release with freeLarge.
+void* allocateLarge(size_t bytes);
+void freeLarge(void* block) noexcept;
+
+struct LargeDeleter {
+    void operator()(void* block) const noexcept { freeLarge(block); }
+};
+
+template <class T> using LargeArray = std::unique_ptr<T[], LargeDeleter>;
+
+// A zeroed array of `count` trivially constructible elements.
+template <class T> LargeArray<T> makeLargeArray(size_t count) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return LargeArray<T>(static_cast<T*>(allocateLarge(count * sizeof(T))));
+}
+
+// Allocator for std::vector of image bytes. Elements are value-initialised by the
+// vector as usual; the allocator only chooses where the memory comes from.
+template <class T> struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U> LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(allocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t) noexcept { freeLarge(p); }
+    template <class U> bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
+};
+
+} // namespace tessel
