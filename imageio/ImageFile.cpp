@@ -6,6 +6,7 @@
 #include "imageio/Jpeg2000File.h"
 #include "imageio/JpegFile.h"
 #include "imageio/PngFile.h"
+#include "imageio/PsdFile.h"
 #include "imageio/RawFile.h"
 #include "imageio/TiffFile.h"
 #include "platform/FileIO.h"
@@ -35,6 +36,7 @@ ImageFormat detectFormat(const uint8_t* data, size_t size) {
     if (startsWith(data, size, {0xFF, 0xD8, 0xFF})) return ImageFormat::Jpeg;
     if (startsWith(data, size, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return ImageFormat::Png;
     if (startsWith(data, size, {'B', 'M'})) return ImageFormat::Bmp;
+    if (startsWith(data, size, {'8', 'B', 'P', 'S'})) return ImageFormat::Psd;
     if (startsWith(data, size, {'I', 'I', 42, 0}) || startsWith(data, size, {'M', 'M', 0, 42}) ||
         startsWith(data, size, {'I', 'I', 43, 0}) || startsWith(data, size, {'M', 'M', 0, 43}))
         return isCameraRawTiff(data, size) ? ImageFormat::Raw : ImageFormat::Tiff;
@@ -70,6 +72,8 @@ ImageInfo probeImage(const uint8_t* data, size_t size) {
         return probeJpeg2000(data, size);
     case ImageFormat::Raw:
         return probeRawImage(data, size);
+    case ImageFormat::Psd:
+        return probePsd(data, size);
     default:
         throwUnsupported();
     }
@@ -89,6 +93,8 @@ ImageBuffer decodeImage(const uint8_t* data, size_t size) {
         return decodeJpeg2000(data, size);
     case ImageFormat::Raw:
         return decodeRaw(data, size);
+    case ImageFormat::Psd:
+        return std::move(decodePsd(data, size, false).merged);
     default:
         throwUnsupported();
     }

@@ -17,7 +17,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class ImageFormat { Unknown, Jpeg, Png, Tiff, Bmp, Jpeg2000, Raw };
+enum class ImageFormat { Unknown, Jpeg, Png, Tiff, Bmp, Jpeg2000, Raw, Psd };
 
 // What a file is, without decoding its pixels.
 struct ImageInfo {
