@@ -136,6 +136,11 @@ void SplitBitmapPlanes(const ImageBuffer& Bitmap, std::vector<uint8_t>& R, std::
 // clipped rectangle (Buffer is empty when it is empty). The face detector's input.
 TRect LayerRectToBGR(const TDABLayer& Layer, std::vector<uint8_t>& Buffer, const TRect& Rect);
 
+// Whether a rectangle (right and bottom exclusive) holds no pixel.
+inline bool RectIsEmpty(const TRect& R) {
+    return R.Right <= R.Left || R.Bottom <= R.Top;
+}
+
 class TMyFilter {
 public:
     // ---- construction ----
@@ -374,6 +379,8 @@ private:
     // CompositePixel with the layer Moved (when not null) read at (MX, MY) instead of
     // (X, Y), and a plain Grey (0..255; −1 the checkerboard) where no layer covers.
     void CompositeRead(int X, int Y, const TDABLayer* Moved, int MX, int MY, int Grey, uint8_t* Pixel) const;
+    // The output as the portrait of the composite, step 4, then the output recomputed.
+    void EnterCompositing(int OverlayKind);
     // Checker grey (255 or 180) of document pixel (X, Y); 255 outside the document.
     int CheckerGrey(int X, int Y) const {
         const bool inside = unsigned(X) < FCheckerColumns.size() && unsigned(Y) < FCheckerRows.size();

@@ -1,0 +1,510 @@
+// TMyFilter: painting the document into the view's 32-bit bitmap at any zoom, with the
+// transparency checkerboard, the selection overlay, the step-4 composite and the display
+// colour transform; and the free-transform preview painter.
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/core.h"
+#include "imageio/myCMS.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr uint8_t kMarginGrey = 127;
+
+// Trunc of a finite or infinite real into the int range.
+int truncClamped(double Value) {
+    if (!(Value == Value)) return 0;
+    return int(std::trunc(std::clamp(Value, -1e9, 1e9)));
+}
+
+int roundClamped(double Value) {
+    if (!(Value == Value)) return 0;
+    return int(std::nearbyint(std::clamp(Value, -1e9, 1e9)));
+}
+
+TRect intersectRect(const TRect& A, const TRect& B) {
+    return {std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+            std::min(A.Bottom, B.Bottom)};
+}
+
+uint8_t alphaAt(const TDABLayer& Layer, int X, int Y) {
+    if (Layer.Alpha) return Layer.Alpha->GetPixel(X, Y);
+    const bool inside =
+        unsigned(X - Layer.Left) < unsigned(Layer.W) && unsigned(Y - Layer.Top) < unsigned(Layer.H);
+    return inside ? 255 : 0;
+}
+
+// What a painter shows: three planes (one plane three times for a grey source) with an
+// optional alpha plane over the checkerboard, or the step-4 composite.
+struct TPaintSource {
+    const TChannel* R = nullptr;
+    const TChannel* G = nullptr;
+    const TChannel* B = nullptr;
+    const TChannel* Alpha = nullptr;
+    const TDABBase* Geometry = nullptr; // the painted element's size and position
+    bool Composite = false;
+    int W = 0; // painted extent: the region's size for kind 5, else the document's
+    int H = 0;
+    bool Exists() const { return Composite || R != nullptr; }
+};
+
+TPaintSource layerSource(const TDABLayer* Layer) {
+    TPaintSource source;
+    if (!Layer) return source;
+    source.R = &Layer->R;
+    source.G = &Layer->G;
+    source.B = &Layer->B;
+    source.Alpha = Layer->Alpha.get();
+    source.Geometry = Layer;
+    return source;
+}
+
+TPaintSource greySource(const TChannel* Plane, const TDABBase* Geometry) {
+    TPaintSource source;
+    source.R = source.G = source.B = Plane;
+    source.Geometry = Geometry;
+    return source;
+}
+
+// Pointers to the columns a row of the view reads, so a pixel costs a bounds test and a
+// load: column i of the table is document column Columns[i] of the plane.
+class TColumnReader {
+public:
+    TColumnReader() = default;
+    TColumnReader(const TChannel* Plane, const std::vector<int>& Columns) {
+        if (!Plane) return;
+        Top = Plane->Top();
+        Height = Plane->Height();
+        Pointers.resize(Columns.size());
+        for (size_t i = 0; i < Columns.size(); ++i) {
+            const unsigned x = unsigned(Columns[i] - Plane->Left());
+            Pointers[i] = x < unsigned(Plane->Width()) ? Plane->Column(int(x)) : nullptr;
+        }
+    }
+    uint8_t At(size_t I, int Y) const {
+        const uint8_t* column = Pointers.empty() ? nullptr : Pointers[I];
+        const unsigned y = unsigned(Y - Top);
+        return column && y < unsigned(Height) ? column[y] : 0;
+    }
+
+private:
+    std::vector<const uint8_t*> Pointers;
+    int Top = 0;
+    int Height = 0;
+};
+
+// The readers of one source over one list of columns.
+struct TSourceColumns {
+    TSourceColumns() = default;
+    TSourceColumns(const TPaintSource& Source, const std::vector<int>& Columns)
+        : R(Source.R, Columns), G(Source.G, Columns), B(Source.B, Columns), Alpha(Source.Alpha, Columns) {}
+    TColumnReader R, G, B, Alpha;
+};
+
+uint8_t overChecker(int Value, int Alpha, int Grey) {
+    return uint8_t((Value * Alpha + Grey * (256 - Alpha)) >> 8);
+}
+
+void fillRect(QImage& Image, const TRect& Rect, uint8_t Value) {
+    for (int y = Rect.Top; y < Rect.Bottom; ++y)
+        std::memset(Image.scanLine(y) + 4 * Rect.Left, Value, size_t(Rect.Right - Rect.Left) * 4);
+}
+
+bool hardMaskAt(const TDABSelect& Selection, int X, int Y) {
+    const unsigned x = unsigned(X - Selection.Left), y = unsigned(Y - Selection.Top);
+    return Selection.HasHardMask() && x < unsigned(Selection.HardMask.width()) &&
+           y < unsigned(Selection.HardMask.height()) && Selection.HardMask[int(x)][y];
+}
+
+void ensure32Bit(QImage& Image) {
+    if (Image.depth() != 32) Image = Image.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// ---- composite ----
+
+void TMyFilter::CompositeRead(int X, int Y, const TDABLayer* Moved, int MX, int MY, int Grey,
+                              uint8_t* Pixel) const {
+    int m = 255, sumR = 0, sumG = 0, sumB = 0;
+    const auto add = [&](const TDABLayer& Layer, int Weight) {
+        const int x = &Layer == Moved ? MX : X, y = &Layer == Moved ? MY : Y;
+        sumR += Layer.R.GetPixel(x, y) * Weight;
+        sumG += Layer.G.GetPixel(x, y) * Weight;
+        sumB += Layer.B.GetPixel(x, y) * Weight;
+    };
+    const auto alpha = [&](const TDABLayer& Layer) {
+        return &Layer == Moved ? alphaAt(Layer, MX, MY) : alphaAt(Layer, X, Y);
+    };
+    const TDABLayer* jacket = FComposite.FHasJacket ? FJacket.get() : nullptr;
+    const TDABLayer* portrait = FComposite.FHasPortrait ? FOutput.get() : nullptr;
+    const TDABLayer* background = FComposite.FHasBackground ? FBackground.get() : nullptr;
+    if (jacket) {
+        const int a = alpha(*jacket);
+        add(*jacket, a);
+        m = 255 - a;
+    }
+    if (m > 0 && portrait) {
+        const int pa = alpha(*portrait);
+        const int o = m == 255 ? pa : (m * pa) >> 8;
+        add(*portrait, o);
+        m -= o;
+    }
+    if (m > 0) {
+        if (background) {
+            add(*background, m);
+        } else {
+            const int g = Grey >= 0 ? Grey : CheckerGrey(X, Y);
+            sumR += g * m;
+            sumG += g * m;
+            sumB += g * m;
+        }
+    }
+    Pixel[0] = uint8_t(sumB >> 8);
+    Pixel[1] = uint8_t(sumG >> 8);
+    Pixel[2] = uint8_t(sumR >> 8);
+}
+
+void TMyFilter::CompositePixel(int X, int Y, uint8_t* Pixel) const {
+    CompositeRead(X, Y, nullptr, 0, 0, -1, Pixel);
+}
+
+// ---- the view painter ----
+
+void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offset, const TRect& ClientRect,
+                          bool OnlyDirty, bool Smooth, int Kind, bool ColourManaged) {
+    if (Zoom < 1 || Image.isNull()) return;
+    ensure32Bit(Image);
+    if (Zoom >= 100) Smooth = false;
+    if (Kind == -1) Kind = FDisplayKind;
+
+    TPaintSource source;
+    switch (Kind) {
+    case osMarked: {
+        const TDABSelect* shown = FRetouchMaskShown && FRetouchMask ? FRetouchMask.get() : FSelection.get();
+        source = greySource(&shown->Mask, shown);
+        break;
+    }
+    case osOutput:
+    case osOutputMarked:
+        if (FStep == 4)
+            source.Composite = true;
+        else
+            source = layerSource(FOutput.get());
+        break;
+    case osOrig:
+        source = layerSource(FOriginal.get());
+        break;
+    case ActiveLayer:
+        source = greySource(FTarget->Alpha.get(), FTarget);
+        break;
+    case osPreview:
+        source = layerSource(FRegion.get());
+        break;
+    case osTmpOutput:
+        source = layerSource(FTmpOutput.get());
+        break;
+    case osTmpOrig:
+        source = layerSource(FTmpOriginal.get());
+        break;
+    case BlurLayer: // the adjustments' work layer is shown by their own previews
+        break;
+    default:
+        source = layerSource(FOutput.get());
+        break;
+    }
+    if (!source.Exists()) return;
+    source.W = Kind == osPreview ? FRegion->W : FWidth;
+    source.H = Kind == osPreview ? FRegion->H : FHeight;
+
+    // Work area and image area in view pixels.
+    const double s = Zoom / 100.0, inv = 100.0 / Zoom;
+    const int offX = Offset.X, offY = Offset.Y;
+    TRect work = ClientRect;
+    if (OnlyDirty) {
+        const TRect& d = FDisplayRect;
+        work = intersectRect({truncClamped(d.Left * s) + offX - 1, truncClamped(d.Top * s) + offY - 1,
+                              truncClamped(d.Right * s) + offX + 1, truncClamped(d.Bottom * s) + offY + 1},
+                             ClientRect);
+    }
+    work = intersectRect(work, {0, 0, Image.width(), Image.height()});
+    if (RectIsEmpty(work)) return;
+    const TRect area = intersectRect(
+        work, {offX, offY, truncClamped(source.W * s + offX), truncClamped(source.H * s + offY)});
+    if (!(area == work)) fillRect(Image, work, kMarginGrey);
+    if (RectIsEmpty(area)) {
+        ClearRect(FDisplayRect);
+        return;
+    }
+
+    // Source columns of the painted view columns: Q the column shown, S the last column
+    // of the block a zoomed-out pixel covers, M their middle.
+    const int span = area.Right - area.Left;
+    const int composite1 = source.Composite ? 0 : 1; // the composite's blocks end one further
+    std::vector<int> colQ(static_cast<size_t>(span)), colS(colQ), colM(colQ);
+    for (int i = 0; i < span; ++i) {
+        const double u = (area.Left + i - offX) * inv;
+        colQ[size_t(i)] = std::min(truncClamped(u), source.W - 1);
+        colS[size_t(i)] = std::clamp(truncClamped(u + inv) - composite1, 0, source.W - 1);
+        colM[size_t(i)] = (colQ[size_t(i)] + colS[size_t(i)]) >> 1;
+    }
+    const TSourceColumns atQ(source, colQ);
+    TSourceColumns atS, atM;
+    if (Smooth && !source.Composite) {
+        atS = TSourceColumns(source, colS);
+        atM = TSourceColumns(source, colM);
+    }
+    const TColumnReader maskAtQ(MaskOut ? &FSelection->Mask : nullptr, colQ);
+    const bool eightSamples = Zoom < 50;
+    // The overlay of kind 3: the retouch mask in blue while it is shown, else the
+    // selection in red.
+    const bool retouchShown = Kind == osOutputMarked && !source.Composite && FRetouchMaskShown;
+    const bool redOverlay = Kind == osOutputMarked && !retouchShown && FSelection->HasSelection;
+    const bool blueOverlay = retouchShown && FRetouchMask && FRetouchMask->HasSelection;
+    const bool transform = ColourManaged && !source.Composite && GlobalCMS;
+    const size_t rowBytes = size_t(span) * 4;
+    const size_t stride = size_t(Image.width());
+
+    int prevN = -1;
+    const uint8_t* prevRow = nullptr;
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        uint8_t* row = Image.scanLine(y) + 4 * area.Left;
+        uint8_t* maskRow = MaskOut ? MaskOut + stride * size_t(y) + size_t(area.Left) : nullptr;
+        const int n = std::min(truncClamped((y - offY) * inv), source.H - 1);
+        if (!Smooth && n == prevN) {
+            std::memcpy(row, prevRow, rowBytes);
+            if (maskRow) std::memcpy(maskRow, maskRow - stride, size_t(span));
+            continue;
+        }
+        const int r = std::clamp(truncClamped((y - offY + 1) * inv) - composite1, 0, source.H - 1);
+        const int mid = (n + r) >> 1;
+        for (int i = 0; i < span; ++i) {
+            uint8_t* pixel = row + 4 * i;
+            const int q = colQ[size_t(i)];
+            if (source.Composite) {
+                if (!Smooth && i > 0 && q == colQ[size_t(i - 1)]) {
+                    std::memcpy(pixel, pixel - 4, 3);
+                } else if (!Smooth) {
+                    CompositePixel(q, n, pixel);
+                } else {
+                    const int sc = colS[size_t(i)], mc = colM[size_t(i)];
+                    const TPoint corners[8] = {{q, n},   {q, r},  {sc, n},   {sc, r},
+                                               {q, mid}, {mc, n}, {sc, mid}, {mc, r}};
+                    const int count = eightSamples ? 8 : 4;
+                    int sums[3] = {0, 0, 0};
+                    for (int k = 0; k < count; ++k) {
+                        uint8_t sample[3];
+                        CompositePixel(corners[k].X, corners[k].Y, sample);
+                        for (int c = 0; c < 3; ++c)
+                            sums[c] += sample[c];
+                    }
+                    for (int c = 0; c < 3; ++c)
+                        pixel[c] = uint8_t(sums[c] >> (eightSamples ? 3 : 2));
+                }
+            } else {
+                int vr, vg, vb;
+                if (!Smooth) {
+                    vr = atQ.R.At(size_t(i), n);
+                    vg = atQ.G.At(size_t(i), n);
+                    vb = atQ.B.At(size_t(i), n);
+                } else {
+                    const size_t k = size_t(i);
+                    const auto sum = [&](const TColumnReader& q0, const TColumnReader& s0,
+                                         const TColumnReader& m0) {
+                        int total = q0.At(k, n) + q0.At(k, r) + s0.At(k, n) + s0.At(k, r);
+                        if (eightSamples) total += q0.At(k, mid) + m0.At(k, n) + s0.At(k, mid) + m0.At(k, r);
+                        return total >> (eightSamples ? 3 : 2);
+                    };
+                    vr = sum(atQ.R, atS.R, atM.R);
+                    vg = sum(atQ.G, atS.G, atM.G);
+                    vb = sum(atQ.B, atS.B, atM.B);
+                }
+                if (source.Alpha) {
+                    const int a = atQ.Alpha.At(size_t(i), n), g = CheckerGrey(q, n);
+                    vr = overChecker(vr, a, g);
+                    vg = overChecker(vg, a, g);
+                    vb = overChecker(vb, a, g);
+                }
+                pixel[0] = uint8_t(vb);
+                pixel[1] = uint8_t(vg);
+                pixel[2] = uint8_t(vr);
+            }
+            if (blueOverlay && FRetouchMask->Mask.GetPixel(q, n) != 0) {
+                pixel[0] = uint8_t((pixel[0] * 3 + 255) >> 2);
+                pixel[1] = uint8_t(pixel[1] * 3 >> 2);
+                pixel[2] = uint8_t(pixel[2] * 3 >> 2);
+            } else if (redOverlay && hardMaskAt(*FSelection, q, n)) {
+                pixel[0] = uint8_t(pixel[0] * 3 >> 2);
+                pixel[1] = uint8_t(pixel[1] * 3 >> 2);
+                pixel[2] = uint8_t((pixel[2] * 3 + 255) >> 2);
+            }
+            if (maskRow) maskRow[i] = maskAtQ.At(size_t(i), n);
+        }
+        if (transform) GlobalCMS->TransformPixels(row, row, span);
+        prevN = n;
+        prevRow = row;
+    }
+    ClearRect(FDisplayRect);
+}
+
+// ---- free-transform preview ----
+
+void TMyFilter::PaintTransformPreview(QImage& Image, int DX, int DY, double AngleDelta, double ScaleX,
+                                      double ScaleY, int Zoom, TPoint Offset, const TRect& ClientRect,
+                                      int Shift, int Kind) {
+    if (Zoom < 1 || Image.isNull() || !std::isfinite(ScaleX) || !std::isfinite(ScaleY) || ScaleX == 0 ||
+        ScaleY == 0)
+        return;
+    ensure32Bit(Image);
+    Shift = std::clamp(Shift, 0, 8);
+    if (Kind == -1) Kind = FDisplayKind;
+
+    TPaintSource source;
+    if (Kind == osMarked)
+        source = greySource(&FSelection->Mask, FSelection.get());
+    else if (Kind == osOrig)
+        source = layerSource(FOriginal.get());
+    else if (Kind == ActiveLayer)
+        source = greySource(FTarget->Alpha.get(), FTarget);
+    else if (Kind == osPreview)
+        source = layerSource(FRegion.get());
+    else if ((Kind == osOutput || Kind == osOutputMarked) && FStep == 4)
+        source.Composite = true;
+    else
+        source = layerSource(FOutput.get());
+    if (!source.Exists()) return;
+    source.W = Kind == osPreview ? FRegion->W : FWidth;
+    source.H = Kind == osPreview ? FRegion->H : FHeight;
+
+    const double s = Zoom / 100.0, inv = 100.0 / Zoom;
+    const int offX = Offset.X, offY = Offset.Y;
+    const TRect work = intersectRect(ClientRect, {0, 0, Image.width(), Image.height()});
+    if (RectIsEmpty(work)) return;
+    const TRect area = intersectRect(
+        work, {offX, offY, truncClamped(source.W * s + offX), truncClamped(source.H * s + offY)});
+    if (!(area == work)) fillRect(Image, work, kMarginGrey);
+
+    TPoint p0, p1, p2, p3;
+    GetTargetCorners(p0, p1, p2, p3);
+    const double theta0 = std::atan2(double(p2.Y - p0.Y), double(p2.X - p0.X));
+    const double c1 = std::cos(AngleDelta + theta0), s1 = std::sin(AngleDelta + theta0);
+    const double c0 = std::cos(-theta0), s0 = std::sin(-theta0);
+    const TDABBase& moved = source.Composite ? *FTarget : *source.Geometry;
+    const int w = moved.W, h = moved.H, left = moved.Left, top = moved.Top;
+    const double cx = roundClamped(ScaleX * w / 2) + left, cy = roundClamped(ScaleY * h / 2) + top;
+    const int hw = w / 2, hh = h / 2;
+
+    const auto layerPosition = [&](int V, int N, int& u, int& v) {
+        const double x = V - DX, y = N - DY;
+        if (AngleDelta == 0) {
+            u = roundClamped((x - left) / ScaleX);
+            v = roundClamped((y - top) / ScaleY);
+        } else {
+            const double a = x - cx, b = y - cy;
+            u = roundClamped((a * c1 + b * s1 + cx - left) / ScaleX);
+            v = roundClamped((b * c1 - a * s1 + cy - top) / ScaleY);
+        }
+        if (theta0 != 0) {
+            const int ur = roundClamped((u - hw) * c0 + (v - hh) * s0 + hw);
+            const int vr = roundClamped((v - hh) * c0 - (u - hw) * s0 + hh);
+            u = ur;
+            v = vr;
+        }
+    };
+    const bool redOverlay = Kind == osOutputMarked && FSelection->HasSelection;
+
+    int prevN = -1;
+    const uint8_t* prevRow = nullptr;
+    const size_t rowBytes = size_t(std::max(area.Right - area.Left, 0)) * 4;
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        uint8_t* row = Image.scanLine(y);
+        const int n = (truncClamped((y - offY) * inv) >> Shift) << Shift;
+        if (n == prevN) {
+            std::memcpy(row + 4 * area.Left, prevRow, rowBytes);
+            continue;
+        }
+        int prevV = -1;
+        for (int x = area.Left; x < area.Right; ++x) {
+            uint8_t* pixel = row + 4 * x;
+            const int V = (truncClamped((x - offX) * inv) >> Shift) << Shift;
+            if (source.Composite && V == prevV) {
+                std::memcpy(pixel, pixel - 4, 3);
+                continue;
+            }
+            prevV = V;
+            int u, v;
+            layerPosition(V, n, u, v);
+            if (source.Composite) {
+                CompositeRead(V, n, FTarget, left + u, top + v, -1, pixel);
+            } else if (u < 0 || u >= w || v < 0 || v >= h) {
+                pixel[0] = pixel[1] = pixel[2] = uint8_t(CheckerGrey(V, n));
+            } else {
+                const int X = left + u, Y = top + v;
+                int vr = source.R->GetPixel(X, Y), vg = source.G->GetPixel(X, Y),
+                    vb = source.B->GetPixel(X, Y);
+                if (source.Alpha) {
+                    const int a = source.Alpha->GetPixel(X, Y), g = CheckerGrey(V, n);
+                    vr = overChecker(vr, a, g);
+                    vg = overChecker(vg, a, g);
+                    vb = overChecker(vb, a, g);
+                }
+                pixel[0] = uint8_t(vb);
+                pixel[1] = uint8_t(vg);
+                pixel[2] = uint8_t(vr);
+            }
+            if (redOverlay && hardMaskAt(*FSelection, V, n)) {
+                pixel[0] = uint8_t(pixel[0] * 3 >> 2);
+                pixel[1] = uint8_t(pixel[1] * 3 >> 2);
+                pixel[2] = uint8_t((pixel[2] * 192 + 16320) >> 8);
+            }
+        }
+        prevN = n;
+        prevRow = row + 4 * area.Left;
+    }
+    ClearRect(FDisplayRect);
+}
+
+// ---- compositing overlays ----
+
+namespace {
+// A compositing overlay loaded from a bitmap, masked by the main selection and painted
+// with the stroke mask.
+std::unique_ptr<TDABLayer> overlayFrom(const QImage& Bitmap, TDABSelect* Selection, TChannel* StrokeMask) {
+    auto layer = std::make_unique<TDABLayer>(0, 0);
+    layer->LoadFromBitmap(Bitmap);
+    layer->AttachSelection(Selection);
+    layer->AttachStrokeMask(StrokeMask);
+    return layer;
+}
+} // namespace
+
+void TMyFilter::LoadBackground(const QImage& Bitmap) {
+    FBackground = overlayFrom(Bitmap, FSelection.get(), FStrokeMask.get());
+    FComposite.Background = FBackground.get();
+    FComposite.FHasBackground = true;
+    EnterCompositing(osBackground);
+}
+
+void TMyFilter::LoadJacket(const QImage& Bitmap) {
+    FJacket = overlayFrom(Bitmap, FSelection.get(), FStrokeMask.get());
+    if (!FOutput->HasAlpha()) FOutput->CreateAlpha();
+    FComposite.Jacket = FJacket.get();
+    FComposite.FHasJacket = true;
+    EnterCompositing(osJacket);
+}
+
+void TMyFilter::EnterCompositing(int OverlayKind) {
+    FComposite.Portrait = FOutput.get();
+    FComposite.FHasPortrait = true;
+    FStep = 4;
+    // A target on the replaced overlay follows the new one.
+    if (FTargetKind == OverlayKind) SetTarget(OverlayKind);
+    RecomputeOutput(false);
+}
+
+} // namespace tessel

@@ -1,0 +1,282 @@
+// View painting of the document: zooms, smoothing, margins, checkerboard, overlay, mask
+// output, the display colour transform, the composite and the preview region.
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "DocumentFixture.h"
+#include "engine/core.h"
+#include "imageio/myCMS.h"
+#include "platform/FileIO.h"
+
+namespace tessel {
+namespace {
+
+// A document whose pixel (x, y) has red 7x + 3y, green 5x + 11y, blue x ^ y (low bytes).
+struct TPatternDocument {
+    int W, H;
+    std::vector<uint8_t> R, G, B;
+    std::unique_ptr<TMyFilter> doc;
+    TPatternDocument(int Width, int Height) : W(Width), H(Height) {
+        for (std::vector<uint8_t>* plane : {&R, &G, &B})
+            plane->resize(size_t(W) * size_t(H));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t i = size_t(y) * size_t(W) + size_t(x);
+                R[i] = uint8_t(7 * x + 3 * y);
+                G[i] = uint8_t(5 * x + 11 * y);
+                B[i] = uint8_t(x ^ y);
+            }
+        doc = TMyFilter::CreateFromPlanes(R.data(), G.data(), B.data(), W, H, nullptr);
+    }
+    // B, G, R of document pixel (x, y).
+    std::array<int, 3> Pixel(int x, int y) const {
+        const size_t i = size_t(y) * size_t(W) + size_t(x);
+        return {B[i], G[i], R[i]};
+    }
+};
+
+QImage ViewBitmap(int W, int H) {
+    QImage image(W, H, QImage::Format_RGB32);
+    image.fill(0xFF010203u);
+    return image;
+}
+
+std::array<int, 3> ViewPixel(const QImage& Image, int x, int y) {
+    const uint8_t* p = Image.constScanLine(y) + 4 * x;
+    return {p[0], p[1], p[2]};
+}
+
+TEST(PaintView, ZoomHundredShowsEveryPixelAsItIs) {
+    TPatternDocument pattern(16, 12);
+    QImage view = ViewBitmap(16, 12);
+    pattern.doc->PaintView(view, nullptr, 100, {0, 0}, {0, 0, 16, 12}, false, true, -1, false);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(ViewPixel(view, x, y), pattern.Pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(view.constScanLine(0)[3], 0xFF) << "the fourth byte is never written";
+}
+
+TEST(PaintView, MarginsAroundASmallPhotoAreGrey) {
+    TPatternDocument pattern(6, 4);
+    QImage view = ViewBitmap(10, 8);
+    pattern.doc->PaintView(view, nullptr, 100, {2, 3}, {0, 0, 10, 8}, false, false, -1, false);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const uint8_t* p = view.constScanLine(y) + 4 * x;
+            const bool photo = x >= 2 && x < 8 && y >= 3 && y < 7;
+            if (photo)
+                EXPECT_EQ(ViewPixel(view, x, y), pattern.Pixel(x - 2, y - 3));
+            else
+                EXPECT_TRUE(p[0] == 127 && p[1] == 127 && p[2] == 127 && p[3] == 127) << x << "," << y;
+        }
+}
+
+TEST(PaintView, ZoomTwoHundredRepeatsEachSourceRowAndColumn) {
+    TPatternDocument pattern(8, 6);
+    QImage view = ViewBitmap(16, 12);
+    std::vector<uint8_t> mask(16 * 12, 9);
+    pattern.doc->FSelection->Mask.Column(3)[2] = 200;
+    pattern.doc->PaintView(view, mask.data(), 200, {0, 0}, {0, 0, 16, 12}, false, false, osOutput, false);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(ViewPixel(view, x, y), pattern.Pixel(x / 2, y / 2)) << x << "," << y;
+            ASSERT_EQ(mask[size_t(y) * 16 + size_t(x)], x / 2 == 3 && y / 2 == 2 ? 200 : 0);
+        }
+}
+
+TEST(PaintView, ZoomQuarterSmoothedAveragesEightSamplesOfTheBlock) {
+    TPatternDocument pattern(16, 16);
+    QImage smooth = ViewBitmap(4, 4), plain = ViewBitmap(4, 4);
+    pattern.doc->PaintView(smooth, nullptr, 25, {0, 0}, {0, 0, 4, 4}, false, true, osOutput, false);
+    pattern.doc->PaintView(plain, nullptr, 25, {0, 0}, {0, 0, 4, 4}, false, false, osOutput, false);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            // Block of 4 × 4 pixels: corners, edge midpoints (midpoint index (q + s) >> 1).
+            const int q = 4 * x, n = 4 * y, s = q + 3, r = n + 3, mq = (q + s) >> 1, mn = (n + r) >> 1;
+            const int xs[8] = {q, q, s, s, q, mq, s, mq};
+            const int ys[8] = {n, r, n, r, mn, n, mn, r};
+            std::array<int, 3> expected{};
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int k = 0; k < 8; ++k)
+                    sum += pattern.Pixel(xs[k], ys[k])[size_t(c)];
+                expected[size_t(c)] = sum >> 3;
+            }
+            EXPECT_EQ(ViewPixel(smooth, x, y), expected) << x << "," << y;
+            EXPECT_EQ(ViewPixel(plain, x, y), pattern.Pixel(q, n)) << x << "," << y;
+        }
+}
+
+TEST(PaintView, TransparentPixelsShowACheckerboardOfEightPixelCells) {
+    TPatternDocument pattern(32, 24);
+    pattern.doc->FOutput->CreateAlpha();
+    std::fill_n(pattern.doc->FOutput->Alpha->Pixels().data(), pattern.doc->FOutput->Alpha->Pixels().size(),
+                0);
+    pattern.doc->SetCheckerZoom(100);
+    QImage view = ViewBitmap(32, 24);
+    pattern.doc->PaintView(view, nullptr, 100, {0, 0}, {0, 0, 32, 24}, false, false, osOutput, false);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int grey = ((x / 8) % 2 == (y / 8) % 2) ? 255 : 180;
+            // (v × 0 + g × 256) >> 8 = g
+            ASSERT_EQ(ViewPixel(view, x, y), (std::array<int, 3>{grey, grey, grey})) << x << "," << y;
+        }
+}
+
+TEST(PaintView, SelectionOverlayTintsSelectedPixelsRed) {
+    TPatternDocument pattern(4, 4);
+    TDABSelect& selection = *pattern.doc->FSelection;
+    selection.HardMask[1][2] = true;
+    selection.HasSelection = true;
+    QImage view = ViewBitmap(4, 4);
+    pattern.doc->PaintView(view, nullptr, 100, {0, 0}, {0, 0, 4, 4}, false, false, osOutputMarked, false);
+    const auto p = pattern.Pixel(1, 2);
+    EXPECT_EQ(ViewPixel(view, 1, 2),
+              (std::array<int, 3>{p[0] * 3 >> 2, p[1] * 3 >> 2, (p[2] * 3 + 255) >> 2}));
+    EXPECT_EQ(ViewPixel(view, 2, 2), pattern.Pixel(2, 2));
+}
+
+TEST(PaintView, OnlyDirtyRepaintsTheDisplayRectangleAndClearsIt) {
+    TPatternDocument pattern(20, 20);
+    QImage view = ViewBitmap(20, 20);
+    pattern.doc->MarkChanged(5, 5, 8, 8);
+    pattern.doc->PaintView(view, nullptr, 100, {0, 0}, {0, 0, 20, 20}, true, false, osOutput, false);
+    EXPECT_EQ(ViewPixel(view, 6, 6), pattern.Pixel(6, 6));
+    EXPECT_EQ(ViewPixel(view, 4, 4), pattern.Pixel(4, 4)); // grown by one view pixel
+    EXPECT_EQ(ViewPixel(view, 2, 2), (std::array<int, 3>{3, 2, 1}));
+    EXPECT_EQ(pattern.doc->FDisplayRect, TRect{});
+}
+
+TEST(PaintView, ClientRectangleLargerThanTheBitmapIsClipped) {
+    TPatternDocument pattern(40, 40);
+    QImage view = ViewBitmap(10, 10);
+    pattern.doc->PaintView(view, nullptr, 100, {-5, -5}, {-20, -20, 500, 500}, false, false, osOutput, false);
+    EXPECT_EQ(ViewPixel(view, 9, 9), pattern.Pixel(14, 14));
+}
+
+// A display profile with other primaries, so the transform changes the colours.
+class ColourManagedPaint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const cmsCIExyYTRIPLE wide = {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
+        cmsCIExyY white;
+        cmsWhitePointFromTemp(&white, 6504);
+        cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
+        cmsToneCurve* curves[3] = {curve, curve, curve};
+        cmsHPROFILE profile = cmsCreateRGBProfile(&white, &wide, curves);
+        cmsUInt32Number size = 0;
+        cmsSaveProfileToMem(profile, nullptr, &size);
+        std::vector<uint8_t> bytes(size);
+        cmsSaveProfileToMem(profile, bytes.data(), &size);
+        cmsCloseProfile(profile);
+        cmsFreeToneCurve(curve);
+        const std::filesystem::path path = std::filesystem::temp_directory_path() / "monitor.icc";
+        writeFileAtomically(path, bytes);
+        cms = std::make_unique<TmyCMS>();
+        TICCProfileProperties properties = cms->GetProperties();
+        properties.MonitorICC = path.string();
+        cms->SetProperties(properties);
+        cms->SetEnabled(true);
+        GlobalCMS = cms.get();
+    }
+    void TearDown() override { GlobalCMS = nullptr; }
+    std::unique_ptr<TmyCMS> cms;
+};
+
+TEST_F(ColourManagedPaint, EveryPaintedRowIsTransformedOnce) {
+    ASSERT_TRUE(cms->HasDisplayTransform());
+    TPatternDocument pattern(10, 6);
+    QImage managed = ViewBitmap(20, 12), plain = ViewBitmap(20, 12);
+    pattern.doc->PaintView(managed, nullptr, 200, {0, 0}, {0, 0, 20, 12}, false, false, osOutput, true);
+    pattern.doc->PaintView(plain, nullptr, 200, {0, 0}, {0, 0, 20, 12}, false, false, osOutput, false);
+    bool changed = false;
+    for (int y = 0; y < 12; ++y) {
+        std::vector<uint8_t> row(plain.constScanLine(y), plain.constScanLine(y) + 4 * 20);
+        cms->TransformPixels(row.data(), row.data(), 20);
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(ViewPixel(managed, x, y),
+                      (std::array<int, 3>{row[4 * x], row[4 * x + 1], row[4 * x + 2]}))
+                << x << "," << y;
+            changed |= ViewPixel(managed, x, y) != ViewPixel(plain, x, y);
+        }
+    }
+    EXPECT_TRUE(changed);
+}
+
+// ---- composite, free-transform preview and region ----
+
+TEST(Composite, NothingOpaqueShowsTheCheckerGrey) {
+    TPatternDocument pattern(20, 20);
+    QImage jacket(20, 20, QImage::Format_ARGB32);
+    jacket.fill(Qt::transparent);
+    jacket.setPixel(0, 0, qRgba(10, 20, 30, 1)); // some alpha, so the layer keeps its plane
+    pattern.doc->LoadJacket(jacket);
+    std::fill_n(pattern.doc->FOutput->Alpha->Pixels().data(), pattern.doc->FOutput->Alpha->Pixels().size(),
+                0);
+    EXPECT_EQ(pattern.doc->FStep, 4);
+    uint8_t pixel[3];
+    pattern.doc->CompositePixel(3, 3, pixel);
+    EXPECT_EQ(pixel[0], 254); // 255 × 255 >> 8
+    pattern.doc->CompositePixel(9, 3, pixel);
+    EXPECT_EQ(pixel[0], 179); // 180 × 255 >> 8
+}
+
+TEST(TransformPreview, IdentityTransformPaintsWhatPaintViewPaints) {
+    TPatternDocument pattern(12, 10);
+    QImage preview = ViewBitmap(12, 10), view = ViewBitmap(12, 10);
+    pattern.doc->PaintTransformPreview(preview, 0, 0, 0.0, 1.0, 1.0, 100, {0, 0}, {0, 0, 12, 10}, 0,
+                                       osOutput);
+    pattern.doc->PaintView(view, nullptr, 100, {0, 0}, {0, 0, 12, 10}, false, false, osOutput, false);
+    EXPECT_EQ(preview, view);
+    // Moved right by 3: column x shows source column x − 3, the uncovered columns the checker.
+    pattern.doc->PaintTransformPreview(preview, 3, 0, 0.0, 1.0, 1.0, 100, {0, 0}, {0, 0, 12, 10}, 0,
+                                       osOutput);
+    EXPECT_EQ(ViewPixel(preview, 5, 4), pattern.Pixel(2, 4));
+    EXPECT_EQ(ViewPixel(preview, 1, 1), (std::array<int, 3>{255, 255, 255}));
+}
+
+TEST(Region, HalfZoomRegionCoversTheVisiblePhotoAtScreenSize) {
+    TPatternDocument pattern(1000, 800);
+    pattern.doc->CreateRegion(50, {0, 0}, {0, 0, 1200, 1000});
+    ASSERT_TRUE(pattern.doc->FRegion);
+    EXPECT_EQ(pattern.doc->FRegion->W, 500);
+    EXPECT_EQ(pattern.doc->FRegion->H, 400);
+    EXPECT_TRUE(pattern.doc->FRegion->HasAlpha());
+    EXPECT_EQ(pattern.doc->FRegion->Selection, pattern.doc->FRegionSelection.get());
+    // Four corner samples of the 2 × 2 block, div 4.
+    const int expected = (pattern.Pixel(20, 10)[2] + pattern.Pixel(20, 11)[2] + pattern.Pixel(21, 10)[2] +
+                          pattern.Pixel(21, 11)[2]) /
+                         4;
+    EXPECT_EQ(pattern.doc->FRegion->R.GetPixel(10, 5), expected);
+}
+
+TEST(Region, ColourPickReadsTheBackupWhileAPreviewChangesTheRegion) {
+    TPatternDocument pattern(30, 30);
+    pattern.doc->CreateRegion(100, {0, 0}, {0, 0, 30, 30});
+    const uint32_t before = pattern.doc->GetRegionColorAt(10, 10);
+    pattern.doc->BeginBackup(osPreview);
+    std::fill_n(pattern.doc->FRegion->R.Pixels().data(), pattern.doc->FRegion->R.Pixels().size(), 0);
+    EXPECT_EQ(pattern.doc->GetRegionColorAt(10, 10), before);
+    pattern.doc->FreeBackup();
+    pattern.doc->FBackupKind = -1;
+    EXPECT_NE(pattern.doc->GetRegionColorAt(10, 10), before);
+}
+
+TEST(LayerCopies, ResetOutputKeepsTheLayerObjectAndItsAttachments) {
+    TPatternDocument pattern(8, 8);
+    TDABLayer* output = pattern.doc->FOutput.get();
+    output->R.Column(1)[1] = 0;
+    pattern.doc->ResetOutputFromOriginal();
+    EXPECT_EQ(pattern.doc->FOutput.get(), output);
+    EXPECT_EQ(output->R.Column(1)[1], pattern.R[9]);
+    EXPECT_EQ(output->StrokeMask, pattern.doc->FStrokeMask.get());
+    EXPECT_EQ(pattern.doc->FTarget, output);
+}
+
+} // namespace
+} // namespace tessel
