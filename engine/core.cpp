@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "engine/History.h"
+#include "imaging/Transpose.h"
 #include "platform/IniFile.h"
 
 namespace tessel {
@@ -26,20 +27,18 @@ TRect unionRect(const TRect& A, const TRect& B) {
 // Writes the document area (0, 0, W, H) of a plane into a row-major W × H buffer, 0
 // where the plane does not reach.
 void exportPlane(const TChannel& Plane, uint8_t* Buffer, int W, int H) {
-    if (Plane.Left() == 0 && Plane.Top() == 0 && Plane.Width() >= W && Plane.Height() >= H) {
-        Plane.CopyToBuffer(Buffer, W, H);
-        return;
-    }
-    std::memset(Buffer, 0, size_t(W) * size_t(H));
     const int x0 = std::max(Plane.Left(), 0), x1 = std::min(Plane.Left() + Plane.Width(), W);
     const int y0 = std::max(Plane.Top(), 0), y1 = std::min(Plane.Top() + Plane.Height(), H);
+    if (x0 != 0 || y0 != 0 || x1 != W || y1 != H) std::memset(Buffer, 0, size_t(W) * size_t(H));
     if (x1 <= x0 || y1 <= y0) return;
-    std::vector<uint8_t> rows(size_t(Plane.Width()) * size_t(Plane.Height()));
-    Plane.CopyToBuffer(rows.data(), Plane.Width(), Plane.Height());
-    for (int y = y0; y < y1; ++y)
-        std::memcpy(Buffer + size_t(y) * size_t(W) + size_t(x0),
-                    rows.data() + size_t(y - Plane.Top()) * size_t(Plane.Width()) + size_t(x0 - Plane.Left()),
-                    size_t(x1 - x0));
+    // The plane's columns are the rows of the transpose.
+    TransposeBytes(Plane.Column(x0 - Plane.Left()) + (y0 - Plane.Top()), size_t(Plane.Height()),
+                   Buffer + size_t(y0) * size_t(W) + size_t(x0), size_t(W), x1 - x0, y1 - y0);
+}
+
+// Fills a plane of W × H at (0, 0) from a row-major W × H buffer.
+void importPlane(const uint8_t* Buffer, TChannel& Plane, int W, int H) {
+    TransposeBytes(Buffer, size_t(W), Plane.Pixels().data(), size_t(H), H, W);
 }
 
 } // namespace
@@ -123,7 +122,9 @@ void TMyFilter::InitFromPlanes(const uint8_t* R, const uint8_t* G, const uint8_t
     FLM = std::make_unique<TDABLayer>(1, 1);
     FHP = std::make_unique<TDABLayer>(1, 1);
     ProgressBar().step();
-    FOriginal->LoadPlanes(R, G, B, W, H);
+    importPlane(R, FOriginal->R, W, H);
+    importPlane(G, FOriginal->G, W, H);
+    importPlane(B, FOriginal->B, W, H);
     ProgressBar().step();
     FOutput = CopyLayer(*FOriginal);
     ProgressBar().step();

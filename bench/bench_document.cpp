@@ -1,0 +1,76 @@
+// The photo document on a 24-megapixel photo: creating it from the host's three planes
+// and writing them back, against a plain copy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/core.h"
+#include "platform/Random.h"
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr size_t kPlaneBytes = size_t(kWidth) * size_t(kHeight);
+
+// The host's red, green and blue planes of a photo-like image.
+const std::vector<uint8_t>& hostPlane(int Channel) {
+    static const std::vector<std::vector<uint8_t>> planes = [] {
+        std::vector<std::vector<uint8_t>> out(3, std::vector<uint8_t>(kPlaneBytes));
+        tessel::TRandom random(11);
+        for (int c = 0; c < 3; ++c)
+            for (size_t i = 0; i < kPlaneBytes; ++i)
+                out[size_t(c)][i] =
+                    uint8_t((i % kWidth) / 30 + (i / kWidth) / 20 + c * 40 + random.nextInt(24));
+        return out;
+    }();
+    return planes[size_t(Channel)];
+}
+
+void BM_create_from_planes_ours(benchmark::State& state) {
+    const auto &r = hostPlane(0), &g = hostPlane(1), &b = hostPlane(2);
+    for (auto _ : state) {
+        auto doc =
+            tessel::TMyFilter::CreateFromPlanes(r.data(), g.data(), b.data(), kWidth, kHeight, nullptr);
+        benchmark::DoNotOptimize(doc->FOutput->R.Column(0));
+    }
+}
+
+// What any holder of the photo must do at least: its own copy of the three planes.
+void BM_create_from_planes_peer(benchmark::State& state) {
+    const auto &r = hostPlane(0), &g = hostPlane(1), &b = hostPlane(2);
+    for (auto _ : state) {
+        std::vector<uint8_t> copies[3] = {r, g, b};
+        benchmark::DoNotOptimize(copies[0].data());
+    }
+}
+
+void BM_export_planes_ours(benchmark::State& state) {
+    const auto &r = hostPlane(0), &g = hostPlane(1), &b = hostPlane(2);
+    const auto doc =
+        tessel::TMyFilter::CreateFromPlanes(r.data(), g.data(), b.data(), kWidth, kHeight, nullptr);
+    std::vector<uint8_t> out[3] = {std::vector<uint8_t>(kPlaneBytes), std::vector<uint8_t>(kPlaneBytes),
+                                   std::vector<uint8_t>(kPlaneBytes)};
+    for (auto _ : state) {
+        doc->ExportPlanes(out[0].data(), out[1].data(), out[2].data(), kWidth, kHeight);
+        benchmark::DoNotOptimize(out[0].data());
+    }
+}
+
+void BM_export_planes_peer(benchmark::State& state) {
+    std::vector<uint8_t> out[3] = {std::vector<uint8_t>(kPlaneBytes), std::vector<uint8_t>(kPlaneBytes),
+                                   std::vector<uint8_t>(kPlaneBytes)};
+    for (auto _ : state) {
+        for (int c = 0; c < 3; ++c)
+            std::memcpy(out[c].data(), hostPlane(c).data(), kPlaneBytes);
+        benchmark::DoNotOptimize(out[0].data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_create_from_planes_ours)->Name("create_from_planes/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_create_from_planes_peer)->Name("create_from_planes/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_export_planes_ours)->Name("export_planes/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_export_planes_peer)->Name("export_planes/peer")->Unit(benchmark::kMillisecond);
