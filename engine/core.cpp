@@ -245,6 +245,12 @@ void TMyFilter::MarkChanged(int L, int T, int R, int B) {
     FHistoryRect = isEmpty(FHistoryRect) ? marked : unionRect(FHistoryRect, marked);
 }
 
+void TMyFilter::RefreshRect(const TRect& R) {
+    MarkChanged(R);
+    RecomputeOutput(true);
+    ClearRect(FPendingRect);
+}
+
 void TMyFilter::InvalidateSelection() {
     TRect bounds{0, 0, FWidth, FHeight};
     if (FSelection->HasSelection) {

@@ -188,6 +188,9 @@ public:
     // display rectangle and adds the unclipped rectangle to the history rectangle.
     void MarkChanged(int L, int T, int R, int B);
     void MarkChanged(const TRect& Rect) { MarkChanged(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom); }
+    // MarkChanged(R), the retouch output recomputed inside the pending rectangle, then the
+    // pending rectangle cleared.
+    void RefreshRect(const TRect& R);
     void SetDisplayRect(const TRect& R) { FDisplayRect = R; }
     static void ClearRect(TRect& R) { R = TRect{}; }
     // Marks the active selection's bounds (else the whole image), then clears the pending

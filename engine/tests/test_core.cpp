@@ -153,6 +153,11 @@ TEST(DocumentRects, MarkChangedClipsPendingAndDisplayButNotHistory) {
     doc->MarkChanged(3, 4, 5, 6);
     EXPECT_EQ(doc->FDisplayRect, (TRect{3, 4, 5, 6}));
     EXPECT_EQ(doc->FHistoryRect, (TRect{-5, -5, 30, 11}));
+
+    doc->RefreshRect({18, 10, 25, 14});
+    EXPECT_EQ(doc->FDisplayRect, (TRect{3, 4, 20, 12}));
+    EXPECT_EQ(doc->FPendingRect, TRect{});
+    EXPECT_EQ(doc->FHistoryRect, (TRect{-5, -5, 30, 14}));
 }
 
 TEST(DocumentRects, InvalidateMarksTheSelectionOrTheWholeImage) {
