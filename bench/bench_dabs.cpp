@@ -10,31 +10,19 @@
 #include <vector>
 
 #include "imaging/Inpaint.h"
+#include "bench/BenchPhoto.h"
 #include "imaging/dabElement.h"
-#include "platform/Random.h"
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
+constexpr int kWidth = tessel::bench::kPhotoWidth;
+constexpr int kHeight = tessel::bench::kPhotoHeight;
 constexpr int kHole = 200;
 constexpr int kHoleLeft = 2900;
 constexpr int kHoleTop = 1900;
 
-// A photo-like layer: smooth gradients with noise.
 const tessel::TDABLayer& photo() {
-    static const auto layer = [] {
-        auto l = std::make_unique<tessel::TDABLayer>(kWidth, kHeight);
-        tessel::TRandom random(7);
-        tessel::TChannel* planes[3] = {&l->R, &l->G, &l->B};
-        for (int c = 0; c < 3; ++c)
-            for (int x = 0; x < kWidth; ++x) {
-                uint8_t* col = planes[c]->Column(x);
-                for (int y = 0; y < kHeight; ++y)
-                    col[y] = uint8_t((x / (30 + 7 * c) + y / 20 + random.nextInt(24)) & 0xFF);
-            }
-        return l;
-    }();
+    static const auto layer = tessel::bench::makePhotoLayer(false);
     return *layer;
 }
 

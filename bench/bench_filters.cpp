@@ -7,31 +7,17 @@
 
 #include <memory>
 
+#include "bench/BenchPhoto.h"
 #include "imaging/dabElement.h"
-#include "platform/Random.h"
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
+constexpr int kWidth = tessel::bench::kPhotoWidth;
+constexpr int kHeight = tessel::bench::kPhotoHeight;
 const tessel::TRect kAll{0, 0, kWidth, kHeight};
 
-// A photo-like layer: smooth gradients with noise and a few specks.
 const tessel::TDABLayer& photo() {
-    static const auto layer = [] {
-        auto l = std::make_unique<tessel::TDABLayer>(kWidth, kHeight);
-        tessel::TRandom random(7);
-        tessel::TChannel* planes[3] = {&l->R, &l->G, &l->B};
-        for (int c = 0; c < 3; ++c)
-            for (int x = 0; x < kWidth; ++x) {
-                uint8_t* col = planes[c]->Column(x);
-                for (int y = 0; y < kHeight; ++y)
-                    col[y] = uint8_t((x / (30 + 7 * c) + y / 20 + random.nextInt(24) +
-                                      (random.nextInt(500) == 0 ? 120 : 0)) &
-                                     0xFF);
-            }
-        return l;
-    }();
+    static const auto layer = tessel::bench::makePhotoLayer(true);
     return *layer;
 }
 
