@@ -270,84 +270,113 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
     const size_t rowBytes = size_t(span) * 4;
     const size_t stride = size_t(Image.width());
 
-    int prevN = -1;
-    const uint8_t* prevRow = nullptr;
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        uint8_t* row = Image.scanLine(y) + 4 * area.Left;
-        uint8_t* maskRow = MaskOut ? MaskOut + stride * size_t(y) + size_t(area.Left) : nullptr;
-        const int n = std::min(truncClamped((y - offY) * inv), source.H - 1);
-        if (!Smooth && n == prevN) {
-            std::memcpy(row, prevRow, rowBytes);
-            if (maskRow) std::memcpy(maskRow, maskRow - stride, size_t(span));
-            continue;
-        }
-        const int r = std::clamp(truncClamped((y - offY + 1) * inv) - composite1, 0, source.H - 1);
-        const int mid = (n + r) >> 1;
-        for (int i = 0; i < span; ++i) {
-            uint8_t* pixel = row + 4 * i;
-            const int q = colQ[size_t(i)];
-            if (source.Composite) {
-                if (!Smooth && i > 0 && q == colQ[size_t(i - 1)]) {
-                    std::memcpy(pixel, pixel - 4, 3);
-                } else if (!Smooth) {
-                    CompositePixel(q, n, pixel);
-                } else {
-                    const int sc = colS[size_t(i)], mc = colM[size_t(i)];
-                    const TPoint corners[8] = {{q, n},   {q, r},  {sc, n},   {sc, r},
-                                               {q, mid}, {mc, n}, {sc, mid}, {mc, r}};
-                    const int count = eightSamples ? 8 : 4;
-                    int sums[3] = {0, 0, 0};
-                    for (int k = 0; k < count; ++k) {
-                        uint8_t sample[3];
-                        CompositePixel(corners[k].X, corners[k].Y, sample);
-                        for (int c = 0; c < 3; ++c)
-                            sums[c] += sample[c];
-                    }
-                    for (int c = 0; c < 3; ++c)
-                        pixel[c] = uint8_t(sums[c] >> (eightSamples ? 3 : 2));
-                }
+    // Source rows of the painted view rows; a row showing the same source row as the one
+    // above it (zoom above 100 %) is copied from it instead of computed.
+    const int rows = area.Bottom - area.Top;
+    std::vector<int> rowN(static_cast<size_t>(rows)), rowR(rowN);
+    std::vector<uint8_t> computed(static_cast<size_t>(rows));
+    for (int j = 0; j < rows; ++j) {
+        const int y = area.Top + j;
+        rowN[size_t(j)] = std::min(truncClamped((y - offY) * inv), source.H - 1);
+        rowR[size_t(j)] = std::clamp(truncClamped((y - offY + 1) * inv) - composite1, 0, source.H - 1);
+        computed[size_t(j)] = Smooth || j == 0 || rowN[size_t(j)] != rowN[size_t(j - 1)];
+    }
+
+    // One view pixel from the source; the planes are stored column by column, so the
+    // pixels are visited in tiles, each tile's columns top to bottom.
+    const auto paintPixel = [&](int i, int j, uint8_t* pixel) {
+        const int q = colQ[size_t(i)], n = rowN[size_t(j)], r = rowR[size_t(j)], mid = (n + r) >> 1;
+        if (source.Composite) {
+            if (!Smooth && i > 0 && q == colQ[size_t(i - 1)]) {
+                std::memcpy(pixel, pixel - 4, 3); // its left neighbour is already painted
+            } else if (!Smooth) {
+                CompositePixel(q, n, pixel);
             } else {
-                int vr, vg, vb;
-                if (!Smooth) {
-                    vr = atQ.R.At(size_t(i), n);
-                    vg = atQ.G.At(size_t(i), n);
-                    vb = atQ.B.At(size_t(i), n);
-                } else {
-                    const size_t k = size_t(i);
-                    const auto sum = [&](const TColumnReader& q0, const TColumnReader& s0,
-                                         const TColumnReader& m0) {
-                        int total = q0.At(k, n) + q0.At(k, r) + s0.At(k, n) + s0.At(k, r);
-                        if (eightSamples) total += q0.At(k, mid) + m0.At(k, n) + s0.At(k, mid) + m0.At(k, r);
-                        return total >> (eightSamples ? 3 : 2);
-                    };
-                    vr = sum(atQ.R, atS.R, atM.R);
-                    vg = sum(atQ.G, atS.G, atM.G);
-                    vb = sum(atQ.B, atS.B, atM.B);
+                const int sc = colS[size_t(i)], mc = colM[size_t(i)];
+                const TPoint corners[8] = {{q, n},   {q, r},  {sc, n},   {sc, r},
+                                           {q, mid}, {mc, n}, {sc, mid}, {mc, r}};
+                const int count = eightSamples ? 8 : 4;
+                int sums[3] = {0, 0, 0};
+                for (int k = 0; k < count; ++k) {
+                    uint8_t sample[3];
+                    CompositePixel(corners[k].X, corners[k].Y, sample);
+                    for (int c = 0; c < 3; ++c)
+                        sums[c] += sample[c];
                 }
-                if (source.Alpha) {
-                    const int a = atQ.Alpha.At(size_t(i), n), g = CheckerGrey(q, n);
-                    vr = overChecker(vr, a, g);
-                    vg = overChecker(vg, a, g);
-                    vb = overChecker(vb, a, g);
-                }
-                pixel[0] = uint8_t(vb);
-                pixel[1] = uint8_t(vg);
-                pixel[2] = uint8_t(vr);
+                for (int c = 0; c < 3; ++c)
+                    pixel[c] = uint8_t(sums[c] >> (eightSamples ? 3 : 2));
             }
-            if (blueOverlay && FRetouchMask->Mask.GetPixel(q, n) != 0) {
-                pixel[0] = uint8_t((pixel[0] * 3 + 255) >> 2);
-                pixel[1] = uint8_t(pixel[1] * 3 >> 2);
-                pixel[2] = uint8_t(pixel[2] * 3 >> 2);
-            } else if (redOverlay && hardMaskAt(*FSelection, q, n)) {
-                pixel[0] = uint8_t(pixel[0] * 3 >> 2);
-                pixel[1] = uint8_t(pixel[1] * 3 >> 2);
-                pixel[2] = uint8_t((pixel[2] * 3 + 255) >> 2);
+        } else {
+            const size_t k = size_t(i);
+            int vr, vg, vb;
+            if (!Smooth) {
+                vr = atQ.R.At(k, n);
+                vg = atQ.G.At(k, n);
+                vb = atQ.B.At(k, n);
+            } else {
+                const auto sum = [&](const TColumnReader& q0, const TColumnReader& s0,
+                                     const TColumnReader& m0) {
+                    int total = q0.At(k, n) + q0.At(k, r) + s0.At(k, n) + s0.At(k, r);
+                    if (eightSamples) total += q0.At(k, mid) + m0.At(k, n) + s0.At(k, mid) + m0.At(k, r);
+                    return total >> (eightSamples ? 3 : 2);
+                };
+                vr = sum(atQ.R, atS.R, atM.R);
+                vg = sum(atQ.G, atS.G, atM.G);
+                vb = sum(atQ.B, atS.B, atM.B);
             }
-            if (maskRow) maskRow[i] = maskAtQ.At(size_t(i), n);
+            if (source.Alpha) {
+                const int a = atQ.Alpha.At(k, n), g = CheckerGrey(q, n);
+                vr = overChecker(vr, a, g);
+                vg = overChecker(vg, a, g);
+                vb = overChecker(vb, a, g);
+            }
+            pixel[0] = uint8_t(vb);
+            pixel[1] = uint8_t(vg);
+            pixel[2] = uint8_t(vr);
         }
-        if (transform) GlobalCMS->TransformPixels(row, row, span);
-        prevN = n;
-        prevRow = row;
+        if (blueOverlay && FRetouchMask->Mask.GetPixel(q, n) != 0) {
+            pixel[0] = uint8_t((pixel[0] * 3 + 255) >> 2);
+            pixel[1] = uint8_t(pixel[1] * 3 >> 2);
+            pixel[2] = uint8_t(pixel[2] * 3 >> 2);
+        } else if (redOverlay && hardMaskAt(*FSelection, q, n)) {
+            pixel[0] = uint8_t(pixel[0] * 3 >> 2);
+            pixel[1] = uint8_t(pixel[1] * 3 >> 2);
+            pixel[2] = uint8_t((pixel[2] * 3 + 255) >> 2);
+        }
+    };
+
+    uint8_t* const bits = Image.bits(); // detaches once, not per pixel
+    const size_t bytesPerLine = size_t(Image.bytesPerLine());
+    const auto viewRow = [&](int y) { return bits + bytesPerLine * size_t(y) + 4 * size_t(area.Left); };
+    constexpr int kTile = 64;
+    for (int j0 = 0; j0 < rows; j0 += kTile) {
+        const int j1 = std::min(j0 + kTile, rows);
+        for (int i0 = 0; i0 < span; i0 += kTile) {
+            const int i1 = std::min(i0 + kTile, span);
+            for (int i = i0; i < i1; ++i)
+                for (int j = j0; j < j1; ++j) {
+                    if (!computed[size_t(j)]) continue;
+                    const int y = area.Top + j;
+                    paintPixel(i, j, viewRow(y) + 4 * i);
+                    if (MaskOut)
+                        MaskOut[stride * size_t(y) + size_t(area.Left + i)] =
+                            maskAtQ.At(size_t(i), rowN[size_t(j)]);
+                }
+        }
+        // Rows in order: a copied row takes the finished (transformed) row above it.
+        for (int j = j0; j < j1; ++j) {
+            const int y = area.Top + j;
+            uint8_t* row = viewRow(y);
+            if (computed[size_t(j)]) {
+                if (transform) GlobalCMS->TransformPixels(row, row, span);
+                continue;
+            }
+            std::memcpy(row, viewRow(y - 1), rowBytes);
+            if (MaskOut) {
+                uint8_t* maskRow = MaskOut + stride * size_t(y) + size_t(area.Left);
+                std::memcpy(maskRow, maskRow - stride, size_t(span));
+            }
+        }
     }
     ClearRect(FDisplayRect);
 }
