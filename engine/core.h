@@ -304,6 +304,76 @@ public:
     void ResetRegionFromOriginal();
     void RefreshTmpOriginal();
 
+    // ---- adjustments (core_adjust.cpp) ----
+    // Kind 5 works on the preview region, any other Kind on the target (unless noted).
+    // Per-plane levels with gamma 1, then the master levels with Gamma.
+    void ApplyLevels(const TDABLayer::TLevelPoints& Master, const TDABLayer::TLevelPoints& PointsR,
+                     const TDABLayer::TLevelPoints& PointsG, const TDABLayer::TLevelPoints& PointsB, double Gamma,
+                     int Kind);
+    void ApplyColorBalance(TDABLayer::TZoneShifts CyanRed, TDABLayer::TZoneShifts MagentaGreen,
+                           TDABLayer::TZoneShifts YellowBlue, int8_t PickR, int8_t PickG, int8_t PickB,
+                           uint8_t PickLevel, int8_t Brightness, bool PreserveLuminosity, int Kind);
+    // Hue in degrees, Saturation and Lightness in 1/240 steps; in step 1 any Kind but 5
+    // changes the output layer.
+    void AdjustHueSaturation(int Hue, int Saturation, int Lightness, int Kind);
+    // Kind 1 the target, 5 the region; other kinds throw TDocumentError.
+    void Desaturate(int Kind);
+    void Sepia(int Hue, int Saturation, int Lightness, int Kind);
+    // Levels, then Amount (0..5) of the high-key colour overlaid in five passes.
+    void HighKey(int ColourR, int ColourG, int ColourB, double Amount, const TDABLayer::TLevelPoints& Master,
+                 const TDABLayer::TLevelPoints& PointsR, const TDABLayer::TLevelPoints& PointsG,
+                 const TDABLayer::TLevelPoints& PointsB, double Gamma, int Kind);
+    // Per-channel black and white points of the target from a 500-pixel sample; clips
+    // in percent.
+    void AutoColor(bool AutoClip, bool LimitCast, double BlackClip, double WhiteClip);
+    void AutoLevel();
+    // Master levels and a saturation boost from a 4 × 4 block sample of the target;
+    // Kind 1 changes the target, Kind 5 the region (read from the backup).
+    void AutoBalance(int Kind, double LowTrim, double HighTrim);
+    void CorrectRedEye(int Value1, int Value2, int Value3, double Real1, double Real2, int Kind);
+    // Grows the main selection Count times inside Rect; the last grow step's result.
+    int GrowRedEyeSelection(const TRect& Rect, int Count);
+    void Deselect();
+    void ToggleSelectionActive();
+    void FeatherSelection(double Radius);
+
+    // ---- filters with previews (core_filters.cpp) ----
+    void CreateSoftBlurProxy();
+    void SaveSoftBlurProxy();
+    void RestoreSoftBlurProxy();
+    void FreeSoftBlurProxyCopy();
+    void FreeSoftBlurProxy();
+    // Soft focus of the target, blurred at 10 % and blended back by Opacity (0..1).
+    void SoftBlur(int Percent, int Brightness, double Radius, double Opacity, int Contrast);
+    // The same into the preview region through the proxy; Scale is the view's zoom / 100.
+    void PreviewSoftBlur(int Percent, int Brightness, double Radius, double Opacity, int Contrast, double Scale);
+    bool CreateBlurWorkLayer();
+    void FreeBlurWorkLayer();
+    void UnsharpMask(int Threshold, int Kind, double Radius, double Amount, double Scale);
+    // Full recomputes the blurred copy; otherwise only the amount or threshold changed.
+    void PreviewUnsharp(int Threshold, bool Full, double Radius, double Amount, double Scale);
+    bool CreateShadowHighlightLayers();
+    void FreeShadowHighlightLayers();
+    void ShadowHighlight(int ColourCorrect, const TDABLayer::TToneRangePass& Shadow,
+                         const TDABLayer::TToneRangePass& Highlight, double Scale, int Kind);
+    // Recomputes on the region only the stages whose flag is set, from the cached layers.
+    void PreviewShadowHighlight(int ColourCorrect, const TDABLayer::TToneRangePass& Shadow,
+                                const TDABLayer::TToneRangePass& Highlight, double Scale, bool ShadowChanged,
+                                bool ShadowFull, bool ShadowTonal, bool HighlightFull, bool HighlightTonal);
+
+    // ---- face auto-selection (core_faces.cpp) ----
+    // The skin of every detected face that is mostly skin becomes the main selection;
+    // sets FFWidth (0 when no face), FFacePos and prFwidth.
+    void AutoSelectFaces();
+    // Adds the skin of every face and the matching skin of the photo, eyes and mouths
+    // cut out, to the main selection; keeps the feature ellipses.
+    void AutoSelectFacesInSelection();
+    // The photo's pixels matching the skin sampled inside Rect; face width from
+    // FUserFaceWidth.
+    void SelectSkinByRect(const TRect& Rect);
+    // "cAutoFace" = 1 under the edition's root key when that key exists.
+    void WriteAutoFaceFlag();
+
     // ---- geometry and layers ----
     int FWidth = 0;
     int FHeight = 0;
@@ -359,8 +429,41 @@ public:
     int FDpi = 0;
     std::unique_ptr<ImageMetadata> FIOParams;
 
+    // ---- filter work objects (core_filters.cpp) ----
+    std::unique_ptr<TDABLayer> FSoftBlurProxy;
+    std::unique_ptr<TDABSelect> FSoftBlurProxySelection;
+    std::unique_ptr<TDABLayer> FSoftBlurProxyCopy;
+    double FSoftBlurScale = 1;
+    std::unique_ptr<TDABLayer> FBlurWorkLayer;
+    std::unique_ptr<TDABSelect> FBlurWorkSelection;
+    std::unique_ptr<TDABLayer> FShadowResult;
+    std::unique_ptr<TDABLayer> FShadowPass;
+    std::unique_ptr<TDABLayer> FHighlightPass;
+    std::unique_ptr<TDABLayer> FShadowCache;
+    std::unique_ptr<TDABLayer> FHighlightCache;
+    std::unique_ptr<TDABSelect> FShadowHighlightSelection;
+    std::unique_ptr<TChannel> FShadowLuma;
+    std::unique_ptr<TChannel> FHighlightLuma;
+    // ---- face auto-selection (core_faces.cpp) ----
+    struct TFeatureEllipse {
+        int32_t CX = 0, CY = 0, RX = 0, RY = 0; // centre and half-axes, reduced pixels
+    };
+    int FUserFaceWidth = 0; // set by the face-width tool while it selects
+    std::vector<TFeatureEllipse> FEyeEllipses1;
+    std::vector<TFeatureEllipse> FEyeEllipses2;
+    std::vector<TFeatureEllipse> FMouthEllipses;
+
 private:
     TMyFilter();
+    // ---- adjustment internals (core_adjust.cpp) ----
+    // The preview region for Kind 5, else the target; null without a region.
+    TDABLayer* KindLayer(int Kind) const;
+    // The region selection's bounds when active, else the whole region.
+    TRect RegionRect() const;
+    // Marks the target's selected bounds (else its rectangle) and returns that rectangle.
+    TRect MarkTargetBox();
+    // Marks the main selection's bounds when active, else the whole image.
+    void MarkSelectionBox();
     // Size check and the layers both constructors make: original loaded from the planes,
     // main selection, 1 × 1 HP and LM, output copy, selection attached, target output.
     void InitFromPlanes(const uint8_t* R, const uint8_t* G, const uint8_t* B, int W, int H);

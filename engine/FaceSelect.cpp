@@ -1,0 +1,61 @@
+#include "engine/FaceSelect.h"
+
+#include <algorithm>
+#include <string>
+
+#include "facefind/visagefind.h"
+#include "platform/Folders.h"
+
+namespace tessel {
+
+namespace {
+
+int32_t cascadeDetector(int32_t Width, int32_t Height, const uint8_t* Pixels, int32_t* Out,
+                        int32_t Capacity) {
+    const std::string cascade =
+        (programFolder() / "HaarCascade" / "haarcascade_frontalface_alt.xml").string();
+    return detectface(Width, Height, 24, Pixels, cascade.c_str(), Out, Capacity);
+}
+
+TFaceDetector& currentDetector() {
+    static TFaceDetector detector = cascadeDetector;
+    return detector;
+}
+
+// The first room offered to the detector.
+constexpr int32_t kFirstRoom = 100;
+
+} // namespace
+
+void SetFaceDetector(TFaceDetector Detector) {
+    currentDetector() = Detector ? std::move(Detector) : TFaceDetector(cascadeDetector);
+}
+
+std::vector<TFaceBox> DetectFaces(int Width, int Height, const uint8_t* Pixels) {
+    std::vector<int32_t> list(size_t(4) * kFirstRoom, 0);
+    int32_t room = kFirstRoom;
+    int32_t n = currentDetector()(Width, Height, Pixels, list.data(), room);
+    if (n > room) {
+        room = n;
+        list.assign(size_t(4) * size_t(room), 0);
+        n = currentDetector()(Width, Height, Pixels, list.data(), room);
+    }
+    n = std::clamp(n, 0, room); // a second look may find more than the room it was given
+    std::vector<TFaceBox> faces(static_cast<size_t>(n));
+    for (size_t i = 0; i < faces.size(); ++i)
+        std::copy_n(list.begin() + long(4 * i), 4, faces[i].begin());
+    return faces;
+}
+
+void ReducedFaceSize(int W, int H, int& ReducedW, int& ReducedH) {
+    ReducedW = W, ReducedH = H;
+    if (W < H && W > 1000) {
+        ReducedW = 1000;
+        ReducedH = int(int64_t(1000) * H / W);
+    } else if (W >= H && H > 1000) {
+        ReducedH = 1000;
+        ReducedW = int(int64_t(1000) * W / H);
+    }
+}
+
+} // namespace tessel

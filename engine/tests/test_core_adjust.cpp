@@ -1,0 +1,245 @@
+// Adjustments, automatic corrections and the filters with previews of the document.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "DocumentFixture.h"
+#include "engine/core.h"
+
+namespace tessel {
+namespace {
+
+using test::LayerChecksum;
+
+// A W × H document whose pixel (x, y) has the colour Colour(x, y) (red, green, blue).
+std::unique_ptr<TMyFilter> MakeDocument(int W, int H,
+                                        const std::function<std::array<int, 3>(int, int)>& Colour) {
+    std::vector<uint8_t> r(size_t(W) * H), g(r.size()), b(r.size());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const auto c = Colour(x, y);
+            const size_t i = size_t(y) * W + x;
+            r[i] = uint8_t(c[0]), g[i] = uint8_t(c[1]), b[i] = uint8_t(c[2]);
+        }
+    return TMyFilter::CreateFromPlanes(r.data(), g.data(), b.data(), W, H, nullptr);
+}
+
+std::unique_ptr<TMyFilter> FlatDocument(int W, int H, int Value) {
+    return MakeDocument(W, H, [&](int, int) { return std::array<int, 3>{Value, Value, Value}; });
+}
+
+// A document whose whole view at zoom 100 is the preview region, backed up.
+void OpenWholeRegion(TMyFilter& Doc) {
+    Doc.CreateRegion(100, {0, 0}, {0, 0, Doc.GetWidth(), Doc.GetHeight()});
+    ASSERT_TRUE(Doc.FRegion);
+    ASSERT_EQ(Doc.FRegion->W, Doc.GetWidth());
+    ASSERT_EQ(Doc.FRegion->H, Doc.GetHeight());
+    Doc.BeginBackup(osPreview);
+}
+
+// The largest difference between two layers' colour planes.
+int MaxDifference(const TDABLayer& A, const TDABLayer& B) {
+    int worst = 0;
+    for (const auto plane : {&TDABLayer::R, &TDABLayer::G, &TDABLayer::B})
+        for (int x = 0; x < A.W; ++x)
+            for (int y = 0; y < A.H; ++y)
+                worst = std::max(worst, std::abs((A.*plane).Column(x)[y] - (B.*plane).Column(x)[y]));
+    return worst;
+}
+
+TEST(AutoCorrections, ImagesWithoutToneRangeStayUnchangedAndUnmarked) {
+    // Only black and white: no level between 1 and 254 to stretch.
+    auto blackWhite = MakeDocument(40, 30, [](int x, int) {
+        const int v = x % 2 ? 255 : 0;
+        return std::array<int, 3>{v, v, v};
+    });
+    const uint64_t before = LayerChecksum(*blackWhite->FTarget);
+    blackWhite->AutoLevel();
+    EXPECT_EQ(LayerChecksum(*blackWhite->FTarget), before);
+    EXPECT_TRUE(RectIsEmpty(blackWhite->FHistoryRect));
+
+    for (bool autoClip : {true, false}) {
+        auto flat = FlatDocument(64, 48, 128);
+        const uint64_t flatBefore = LayerChecksum(*flat->FTarget);
+        flat->AutoColor(autoClip, true, 0.5, 0.5);
+        flat->AutoBalance(osOutput, 5, 5);
+        EXPECT_EQ(LayerChecksum(*flat->FTarget), flatBefore) << "AutoClip " << autoClip;
+    }
+}
+
+TEST(AutoCorrections, AutoLevelStretchesEachChannel) {
+    auto doc = MakeDocument(100, 20, [](int x, int) { return std::array<int, 3>{60 + x, 40 + x, 80 + x}; });
+    doc->AutoLevel();
+    for (const TChannel* plane : {&doc->FTarget->R, &doc->FTarget->G, &doc->FTarget->B}) {
+        EXPECT_LE(plane->Column(0)[0], 3);
+        EXPECT_GE(plane->Column(99)[0], 252);
+    }
+    EXPECT_EQ(doc->FHistoryRect, (TRect{0, 0, 100, 20}));
+}
+
+TEST(AutoCorrections, AutoColorRemovesAColourCastAndSurvivesVeryWidePhotos) {
+    // A blue-tinted grey ramp: the white and black points take the tint out.
+    auto doc = MakeDocument(200, 150, [](int x, int y) {
+        const int v = 30 + (x + y) * 190 / 350;
+        return std::array<int, 3>{v, v, std::min(v + 12, 255)};
+    });
+    doc->AutoColor(true, false, 0.5, 0.5);
+    const int x = 100, y = 75;
+    EXPECT_LE(std::abs(doc->FTarget->B.Column(x)[y] - doc->FTarget->R.Column(x)[y]), 6);
+
+    // 5000 × 2: the 500-pixel sample keeps at least one row.
+    auto wide = MakeDocument(5000, 2, [](int x, int) { return std::array<int, 3>{x % 256, 100, 50}; });
+    wide->AutoColor(true, true, 0.5, 0.5);
+    wide->AutoBalance(osOutput, 5, 5);
+}
+
+TEST(AutoCorrections, AutoBalanceBrightensADarkPhoto) {
+    auto doc = MakeDocument(160, 120, [](int x, int y) {
+        const int v = 10 + (x * 7 + y * 3) % 70;
+        return std::array<int, 3>{v + 10, v, v};
+    });
+    const int before = doc->FTarget->G.Column(80)[60];
+    doc->AutoBalance(osOutput, 5, 5);
+    EXPECT_GT(doc->FTarget->G.Column(80)[60], before);
+}
+
+TEST(Adjustments, DesaturateRefusesOtherLayers) {
+    auto doc = FlatDocument(8, 8, 90);
+    try {
+        doc->Desaturate(osOrig);
+        FAIL() << "no exception";
+    } catch (const TDocumentError& e) {
+        EXPECT_STREQ(e.what(), "Desaturate: Unsupported Layer");
+    }
+}
+
+TEST(Adjustments, LevelsOnTheRegionLeaveTheTargetAndMarkNothing) {
+    auto doc = MakeDocument(50, 40, [](int x, int y) { return std::array<int, 3>{x * 4, y * 5, 100}; });
+    OpenWholeRegion(*doc);
+    const uint64_t target = LayerChecksum(*doc->FTarget), region = LayerChecksum(*doc->FRegion);
+    const TDABLayer::TLevelPoints identity, master{20, 230, 0, 255};
+    doc->ApplyLevels(master, identity, identity, identity, 1.0, osPreview);
+    EXPECT_EQ(LayerChecksum(*doc->FTarget), target);
+    EXPECT_NE(LayerChecksum(*doc->FRegion), region);
+    EXPECT_TRUE(RectIsEmpty(doc->FHistoryRect));
+    doc->ApplyLevels(master, identity, identity, identity, 1.0, osOutput);
+    EXPECT_EQ(MaxDifference(*doc->FTarget, *doc->FRegion), 0);
+}
+
+// ---- filters ----
+
+// A pattern mirrored left to right and top to bottom.
+std::unique_ptr<TMyFilter> MirroredPattern(int W, int H) {
+    return MakeDocument(W, H, [=](int x, int y) {
+        const int mx = std::min(x, W - 1 - x), my = std::min(y, H - 1 - y);
+        const int v = (mx / 7 + my / 5) % 2 ? 230 : 20;
+        return std::array<int, 3>{v, 255 - v, (mx * 3) % 256};
+    });
+}
+
+TEST(SoftFocus, BlursTheLastColumnAndRowLikeTheFirst) {
+    auto doc = MirroredPattern(200, 120);
+    doc->SoftBlur(100, 0, 30, 1.0, 0);
+    const TDABLayer& t = *doc->FTarget;
+    int worst = 0;
+    for (int x = 0; x < t.W; ++x)
+        for (int y = 0; y < t.H; ++y)
+            worst = std::max({worst, std::abs(t.G.Column(x)[y] - t.G.Column(t.W - 1 - x)[y]),
+                              std::abs(t.G.Column(x)[y] - t.G.Column(x)[t.H - 1 - y])});
+    EXPECT_LE(worst, 2);
+}
+
+TEST(SoftFocus, ProxyScaleAndPreviewZoom) {
+    auto big = FlatDocument(500, 400, 100);
+    OpenWholeRegion(*big);
+    big->CreateSoftBlurProxy();
+    ASSERT_TRUE(big->FSoftBlurProxy);
+    EXPECT_NEAR(big->FSoftBlurScale, 0.707, 0.001);
+    EXPECT_EQ(big->FSoftBlurProxy->W, 354);
+    EXPECT_EQ(big->FSoftBlurProxy->H, 283);
+
+    // A 200 × 200 region is not reduced, and the zoom still scales the radius.
+    auto doc = MirroredPattern(200, 200);
+    OpenWholeRegion(*doc);
+    doc->CreateSoftBlurProxy();
+    doc->SaveSoftBlurProxy();
+    EXPECT_EQ(doc->FSoftBlurProxy->W, 200);
+    const auto preview = [&](double Scale) {
+        doc->RestoreSoftBlurProxy();
+        doc->RestoreBackup();
+        doc->PreviewSoftBlur(100, 0, 2, 1.0, 0, Scale);
+        return LayerChecksum(*doc->FRegion);
+    };
+    EXPECT_NE(preview(1.0), preview(3.0));
+    EXPECT_EQ(preview(1.0), preview(1.0));
+}
+
+TEST(Unsharp, PreviewsEqualTheFullResultAtZoom100) {
+    auto doc = test::PortraitDocument();
+    OpenWholeRegion(*doc);
+    ASSERT_TRUE(doc->CreateBlurWorkLayer());
+    const auto full = [&](double Amount) {
+        doc->RestoreBackup();
+        doc->PreviewUnsharp(1, true, 3, Amount, 1.0);
+        return LayerChecksum(*doc->FRegion);
+    };
+    const uint64_t strong = full(1.5), weak = full(0.5);
+    // Only the amount changed: the kept blur gives the same pixels as a fresh one.
+    doc->RestoreBackup();
+    doc->PreviewUnsharp(1, true, 3, 0.5, 1.0);
+    doc->RestoreBackup();
+    doc->PreviewUnsharp(1, false, 3, 1.5, 1.0);
+    EXPECT_EQ(LayerChecksum(*doc->FRegion), strong);
+    EXPECT_NE(strong, weak);
+
+    doc->UnsharpMask(1, osOutput, 3, 1.5, 1.0);
+    EXPECT_EQ(MaxDifference(*doc->FTarget, *doc->FRegion), 0);
+}
+
+TDABLayer::TToneRangePass ShadowPass(double Amount) {
+    return {Amount, 0.2, 20, 30, 115, 115, 200};
+}
+TDABLayer::TToneRangePass HighlightPass(double Amount) {
+    return {Amount, 1.11, 20, 55, 140, 140, 225};
+}
+
+TEST(ShadowHighlight, BothAmountsZeroChangeAndMarkNothing) {
+    auto doc = test::PortraitDocument();
+    OpenWholeRegion(*doc);
+    ASSERT_TRUE(doc->CreateShadowHighlightLayers());
+    const uint64_t target = LayerChecksum(*doc->FTarget), region = LayerChecksum(*doc->FRegion);
+    doc->ShadowHighlight(0, ShadowPass(0), HighlightPass(0), 1.0, osOutput);
+    EXPECT_EQ(LayerChecksum(*doc->FTarget), target);
+    EXPECT_TRUE(RectIsEmpty(doc->FHistoryRect));
+    doc->PreviewShadowHighlight(0, ShadowPass(0), HighlightPass(0), 1.0, true, true, true, true, true);
+    EXPECT_EQ(LayerChecksum(*doc->FRegion), region);
+}
+
+TEST(ShadowHighlight, CachedPreviewsFollowTheFullResult) {
+    auto doc = test::PortraitDocument();
+    OpenWholeRegion(*doc);
+    ASSERT_TRUE(doc->CreateShadowHighlightLayers());
+    struct Case {
+        double Shadow, Highlight;
+    };
+    for (const Case c : {Case{0.5, 0}, Case{0, 0.4}, Case{0.6, 0.3}}) {
+        doc->RestoreBackup();
+        doc->PreviewShadowHighlight(10, ShadowPass(c.Shadow), HighlightPass(c.Highlight), 1.0, true, true,
+                                    true, true, true);
+        auto reference = test::PortraitDocument();
+        reference->ShadowHighlight(10, ShadowPass(c.Shadow), HighlightPass(c.Highlight), 1.0, osOutput);
+        EXPECT_LE(MaxDifference(*doc->FRegion, *reference->FTarget), 1)
+            << "shadow " << c.Shadow << " highlight " << c.Highlight;
+    }
+    // Only the highlight amount changed: a mix of the cached passes.
+    doc->RestoreBackup();
+    doc->PreviewShadowHighlight(10, ShadowPass(0.6), HighlightPass(0.3), 1.0, false, false, false, false,
+                                false);
+    auto reference = test::PortraitDocument();
+    reference->ShadowHighlight(10, ShadowPass(0.6), HighlightPass(0.3), 1.0, osOutput);
+    EXPECT_LE(MaxDifference(*doc->FRegion, *reference->FTarget), 1);
+}
+
+} // namespace
+} // namespace tessel

@@ -1,0 +1,128 @@
+// Face auto-selection: detection room, the reduced size, and the skin of a real portrait.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DocumentFixture.h"
+#include "engine/FaceSelect.h"
+#include "engine/core.h"
+#include "platform/Settings.h"
+
+namespace tessel {
+namespace {
+
+// Restores the library detector when a test ends.
+class FaceDetectorTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetFaceDetector(nullptr); }
+};
+
+TEST_F(FaceDetectorTest, AsksAgainWithRoomForAllFaces) {
+    std::vector<int32_t> capacities;
+    SetFaceDetector([&](int32_t, int32_t, const uint8_t*, int32_t* Out, int32_t Capacity) {
+        capacities.push_back(Capacity);
+        const int32_t found = 101;
+        for (int32_t i = 0; i < std::min(found, Capacity); ++i) {
+            const int32_t box[4] = {i, i + 10, 2 * i, 2 * i + 12};
+            std::copy_n(box, 4, Out + 4 * i);
+        }
+        return found;
+    });
+    const uint8_t pixel[3] = {0, 0, 0};
+    const std::vector<TFaceBox> faces = DetectFaces(1, 1, pixel);
+    EXPECT_EQ(capacities, (std::vector<int32_t>{100, 101}));
+    ASSERT_EQ(faces.size(), 101u);
+    EXPECT_EQ(faces[100], (TFaceBox{100, 110, 200, 212}));
+}
+
+TEST_F(FaceDetectorTest, KeepsWithinTheRoomWhenTheSecondLookFindsMore) {
+    int calls = 0;
+    SetFaceDetector(
+        [&](int32_t, int32_t, const uint8_t*, int32_t*, int32_t) { return ++calls == 1 ? 120 : 150; });
+    const uint8_t pixel[3] = {0, 0, 0};
+    EXPECT_EQ(DetectFaces(1, 1, pixel).size(), 120u);
+}
+
+TEST(FaceSelect, ReducedSizeKeepsTheShorterSideAtMost1000) {
+    struct Case {
+        int W, H, RW, RH;
+    };
+    for (const Case c : {Case{3000, 4000, 1000, 1333}, Case{4000, 3000, 1333, 1000}, Case{800, 600, 800, 600},
+                         Case{1001, 60000, 1000, 59940}}) {
+        int w = 0, h = 0;
+        ReducedFaceSize(c.W, c.H, w, h);
+        EXPECT_EQ(w, c.RW) << c.W << " x " << c.H;
+        EXPECT_EQ(h, c.RH) << c.W << " x " << c.H;
+    }
+}
+
+TEST_F(FaceDetectorTest, NoFaceLeavesAnEmptyActiveSelection) {
+    SetFaceDetector([](int32_t, int32_t, const uint8_t*, int32_t*, int32_t) { return 0; });
+    auto doc = test::PortraitDocument();
+    doc->FFacePos = {7, 9};
+    doc->AutoSelectFaces();
+    EXPECT_EQ(doc->FFWidth, 0);
+    EXPECT_EQ(doc->FFacePos, (TPoint{7, 9}));
+    EXPECT_TRUE(doc->FSelection->HasSelection);
+    TRect bounds;
+    doc->FSelection->GetBounds(bounds);
+    EXPECT_TRUE(RectIsEmpty(bounds));
+}
+
+TEST_F(FaceDetectorTest, SkinByRectFollowsTheUserFaceWidth) {
+    auto doc = test::PortraitDocument();
+    doc->FUserFaceWidth = 200;
+    doc->SelectSkinByRect({40, 60, 60, 80}); // a cheek of the face crop
+    EXPECT_EQ(doc->FFWidth, 160);
+    EXPECT_EQ(doc->FRetouchParams.prFwidth, 160);
+    EXPECT_GT(doc->FSelection->Mask.Column(50)[70], 127);
+
+    // An inverted rectangle samples nothing and selects nothing.
+    doc->SelectSkinByRect({60, 80, 40, 60});
+    TRect bounds;
+    doc->FSelection->GetBounds(bounds);
+    EXPECT_TRUE(RectIsEmpty(bounds));
+    EXPECT_EQ(doc->FFWidth, 160);
+}
+
+// The share of selected pixels (mask above 127) in a box of the document.
+double SelectedShare(const TDABSelect& Selection, const TRect& Box) {
+    int selected = 0, all = 0;
+    for (int x = Box.Left; x < Box.Right; ++x)
+        for (int y = Box.Top; y < Box.Bottom; ++y, ++all)
+            selected += Selection.Mask.Column(x)[y] > 127;
+    return double(selected) / all;
+}
+
+TEST(FaceSelectPortrait, SelectsTheSkinOfTheRealFaceWithoutEyesAndMouth) {
+    const test::TPicturePlanes planes(
+        readImageFile(TESSEL_TEST_FIXTURES "/../../../facefind/tests/fixtures/astronaut.png"));
+    auto doc = planes.Document();
+    doc->AutoSelectFaces();
+    ASSERT_GT(doc->FFWidth, 50);
+    EXPECT_EQ(doc->FRetouchParams.prFwidth, doc->FFWidth);
+    // The face centre lies between the eyes and the chin.
+    EXPECT_NEAR(doc->FFacePos.X, 225, 25);
+    EXPECT_NEAR(doc->FFacePos.Y, 115, 25);
+    const TDABSelect& s = *doc->FSelection;
+    // Boxes marked by hand on the fixture.
+    EXPECT_GT(SelectedShare(s, {190, 118, 204, 130}), 0.9) << "left cheek";
+    EXPECT_GT(SelectedShare(s, {248, 118, 260, 130}), 0.9) << "right cheek";
+    EXPECT_LT(SelectedShare(s, {199, 99, 209, 103}), 0.2) << "left eye";
+    EXPECT_LT(SelectedShare(s, {243, 100, 253, 105}), 0.2) << "right eye";
+    EXPECT_LT(SelectedShare(s, {212, 145, 234, 155}), 0.2) << "mouth";
+    EXPECT_LT(SelectedShare(s, {20, 20, 60, 60}), 0.05) << "background";
+}
+
+TEST(FaceSelectPortrait, AutoFaceFlagNeedsTheEditionKey) {
+    auto doc = test::PortraitDocument();
+    SettingsStore& store = SettingsStore::user();
+    doc->WriteAutoFaceFlag();
+    EXPECT_FALSE(store.valueExists(editionRoot(), "cAutoFace"));
+    store.writeInteger(editionRoot(), "Marker", 1);
+    doc->WriteAutoFaceFlag();
+    EXPECT_EQ(store.readInteger(editionRoot(), "cAutoFace"), 1);
+}
+
+} // namespace
+} // namespace tessel
