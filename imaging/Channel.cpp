@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <numbers>
 
 #include "imaging/Channel_resample.h"
+#include "imaging/Lanes.h"
 
 namespace tessel {
 
@@ -15,7 +15,10 @@ using detail::forEachTiled;
 using detail::roundEven;
 using detail::roundIndex;
 using detail::roundQuotient;
+using detail::TBytes32;
+using detail::TInts8;
 using detail::truncIndex;
+using detail::TWords16;
 
 TChannel::TChannel(int Width, int Height) : TChannel(Width, Height, 0, 0) {}
 
@@ -248,57 +251,162 @@ template <class Real> std::vector<TRange> forwardRowRanges(const std::vector<Rea
     return r;
 }
 
-// Box averages of src over cols[j] × rows[i] into write(j, i, value): round(sum / area),
-// where the area counts the whole box and the sum the pixels of src inside it (outside
-// reads 0); an empty box gives 255. Box ranges must not move backwards as j grows.
-template <class Write>
-void boxAverage(const TPixelArray& src, const std::vector<TRange>& cols, const std::vector<TRange>& rows,
-                Write write) {
-    const int w = src.width(), h = src.height();
-    const size_t n = rows.size();
-    // Row ranges clipped to the plane, as prefix indexes.
-    std::vector<TRange> clipped(n);
-    for (size_t i = 0; i < n; ++i) {
-        const int lo = std::clamp(rows[i].lo, 0, h), hi = std::clamp(rows[i].hi + 1, 0, h);
-        clipped[i] = {lo, std::max(lo, hi)};
+// Sums of the given source columns (at least one) for every row, 32 rows at a time:
+// 16-bit sums over up to 257 columns (at most 65535), added up in 32 bits.
+TESSEL_LANE_CLONES
+void sumColumns(const uint8_t* const* columns, int count, int h, int32_t* sums) {
+    constexpr int kWordColumns = 257;
+    const int blocks = h / 32 * 32;
+    for (int c0 = 0; c0 < count; c0 += kWordColumns) {
+        const int c1 = std::min(count, c0 + kWordColumns);
+        for (int y = 0; y < blocks; y += 32) {
+            TWords16 lo = {}, hi = {};
+            for (int c = c0; c < c1; ++c) {
+                TBytes32 b;
+                TWords16 l, u;
+                detail::loadLanes(b, columns[c] + y);
+                detail::widenBytes(b, l, u);
+                lo += l;
+                hi += u;
+            }
+            TInts8 part[4];
+            detail::widenWords(lo, part[0], part[1]);
+            detail::widenWords(hi, part[2], part[3]);
+            for (int q = 0; q < 4; ++q) {
+                if (c0 > 0) {
+                    TInts8 before;
+                    detail::loadLanes(before, sums + y + 8 * q);
+                    part[q] += before;
+                }
+                detail::storeLanes(sums + y + 8 * q, part[q]);
+            }
+        }
     }
-    // Row-box sums of the source columns the current boxes use, oldest first.
-    struct TColumnSums {
-        int column;
-        std::vector<uint32_t> sums;
-    };
-    std::deque<TColumnSums> window;
-    std::vector<uint32_t> prefix(size_t(h) + 1);
-    const auto columnSums = [&](int c, std::vector<uint32_t>& sums) {
-        const uint8_t* col = src[c];
-        uint32_t sum = 0;
-        for (int y = 0; y < h; ++y)
-            prefix[size_t(y) + 1] = sum += col[y];
-        sums.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            sums[i] = prefix[size_t(clipped[i].hi)] - prefix[size_t(clipped[i].lo)];
-    };
-    std::vector<int64_t> acc(n);
+    for (int y = blocks; y < h; ++y) {
+        int32_t sum = 0;
+        for (int c = 0; c < count; ++c)
+            sum += columns[c][y];
+        sums[y] = sum;
+    }
+}
+
+// Columns whose three-row sums stay within 16 bits (85 × 3 × 255 = 65025).
+constexpr int kHalfStepColumns = 85;
+
+// The sums over the given columns of rows 2i − 1, 2i and 2i + 1 for 16 outputs from row
+// y = 2i: each 16-bit lane of a load at y holds rows (2i, 2i + 1), one at y − 1 rows
+// (2i − 1, 2i).
+inline void halfStepSums(const uint8_t* const* columns, int count, int y, TInts8& lo, TInts8& hi) {
+    TWords16 sum = {};
+    for (int c = 0; c < count; ++c) {
+        TWords16 pair, before;
+        detail::loadLanes(pair, columns[c] + y);
+        detail::loadLanes(before, columns[c] + y - 1);
+        sum += (pair & 0xFF) + (pair >> 8) + (before & 0xFF);
+    }
+    detail::widenWords(sum, lo, hi);
+}
+
+// out[i] = round(the sum over the columns (at most kHalfStepColumns) of rows 2i − 1 .. 2i + 1
+// / area) for i in [i0, i1), i0 ≥ 1, 32 outputs at a time: the boxes of a vertical step of
+// exactly 2. Returns the first i not done. The columns `ahead` (those the next box adds) are
+// fetched into the cache along the way.
+TESSEL_LANE_CLONES
+int halfStepBoxes(const uint8_t* const* columns, int count, const uint8_t* const* ahead, int aheadCount,
+                  int i0, int i1, float area, uint8_t* out) {
+    int i = i0;
+    for (; i + 32 <= i1; i += 32) {
+        for (int k = 0; k < aheadCount; ++k)
+            __builtin_prefetch(ahead[k] + 2 * i);
+        TInts8 a, b, c, d;
+        halfStepSums(columns, count, 2 * i, a, b);
+        halfStepSums(columns, count, 2 * i + 32, c, d);
+        detail::roundQuotientLanes(area, a, b, c, d);
+        detail::storeAsBytes(out + i, a, b, c, d);
+    }
+    return i;
+}
+
+// Row boxes of a resampler: each output row's rows clipped to the plane and its full
+// height, and the run of rows [halfFrom, halfTo) whose boxes are 2i − 1 .. 2i + 1 inside
+// the plane (a vertical step of exactly 2).
+struct TRowBoxes {
+    std::vector<TRange> clipped; // hi exclusive
+    std::vector<int> heights;    // 0 for an empty box
+    int halfFrom = 0, halfTo = 0;
+
+    TRowBoxes(const std::vector<TRange>& rows, int h) : clipped(rows.size()), heights(rows.size()) {
+        const int n = int(rows.size());
+        for (int i = 0; i < n; ++i) {
+            const TRange& r = rows[size_t(i)];
+            const int lo = std::clamp(r.lo, 0, h), hi = std::clamp(r.hi + 1, 0, h);
+            clipped[size_t(i)] = {lo, std::max(lo, hi)};
+            heights[size_t(i)] = std::max(0, r.hi - r.lo + 1);
+        }
+        const auto halfStep = [&](int i) {
+            return rows[size_t(i)].lo == 2 * i - 1 && rows[size_t(i)].hi == 2 * i + 1;
+        };
+        int i = 1;
+        while (i < n && !halfStep(i))
+            ++i;
+        halfFrom = i;
+        while (i < n && halfStep(i) && 2 * i + 1 < h)
+            ++i;
+        halfTo = i;
+    }
+};
+
+// Box averages of src over cols[j] × rows[i] into out[j][i]: round(sum / area), where the
+// area counts the whole box and the sum the pixels of src inside it (outside reads 0);
+// an empty box gives 255.
+void boxAverage(const TPixelArray& src, const std::vector<TRange>& cols, const std::vector<TRange>& rows,
+                TPixelArray& out) {
+    const int w = src.width(), h = src.height(), n = int(rows.size());
+    const TRowBoxes boxes(rows, h);
+    std::vector<int32_t> sums(static_cast<size_t>(h));
+    std::vector<const uint8_t*> columns;
     for (size_t j = 0; j < cols.size(); ++j) {
+        uint8_t* o = out[int(j)];
+        const int64_t cw = std::max(0, cols[j].hi - cols[j].lo + 1);
         const int c0 = std::max(cols[j].lo, 0), c1 = std::min(cols[j].hi, w - 1);
-        if (!window.empty() && window.front().column > c0) window.clear();
-        while (!window.empty() && window.front().column < c0)
-            window.pop_front();
-        for (int c = window.empty() ? c0 : std::max(c0, window.back().column + 1); c <= c1; ++c) {
-            window.push_back({c, {}});
-            columnSums(c, window.back().sums);
+        columns.clear();
+        for (int c = c0; c <= c1; ++c)
+            columns.push_back(src[c]);
+        const int count = int(columns.size());
+        // The source columns the next box adds to these.
+        for (int c = c1 + 1; j + 1 < cols.size() && c <= std::min(cols[j + 1].hi, w - 1); ++c)
+            columns.push_back(src[c]);
+        // Rows [from, to) a half step apart straight from the columns; the others one at a
+        // time from row sums, read off the columns when few rows are left, otherwise all
+        // summed at once.
+        int from = 0, to = 0;
+        if (count > 0 && count <= kHalfStepColumns && detail::quotientFitsLanes(3 * cw)) {
+            from = boxes.halfFrom;
+            to = halfStepBoxes(columns.data(), count, columns.data() + count, int(columns.size()) - count,
+                               from, boxes.halfTo, float(3 * cw), o);
         }
-        std::fill(acc.begin(), acc.end(), 0);
-        for (const TColumnSums& column : window) {
-            if (column.column > c1) break;
-            for (size_t i = 0; i < n; ++i)
-                acc[i] += column.sums[i];
-        }
-        const int64_t cw = int64_t(cols[j].hi) - cols[j].lo + 1;
-        for (size_t i = 0; i < n; ++i) {
-            const int64_t area = cw * (int64_t(rows[i].hi) - rows[i].lo + 1);
-            const bool empty = cw <= 0 || rows[i].hi < rows[i].lo;
-            write(int(j), int(i), empty ? 255 : roundQuotient(acc[i], area));
+        const bool fewLeft = to - from >= n / 2;
+        if (!fewLeft && count > 0) sumColumns(columns.data(), count, h, sums.data());
+        const auto rowSum = [&](int y) -> int64_t {
+            if (!fewLeft) return sums[size_t(y)];
+            int32_t sum = 0;
+            for (int c = 0; c < count; ++c)
+                sum += columns[size_t(c)][y];
+            return sum;
+        };
+        for (int i = 0; i < n; ++i) {
+            if (i == from) i = to;
+            if (i >= n) break;
+            const int64_t area = cw * boxes.heights[size_t(i)];
+            if (area == 0) {
+                o[i] = 255;
+                continue;
+            }
+            int64_t sum = 0;
+            if (count > 0)
+                for (int y = boxes.clipped[size_t(i)].lo; y < boxes.clipped[size_t(i)].hi; ++y)
+                    sum += rowSum(y);
+            o[i] = uint8_t(roundQuotient(sum, area));
         }
     }
 }
@@ -361,8 +469,7 @@ void TChannel::Resize(int W, int H) {
     const std::vector<float> U = positions(0.0f, sx, W), V = positions(0.0f, sy, H);
     TPixelArray out(W, H);
     if (sx >= 2)
-        boxAverage(Pixels_, centredRanges(U, sx, w), centredRanges(V, sy, h),
-                   [&](int j, int i, int value) { out[j][i] = uint8_t(value); });
+        boxAverage(Pixels_, centredRanges(U, sx, w), centredRanges(V, sy, h), out);
     else
         bilinearInto(Pixels_, U, V, out);
     for (int i = 0; i < H; ++i)
@@ -384,8 +491,7 @@ void TChannel::ResizeToWidth(int W) {
     if (k > 1)
         bilinearInto(Pixels_, U, V, out);
     else
-        boxAverage(Pixels_, forwardColumnRanges(U, step), forwardRowRanges(V, step),
-                   [&](int j, int i, int value) { out[j][i] = uint8_t(value); });
+        boxAverage(Pixels_, forwardColumnRanges(U, step), forwardRowRanges(V, step), out);
     for (int i = 0; i < H; ++i)
         ProgressBar().step();
     Pixels_ = std::move(out);
@@ -417,8 +523,7 @@ void TChannel::ResampleFrom(const TChannel& Source, const TRect& Rect) {
     const std::vector<float> V = positions(float(Rect.Top - Source.Top()), sy, h);
     if (sx >= 2)
         boxAverage(Source.Pixels_, centredRanges(U, sx, Source.Width()),
-                   centredRanges(V, sy, Source.Height()),
-                   [&](int j, int i, int value) { Pixels_[j][i] = uint8_t(value); });
+                   centredRanges(V, sy, Source.Height()), Pixels_);
     else
         bilinearInto(Source.Pixels_, U, V, Pixels_);
     for (int i = 0; i < h; ++i)
@@ -516,7 +621,11 @@ void TChannel::ResizeBlend(int W, int H, const TChannel& Reference, const TChann
                 if (edgeBilinear<double, false>(Pixels_, U[size_t(j)], V[size_t(i)], v)) mix(j, i, v);
             }
     } else {
-        boxAverage(Pixels_, forwardColumnRanges(U, sx), forwardRowRanges(V, sy), mix);
+        TPixelArray boxes(W, H);
+        boxAverage(Pixels_, forwardColumnRanges(U, sx), forwardRowRanges(V, sy), boxes);
+        for (int j = 0; j < W; ++j)
+            for (int i = 0; i < H; ++i)
+                mix(j, i, boxes[j][i]);
     }
     for (int i = 0; i < H; ++i)
         ProgressBar().step();

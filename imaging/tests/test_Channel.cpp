@@ -309,6 +309,30 @@ TEST(Channel, ResizeMatchesTheReference) {
     }
 }
 
+// Shrinking to half the height runs whole blocks of 32 rows at once; widths pick how many
+// columns each box sums (85 is the most the block sums hold), and planes of 255 reach the
+// largest sums.
+TEST(Channel, ResizeByHalfHeightMatchesTheReference) {
+    const std::array<int, 4> cases[] = {
+        {300, 140, 150, 70}, // both steps exactly 2
+        {301, 141, 150, 70}, // odd sizes: the steps are not 2
+        {151, 200, 75, 100}, // half the height, boxes of 2..4 columns
+        {168, 140, 2, 70},   // boxes of 43 and 85 columns
+        {400, 140, 3, 70},   // boxes too wide for the blocks
+        {2, 140, 1, 70},     // one output column
+        {300, 2, 150, 1},    // one output row
+    };
+    for (const auto& [w, h, W, H] : cases)
+        for (bool saturated : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << w << "x" << h << " -> " << W << "x" << H << " of 255 " << saturated);
+            const TChannel c = saturated ? test::filledPlane(w, h, 255) : randomPlane(w, h, 0, 0, 21);
+            TChannel resized = c;
+            resized.Resize(W, H);
+            EXPECT_TRUE(samePlane(resized, refResize(c, W, H)));
+        }
+}
+
 TEST(Channel, ResizeExtrapolatesWithoutWrapping) {
     TChannel c = planeOf({{200, 250}, {200, 250}});
     c.Resize(4, 2);
