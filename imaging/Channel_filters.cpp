@@ -5,12 +5,9 @@
 #include <cstring>
 #include <limits>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "imaging/Channel.h"
 #include "imaging/Channel_resample.h"
+#include "imaging/Lanes.h"
 
 namespace tessel {
 
@@ -19,6 +16,8 @@ using detail::roundDiv;
 using detail::roundIndex;
 using detail::roundQuotient;
 using detail::TColumnReader;
+using detail::TInts8;
+using detail::TWords16;
 
 namespace {
 
@@ -101,63 +100,108 @@ void forEachInRect(TChannel& dst, const TRect& rect, const std::array<const TCha
     }
 }
 
-// out[y] = round(Σ_k w[k] × rows[k][y] / den) for y in [0, n), rounding half to even,
-// with den the sum of the weights. SSE2 takes 16 rows at a time in exact 32-bit integer
-// sums when every weight fits 16 bits and den ≤ 65536 (so that sums and the division's
-// remainder stay exact in single precision); the rest is done one row at a time.
-void weightedRows(const uint8_t* const* rows, const int32_t* w, int taps, int64_t den, int n, uint8_t* out) {
+// A weighted sum of rows laid out for 16-bit lanes: taps of equal weight at mirrored places
+// (k and taps − 1 − k) share one multiplication, and the products are summed in groups
+// whose sums stay within 16 bits before they are added up in 32 bits. Each 16-bit lane
+// holds two neighbouring pixels, the even one in its low byte and the odd one in its high.
+struct TLaneTaps {
+    struct TTap {
+        int first, second; // row indexes; second −1 for a single row
+        uint16_t weight;
+    };
+    std::vector<TTap> taps;
+    std::vector<int> groupEnds; // one past each group's last tap
+};
+
+// out[y] = round(Σ_k w[k] × rows[k][y] / den) for y in [0, n) in blocks of 32, with den the
+// sum of the weights; returns the first y not done.
+TESSEL_LANE_CLONES
+int weightedLanes(const uint8_t* const* rows, const TLaneTaps& plan, float den, int n, uint8_t* out) {
+    const TLaneTaps::TTap* taps = plan.taps.data();
     int y = 0;
-#ifdef __SSE2__
-    bool fits = den <= 65536;
-    for (int k = 0; k < taps && fits; ++k)
-        fits = w[k] >= 0 && w[k] <= 32767;
-    if (fits) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128 d = _mm_set1_ps(float(den)), nd = _mm_set1_ps(-float(den)),
-                     inv = _mm_set1_ps(1.0f / float(den));
-        const __m128 half = _mm_set1_ps(0.5f), two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f);
-        const __m128i lowBit = _mm_set1_epi32(1);
-        // Exact round-half-even of four sums divided by den.
-        const auto divide = [&](__m128i sum) {
-            const __m128 a = _mm_cvtepi32_ps(sum);
-            __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(a, inv), half)));
-            const __m128 r2 = _mm_mul_ps(_mm_sub_ps(a, _mm_mul_ps(q, d)), two);
-            const __m128 odd = _mm_cvtepi32_ps(_mm_and_si128(_mm_cvttps_epi32(q), lowBit));
-            const __m128 up =
-                _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(r2, d), one), _mm_and_ps(_mm_cmpeq_ps(r2, d), odd));
-            const __m128 down =
-                _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(r2, nd), one), _mm_and_ps(_mm_cmpeq_ps(r2, nd), odd));
-            return _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(q, up), down));
-        };
-        for (; y + 16 <= n; y += 16) {
-            __m128i acc[4] = {zero, zero, zero, zero};
-            for (int k = 0; k < taps; k += 2) {
-                const bool pair = k + 1 < taps;
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + y));
-                const __m128i b =
-                    pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + y)) : zero;
-                const __m128i weights =
-                    _mm_set1_epi32(int32_t(uint32_t(w[k]) | (uint32_t(pair ? w[k + 1] : 0) << 16)));
-                // Bytes a0 b0 a1 b1 ..., widened to 16 bits: each 32-bit lane is a_y × w[k] + b_y × w[k + 1].
-                const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
-                acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), weights));
-                acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), weights));
-                acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), weights));
-                acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), weights));
+    for (; y + 32 <= n; y += 32) {
+        TInts8 e0 = {}, e1 = {}, o0 = {}, o1 = {};
+        int t = 0;
+        for (const int end : plan.groupEnds) {
+            TWords16 even = {}, odd = {};
+            for (; t < end; ++t) {
+                TWords16 a;
+                detail::loadLanes(a, rows[taps[t].first] + y);
+                TWords16 lo = a & 0xFF, hi = a >> 8;
+                if (taps[t].second >= 0) {
+                    TWords16 b;
+                    detail::loadLanes(b, rows[taps[t].second] + y);
+                    lo += b & 0xFF;
+                    hi += b >> 8;
+                }
+                even += lo * taps[t].weight;
+                odd += hi * taps[t].weight;
             }
-            const __m128i first = _mm_packs_epi32(divide(acc[0]), divide(acc[1]));
-            const __m128i second = _mm_packs_epi32(divide(acc[2]), divide(acc[3]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + y), _mm_packus_epi16(first, second));
+            TInts8 l, h;
+            detail::widenWords(even, l, h);
+            e0 += l;
+            e1 += h;
+            detail::widenWords(odd, l, h);
+            o0 += l;
+            o1 += h;
+        }
+        detail::roundQuotientLanes(den, e0, e1, o0, o1);
+        detail::storeEvenOdd(out + y, e0, e1, o0, o1);
+    }
+    return y;
+}
+
+// out[y] = round(Σ_k w[k] × rows[k][y] / den) for y in [0, n), rounding half to even, with
+// den the sum of the weights. Weights that keep the sums of TLaneTaps within 16 bits
+// (at most 128 for a shared pair, 257 for a single row) and den within the exact lane
+// division go 32 rows at a time; the rest is done one row at a time.
+class TWeightedRows {
+public:
+    TWeightedRows(const int32_t* w, int taps) : w_(w, w + taps) {
+        for (int32_t v : w_)
+            den_ += v;
+        lanes_ = detail::quotientFitsLanes(den_);
+        constexpr int kGroupWeight = 257; // 257 × 255 = 65535
+        int groupWeight = 0;
+        const auto add = [&](int first, int second) {
+            const int32_t weight = w_[size_t(first)];
+            const int rows = second >= 0 ? 2 : 1;
+            if (weight < 0 || rows * weight > kGroupWeight) lanes_ = false;
+            if (!lanes_) return;
+            if (groupWeight + rows * weight > kGroupWeight) {
+                plan_.groupEnds.push_back(int(plan_.taps.size()));
+                groupWeight = 0;
+            }
+            groupWeight += rows * weight;
+            plan_.taps.push_back({first, second, uint16_t(weight)});
+        };
+        for (int k = 0, mirror = taps - 1; k <= mirror; ++k, --mirror) {
+            if (k < mirror && w_[size_t(k)] == w_[size_t(mirror)]) {
+                add(k, mirror);
+            } else {
+                add(k, -1);
+                if (k < mirror) add(mirror, -1);
+            }
+        }
+        plan_.groupEnds.push_back(int(plan_.taps.size()));
+    }
+
+    void run(const uint8_t* const* rows, int n, uint8_t* out) const {
+        int y = lanes_ ? weightedLanes(rows, plan_, float(den_), n, out) : 0;
+        for (; y < n; ++y) {
+            int64_t sum = 0;
+            for (size_t k = 0; k < w_.size(); ++k)
+                sum += int64_t(w_[k]) * rows[k][y];
+            out[y] = uint8_t(roundQuotient(sum, den_));
         }
     }
-#endif
-    for (; y < n; ++y) {
-        int64_t sum = 0;
-        for (int k = 0; k < taps; ++k)
-            sum += int64_t(w[k]) * rows[k][y];
-        out[y] = uint8_t(roundQuotient(sum, den));
-    }
-}
+
+private:
+    std::vector<int32_t> w_;
+    int64_t den_ = 0;
+    bool lanes_ = false;
+    TLaneTaps plan_;
+};
 
 } // namespace
 
@@ -205,7 +249,8 @@ class TBlurFrame {
 public:
     TBlurFrame(TChannel& dst, const TChannel& src, const TChannel* mask, const dIntArray& kernel,
                const TRect& rect)
-        : dst_(dst), src_(src), mask_(mask), kernel_(kernel), h_(int(kernel.size()) / 2) {
+        : dst_(dst), src_(src), mask_(mask), kernel_(kernel), h_(int(kernel.size()) / 2),
+          fullKernel_(kernel.data(), int(kernel.size())) {
         clip_ = clipToPlane(dst, rect);
     }
 
@@ -282,12 +327,12 @@ private:
         std::vector<int64_t>& den = den_;
         if (!weights && !mask.present()) {
             rowPointers_.clear();
-            int64_t sum = 0;
-            for (int k = lo; k <= hi; ++k) {
+            for (int k = lo; k <= hi; ++k)
                 rowPointers_.push_back(column(i + k));
-                sum += kernel_[size_t(h_ + k)];
-            }
-            weightedRows(rowPointers_.data(), &kernel_[size_t(h_ + lo)], hi - lo + 1, sum, rh, o);
+            if (hi - lo == 2 * h_)
+                fullKernel_.run(rowPointers_.data(), rh, o);
+            else
+                TWeightedRows(&kernel_[size_t(h_ + lo)], hi - lo + 1).run(rowPointers_.data(), rh, o);
         } else if (!weights) {
             std::fill(num.begin(), num.end(), 0);
             int64_t sum = 0;
@@ -331,8 +376,7 @@ private:
             rowPointers_.clear();
             for (int k = 0; k <= 2 * h_; ++k)
                 rowPointers_.push_back(t + k);
-            weightedRows(rowPointers_.data(), kernel_.data(), 2 * h_ + 1, plainDen_[size_t(h_)], rh - 2 * h_,
-                         out + h_);
+            fullKernel_.run(rowPointers_.data(), rh - 2 * h_, out + h_);
         }
         // The rows within h of an end, with the kernel cut there.
         for (int y = 0; y < rh; ++y) {
@@ -402,6 +446,7 @@ private:
     int h_;
     TClip clip_;
     std::vector<const uint8_t*> rowPointers_;
+    TWeightedRows fullKernel_;
     std::vector<int64_t> num_, den_, plainDen_;
 };
 

@@ -202,17 +202,24 @@ TEST(ChannelFilters, BlursMatchTheReference) {
             }
 }
 
-// Larger planes, so that the 16-row blocks of the maskless blur run in both passes.
+// Larger planes, so that the 32-row blocks of the maskless blur run in both passes; a
+// plane of mostly 255 reaches the largest sums the blocks hold. The sigmas give kernels
+// with centre weights past what a block takes (0.5, 1.6), mirrored weights summed in
+// several groups, and kernels wider than a block.
 TEST(ChannelFilters, MasklessBlurOfLargerPlanesMatchesTheReference) {
-    const TChannel source = randomPlane(90, 110, 0, 0, 15);
-    for (double sigma : {0.5, 1.0, 2.0, 4.0, 6.5}) {
-        for (TRect rect : {TRect{0, 0, 90, 110}, TRect{7, 3, 80, 101}}) {
-            TChannel expected = randomPlane(90, 110, 0, 0, 16), actual = expected;
-            refBlur(expected, source, nullptr, BlurCase{Blur::Masked, sigma}, rect);
-            actual.MaskedBlur(source, nullptr, sigma, rect);
-            ASSERT_TRUE(samePlane(actual, expected)) << sigma;
+    TChannel bright = test::filledPlane(90, 110, 255);
+    for (int k = 0; k < 200; ++k)
+        bright.Column(k * 37 % 90)[k * 53 % 110] = uint8_t(k % 7 * 40);
+    const TChannel random = randomPlane(90, 110, 0, 0, 15);
+    for (const TChannel* source : {&random, static_cast<const TChannel*>(&bright)})
+        for (double sigma : {0.5, 1.0, 1.6, 2.0, 4.0, 6.5, 20.0}) {
+            for (TRect rect : {TRect{0, 0, 90, 110}, TRect{7, 3, 80, 101}}) {
+                TChannel expected = randomPlane(90, 110, 0, 0, 16), actual = expected;
+                refBlur(expected, *source, nullptr, BlurCase{Blur::Masked, sigma}, rect);
+                actual.MaskedBlur(*source, nullptr, sigma, rect);
+                ASSERT_TRUE(samePlane(actual, expected)) << sigma << (source == &bright ? " bright" : "");
+            }
         }
-    }
 }
 
 TEST(ChannelFilters, BlurOfThinRectanglesUsesTheCutKernel) {
