@@ -1,8 +1,10 @@
 // Sliding-window order statistic for dust removal. Small windows (up to 5 × 5) run a
-// comparator network over 16 rows at a time; larger ones keep a 256-bin histogram per
-// window with the picked value and the count of values below it, slid one row at a time
-// down each column, the column starts slid one column at a time.
+// comparator network, fixed when the program is compiled, over 32 rows at a time; larger ones keep a 256-bin
+// histogram per window with the picked value and the count of values below it, slid one row at a time down
+// each column, the column starts slid one column at a time.
 #include "imaging/dabElement_dust.h"
+
+#include "imaging/Lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -37,16 +39,18 @@ struct TWindowHistogram {
 };
 
 // Comparators (min to the first slot, max to the second) that leave the Rank-th
-// smallest (from 0) of the values in slots 0..N − 1 (N ≤ 32) in slot Output.
+// smallest (from 0) of the values in slots 0..N − 1 (N ≤ 32) in slot Output, built when
+// the program is compiled.
 struct TSelectionNetwork {
-    std::vector<std::pair<int, int>> Steps;
+    std::array<std::pair<uint8_t, uint8_t>, 256> Steps{};
+    int Count = 0;
     int Output = 0;
 };
 
 // Batcher's odd-even merge sort over 32 wires with wires N..31 standing for 255, then
 // cut to the comparators the output depends on. A comparator against a 255 wire either
 // changes nothing or swaps the wires, so it only relabels where values live.
-TSelectionNetwork selectionNetwork(int N, int Rank) {
+constexpr TSelectionNetwork selectionNetwork(int N, int Rank) {
     constexpr int kWires = 32;
     std::array<int, kWires> slot{};
     std::array<bool, kWires> constant{};
@@ -54,7 +58,8 @@ TSelectionNetwork selectionNetwork(int N, int Rank) {
         slot[size_t(w)] = w;
         constant[size_t(w)] = w >= N;
     }
-    std::vector<std::pair<int, int>> steps;
+    std::array<std::pair<int, int>, 512> steps{};
+    int count = 0;
     for (int p = 1; p < kWires; p += p)
         for (int k = p; k > 0; k /= 2)
             for (int j = k % p; j + k < kWires; j += 2 * k)
@@ -66,59 +71,135 @@ TSelectionNetwork selectionNetwork(int N, int Rank) {
                         std::swap(constant[a], constant[b]);
                         continue;
                     }
-                    steps.emplace_back(slot[a], slot[b]);
+                    steps[size_t(count++)] = {slot[a], slot[b]};
                 }
     TSelectionNetwork network;
     network.Output = slot[size_t(Rank)];
     std::array<bool, kWires> needed{};
     needed[size_t(network.Output)] = true;
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
-        if (needed[size_t(it->first)] || needed[size_t(it->second)]) {
-            needed[size_t(it->first)] = needed[size_t(it->second)] = true;
-            network.Steps.push_back(*it);
+    std::array<std::pair<int, int>, 512> kept{};
+    int keptCount = 0;
+    for (int s = count - 1; s >= 0; --s) {
+        const auto [lo, hi] = steps[size_t(s)];
+        if (needed[size_t(lo)] || needed[size_t(hi)]) {
+            needed[size_t(lo)] = needed[size_t(hi)] = true;
+            kept[size_t(keptCount++)] = {lo, hi};
         }
-    std::reverse(network.Steps.begin(), network.Steps.end());
+    }
+    for (int s = 0; s < keptCount; ++s)
+        network.Steps[size_t(s)] = {uint8_t(kept[size_t(keptCount - 1 - s)].first),
+                                    uint8_t(kept[size_t(keptCount - 1 - s)].second)};
+    network.Count = keptCount;
     return network;
 }
 
-// Sixteen bytes handled as one value; min and max work lane by lane.
-typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+// The network of a (2R + 1)² window picking its (2R² + 1)-th smallest value.
+template <int R>
+constexpr TSelectionNetwork kWindowNetwork = selectionNetwork((2 * R + 1) * (2 * R + 1), 2 * R * R);
 
-template <class V> inline void runNetwork(const TSelectionNetwork& Network, V* Slots) {
-    for (const auto& [lo, hi] : Network.Steps) {
-        const V a = Slots[lo], b = Slots[hi];
-        Slots[lo] = a < b ? a : b;
-        Slots[hi] = a < b ? b : a;
-    }
+// Runs the network with every slot index a constant, so the slots can live in registers.
+template <int R, class V, size_t... I>
+[[gnu::always_inline]] inline void runNetwork(V* slots, std::index_sequence<I...>) {
+    constexpr const TSelectionNetwork& network = kWindowNetwork<R>;
+    [[maybe_unused]] const auto step = [&](size_t s) {
+        const size_t lo = network.Steps[s].first, hi = network.Steps[s].second;
+        const V a = slots[lo], b = slots[hi];
+        slots[lo] = a < b ? a : b;
+        slots[hi] = a < b ? b : a;
+    };
+    (step(I), ...);
 }
 
-void pickBySelectionNetwork(const std::vector<const uint8_t*>& cols, int W, int H, int R, TPixelArray& Out) {
-    const int n = 2 * R + 1;
-    const TSelectionNetwork network = selectionNetwork(n * n, 2 * R * R);
-    constexpr int kLanes = 16;
-    std::array<TBytes16, 32> slots{};
-    std::array<uint8_t, 32> single{};
+// Leaves the picked value of the window's (2R + 1)² slots in slots[kWindowNetwork<R>.Output].
+template <int R, class V> [[gnu::always_inline]] inline void pickWindow(V* slots) {
+    runNetwork<R>(slots, std::make_index_sequence<size_t(kWindowNetwork<R>.Count)>{});
+}
+
+// Out[i][j] for every window of the (2R + 1)-wide columns, 32 rows at a time as byte
+// lanes, the rows left over one at a time with the same network.
+template <int R>
+[[gnu::always_inline]] inline void pickBySelectionNetwork(const uint8_t* const* cols, int W, int H,
+                                                          TPixelArray& Out) {
+    constexpr int n = 2 * R + 1;
+    constexpr int kLanes = 32;
     for (int i = 0; i < W; ++i) {
         uint8_t* out = Out[i];
         int j = 0;
         for (; j + kLanes <= H; j += kLanes) {
+            detail::TBytes32 slots[n * n];
             for (int c = 0; c < n; ++c)
                 for (int k = 0; k < n; ++k)
-                    std::memcpy(&slots[size_t(c * n + k)], cols[size_t(i + c)] + j + k, kLanes);
-            runNetwork(network, slots.data());
-            std::memcpy(out + j, &slots[size_t(network.Output)], kLanes);
+                    detail::loadLanes(slots[c * n + k], cols[i + c] + j + k);
+            pickWindow<R>(slots);
+            detail::storeLanes(out + j, slots[kWindowNetwork<R>.Output]);
         }
         for (; j < H; ++j) {
+            uint8_t slots[n * n];
             for (int c = 0; c < n; ++c)
                 for (int k = 0; k < n; ++k)
-                    single[size_t(c * n + k)] = cols[size_t(i + c)][j + k];
-            runNetwork(network, single.data());
-            out[j] = single[size_t(network.Output)];
+                    slots[c * n + k] = cols[i + c][j + k];
+            pickWindow<R>(slots);
+            out[j] = slots[kWindowNetwork<R>.Output];
         }
     }
 }
 
+TESSEL_LANE_CLONES
+void pickWindows0(const uint8_t* const* cols, int W, int H, TPixelArray& Out) {
+    pickBySelectionNetwork<0>(cols, W, H, Out);
+}
+TESSEL_LANE_CLONES
+void pickWindows1(const uint8_t* const* cols, int W, int H, TPixelArray& Out) {
+    pickBySelectionNetwork<1>(cols, W, H, Out);
+}
+TESSEL_LANE_CLONES
+void pickWindows2(const uint8_t* const* cols, int W, int H, TPixelArray& Out) {
+    pickBySelectionNetwork<2>(cols, W, H, Out);
+}
+
 } // namespace
+
+TESSEL_LANE_CLONES
+int replaceByPicked(const TDustColumn& Column, int N, int ZeroBelow, int FullFrom, uint8_t* Partial,
+                    bool& AnyPartial) {
+    typedef int8_t TSigned32 __attribute__((vector_size(32)));
+    TSigned32 any = {};
+    int y = 0;
+    for (; y + 32 <= N; y += 32) {
+        TBytes32 source[3], picked[3], d = {};
+        for (int c = 0; c < 3; ++c) {
+            loadLanes(source[c], Column.Source[c] + y);
+            loadLanes(picked[c], Column.Picked[c] + y);
+            const TBytes32 hi = source[c] > picked[c] ? source[c] : picked[c];
+            const TBytes32 lo = source[c] > picked[c] ? picked[c] : source[c];
+            const TBytes32 distance = hi - lo;
+            d = distance > d ? distance : d;
+        }
+        // Byte compares: FullFrom and ZeroBelow lie in 0..256.
+        const TSigned32 full = FullFrom > 255 ? TSigned32{} : TSigned32(d >= uint8_t(FullFrom));
+        const TSigned32 some = ZeroBelow > 255 ? TSigned32{} : TSigned32(d >= uint8_t(ZeroBelow));
+        const TSigned32 partial = some & ~full;
+        storeLanes(Partial + y, partial);
+        any |= partial;
+        TBytes32 mask;
+        loadLanes(mask, Column.Mask + y);
+        const TWords16 m = TWords16(mask), mEven = m & 0xFF, mOdd = m >> 8;
+        for (int c = 0; c < 3; ++c) {
+            TBytes32 v;
+            loadLanes(v, Column.V[c] + y);
+            const TBytes32 t = full ? picked[c] : v;
+            const TWords16 vw = TWords16(v), tw = TWords16(t);
+            const TWords16 even = ((256 - mEven) * (vw & 0xFF) + mEven * (tw & 0xFF)) >> 8;
+            const TWords16 odd = ((256 - mOdd) * (vw >> 8) + mOdd * (tw >> 8)) >> 8;
+            const TBytes32 mixed = TBytes32(TWords16(even | (odd << 8)));
+            storeLanes(Column.V[c] + y, TBytes32(mask == 255 ? t : mixed));
+        }
+    }
+    uint64_t words[4];
+    std::memcpy(words, &any, sizeof words);
+    AnyPartial = (words[0] | words[1] | words[2] | words[3]) != 0;
+    return y;
+}
 
 void pickOrderStatistic(const std::function<const uint8_t*(int)>& Column, int W, int H, int R,
                         TPixelArray& Out) {
@@ -128,7 +209,7 @@ void pickOrderStatistic(const std::function<const uint8_t*(int)>& Column, int W,
     for (size_t i = 0; i < cols.size(); ++i)
         cols[i] = Column(int(i));
     if (R <= 2) {
-        pickBySelectionNetwork(cols, W, H, R, Out);
+        (R == 0 ? pickWindows0 : R == 1 ? pickWindows1 : pickWindows2)(cols.data(), W, H, Out);
         return;
     }
     TWindowHistogram start; // the window at the top of the current column

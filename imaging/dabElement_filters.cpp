@@ -219,30 +219,53 @@ void TDABLayer::RemoveDustRect(const TDABLayer& Source, int Radius, int Threshol
                 ? 1.0
                 : (d < Threshold ? 0.0 : 1 - std::exp(-double(d - Threshold) * (d - Threshold) / 200));
 
+    // Where the weights fall into zero, blended and full runs of d (as the formula gives),
+    // whole blocks of rows replace or keep their pixels at once.
+    int zeroBelow = 0, fullFrom = 0;
+    while (zeroBelow < 256 && weight[size_t(zeroBelow)] == 0)
+        ++zeroBelow;
+    for (fullFrom = zeroBelow; fullFrom < 256 && weight[size_t(fullFrom)] <= 0.98; ++fullFrom)
+        ;
+    bool lanes = true;
+    for (int d = 0; d < 256; ++d)
+        lanes = lanes && (weight[size_t(d)] == 0) == (d < zeroBelow) &&
+                (weight[size_t(d)] > 0.98) == (d >= fullFrom);
+
     const TPlaneWindow mask(ActiveSelectionMask(), out.Left, out.Top, ow, oh, 255);
     TChannel* dst[3] = {&R, &G, &B};
+    std::vector<uint8_t> partial(static_cast<size_t>(oh));
     int stepped = 0;
     for (int i = 0; i < ow; ++i) {
-        const uint8_t* m = mask.column(i);
-        const uint8_t* src[3] = {planes[0].column(i + r) + r, planes[1].column(i + r) + r,
-                                 planes[2].column(i + r) + r};
-        uint8_t* v[3];
-        for (int c = 0; c < 3; ++c)
-            v[c] = dst[c]->Column(out.Left - Left + i) + (out.Top - Top);
-        for (int j = 0; j < oh; ++j) {
-            const int s = m[j];
-            if (s == 0) continue;
+        detail::TDustColumn column;
+        column.Mask = mask.column(i);
+        for (int c = 0; c < 3; ++c) {
+            column.V[c] = dst[c]->Column(out.Left - Left + i) + (out.Top - Top);
+            column.Source[c] = planes[c].column(i + r) + r;
+            column.Picked[c] = picked[c][i];
+        }
+        // Pixel j by the rule (Source may be this layer: the pixel is read before it is written).
+        const auto finish = [&](int j) {
+            const int s = column.Mask[j];
+            if (s == 0) return;
             int d = 0;
             for (int c = 0; c < 3; ++c)
-                d = std::max(d, std::abs(src[c][j] - picked[c][i][j]));
+                d = std::max(d, std::abs(column.Source[c][j] - column.Picked[c][j]));
             const double k = weight[size_t(d)];
-            if (k == 0) continue;
+            if (k == 0) return;
             for (int c = 0; c < 3; ++c) {
-                const int old = v[c][j], median = picked[c][i][j];
+                const int old = column.V[c][j], median = column.Picked[c][j];
                 const int t = k > 0.98 ? median : int(std::nearbyint(old * (1 - k) + median * k));
-                v[c][j] = detail::mixByWeight(old, t, s);
+                column.V[c][j] = detail::mixByWeight(old, t, s);
             }
-        }
+        };
+        // The lanes leave the pixels of partial weight untouched, for the rule to finish.
+        bool anyPartial = false;
+        const int done =
+            lanes ? detail::replaceByPicked(column, oh, zeroBelow, fullFrom, partial.data(), anyPartial) : 0;
+        for (int j = 0; anyPartial && j < done; ++j)
+            if (partial[size_t(j)]) finish(j);
+        for (int j = done; j < oh; ++j)
+            finish(j);
         // One step per row after the first, spread over the columns.
         const int due = int(int64_t(oh - 1) * (i + 1) / ow);
         for (; stepped < due; ++stepped)

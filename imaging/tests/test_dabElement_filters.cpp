@@ -259,6 +259,36 @@ TEST(LayerFilters, RemoveDustMatchesAPlainLoop) {
         }
 }
 
+// Rectangles of 32 rows and more go through the byte lanes: the windows in blocks, the
+// replacement by whole blocks with the partly weighted pixels finished one by one. Also
+// one-column rectangles and a layer cleaned from itself.
+TEST(LayerFilters, RemoveDustOfTallRectanglesMatchesAPlainLoop) {
+    const struct {
+        int radius, threshold;
+        TRect rect;
+    } cases[] = {
+        {2, 0, {0, 0, 31, 75}}, {2, 20, {2, 2, 29, 73}}, {1, 8, {0, 0, 31, 75}},
+        {0, 0, {0, 0, 31, 75}}, {2, 0, {5, 0, 6, 75}},   {1, 30, {0, 3, 31, 4}},
+    };
+    for (const auto& c : cases)
+        for (bool masked : {false, true})
+            for (bool inPlace : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "radius " << c.radius << " threshold " << c.threshold
+                                                  << " masked " << masked << " in place " << inPlace);
+                const TDABLayer other = randomLayer(31, 75, 0, 0, 22);
+                TDABLayer ours = randomLayer(31, 75, 0, 0, 32);
+                auto reference = copyOf(ours);
+                const TDABLayer& source = inPlace ? ours : other;
+                const auto sourceCopy = copyOf(source);
+                auto selection = test::thirdsSelection(ours, 100);
+                if (masked) ours.AttachSelection(selection.get());
+                ours.RemoveDustRect(source, c.radius, c.threshold, c.rect);
+                removeDustReference(*reference, *sourceCopy, masked ? &selection->Mask : nullptr, c.radius,
+                                    c.threshold, c.rect);
+                EXPECT_TRUE(sameLayer(ours, *reference));
+            }
+}
+
 TEST(LayerFilters, RemoveDustPicksTheThirdSmallestOfNineAndSkipsNarrowLayers) {
     TDABLayer source = test::solidLayer(3, 3, 0, 0, 0);
     source.R = test::planeOf({{9, 1, 7}, {3, 250, 5}, {8, 2, 6}});
