@@ -55,6 +55,11 @@ int BudgetBytesPerPixel(int PixelClass) {
     }
 }
 
+TOwnedFolder::~TOwnedFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path, ignored);
+}
+
 // ---- TEvent ----
 
 TEvent::TEvent(const TRect& Rect, std::string Caption, int PixelClass, int Kind)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -63,6 +64,17 @@ struct TEventBufferSpace {
     double CallerReal = 0;
 };
 
+// A folder removed with its contents when its owner frees it: the states of one
+// whole-state step.
+class TOwnedFolder {
+public:
+    explicit TOwnedFolder(std::filesystem::path Folder) : Path(std::move(Folder)) {}
+    ~TOwnedFolder();
+    TOwnedFolder(const TOwnedFolder&) = delete;
+    TOwnedFolder& operator=(const TOwnedFolder&) = delete;
+    const std::filesystem::path Path;
+};
+
 class TEvent {
 public:
     // Both sides sized to Rect. Throws THistoryError("TEvent: Unsupported Layer") for a
@@ -96,6 +108,7 @@ public:
     int32_t SizeKB = 0;
     std::string Caption;
     TBufferClass BufferClass = TBufferClass::None;
+    std::unique_ptr<TOwnedFolder> StateFolders; // kind 255: both sides' folders, removed with the step
 
 private:
     // The planes of this step's class that a side holds: their indexes into Planes.

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,7 @@
 namespace tessel {
 
 class THistory;
+class TOwnedFolder;
 
 // ---- Layer kinds ----
 // The integer codes that name a document layer in document calls, history events and
@@ -304,6 +306,83 @@ public:
     void ResetRegionFromOriginal();
     void RefreshTmpOriginal();
 
+    // ---- editing operations (core_edit.cpp) ----
+    // New canvas of NewW × NewH; the layers keep their content, placed by Anchor (0 centre,
+    // 1 top-left, then clockwise 2..8; above 8 top-left).
+    void ResizeCanvas(int NewW, int NewH, int Anchor);
+    // Quarter turn of the photo, its selections and retouch state; clears the history.
+    void Rotate90(bool CounterClockwise);
+    // Rotates the target about its centre.
+    void RotateTarget(double Degrees);
+    // Free transform of the target: turned to AngleRadians, scaled, moved to (Left, Top).
+    void TransformTarget(int Left, int Top, double AngleRadians, double ScaleX, double ScaleY);
+    // Kind 1: the output, 2: the original becomes a copy of Layer; other kinds do nothing.
+    void ReplaceLayer(const TDABLayer& Layer, int Kind);
+    // A copy of the target's part inside the image, scaled to ScalePercent, with a fully
+    // selected selection of that size attached; SourceRect receives the copied area.
+    void CopyTargetForWarp(std::unique_ptr<TDABLayer>& Layer, std::unique_ptr<TDABSelect>& Selection,
+                           int ScalePercent, TRect& SourceRect);
+    void SelectAll();
+    void FillSelectionAt(int X, int Y);
+    // Dust removal on the target (1), the original (2) or the preview region (5).
+    void RemoveDust(int Radius, int Threshold, int Kind);
+    void CommitOutputAndDeselect();
+    // Clears the target's stroke mask inside the history rectangle.
+    void ClearStrokeMask();
+
+    // ---- brush tools (core_brush.cpp); document coordinates ----
+    void PaintBrushDab(int X, int Y);
+    void HistoryBrushDab(int X, int Y);
+    void MultiplyBrushDab(int X, int Y);
+    void ColorBrushDab(int X, int Y);
+    void AutoColorBrushDab(int X, int Y);
+    void BurnBrushDab(int X, int Y, int Zone);
+    void DodgeBrushDab(int X, int Y, int Zone);
+    void SaturateSpongeDab(int X, int Y);
+    void DesaturateSpongeDab(int X, int Y);
+    void CloneStampDab(int X, int Y, int DX, int DY);
+    void MagicWandAt(int X, int Y, int Tolerance);
+    void PaintBrushLine(int X1, int Y1, int X2, int Y2);
+    void AddSelectionDab(int X, int Y, bool Small);
+    void EraseSelectionDab(int X, int Y);
+    void RetouchMaskDab(int X, int Y);
+    TRect GetSelectionBrushRect(int X, int Y, int Percent) const;
+    int SelectRedEyeAt(int X, int Y, double MinValue, double MinSaturation);
+    void ClearIsSelected() { FIsSelected = false; }
+    // The document's warp field is made at the image size on first use.
+    void WarpBrushDab(int PrevX, int PrevY, int X, int Y);
+    void ApplyFaceRotateWarp(const TDABWVector& Field, const TRect& Rect, int OriginX, int OriginY, double Scale,
+                             bool Bicubic);
+    void SelectSnapshot(int /*Index*/) {}
+
+    // ---- working-state folder (core_state.cpp) ----
+    // Writes "param.par" and the layer and selection files into an existing folder.
+    void SaveState(const std::filesystem::path& Folder);
+    // Replaces the document's state by the folder's. Throws TDocumentError (or
+    // TDABFileError) on a missing or malformed file, the document then unchanged.
+    void LoadState(const std::filesystem::path& Folder);
+
+    // ---- history operations (core_historyops.cpp) ----
+    // Begins a step for the layer of Kind (0, 1, 2, 6, 7, 8, 9 or 255).
+    void PrepareHistoryEvent(int Kind);
+    // Records the prepared step; Kind must be the prepared one.
+    void AddHistoryEvent(int Kind, const std::string& Caption, int PixelClass);
+    void CancelHistoryEvent(int Kind);
+    bool IsHistoryPrepared() const;
+    void Undo(int N);
+    void Redo(int N);
+    // Makes Index + 1 steps applied.
+    void GoToHistory(int Index);
+    // The base caption and the steps' captions; Selected the line of the current state.
+    struct THistoryList {
+        std::vector<std::string> Lines;
+        int Selected = 0;
+    };
+    void FillHistoryList(THistoryList& List) const;
+    void setHistoryLimit(int N);
+    void ClearHistory();
+    int64_t FreeHistoryMemory(int64_t KB);
+
     // ---- adjustments (core_adjust.cpp) ----
     // Kind 5 works on the preview region, any other Kind on the target (unless noted).
     // Per-plane levels with gamma 1, then the master levels with Gamma.
@@ -428,6 +507,10 @@ public:
     TPoint FFacePos;
     int FDpi = 0;
     std::unique_ptr<ImageMetadata> FIOParams;
+    // ---- history and brush state (core_historyops.cpp, core_brush.cpp) ----
+    bool FBackToStep1AtPrepare = false;
+    std::unique_ptr<TOwnedFolder> FPreparedState; // a whole-state step's folder until it is recorded
+    std::unique_ptr<TDABWVector> FWarpField;
 
     // ---- filter work objects (core_filters.cpp) ----
     std::unique_ptr<TDABLayer> FSoftBlurProxy;
@@ -464,6 +547,16 @@ private:
     TRect MarkTargetBox();
     // Marks the main selection's bounds when active, else the whole image.
     void MarkSelectionBox();
+    // ---- history internals (core_historyops.cpp) ----
+    // The layer a history kind names (1, 2, 6, 7, 8, 9), or null.
+    TDABLayer* HistoryLayer(int Kind) const;
+    // Attaches the main selection and the stroke mask again to every layer that uses
+    // them, after either was replaced.
+    void ReattachSharedPlanes();
+    // Puts one side of Events[Index] back into the document.
+    void RestoreHistorySide(int Index, bool AfterSide);
+    // The marking, painting and recompute of a painting brush dab.
+    template <class Paint> void TargetDab(int X, int Y, bool Recompute, Paint&& Apply);
     // Size check and the layers both constructors make: original loaded from the planes,
     // main selection, 1 × 1 HP and LM, output copy, selection attached, target output.
     void InitFromPlanes(const uint8_t* R, const uint8_t* G, const uint8_t* B, int W, int H);

@@ -1,0 +1,166 @@
+// The brush tools: one dab of a layer, selection or warp brush at a time, in document
+// coordinates. The painting brushes read their base from the history snapshot taken when
+// the stroke began, so the stroke mask caps a whole stroke at the brush opacity.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/History.h"
+#include "engine/core.h"
+#include "imaging/common.h"
+
+namespace tessel {
+
+namespace {
+
+TRect square(int X, int Y, int R) {
+    return {X - R, Y - R, X + R + 1, Y + R + 1};
+}
+
+} // namespace
+
+template <class Paint> void TMyFilter::TargetDab(int X, int Y, bool Recompute, Paint&& Apply) {
+    MarkChanged(square(X, Y, FTarget->GetRadius()));
+    Apply(*FTarget, *FHistory->SnapshotLayer);
+    if (Recompute) RecomputeOutput(true);
+    ClearRect(FPendingRect);
+}
+
+void TMyFilter::PaintBrushDab(int X, int Y) {
+    const int r = FTarget->GetRadius();
+    MarkChanged(square(X, Y, r + r / 16 + 1));
+    FTarget->DabPaint(X, Y, *FHistory->SnapshotLayer);
+    ClearRect(FPendingRect);
+}
+
+void TMyFilter::HistoryBrushDab(int X, int Y) {
+    TargetDab(X, Y, true, [&](TDABLayer& T, const TDABLayer& S) { T.DabRestore(X, Y, S, *FOriginal); });
+}
+
+void TMyFilter::MultiplyBrushDab(int X, int Y) {
+    TargetDab(X, Y, true, [&](TDABLayer& T, const TDABLayer& S) { T.DabMultiply(S, X, Y); });
+}
+
+void TMyFilter::ColorBrushDab(int X, int Y) {
+    TargetDab(X, Y, true, [&](TDABLayer& T, const TDABLayer& S) { T.DabColorize(S, X, Y); });
+}
+
+void TMyFilter::AutoColorBrushDab(int X, int Y) {
+    TargetDab(X, Y, true, [&](TDABLayer& T, const TDABLayer& S) { T.DabSkinColor(S, X, Y, 0, 0, 0); });
+}
+
+void TMyFilter::BurnBrushDab(int X, int Y, int Zone) {
+    TargetDab(X, Y, true, [&](TDABLayer& T, const TDABLayer& S) { T.DabBurn(S, X, Y, Zone); });
+}
+
+void TMyFilter::DodgeBrushDab(int X, int Y, int Zone) {
+    TargetDab(X, Y, true, [&](TDABLayer& T, const TDABLayer& S) { T.DabDodge(S, X, Y, Zone); });
+}
+
+void TMyFilter::SaturateSpongeDab(int X, int Y) {
+    TargetDab(X, Y, true, [&](TDABLayer& T, const TDABLayer& S) { T.DabSaturate(S, X, Y); });
+}
+
+void TMyFilter::DesaturateSpongeDab(int X, int Y) {
+    TargetDab(X, Y, true, [&](TDABLayer& T, const TDABLayer& S) { T.DabDesaturate(S, X, Y); });
+}
+
+void TMyFilter::CloneStampDab(int X, int Y, int DX, int DY) {
+    TargetDab(X, Y, false, [&](TDABLayer& T, const TDABLayer& S) { T.DabCloneStamp(X, Y, DX, DY, S, true); });
+}
+
+void TMyFilter::MagicWandAt(int X, int Y, int Tolerance) {
+    TargetDab(X, Y, true, [&](TDABLayer& T, const TDABLayer&) { T.MagicWand(X, Y, Tolerance); });
+}
+
+void TMyFilter::PaintBrushLine(int X1, int Y1, int X2, int Y2) {
+    if (X1 == X2 && Y1 == Y2) {
+        PaintBrushDab(X1, Y1);
+        return;
+    }
+    FTarget->SetHardness(0);
+    const int r = FTarget->GetRadius();
+    const double g = (r * 0.1 * 5) * (r * 0.1 * 5);
+    const int n = std::max(std::abs(X2 - X1), std::abs(Y2 - Y1));
+    const double sx = double(X2 - X1) / n, sy = double(Y2 - Y1) / n;
+    int lastX = -1, lastY = -1;
+    // Walk n + 1 points, the end point included; integer steps avoid the drift of summing reals.
+    for (int i = 0; i <= n; ++i) {
+        const int cx = int(std::trunc(X1 + sx * i)), cy = int(std::trunc(Y1 + sy * i));
+        const double dx = cx - lastX, dy = cy - lastY;
+        if (dy * dy + dx * dx <= g) continue;
+        lastX = cx, lastY = cy;
+        MarkChanged(square(cx, cy, r));
+        FTarget->DabPaintDither(cx, cy);
+    }
+    RecomputeOutput(true);
+}
+
+void TMyFilter::AddSelectionDab(int X, int Y, bool Small) {
+    TDABSelect& s = *FSelection;
+    const int r = s.GetRadius();
+    if (Small) s.SetRadius(int(0.6 * r));
+    MarkChanged(square(X, Y, s.GetRadius()));
+    if (!s.HasSelection) s.Deselect();
+    s.SetOpacity(255);
+    s.Dab(X, Y);
+    if (Small) s.SetRadius(r);
+    ClearRect(FPendingRect);
+}
+
+void TMyFilter::EraseSelectionDab(int X, int Y) {
+    MarkChanged(square(X, Y, FSelection->GetRadius()));
+    FSelection->SetOpacity(0);
+    FSelection->Dab(X, Y);
+    ClearRect(FPendingRect);
+}
+
+void TMyFilter::RetouchMaskDab(int X, int Y) {
+    if (!FIsSelected || !FRetouchMask) return;
+    MarkChanged(square(X, Y, FRetouchMask->GetRadius()));
+    FRetouchMask->SetOpacity(255);
+    FRetouchMask->DabWithin(X, Y, FSelection.get());
+    ClearRect(FPendingRect);
+}
+
+TRect TMyFilter::GetSelectionBrushRect(int X, int Y, int Percent) const {
+    const int c = int(std::nearbyint(Percent * FSelection->GetRadius() / 100.0));
+    return {X - c, Y - c, X + c, Y + c};
+}
+
+int TMyFilter::SelectRedEyeAt(int X, int Y, double MinValue, double MinSaturation) {
+    return FTarget->SelectRedEye(X, Y, MinValue, MinSaturation);
+}
+
+void TMyFilter::WarpBrushDab(int PrevX, int PrevY, int X, int Y) {
+    if (!FWarpField) FWarpField = std::make_unique<TDABWVector>(FWidth, FHeight);
+    if (!FBackup) BeginBackup(FTargetKind == osOrig ? osOrig : osOutput);
+    const int r = FTarget->GetRadius();
+    FWarpField->SetBrushRadius(r);
+    MarkChanged(X - r, Y - r, X + r, Y + r);
+    FWarpField->WarpDab(PrevX, PrevY, X, Y, 0);
+    if (FBackup) FTarget->ApplyWarp(*FWarpField, *FBackup, FPendingRect, 0, 0, 1, 1);
+    RecomputeOutput(true);
+    ClearRect(FPendingRect);
+}
+
+void TMyFilter::ApplyFaceRotateWarp(const TDABWVector& Field, const TRect& Rect, int OriginX, int OriginY,
+                                    double Scale, bool Bicubic) {
+    if (!(Scale > 0) || !std::isfinite(Scale)) throw TDocumentError("The warp's scale must be above 0");
+    const auto at = [Scale](int V) { return int(std::trunc(V / Scale)); };
+    MarkChanged(std::max(0, at(Rect.Left) + OriginX), std::max(0, at(Rect.Top) + OriginY),
+                std::min(at(Rect.Right) + OriginX + 1, FWidth),
+                std::min(at(Rect.Bottom) + OriginY + 1, FHeight));
+    const TRect& p = FPendingRect;
+    ProgressBar().setTotal(int(std::trunc((p.Bottom - p.Top) * 1.03)));
+    ProgressBar().setPosition(0);
+    LogMemo().addLine(" - blend warp vector (" + std::to_string(p.Left) + "," + std::to_string(p.Top) + "," +
+                      std::to_string(p.Right) + "," + std::to_string(p.Bottom) + ")");
+    FTarget->ApplyWarp(Field, *FHistory->SnapshotLayer, p, OriginX, OriginY, Scale, Bicubic ? 2 : 1);
+    LogMemo().addLine(" * blend warp vector - pass");
+    FTarget->BlurWarpEdge(Field, OriginX, OriginY, Scale);
+    LogMemo().addLine(" - blur mouth edge - pass");
+    ClearRect(FPendingRect);
+}
+
+} // namespace tessel

@@ -1,0 +1,239 @@
+// The document's undo operations: prepare, record, cancel, undo, redo, jump, the
+// history list and its limits. Whole-state steps keep their before and after states in
+// a folder pair of their own under the private temp folder, removed with the step.
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "engine/History.h"
+#include "engine/core.h"
+#include "platform/Folders.h"
+
+namespace tessel {
+
+namespace {
+
+bool isLayerKind(int Kind) {
+    return Kind == osOutput || Kind == osOrig || Kind == osBackground || Kind == osJacket || Kind == osHP ||
+           Kind == osLM;
+}
+
+bool isHistoryKind(int Kind) {
+    return Kind == osMarked || Kind == osWholeState || isLayerKind(Kind);
+}
+
+// Bytes the program's heap holds now.
+int64_t heapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return int64_t(info.uordblks) + int64_t(info.hblkhd);
+}
+
+// A new folder of its own under the private temp folder's "Qv", with its "B" and "A" states.
+std::unique_ptr<TOwnedFolder> makeStateFolders() {
+    const std::filesystem::path parent = privateTempFolder() / "Qv";
+    std::error_code error;
+    std::filesystem::create_directories(parent, error);
+    std::string pattern = (parent / "stepXXXXXX").string();
+    if (error || !mkdtemp(pattern.data())) throw TDocumentError("Cannot create " + parent.string() + "/");
+    auto folders = std::make_unique<TOwnedFolder>(pattern);
+    for (const char* side : {"B", "A"})
+        if (!std::filesystem::create_directory(folders->Path / side, error) || error)
+            throw TDocumentError("Cannot create " + (folders->Path / side).string() + "/");
+    return folders;
+}
+
+TRect clipTo(const TRect& R, int Left, int Top, int Width, int Height) {
+    return {std::max(R.Left, Left), std::max(R.Top, Top), std::min(R.Right, Left + Width),
+            std::min(R.Bottom, Top + Height)};
+}
+
+} // namespace
+
+TDABLayer* TMyFilter::HistoryLayer(int Kind) const {
+    if (Kind == osBackground) return FBackground.get();
+    if (Kind == osJacket) return FJacket.get();
+    return Kind == osPreview ? nullptr : BackupLayer(Kind);
+}
+
+bool TMyFilter::IsHistoryPrepared() const {
+    return FHistory && FHistory->Busy;
+}
+
+void TMyFilter::PrepareHistoryEvent(int Kind) {
+    THistory& history = *FHistory;
+    if (history.Busy) throw THistoryError("PrepareHistoryEvent: Double call to this function");
+    // An unknown kind, or a layer the document does not hold, is refused before the
+    // history turns busy, so the next command still works.
+    if (!isHistoryKind(Kind) || (isLayerKind(Kind) && !HistoryLayer(Kind)))
+        throw THistoryError("prepareHistoryTEvent: Unsupported Layer");
+    history.Busy = true;
+    history.PreparedKind = Kind;
+    FBackToStep1AtPrepare = FBackToStep1;
+    try {
+        if (Kind == osMarked) {
+            history.SnapshotSelection->CopyOverlap(*FSelection);
+            return;
+        }
+        const TDABLayer& layer = Kind == osWholeState ? *FOutput : *HistoryLayer(Kind);
+        TDABLayer& snapshot = *history.SnapshotLayer;
+        if (snapshot.W != layer.W || snapshot.H != layer.H)
+            history.SnapshotLayer = std::make_unique<TDABLayer>(layer.W, layer.H);
+        history.SnapshotLayer->SetPosition(layer.Left, layer.Top);
+        if (layer.HasAlpha() && !history.SnapshotLayer->HasAlpha()) history.SnapshotLayer->CreateAlpha();
+        if (!layer.HasAlpha()) history.SnapshotLayer->DropAlpha();
+        history.SnapshotLayer->CopyOverlap(layer);
+        const auto& c = layer.R.Corners();
+        history.SnapshotLayer->SetCorners(c[kTopLeft], c[kBottomLeft], c[kTopRight], c[kBottomRight]);
+        if (Kind == osWholeState) {
+            FPreparedState = makeStateFolders();
+            SaveState(FPreparedState->Path / "B");
+        }
+    } catch (...) {
+        history.Busy = false;
+        FPreparedState.reset();
+        throw;
+    }
+}
+
+void TMyFilter::AddHistoryEvent(int Kind, const std::string& Caption, int PixelClass) {
+    THistory& history = *FHistory;
+    history.Busy = false;
+    // Whatever happens below, the prepared whole state is this call's to keep or free.
+    std::unique_ptr<TOwnedFolder> prepared = std::move(FPreparedState);
+    if (RectIsEmpty(FHistoryRect)) return;
+    if (Kind != history.PreparedKind)
+        throw THistoryError("AddHistoryEvent: Difference Layer try to record history");
+    if (!isHistoryKind(Kind)) throw THistoryError("addHistoryTEvent: Unsupported Layer");
+    history.FreeUndone();
+
+    if (PixelClass != kPixelNone && Kind != osWholeState && FHistoryBudget > 0) {
+        const int64_t w = FHistoryRect.Right - FHistoryRect.Left, h = FHistoryRect.Bottom - FHistoryRect.Top;
+        const int64_t need = (heapBytes() + w * h * BudgetBytesPerPixel(PixelClass)) / 1024;
+        if (need > FHistoryBudget) history.FreeOldest((need - FHistoryBudget) * 105 / 100);
+    }
+
+    TRect rect = FHistoryRect;
+    if (Kind == osMarked) {
+        rect = clipTo(rect, FSelection->Left, FSelection->Top, FSelection->W, FSelection->H);
+    } else if (Kind != osWholeState) {
+        const TDABLayer& layer = *HistoryLayer(Kind);
+        rect = clipTo(rect, layer.Left, layer.Top, layer.W, layer.H);
+    }
+    ClearRect(FHistoryRect);
+    if (Kind != osWholeState && RectIsEmpty(rect)) return;
+
+    std::unique_ptr<TEvent> event;
+    if (Kind == osWholeState) {
+        if (!prepared) throw THistoryError("addHistoryTEvent: Unsupported Layer");
+        event = std::make_unique<TEvent>(TRect{0, 0, 1, 1}, Caption, kPixelNone, Kind);
+        event->HasRect = true;
+        event->Before.StateFolder = (prepared->Path / "B").string() + "/";
+        event->After.StateFolder = (prepared->Path / "A").string() + "/";
+        SaveState(prepared->Path / "A");
+        event->StateFolders = std::move(prepared);
+    } else {
+        event = std::make_unique<TEvent>(rect, Caption, PixelClass, Kind);
+        event->HasRect = PixelClass != kPixelNone;
+        if (Kind == osMarked) {
+            event->PackSelectionRect(event->Before, rect, *history.SnapshotSelection);
+            event->PackSelectionRect(event->After, rect, *FSelection);
+        } else {
+            event->PackLayerRect(event->Before, rect, *history.SnapshotLayer);
+            event->PackLayerRect(event->After, rect, *HistoryLayer(Kind));
+        }
+    }
+    event->Before.BackToStep1 = FBackToStep1AtPrepare;
+    event->After.BackToStep1 = FBackToStep1;
+    event->MeasureSize();
+    history.Push(std::move(event));
+}
+
+void TMyFilter::CancelHistoryEvent(int Kind) {
+    THistory& history = *FHistory;
+    history.Busy = false;
+    FPreparedState.reset();
+    const bool marked = !RectIsEmpty(FHistoryRect);
+    ClearRect(FHistoryRect);
+    if (marked && Kind != history.PreparedKind)
+        throw THistoryError("Cancel HistoryEvent: Difference Layer try to record history");
+}
+
+void TMyFilter::RestoreHistorySide(int Index, bool AfterSide) {
+    const TEvent& event = *FHistory->Events[size_t(Index)];
+    const TEventBufferSpace& side = AfterSide ? event.After : event.Before;
+    if (event.Kind == osMarked) {
+        event.UnpackSelectionRect(side, *FSelection);
+        FSelectionRestored = true;
+    } else if (event.Kind == osWholeState) {
+        LoadState(side.StateFolder);
+        FParamsReloaded = true;
+        FStateReloaded = true;
+    } else if (TDABLayer* layer = HistoryLayer(event.Kind)) {
+        event.UnpackLayerRect(side, *layer);
+    } else {
+        throw THistoryError("prepareHistoryTEvent: Unsupported Layer");
+    }
+    if (event.HasRect)
+        MarkChanged(event.Rect);
+    else
+        MarkChanged(0, 0, FWidth, FHeight);
+    FBackToStep1 = side.BackToStep1;
+    FDisplayRect = {FDisplayRect.Left - 1, FDisplayRect.Top - 1, FDisplayRect.Right + 1,
+                    FDisplayRect.Bottom + 1};
+    ClearRect(FHistoryRect);
+}
+
+void TMyFilter::Undo(int N) {
+    ClearRect(FDisplayRect);
+    FSelectionRestored = false;
+    THistory& history = *FHistory;
+    for (int i = 0; i < N && history.AppliedCount > 0; ++i) {
+        --history.AppliedCount;
+        RestoreHistorySide(history.AppliedCount, false);
+    }
+    ClearRect(FPendingRect);
+}
+
+void TMyFilter::Redo(int N) {
+    ClearRect(FDisplayRect);
+    FSelectionRestored = false;
+    THistory& history = *FHistory;
+    for (int i = 0; i < N && history.AppliedCount < history.ValidCount; ++i) {
+        RestoreHistorySide(history.AppliedCount, true);
+        ++history.AppliedCount;
+    }
+    ClearRect(FPendingRect);
+}
+
+void TMyFilter::GoToHistory(int Index) {
+    const int d = FHistory->AppliedCount - Index - 1;
+    if (d > 0) Undo(d);
+    if (d < 0) Redo(-d);
+}
+
+void TMyFilter::FillHistoryList(THistoryList& List) const {
+    List.Lines.clear();
+    List.Lines.push_back(FHistory->BaseCaption);
+    for (int i = 0; i < FHistory->ValidCount; ++i)
+        List.Lines.push_back(FHistory->Events[size_t(i)]->Caption);
+    List.Selected = FHistory->AppliedCount;
+}
+
+void TMyFilter::setHistoryLimit(int N) {
+    if (FHistory->Busy) throw THistoryError("setHistoryLimit: called while processing history");
+    if (N <= 0 || N == FHistory->SlotCount()) return;
+    FHistory->setHistoryLimit(N);
+}
+
+void TMyFilter::ClearHistory() {
+    FHistory->Clear();
+}
+
+int64_t TMyFilter::FreeHistoryMemory(int64_t KB) {
+    return FHistory->FreeOldest(KB);
+}
+
+} // namespace tessel

@@ -1,0 +1,229 @@
+// Undo and redo of the document's edits: every pixel class byte-exact, strokes as one
+// step, jumps, limits, whole-state steps each with their own folders, and the recovery of
+// a failed prepare.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "engine/History.h"
+#include "engine/core.h"
+#include "engine/tests/EditFixture.h"
+#include "platform/Folders.h"
+
+namespace tessel {
+namespace {
+
+using test::DocumentState;
+using test::EditDocument;
+
+struct TStepCase {
+    const char* Name;
+    int Kind;
+    int PixelClass;
+    std::function<void(TMyFilter&)> Edit;
+};
+
+// One step per pixel class: the edit marks what it changes, as the tools do.
+const TStepCase kSteps[] = {
+    {"selection brush", osMarked, kPixelSelection,
+     [](TMyFilter& d) {
+         d.SetBrush(6, 255, 255, 0, 0);
+         d.AddSelectionDab(20, 20, false);
+         d.AddSelectionDab(26, 22, false);
+     }},
+    {"alpha of the output", osOutput, kPixelAlpha,
+     [](TMyFilter& d) {
+         d.FOutput->CreateAlpha();
+         d.SetBrush(5, 128, 255, 0, 1);
+         d.MarkChanged(10, 10, 22, 22);
+         d.FOutput->DabEraseAlpha(16, 16);
+     }},
+    {"paint stroke", osOutput, kPixelRGB,
+     [](TMyFilter& d) {
+         d.SetBrush(5, 200, 255, 0x2040F0, 1);
+         for (int x = 10; x < 40; x += 3)
+             d.PaintBrushDab(x, 12 + x / 4);
+         d.ClearStrokeMask();
+     }},
+    {"paint on a layer with alpha", osOutput, kPixelRGBA,
+     [](TMyFilter& d) {
+         d.FOutput->CreateAlpha();
+         d.SetBrush(4, 255, 255, 0x00FF00, 1);
+         d.PaintBrushDab(30, 30);
+         d.FOutput->DabEraseAlpha(33, 30);
+         d.ClearStrokeMask();
+     }},
+    {"burn the original", osOrig, kPixelRGB,
+     [](TMyFilter& d) {
+         d.SetTarget(osOrig);
+         d.SetBrush(6, 128, 200, 0, 1);
+         d.BurnBrushDab(40, 20, 2);
+         d.ClearStrokeMask();
+     }},
+};
+
+void PrintTo(const TStepCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class StepUndo : public ::testing::TestWithParam<TStepCase> {};
+
+TEST_P(StepUndo, UndoRestoresEveryByteAndRedoTheEdit) {
+    const TStepCase& c = GetParam();
+    auto doc = EditDocument();
+    if (c.PixelClass == kPixelRGBA || c.PixelClass == kPixelAlpha) doc->FOutput->CreateAlpha();
+    const uint64_t before = DocumentState(*doc);
+    doc->PrepareHistoryEvent(c.Kind);
+    c.Edit(*doc);
+    doc->AddHistoryEvent(c.Kind, c.Name, c.PixelClass);
+    const uint64_t after = DocumentState(*doc);
+    ASSERT_NE(before, after);
+    ASSERT_EQ(doc->FHistory->ValidCount, 1);
+    doc->Undo(1);
+    EXPECT_EQ(DocumentState(*doc), before);
+    EXPECT_EQ(doc->FSelectionRestored, c.Kind == osMarked);
+    doc->Redo(1);
+    EXPECT_EQ(DocumentState(*doc), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelClasses, StepUndo, ::testing::ValuesIn(kSteps), [](const auto& Info) {
+    std::string name = Info.param.Name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
+
+TEST(History, GoToHistoryAcrossMixedStepsAndTheList) {
+    auto doc = EditDocument();
+    std::vector<uint64_t> states{DocumentState(*doc)};
+    for (const TStepCase& c : kSteps) {
+        if (c.PixelClass == kPixelRGBA || c.PixelClass == kPixelAlpha) continue;
+        doc->PrepareHistoryEvent(c.Kind);
+        c.Edit(*doc);
+        doc->AddHistoryEvent(c.Kind, c.Name, c.PixelClass);
+        states.push_back(DocumentState(*doc));
+    }
+    ASSERT_EQ(doc->FHistory->ValidCount, 3);
+    for (int index : {-1, 1, 0, 2, -1, 2}) {
+        doc->GoToHistory(index);
+        EXPECT_EQ(DocumentState(*doc), states[size_t(index + 1)]) << index;
+    }
+    doc->GoToHistory(0);
+    TMyFilter::THistoryList list;
+    doc->FillHistoryList(list);
+    EXPECT_EQ(list.Lines.size(), 4u);
+    EXPECT_EQ(list.Lines[1], "selection brush");
+    EXPECT_EQ(list.Selected, 1);
+    doc->Undo(5);
+    EXPECT_EQ(doc->FHistory->AppliedCount, 0);
+    // Recording after an undo drops the undone steps.
+    doc->PrepareHistoryEvent(osOutput);
+    kSteps[2].Edit(*doc);
+    doc->AddHistoryEvent(osOutput, "again", kPixelRGB);
+    doc->FillHistoryList(list);
+    EXPECT_EQ(list.Lines.size(), 2u);
+    EXPECT_EQ(list.Lines.back(), "again");
+}
+
+TEST(History, EmptyEditRecordsNothingAndKeepsRedo) {
+    auto doc = EditDocument();
+    doc->PrepareHistoryEvent(osOutput);
+    kSteps[2].Edit(*doc);
+    doc->AddHistoryEvent(osOutput, "paint", kPixelRGB);
+    doc->Undo(1);
+    doc->PrepareHistoryEvent(osOutput);
+    doc->AddHistoryEvent(osOutput, "nothing", kPixelRGB);
+    EXPECT_FALSE(doc->IsHistoryPrepared());
+    EXPECT_EQ(doc->FHistory->ValidCount, 1);
+    EXPECT_EQ(doc->FHistory->AppliedCount, 0);
+}
+
+TEST(History, LimitDropsTheOldestAndKeepsItsCaptionAsBase) {
+    auto doc = EditDocument();
+    doc->setHistoryLimit(2);
+    for (const char* caption : {"one", "two", "three"}) {
+        doc->PrepareHistoryEvent(osOutput);
+        kSteps[2].Edit(*doc);
+        doc->AddHistoryEvent(osOutput, caption, kPixelRGB);
+    }
+    TMyFilter::THistoryList list;
+    doc->FillHistoryList(list);
+    EXPECT_EQ(list.Lines, (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(list.Selected, 2);
+    doc->setHistoryLimit(1);
+    doc->FillHistoryList(list);
+    EXPECT_EQ(list.Lines, (std::vector<std::string>{"two", "three"}));
+}
+
+TEST(History, MisuseLeavesTheHistoryUsable) {
+    auto doc = EditDocument();
+    // Unknown kinds and layers the document lacks are refused before the history turns busy.
+    for (int kind : {3, 5, 10, 200, osBackground}) {
+        EXPECT_THROW(doc->PrepareHistoryEvent(kind), THistoryError) << kind;
+        EXPECT_FALSE(doc->IsHistoryPrepared()) << kind;
+    }
+    doc->PrepareHistoryEvent(osOutput);
+    EXPECT_THROW(doc->PrepareHistoryEvent(osOutput), THistoryError);
+    EXPECT_THROW(doc->setHistoryLimit(5), THistoryError);
+    kSteps[2].Edit(*doc);
+    EXPECT_THROW(doc->AddHistoryEvent(osOrig, "wrong", kPixelRGB), THistoryError);
+    EXPECT_FALSE(doc->IsHistoryPrepared());
+    doc->PrepareHistoryEvent(osMarked);
+    doc->MarkChanged(0, 0, 4, 4);
+    EXPECT_THROW(doc->CancelHistoryEvent(osOutput), THistoryError);
+    EXPECT_FALSE(doc->IsHistoryPrepared());
+    doc->PrepareHistoryEvent(osOutput);
+    doc->CancelHistoryEvent(osOutput);
+    EXPECT_EQ(doc->FHistory->ValidCount, 0);
+}
+
+TEST(History, MoveOnlyStepRestoresPositionAndMarksEverything) {
+    auto doc = EditDocument();
+    doc->PrepareHistoryEvent(osOutput);
+    doc->TransformTarget(7, -3, 0, 1.0001, 1);
+    doc->AddHistoryEvent(osOutput, "move", kPixelNone);
+    EXPECT_EQ(doc->FOutput->Left, 7);
+    doc->Undo(1);
+    EXPECT_EQ(doc->FOutput->Left, 0);
+    EXPECT_EQ(doc->FOutput->Top, 0);
+    EXPECT_EQ(doc->FDisplayRect.Left, -1);
+    EXPECT_EQ(doc->FDisplayRect.Right, doc->FWidth + 1);
+}
+
+// Two whole-state steps undone one by one each bring back their own state, and a step's
+// folders go when the step goes.
+TEST(History, WholeStateStepsKeepTheirOwnFolders) {
+    auto doc = EditDocument();
+    const uint64_t s0 = DocumentState(*doc);
+    const auto wholeStep = [&](int Shift, const char* Caption) {
+        doc->PrepareHistoryEvent(osWholeState);
+        doc->ResizeCanvas(doc->FWidth + Shift, doc->FHeight, 1);
+        doc->FRetouchParams.prLR += Shift;
+        doc->MarkChanged(0, 0, doc->FWidth, doc->FHeight);
+        doc->AddHistoryEvent(osWholeState, Caption, kPixelNone);
+        return DocumentState(*doc);
+    };
+    const uint64_t s1 = wholeStep(6, "first");
+    const uint64_t s2 = wholeStep(10, "second");
+    ASSERT_EQ(doc->FHistory->ValidCount, 2);
+    const std::filesystem::path first = doc->FHistory->Events[0]->StateFolders->Path;
+    ASSERT_NE(first, doc->FHistory->Events[1]->StateFolders->Path);
+    doc->Undo(1);
+    EXPECT_EQ(DocumentState(*doc), s1);
+    EXPECT_TRUE(doc->FStateReloaded);
+    doc->Undo(1);
+    EXPECT_EQ(DocumentState(*doc), s0);
+    doc->Redo(2);
+    EXPECT_EQ(DocumentState(*doc), s2);
+    EXPECT_TRUE(std::filesystem::exists(first));
+    doc->ClearHistory();
+    EXPECT_FALSE(std::filesystem::exists(first));
+    // A cancelled whole-state step leaves no folder behind.
+    doc->PrepareHistoryEvent(osWholeState);
+    doc->CancelHistoryEvent(osWholeState);
+    EXPECT_TRUE(std::filesystem::is_empty(privateTempFolder() / "Qv"));
+}
+
+} // namespace
+} // namespace tessel

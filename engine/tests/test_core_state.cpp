@@ -1,0 +1,155 @@
+// The working-state folder: round trip of every layer, selection and parameter, the
+// parameter file's reading rules, and hostile or missing files leaving the document as it was.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core.h"
+#include "engine/core_state.h"
+#include "engine/tests/EditFixture.h"
+
+namespace tessel {
+namespace {
+
+using test::DocumentState;
+using test::EditDocument;
+
+class StateFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("state-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void write(const char* Name, const std::string& Text) {
+        std::ofstream(folder_ / Name, std::ios::binary | std::ios::trunc) << Text;
+    }
+    std::string read(const char* Name) {
+        std::ifstream in(folder_ / Name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::filesystem::path folder_;
+};
+
+// A document in step 3 with every parameter, retouch layers and the kept step-1 mask set.
+std::unique_ptr<TMyFilter> Step3Document() {
+    auto doc = EditDocument();
+    doc->FDpi = 300, doc->FPrevStep = 2, doc->FFWidth = 41, doc->FFacePos = {30, 22}, doc->FRWidth = 77;
+    doc->FIsSelected = true;
+    TRetouchParams& r = doc->FRetouchParams;
+    r.prCutOut = 3, r.prPreCutOutR = 1.25, r.prPostCutOutR = 0.1, r.prLR = 2.5e-3, r.prOutSelection = 4;
+    r.prUseCutOut = 1, r.prBWidth = 6, r.prUseHContrast = true, r.prHCOpacity = 77, r.prBR = 9;
+    r.prBThreshold = 201, r.prFwidth = 120, r.prHPType = 2, r.pruseHLClip = true, r.prRwidth = 61;
+    r.prlighttype = 3;
+    doc->SetBrush(7, 255, 255, 0, 0);
+    doc->AddSelectionDab(30, 20, false);
+    doc->FHP = std::make_unique<TDABLayer>(20, 10, 5, 6);
+    doc->FLM = std::make_unique<TDABLayer>(20, 10, 5, 6);
+    doc->FHP->R.Column(3)[4] = 99;
+    doc->FLM->B.Column(7)[2] = 42;
+    doc->FOutput->G.Column(10)[11] = 7;
+    doc->FStep1MaskRect = {4, 5, 14, 12};
+    doc->FStep1Mask.reset(10, 7);
+    doc->FStep1Mask[2][3] = true;
+    doc->FStep1Feather = 3.5;
+    doc->FStep = 3;
+    return doc;
+}
+
+TEST_F(StateFolder, RoundTripRestoresEveryLayerSelectionAndParameter) {
+    auto saved = Step3Document();
+    saved->SaveState(folder_);
+    auto loaded = EditDocument(10, 10);
+    loaded->LoadState(folder_);
+    EXPECT_EQ(DocumentState(*loaded), DocumentState(*saved));
+    EXPECT_EQ(loaded->FStep1Feather, 3.5);
+    EXPECT_EQ(loaded->FTarget, loaded->FOutput.get());
+    EXPECT_EQ(loaded->FOutput->Selection, loaded->FSelection.get());
+    EXPECT_EQ(loaded->FOutput->StrokeMask, loaded->FStrokeMask.get());
+    EXPECT_EQ(loaded->FStrokeMask->Width(), saved->FWidth);
+}
+
+TEST_F(StateFolder, Step1LoadKeepsPlaceholderRetouchLayers) {
+    auto doc = Step3Document();
+    doc->FStep = 1;
+    doc->SaveState(folder_);
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "HP.qvl"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "BS.qvs"));
+    doc->LoadState(folder_);
+    EXPECT_EQ(doc->FHP->W, 1);
+    EXPECT_EQ(doc->FLM->H, 1);
+}
+
+TEST_F(StateFolder, RealsAreWrittenWithAPointUnderAnyLocale) {
+    const char* locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"};
+    for (const char* name : locales)
+        if (std::setlocale(LC_ALL, name)) break;
+    TStateParams p;
+    p.Retouch.prLR = 1.5;
+    const std::string text = FormatStateParams(p);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_NE(text.find("prLR,1.5\r\n"), std::string::npos);
+    EXPECT_EQ(ParseStateParams(text).Retouch.prLR, 1.5);
+}
+
+TEST(StateParams, ReadingRules) {
+    // A decimal comma from an older file is read too.
+    EXPECT_EQ(ParseStateParams("prLR,1,5\r\n").Retouch.prLR, 1.5);
+    // A face position with one value is ignored.
+    EXPECT_EQ(ParseStateParams("fpos,7\r\n").FacePos.X, 0);
+    // Keys in capitals set the same field; flags are 1 or more.
+    const TStateParams p =
+        ParseStateParams("SIZE,30,20\r\nprUseHContrast,1\r\npruseHLClip,0\r\nISSELECTED,4\n");
+    EXPECT_EQ(p.Width, 30);
+    EXPECT_EQ(p.Height, 20);
+    EXPECT_TRUE(p.Retouch.prUseHContrast);
+    EXPECT_FALSE(p.Retouch.pruseHLClip);
+    EXPECT_TRUE(p.IsSelected);
+    EXPECT_EQ(p.Retouch.prlighttype, 1);
+    EXPECT_EQ(ParseStateParams("unknown,1,2,3\r\n,\r\n\r\n").Retouch.prlighttype, 1);
+}
+
+// Each hostile folder is refused with a clear error and the document stays as it was.
+TEST_F(StateFolder, HostileFilesLeaveTheDocumentUnchanged) {
+    struct Case {
+        const char* Name;
+        const char* File;
+        std::string Text; // empty: the file is removed
+    };
+    const Case cases[] = {
+        {"malformed number", "param.par", "size,64,48\r\ndpi,7x\r\n"},
+        {"overflowing number", "param.par", "size,64,48\r\nprBR,99999999999999999999\r\n"},
+        {"no size", "param.par", "dpi,72\r\n"},
+        {"huge size", "param.par", "size,2000000,2000000\r\n"},
+        {"unknown step", "param.par", "size,64,48\r\nstep,9\r\n"},
+        {"threshold above a byte", "param.par", "size,64,48\r\nprBThreshold,256\r\n"},
+        {"oversized file", "param.par", std::string(100000, '\n')},
+        {"selection of another size", "param.par", "size,60,48\r\n"},
+        {"missing output", "out.qvl", ""},
+        {"missing selection", "SL.qvs", ""},
+        {"truncated layer", "ori.qvl", "QVL"},
+        {"truncated selection", "SL.qvs", std::string(40, '\1')},
+    };
+    auto source = Step3Document();
+    source->FStep = 1;
+    for (const Case& c : cases) {
+        source->SaveState(folder_);
+        if (c.Text.empty())
+            std::filesystem::remove(folder_ / c.File);
+        else
+            write(c.File, c.Text);
+        auto doc = Step3Document();
+        const uint64_t before = DocumentState(*doc);
+        TDABLayer* output = doc->FOutput.get();
+        EXPECT_ANY_THROW(doc->LoadState(folder_)) << c.Name;
+        EXPECT_EQ(DocumentState(*doc), before) << c.Name;
+        EXPECT_EQ(doc->FOutput.get(), output) << c.Name;
+    }
+}
+
+} // namespace
+} // namespace tessel
