@@ -63,6 +63,26 @@ function(tessel_test_command)
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)
 endfunction()
 
+# tessel_qtest(folder NAME SOURCES ... [LIBS ...] [LABEL gui])
+# A Qt Test executable run as the ctest test "folder.NAME" through the isolating
+# launcher, with the offscreen platform so it needs no display.
+function(tessel_qtest folder name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL gui)
+  endif()
+  set(target qtest_${folder}_${name})
+  add_executable(${target} ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_compile_options(${target} PRIVATE ${TESSEL_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} Qt6::Test)
+  tessel_test_command(NAME ${folder}.${name} LABEL ${ARG_LABEL}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:${target}>)
+endfunction()
+
 # Lays the program's shipped data folders beside the binaries at build time.
 function(tessel_lay_out_data source_dir)
   if(NOT EXISTS ${source_dir})

@@ -1,0 +1,54 @@
+#include "editor/FormTable.h"
+
+#include "editor/About.h"
+#include "editor/RenamePreset.h"
+
+namespace tessel {
+
+namespace {
+
+using TFormFactory = std::unique_ptr<QWidget> (*)(TFormContext&);
+
+template <class Form> std::unique_ptr<QWidget> MakeForm(TFormContext&) {
+    return std::make_unique<Form>();
+}
+
+std::unique_ptr<QWidget> MakeMainForm(TFormContext& Context) {
+    return std::make_unique<TForm1>(Context.Edition, std::move(Context.Planes), Context.Splash);
+}
+
+// The creation order of the long-lived forms. Each form joins this table, in its place
+// in the order, when it is built.
+constexpr TFormFactory kLongLivedForms[] = {
+    MakeMainForm,               // TForm1
+    MakeForm<TfrmRenamePreset>, // after TfrmReprocess, TfrmLevels
+    MakeForm<TfrmAbout>,
+};
+
+std::vector<std::unique_ptr<QWidget>>& Forms() {
+    static std::vector<std::unique_ptr<QWidget>> Created;
+    return Created;
+}
+
+} // namespace
+
+void CreateLongLivedForms(TFormContext& Context) {
+    try {
+        for (TFormFactory Make : kLongLivedForms)
+            Forms().push_back(Make(Context));
+    } catch (...) {
+        FreeLongLivedForms();
+        throw;
+    }
+}
+
+void FreeLongLivedForms() {
+    while (!Forms().empty())
+        Forms().pop_back();
+}
+
+const std::vector<std::unique_ptr<QWidget>>& LongLivedForms() {
+    return Forms();
+}
+
+} // namespace tessel

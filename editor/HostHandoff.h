@@ -1,0 +1,64 @@
+// The editor's side of the host hand-off: the command line the plug-in starts the
+// editor with, the shared planes it created, and the undo-history budget.
+#pragma once
+#include "platform/SharedMemory.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessel {
+
+// The six parameters after the first token: four values that mean nothing here, the
+// plug-in's process id (0 when the plane names carry none), the width and the height.
+struct THostParams {
+    int64_t CreatorPid = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+// The largest side and pixel count the editor accepts from a host.
+inline constexpr int kMaxHostSide = 300000;
+inline constexpr int64_t kMaxHostPixels = int64_t(1) << 31;
+
+// Parses argv[1..6] strictly: exactly six plain decimal integers (an optional leading
+// '-' only for the ignored ones), a non-negative process id, 1 ≤ width, height ≤
+// kMaxHostSide and width × height ≤ kMaxHostPixels. Anything else gives nothing.
+std::optional<THostParams> ParseHostArguments(const std::vector<std::string>& Args);
+
+// The three colour planes, each mapped once for the life of the editor and checked to
+// hold at least width × height bytes, plus the two side mappings when they exist.
+class THostPlanes {
+public:
+    // Throws std::runtime_error when a colour plane is missing, another user's or short.
+    static THostPlanes Open(const THostParams& Params);
+    uint8_t* Red() { return red_.data(); }
+    uint8_t* Green() { return green_.data(); }
+    uint8_t* Blue() { return blue_.data(); }
+    const THostParams& Params() const { return params_; }
+
+private:
+    THostPlanes(THostParams Params, SharedMemory Red, SharedMemory Green, SharedMemory Blue,
+                std::optional<SharedMemory> Update)
+        : params_(Params), red_(std::move(Red)), green_(std::move(Green)), blue_(std::move(Blue)),
+          update_(std::move(Update)) {}
+    THostParams params_;
+    SharedMemory red_, green_, blue_;
+    std::optional<SharedMemory> update_; // "name_update_files_object": kept, never used
+};
+
+// The plane names the plug-in creates.
+inline constexpr const char* kRedPlaneName = "red_channel_object";
+inline constexpr const char* kGreenPlaneName = "gre_channel_object";
+inline constexpr const char* kBluePlaneName = "blu_channel_object";
+inline constexpr const char* kUpdateFilesName = "name_update_files_object";
+inline constexpr size_t kUpdateFilesSize = 100;
+
+// The undo-history budget in KB: 90 % of the physical memory above a 100 MB reserve,
+// in 64 bits, at least 0 and at most INT32_MAX.
+int64_t HistoryBudgetKB(uint64_t PhysicalBytes);
+// The machine's physical memory in bytes (0 when unknown).
+uint64_t PhysicalMemoryBytes();
+
+} // namespace tessel

@@ -1,0 +1,326 @@
+#include "editor/dlgMain.h"
+
+#include "editor/About.h"
+#include "editor/FormTable.h"
+#include "editor/LanguageTexts.h"
+#include "editor/SplashDialog.h"
+#include "engine/core.h"
+#include "imageio/myCMS.h"
+#include "imaging/common.h"
+#include "platform/Random.h"
+#include "platform/Settings.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace tessel {
+
+int ExitCode = kExitNothing;
+bool CloseAfterUpdate = false;
+TForm1* Form1 = nullptr;
+
+namespace {
+bool MainWindowClosing = false;
+} // namespace
+
+TToolSlots DefaultToolSlots() {
+    TToolSlots Slots{};
+    Slots[2].Opacity = 64;
+    Slots[4].Size = 60;
+    Slots[4].Opacity = 64;
+    Slots[5].Opacity = 64;
+    Slots[12].Opacity = 200;
+    Slots[15] = TToolSlot{0, 0, 0, 0, 0, 0};
+    return Slots;
+}
+
+TForm1::TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmSplashScreen* Splash)
+    : FEdition(Edition), FPlanes(std::move(Planes)) {
+    setObjectName("Form1");
+    randomGenerator().seed(
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    ProgramFolder();
+    LanguageIndex = ReadLanguageSetting();
+    MainWindowClosing = false;
+
+    BuildMenus();
+    BuildPanels();
+    CheckLanguageMenu();
+    FCurrentSlot = 0;
+    if (Splash) Splash->SetStatusText("Initializing workspace.");
+    SetDocumentStep(0);
+
+    FToolSlots = DefaultToolSlots();
+    FWarpBrushSizes.fill(0);
+    FWarpBrushOpacities.fill(0);
+    for (int k = 0; k <= 5; ++k) {
+        FWarpBrushSizes[k] = 100;
+        FWarpBrushOpacities[k] = 127;
+    }
+    FWarpBrushSizes[8] = 200;
+    FWarpBrushOpacities[8] = 255;
+    FWarpBrushSizes[11] = FWarpBrushSizes[12] = 25;
+
+    delete GlobalCMS;
+    GlobalCMS = new TmyCMS();
+    try {
+        SettingsStore::user().writeString(FEdition.SettingsRoot, "Path", ProgramFolderPath);
+    } catch (const std::runtime_error&) {
+        // The plug-in then keeps the path it had; the editor itself needs nothing more.
+    }
+    LoadSettings();
+
+    tmrOneShot = new QTimer(this);
+    tmrOneShot->setObjectName("tmrOneShot");
+    tmrOneShot->setSingleShot(true);
+    tmrOneShot->setInterval(10);
+    connect(tmrOneShot, &QTimer::timeout, this, &TForm1::tmrOneShotTimer);
+    if (QScreen* Screen = QGuiApplication::primaryScreen()) resize(Screen->availableGeometry().size());
+    setWindowState(Qt::WindowMaximized);
+    Form1 = this;
+}
+
+TForm1::~TForm1() {
+    MainWindowClosing = true;
+    if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::BuildMenus() {
+    auto Action = [this](QMenu* Menu, const char* Name, auto Slot) {
+        QAction* A = Menu->addAction(Name);
+        A->setObjectName(Name);
+        connect(A, &QAction::triggered, this, Slot);
+        return A;
+    };
+    File1 = menuBar()->addMenu("File");
+    File1->setObjectName("File1");
+    Quit1 = Action(File1, "Quit1", &TForm1::Quit1Click);
+    Quit1->setShortcut(QKeySequence::Quit);
+
+    mnuView = menuBar()->addMenu("View");
+    mnuView->setObjectName("mnuView");
+    mnuOneWindow = Action(mnuView, "mnuOneWindow", &TForm1::mnuOneWindowClick);
+    mnuTwoWindows = Action(mnuView, "mnuTwoWindows", &TForm1::mnuTwoWindowsClick);
+    auto* Views = new QActionGroup(this);
+    for (QAction* A : {mnuOneWindow, mnuTwoWindows}) {
+        A->setCheckable(true);
+        Views->addAction(A);
+    }
+    mnuOneWindow->setChecked(true);
+
+    Help1 = menuBar()->addMenu("Help");
+    Help1->setObjectName("Help1");
+    About1 = Action(Help1, "About1", &TForm1::About1Click);
+    mnuLanguage = Help1->addMenu("Language");
+    mnuLanguage->setObjectName("mnuLanguage");
+    // Each language is named in its own script, so a user can find theirs whatever is shown.
+    mnuThai = Action(mnuLanguage, "mnuThai", &TForm1::mnuThaiClick);
+    mnuThai->setText(QString::fromUtf8("ไทย"));
+    mnuEnglish = Action(mnuLanguage, "mnuEnglish", &TForm1::mnuEnglishClick);
+    mnuEnglish->setText("English");
+    mnuChinese = Action(mnuLanguage, "mnuChinese", &TForm1::mnuChineseClick);
+    mnuChinese->setText(QString::fromUtf8("简体中文"));
+    mnuKorean = Action(mnuLanguage, "mnuKorean", &TForm1::mnuKoreanClick);
+    mnuKorean->setText(QString::fromUtf8("한국어"));
+    mnuTaiwan = Action(mnuLanguage, "mnuTaiwan", &TForm1::mnuTaiwanClick);
+    mnuTaiwan->setText(QString::fromUtf8("繁體中文"));
+    mnuSpanish = Action(mnuLanguage, "mnuSpanish", &TForm1::mnuSpanishClick);
+    mnuSpanish->setText(QString::fromUtf8("Español"));
+    mnuJapanese = Action(mnuLanguage, "mnuJapanese", &TForm1::mnuJapaneseClick);
+    mnuJapanese->setText(QString::fromUtf8("日本語"));
+    mnuIndonesia = Action(mnuLanguage, "mnuIndonesia", &TForm1::mnuIndonesiaClick);
+    mnuIndonesia->setText("Bahasa Indonesia");
+    for (QAction* A : mnuLanguage->actions())
+        A->setCheckable(true);
+}
+
+void TForm1::BuildPanels() {
+    auto* Central = new QWidget(this);
+    auto* Layout = new QHBoxLayout(Central);
+    Layout->setContentsMargins(2, 2, 2, 2);
+
+    auto* Panel1 = new QWidget(Central);
+    Panel1->setObjectName("Panel1");
+    auto* Views = new QHBoxLayout(Panel1);
+    Views->setContentsMargins(0, 0, 0, 0);
+    Image2 = new TViewCanvas(Panel1, true);
+    Image2->setObjectName("Image2");
+    Image2->hide();
+    Image1 = new TViewCanvas(Panel1, false);
+    Image1->setObjectName("Image1");
+    Views->addWidget(Image2, 1);
+    Views->addWidget(Image1, 1);
+
+    PageControl1 = new QTabWidget(Central);
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->setMinimumWidth(300);
+    PageControl1->setMaximumWidth(360);
+    for (int Page = 0; Page < 4; ++Page) {
+        auto* Sheet = new QWidget(PageControl1);
+        Sheet->setObjectName(QString("TabSheet%1").arg(Page + 1));
+        new QVBoxLayout(Sheet);
+        PageControl1->addTab(Sheet, QString());
+    }
+    auto* Retouch = static_cast<QVBoxLayout*>(PageControl1->widget(0)->layout());
+    rbtnSoftLight2 = new QRadioButton(PageControl1->widget(0));
+    rbtnSoftLight2->setObjectName("rbtnSoftLight2");
+    rbtnMediumSoftLight2 = new QRadioButton(PageControl1->widget(0));
+    rbtnMediumSoftLight2->setObjectName("rbtnMediumSoftLight2");
+    btnRetouchOK = new QPushButton(PageControl1->widget(0));
+    btnRetouchOK->setObjectName("btnRetouchOK");
+    btnRetouchOK->setEnabled(false); // enabled while a retouch preview waits to be committed
+    btnRetouchOK->hide();
+    backtophotoshop = new QPushButton(PageControl1->widget(0));
+    backtophotoshop->setObjectName("backtophotoshop");
+    backtophotoshop->setMinimumHeight(36);
+    connect(backtophotoshop, &QPushButton::clicked, this, &TForm1::backtophotoshopClick);
+    Retouch->addWidget(rbtnSoftLight2);
+    Retouch->addWidget(rbtnMediumSoftLight2);
+    Retouch->addStretch(1);
+    Retouch->addWidget(backtophotoshop);
+    for (int Page = 1; Page < 4; ++Page)
+        static_cast<QVBoxLayout*>(PageControl1->widget(Page)->layout())->addStretch(1);
+
+    Layout->addWidget(Panel1, 1);
+    Layout->addWidget(PageControl1);
+    setCentralWidget(Central);
+
+    StatusPanel0 = new QLabel(this);
+    StatusPanel0->setObjectName("StatusPanel0");
+    StatusPanel0->setMinimumWidth(140);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setMaximumWidth(240);
+    ProgressBar1->setTextVisible(false);
+    statusBar()->addWidget(StatusPanel0);
+    statusBar()->addPermanentWidget(ProgressBar1);
+}
+
+void TForm1::SetDocumentStep(int Step) {
+    const bool HasDocument = Step > 0;
+    backtophotoshop->setEnabled(HasDocument || FPlanes.has_value());
+    rbtnSoftLight2->setEnabled(HasDocument);
+    rbtnMediumSoftLight2->setEnabled(HasDocument);
+}
+
+void TForm1::showEvent(QShowEvent* Event) {
+    QMainWindow::showEvent(Event);
+    if (FShownOnce) return;
+    FShownOnce = true;
+    SetDocumentStep(0);
+    tmrOneShot->start();
+}
+
+void TForm1::tmrOneShotTimer() {
+    ApplyLanguage();
+    tmrOneShot->stop();
+    FZoom = 100;
+    if (FPlanes) LoadFromHost();
+    if (!rbtnSoftLight2->isChecked() && !rbtnMediumSoftLight2->isChecked())
+        rbtnMediumSoftLight2->setChecked(true);
+    PageControl1->setCurrentIndex(FEdition.StartPage);
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+    SaveSettings();
+    SaveLanguageSettingNow();
+    if (CloseAfterUpdate) ExitCode = kExitRunInstaller;
+    Event->accept();
+}
+
+void TForm1::Quit1Click() {
+    // Ends at once: no settings and no language choice are written.
+    QApplication::exit(ExitCode);
+}
+
+void TForm1::About1Click() {
+    if (auto* About = FindLongLivedForm<TfrmAbout>()) About->exec();
+}
+
+void TForm1::mnuOneWindowClick() {
+    SetTwoWindows(false);
+}
+
+void TForm1::mnuTwoWindowsClick() {
+    SetTwoWindows(true);
+}
+
+void TForm1::SetTwoWindows(bool Two) {
+    mnuOneWindow->setChecked(!Two);
+    mnuTwoWindows->setChecked(Two);
+    Image2->setVisible(Two);
+}
+
+void TForm1::ResetViewForDocument() {
+    FZoom = FDocument
+                ? FitZoom(Image1->width(), Image1->height(), FDocument->GetWidth(), FDocument->GetHeight())
+                : 100;
+    Image1->SetDocument(FDocument.get(), FZoom);
+    Image2->SetDocument(FDocument.get(), FZoom);
+}
+
+// ---- the view ----
+
+TViewCanvas::TViewCanvas(QWidget* Parent, bool Original) : QWidget(Parent), FOriginal(Original) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(200, 200);
+}
+
+void TViewCanvas::SetDocument(TMyFilter* Document, int Zoom) {
+    FDocument = Document;
+    FZoom = Zoom;
+    Render();
+    update();
+}
+
+int FitZoom(int ViewWidth, int ViewHeight, int DocWidth, int DocHeight) {
+    if (DocWidth <= 0 || DocHeight <= 0) return 100;
+    const int64_t ByWidth = int64_t(std::max(ViewWidth, 0)) * 100 / DocWidth;
+    const int64_t ByHeight = int64_t(std::max(ViewHeight, 0)) * 100 / DocHeight;
+    return static_cast<int>(std::clamp<int64_t>(std::min(ByWidth, ByHeight), kMinZoom, kMaxZoom));
+}
+
+void TViewCanvas::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    if (MainWindowClosing) return;
+    Render();
+}
+
+void TViewCanvas::Render() {
+    if (width() <= 0 || height() <= 0) return;
+    if (FBitmap.size() != size()) FBitmap = QImage(size(), QImage::Format_ARGB32);
+    FBitmap.fill(QColor(96, 96, 100));
+    if (!FDocument) return;
+    const int64_t ZoomedW = int64_t(FDocument->GetWidth()) * FZoom / 100;
+    const int64_t ZoomedH = int64_t(FDocument->GetHeight()) * FZoom / 100;
+    const TPoint Offset{static_cast<int32_t>(std::max<int64_t>(0, (width() - ZoomedW) / 2)),
+                        static_cast<int32_t>(std::max<int64_t>(0, (height() - ZoomedH) / 2))};
+    const TRect Client{0, 0, width(), height()};
+    FDocument->PaintView(FBitmap, nullptr, FZoom, Offset, Client, false, true, FOriginal ? osOrig : -1,
+                         false);
+}
+
+void TViewCanvas::paintEvent(QPaintEvent*) {
+    QPainter Painter(this);
+    if (FBitmap.isNull())
+        Painter.fillRect(rect(), QColor(96, 96, 100));
+    else
+        Painter.drawImage(0, 0, FBitmap);
+}
+
+} // namespace tessel

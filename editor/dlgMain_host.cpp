@@ -1,0 +1,60 @@
+// The host's photo: building the document from the shared planes and giving it back.
+#include "editor/dlgMain.h"
+
+#include "engine/core.h"
+#include "platform/Sinks.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace tessel {
+
+void TForm1::LoadFromHost() {
+    FDocument.reset();
+    if (!FPlanes) return;
+    constexpr int kParts = 4;
+    ProgressBar1->setRange(0, kParts);
+    ProgressBar1->setValue(0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setEnabled(false);
+    ProgressBar1->setValue(1);
+
+    const THostParams& Host = FPlanes->Params();
+    try {
+        FDocument = TMyFilter::CreateFromPlanes(FPlanes->Red(), FPlanes->Green(), FPlanes->Blue(), Host.Width,
+                                                Host.Height, nullptr);
+        FDocument->FHistoryBudget = HistoryBudgetKB(PhysicalMemoryBytes());
+    } catch (const std::exception& Error) {
+        reporter().showMessage(Error.what());
+    }
+    ProgressBar1->setValue(2);
+    StatusPanel0->setText(QString("%1x%2 px").arg(Host.Width).arg(Host.Height));
+    FCurrentSlot = -1;
+    SetDocumentStep(FDocument ? 1 : 0);
+    ResetViewForDocument();
+    ProgressBar1->setValue(kParts);
+    setEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+void TForm1::backtophotoshopClick() {
+    const bool PreviewPending = btnRetouchOK->isEnabled();
+    if (!PreviewPending && (!FDocument || !FDocument->FModified)) {
+        close();
+        return;
+    }
+    if (!FPlanes || !FDocument) return;
+    const THostParams& Host = FPlanes->Params();
+    if (FDocument->GetWidth() != Host.Width || FDocument->GetHeight() != Host.Height) {
+        // The host takes back only a photo of the size it gave; the user keeps editing.
+        reporter().showMessage(GetLanguageText("Apply_Size_Changed_text"));
+        return;
+    }
+    FDocument->ExportPlanes(FPlanes->Red(), FPlanes->Green(), FPlanes->Blue(), Host.Width, Host.Height);
+    ExitCode = kExitApplied;
+    close();
+}
+
+} // namespace tessel
