@@ -320,6 +320,67 @@ public:
     void AlphaFromColorKey(uint8_t KeyR, uint8_t KeyG, uint8_t KeyB, int Spread, int HueWeight,
                            int SatWeight, int LumWeight, bool Multiply);
 
+    // ---- colour-painting regions, eyebrow pictures, cut-out matte (dabElement_regions.cpp,
+    // dabElement_eyebrow.cpp, dabElement_cutout.cpp) ----
+    // Region maps label 255 skin, 200 eyes, 150 lips, 100 hair, 50 shirt, 0 background and
+    // must have this layer's size and position, as must Base; otherwise nothing happens.
+    // Every recolour keeps each pixel's luma. Colours are packed, red in the low byte.
+    struct TRegionColours {
+        uint32_t LipColour = 0;
+        int LipOpacity = 0;
+        uint32_t EyeColour = 0;
+        int EyeStrength = 0; // accepted, not used
+        uint32_t HairColour = 0;
+        int HairOpacity = 0; // accepted, not used
+        uint32_t ShirtColour = 0;
+        int ShirtOpacity = 0;
+        uint32_t BgColour = 0;
+        int BgOpacity = 0; // accepted, not used
+    };
+    void PaintClothRegion(const TDABLayer& Base, const TDABSelect& Regions, int Label, uint32_t Colour,
+                          int Opacity);
+    void PaintEyeHairRegion(const TDABLayer& Base, const TDABSelect& Regions, int Label, uint32_t Colour,
+                            int Strength, int SkinSat, int SkinHue, int ToneShift);
+    void PaintLipRegion(const TDABSelect& Regions, int ToneShift, int Opacity, uint32_t Colour, int SkinSat,
+                        int SkinHue);
+    // Measures the skin's luminance range and adds tint dabs (with a stroke mask attached).
+    void PaintAllRegions(const TDABLayer& Base, const TDABSelect& Regions, int SkinHue, int SkinSat,
+                         const TRegionColours& Colours);
+    // The same with the current luminance range and without tint dabs.
+    void PaintAllRegionsPreview(const TDABLayer& Base, const TDABSelect& Regions, int SkinHue, int SkinSat,
+                                const TRegionColours& Colours);
+
+    // The marker pixels of an eyebrow picture (picture coordinates).
+    struct TEyebrowMarkers {
+        TPoint Green; // goes to the curve's start
+        TPoint Red;   // goes to its end
+        TPoint Blue;  // the middle of the picture's curve
+    };
+    // The last pure green, red and blue pixel (alpha 255) of each colour in column order;
+    // none when one is missing or green and red share a column. Loaders refuse such pictures.
+    static std::optional<TEyebrowMarkers> FindEyebrowMarkers(const TDABLayer& Brow);
+    // Paints Brow along the quadratic curve through S, C and E (document points), scaled
+    // and turned so its green and red markers land on S and E. Rect receives the painted
+    // area (right and bottom exclusive); nothing is painted and Rect is kept when S = E,
+    // the picture's markers are bad or the placed picture would be larger than
+    // kMaxEyebrowSide on a side. The final rendering consumes Brow (markers painted over,
+    // resized and moved); the stroke preview leaves its pixels and size and moves it to (0, 0).
+    static constexpr int kMaxEyebrowSide = 8192;
+    void PaintEyebrow(TDABLayer& Brow, int Sx, int Sy, int Cx, int Cy, int Ex, int Ey, uint8_t Opacity,
+                      TRect& Rect, bool IsLeft, bool ChangeColour, uint32_t Colour, double Gamma,
+                      double Sharpen);
+    void PaintEyebrowStroke(TDABLayer& Brow, int Sx, int Sy, int Cx, int Cy, int Ex, int Ey, uint8_t Opacity,
+                            TRect& Rect, bool IsLeft, bool ChangeColour, uint32_t Colour, double Gamma);
+
+    // Cut-out matte from a label map (0 outside, 255 and 196 inside, 128 edge band,
+    // 64 and other values hair band). Nothing without an alpha plane.
+    void ExtractAlpha(const TDABSelect& Labels, int Fuzziness, int HairFuzziness);
+    // Recolours the semi-transparent hair band toward Background from Reference's colours.
+    void BlendHairEdge(const TDABLayer& Background, const TDABLayer& Reference, const TDABSelect& Labels,
+                       double Radius, bool Darken);
+    // Mean colour of randomly sampled pixels under Label (packed RGB).
+    uint32_t AverageLabelColor(const TDABSelect& Labels, uint8_t Label) const;
+
     // ---- marker file (".qvl") ----
     void SaveToStream(std::ostream& Stream) const;
     // Replaces size, planes, alpha state and position; on any error throws
