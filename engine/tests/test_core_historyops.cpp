@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "engine/History.h"
@@ -223,6 +224,23 @@ TEST(History, WholeStateStepsKeepTheirOwnFolders) {
     doc->PrepareHistoryEvent(osWholeState);
     doc->CancelHistoryEvent(osWholeState);
     EXPECT_TRUE(std::filesystem::is_empty(privateTempFolder() / "Qv"));
+}
+
+TEST(History, FailedWholeStatePrepareLeavesTheHistoryFree) {
+    auto doc = EditDocument();
+    const std::filesystem::path blocker = privateTempFolder() / "Qv";
+    std::ofstream(blocker) << "not a folder";
+    EXPECT_THROW(doc->PrepareHistoryEvent(osWholeState), TDocumentError);
+    EXPECT_FALSE(doc->IsHistoryPrepared());
+    std::filesystem::remove(blocker);
+    doc->PrepareHistoryEvent(osWholeState);
+    doc->MarkChanged(0, 0, 1, 1);
+    doc->AddHistoryEvent(osWholeState, "state", kPixelNone);
+    EXPECT_EQ(doc->FHistory->ValidCount, 1);
+    // A state folder gone from the disk fails the undo and keeps the step applied.
+    std::filesystem::remove_all(doc->FHistory->Events[0]->StateFolders->Path / "B");
+    EXPECT_ANY_THROW(doc->Undo(1));
+    EXPECT_EQ(doc->FHistory->AppliedCount, 1);
 }
 
 } // namespace
