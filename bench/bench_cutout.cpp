@@ -1,0 +1,89 @@
+// The person cut-out on a 24-megapixel layer: the matte from a person-shaped label map
+// (ExtractAlpha) and the hair-edge blend toward a new background (BlendHairEdge) with
+// the radius the change-background workspace passes for the default hair fuzziness.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "imaging/dabElement.h"
+#include "platform/Random.h"
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+// A photo-like layer: a light backdrop with a darker, warmer person, noise on both.
+tessel::TDABLayer makePhoto(int Shift) {
+    tessel::TDABLayer out(kWidth, kHeight);
+    tessel::TRandom random(uint64_t(9 + Shift));
+    for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < kHeight; ++y) {
+            out.R.Column(x)[y] = uint8_t((90 + Shift + x / 60 + random.nextInt(24)) & 0xFF);
+            out.G.Column(x)[y] = uint8_t((120 + y / 50 + random.nextInt(16)) & 0xFF);
+            out.B.Column(x)[y] = uint8_t((160 - Shift + random.nextInt(32)) & 0xFF);
+        }
+    out.CreateAlpha();
+    return out;
+}
+
+// Signed distance-like measure of a head (ellipse) over shoulders (a wide rounded body):
+// negative inside the person.
+double personShape(int x, int y) {
+    const double hx = (x - 3000) / 900.0, hy = (y - 1500) / 1150.0;
+    const double head = (std::sqrt(hx * hx + hy * hy) - 1) * 950;
+    const double bx = (x - 3000) / 2400.0, by = (y - 4300) / 1500.0;
+    const double body = (std::sqrt(bx * bx + by * by) - 1) * 1800;
+    return std::min(head, body);
+}
+
+// Label map as the workspaces paint it: person 255, a 12-pixel edge band (128), a
+// 48-pixel hair band (64) around the top of the head, background 0.
+const tessel::TDABSelect& labels() {
+    static const tessel::TDABSelect map = [] {
+        tessel::TDABSelect out(kWidth, kHeight, false);
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = 0; y < kHeight; ++y) {
+                const double d = personShape(x, y);
+                const bool hair = y < 1500;
+                uint8_t label = 0;
+                if (d < -6)
+                    label = 255;
+                else if (hair && d < 42)
+                    label = 64;
+                else if (d < 6)
+                    label = 128;
+                out.Mask.Column(x)[y] = label;
+            }
+        return out;
+    }();
+    return map;
+}
+
+void BM_ExtractAlpha(benchmark::State& state) {
+    tessel::TDABLayer person = makePhoto(0);
+    const tessel::TDABSelect& map = labels();
+    for (auto _ : state) {
+        tessel::randomGenerator().seed(1);
+        person.ExtractAlpha(map, 50, 50);
+        benchmark::DoNotOptimize(person.Alpha->Column(0));
+    }
+}
+BENCHMARK(BM_ExtractAlpha)->Name("extract_alpha/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BlendHairEdge(benchmark::State& state) {
+    tessel::TDABLayer person = makePhoto(0);
+    const tessel::TDABLayer background = makePhoto(60);
+    const tessel::TDABSelect& map = labels();
+    tessel::randomGenerator().seed(1);
+    person.ExtractAlpha(map, 50, 50);
+    const tessel::TDABLayer reference = makePhoto(0); // the unblended person
+    const double radius = (50 / 5 + 1) * double(kWidth) * kHeight / 4000000;
+    for (auto _ : state) {
+        person.BlendHairEdge(background, reference, map, radius, true);
+        benchmark::DoNotOptimize(person.R.Column(0));
+    }
+}
+BENCHMARK(BM_BlendHairEdge)->Name("blend_hair_edge/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
