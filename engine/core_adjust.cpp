@@ -27,6 +27,10 @@ int roundToInt(double Value) {
     return int(std::nearbyint(std::clamp(Value, -1e9, 1e9)));
 }
 
+bool isIdentity(const TLevelPoints& P) {
+    return P.InLow == 0 && P.InHigh == 255 && P.OutLow == 0 && P.OutHigh == 255;
+}
+
 uint8_t clampByte(int Value) {
     return uint8_t(std::clamp(Value, 0, 255));
 }
@@ -224,7 +228,9 @@ void TMyFilter::ApplyLevels(const TLevelPoints& Master, const TLevelPoints& Poin
     if (!layer) return;
     const bool useSelection =
         Kind == osPreview ? FRegionSelection && FRegionSelection->HasSelection : FSelection->HasSelection;
-    layer->LevelsRGB(*layer, PointsR, PointsG, PointsB, 1.0, useSelection);
+    // Identity levels change nothing: the master-only dialogs skip a whole pass.
+    if (!isIdentity(PointsR) || !isIdentity(PointsG) || !isIdentity(PointsB))
+        layer->LevelsRGB(*layer, PointsR, PointsG, PointsB, 1.0, useSelection);
     layer->Levels(*layer, Master.InLow, Master.InHigh, Master.OutLow, Master.OutHigh, Gamma, useSelection);
     if (Kind != osPreview) MarkSelectionBox();
     ClearRect(FPendingRect);

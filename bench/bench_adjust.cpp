@@ -1,0 +1,227 @@
+// The document's adjustments and face auto-selection on a 24-megapixel photo, each
+// against the OpenCV job a user would run instead on the same planes.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+#include <vector>
+
+#include "engine/core.h"
+#include "imageio/ImageFile.h"
+#include "platform/Folders.h"
+#include "platform/Random.h"
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+using tessel::TMyFilter;
+
+// Red, green and blue planes of a photo-like image, row-major.
+struct TPlanes {
+    std::vector<uint8_t> P[3];
+};
+
+const TPlanes& photoPlanes() {
+    static const TPlanes planes = [] {
+        TPlanes out;
+        tessel::TRandom random(5);
+        for (int c = 0; c < 3; ++c) {
+            out.P[c].resize(size_t(kWidth) * kHeight);
+            for (size_t i = 0; i < out.P[c].size(); ++i)
+                out.P[c][i] = uint8_t((i % kWidth) / 30 + (i / kWidth) / 20 + c * 30 + random.nextInt(24));
+        }
+        return out;
+    }();
+    return planes;
+}
+
+std::unique_ptr<TMyFilter> photoDocument() {
+    const TPlanes& p = photoPlanes();
+    return TMyFilter::CreateFromPlanes(p.P[0].data(), p.P[1].data(), p.P[2].data(), kWidth, kHeight, nullptr);
+}
+
+std::vector<cv::Mat> photoMats() {
+    std::vector<cv::Mat> mats;
+    for (const auto& plane : photoPlanes().P)
+        mats.push_back(cv::Mat(kHeight, kWidth, CV_8U, const_cast<uint8_t*>(plane.data())).clone());
+    return mats;
+}
+
+cv::Mat photoBGR() {
+    std::vector<cv::Mat> mats = photoMats();
+    cv::Mat bgr;
+    cv::merge(std::vector<cv::Mat>{mats[2], mats[1], mats[0]}, bgr);
+    return bgr;
+}
+
+// ---- levels ----
+
+void BM_levels_ours(benchmark::State& state) {
+    auto doc = photoDocument();
+    const tessel::TDABLayer::TLevelPoints identity, master{20, 235, 0, 255};
+    for (auto _ : state)
+        doc->ApplyLevels(master, identity, identity, identity, 1.2, tessel::osOutput);
+}
+
+cv::Mat levelsTable() {
+    cv::Mat table(1, 256, CV_8U);
+    for (int v = 0; v < 256; ++v)
+        table.at<uint8_t>(v) =
+            cv::saturate_cast<uint8_t>(255 * std::pow(std::clamp((v - 20) / 215.0, 0.0, 1.0), 1 / 1.2));
+    return table;
+}
+
+void BM_levels_peer(benchmark::State& state) {
+    std::vector<cv::Mat> mats = photoMats();
+    const cv::Mat table = levelsTable();
+    for (auto _ : state)
+        for (cv::Mat& m : mats)
+            cv::LUT(m, table, m);
+}
+
+// ---- colour balance ----
+
+void BM_color_balance_ours(benchmark::State& state) {
+    auto doc = photoDocument();
+    doc->FSelection->HasSelection = false;
+    for (auto _ : state)
+        doc->ApplyColorBalance({10, 20, 5, -5}, {0, -10, 5, 0}, {-5, 0, 10, 5}, 0, 0, 0, 128, 0, true,
+                               tessel::osOutput);
+}
+
+// One table per plane, as a colour-balance curve is applied by hand.
+void BM_color_balance_peer(benchmark::State& state) {
+    std::vector<cv::Mat> mats = photoMats();
+    const cv::Mat table = levelsTable();
+    for (auto _ : state)
+        for (cv::Mat& m : mats)
+            cv::LUT(m, table, m);
+}
+
+// ---- hue/saturation ----
+
+void BM_hue_saturation_ours(benchmark::State& state) {
+    auto doc = photoDocument();
+    for (auto _ : state)
+        doc->AdjustHueSaturation(10, 20, 5, tessel::osOutput);
+}
+
+void BM_hue_saturation_peer(benchmark::State& state) {
+    cv::Mat bgr = photoBGR(), hls;
+    for (auto _ : state) {
+        cv::cvtColor(bgr, hls, cv::COLOR_BGR2HLS);
+        cv::add(hls, cv::Scalar(5, 5, 20), hls);
+        cv::cvtColor(hls, bgr, cv::COLOR_HLS2BGR);
+    }
+}
+
+// ---- unsharp mask ----
+
+void BM_unsharp_ours(benchmark::State& state) {
+    auto doc = photoDocument();
+    for (auto _ : state)
+        doc->UnsharpMask(2, tessel::osOutput, 5, 0.8, 1.0);
+}
+
+void BM_unsharp_peer(benchmark::State& state) {
+    std::vector<cv::Mat> mats = photoMats();
+    cv::Mat blurred;
+    for (auto _ : state)
+        for (cv::Mat& m : mats) {
+            cv::GaussianBlur(m, blurred, cv::Size(), 5);
+            cv::addWeighted(m, 1.8, blurred, -0.8, 0, m);
+        }
+}
+
+// ---- shadow/highlight ----
+
+void BM_shadow_highlight_ours(benchmark::State& state) {
+    auto doc = photoDocument();
+    const tessel::TDABLayer::TToneRangePass shadow{0.5, 0.2, 30, 30, 115, 115, 200},
+        highlight{0.3, 1.11, 30, 55, 140, 140, 225};
+    for (auto _ : state)
+        doc->ShadowHighlight(10, shadow, highlight, 1.0, tessel::osOutput);
+}
+
+// The blurred luminance a shadow/highlight mix needs, and the mix of the planes by it.
+void BM_shadow_highlight_peer(benchmark::State& state) {
+    std::vector<cv::Mat> mats = photoMats();
+    cv::Mat luma, blurred, weight;
+    for (auto _ : state) {
+        cv::addWeighted(mats[0], 0.3, mats[1], 0.59, 0, luma);
+        cv::scaleAdd(mats[2], 0.11, luma, luma);
+        cv::GaussianBlur(luma, blurred, cv::Size(), 30);
+        cv::subtract(cv::Scalar(255), blurred, weight);
+        for (cv::Mat& m : mats)
+            cv::addWeighted(m, 0.7, weight, 0.3, 0, m);
+    }
+}
+
+// ---- face auto-selection ----
+
+// The portrait fixture scaled to 6000 × 4000 planes (the face in the middle third).
+const TPlanes& portraitPlanes() {
+    static const TPlanes planes = [] {
+        const tessel::ImageBuffer picture =
+            tessel::readImageFile(TESSEL_SOURCE_DIR "/facefind/tests/fixtures/astronaut.png");
+        cv::Mat src(picture.height(), picture.width(), CV_8UC3);
+        for (int y = 0; y < picture.height(); ++y)
+            std::copy_n(picture.row(y), 3 * picture.width(), src.ptr<uint8_t>(y));
+        cv::Mat square, canvas(kHeight, kWidth, CV_8UC3, cv::Scalar(200, 200, 200));
+        cv::resize(src, square, cv::Size(kHeight, kHeight), 0, 0, cv::INTER_LINEAR);
+        square.copyTo(canvas(cv::Rect((kWidth - kHeight) / 2, 0, kHeight, kHeight)));
+        TPlanes out;
+        std::vector<cv::Mat> bgr;
+        cv::split(canvas, bgr);
+        for (int c = 0; c < 3; ++c)
+            out.P[c].assign(bgr[size_t(2 - c)].datastart, bgr[size_t(2 - c)].dataend);
+        return out;
+    }();
+    return planes;
+}
+
+void BM_face_select_ours(benchmark::State& state) {
+    const TPlanes& p = portraitPlanes();
+    auto doc =
+        TMyFilter::CreateFromPlanes(p.P[0].data(), p.P[1].data(), p.P[2].data(), kWidth, kHeight, nullptr);
+    for (auto _ : state) {
+        doc->AutoSelectFaces();
+        if (doc->FFWidth == 0) state.SkipWithError("no face found");
+    }
+}
+
+// Detection alone, on the same reduced grey photo, with OpenCV's own classifier.
+void BM_face_select_peer(benchmark::State& state) {
+    const TPlanes& p = portraitPlanes();
+    cv::Mat rgb[3];
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = cv::Mat(kHeight, kWidth, CV_8U, const_cast<uint8_t*>(p.P[c].data()));
+    cv::CascadeClassifier classifier(
+        (tessel::programFolder() / "HaarCascade" / "haarcascade_frontalface_alt.xml").string());
+    cv::Mat bgr, small, grey;
+    cv::merge(std::vector<cv::Mat>{rgb[2], rgb[1], rgb[0]}, bgr);
+    for (auto _ : state) {
+        cv::resize(bgr, small, cv::Size(1500, 1000), 0, 0, cv::INTER_AREA);
+        cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
+        std::vector<cv::Rect> faces;
+        classifier.detectMultiScale(grey, faces, 1.1, 3, 0, cv::Size(40, 40));
+        benchmark::DoNotOptimize(faces.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_levels_ours)->Name("levels/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_levels_peer)->Name("levels/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_color_balance_ours)->Name("color_balance/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_color_balance_peer)->Name("color_balance/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_hue_saturation_ours)->Name("hue_saturation/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_hue_saturation_peer)->Name("hue_saturation/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_unsharp_ours)->Name("unsharp/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_unsharp_peer)->Name("unsharp/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_shadow_highlight_ours)->Name("shadow_highlight/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_shadow_highlight_peer)->Name("shadow_highlight/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_face_select_ours)->Name("face_select/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_face_select_peer)->Name("face_select/peer")->Unit(benchmark::kMillisecond);
