@@ -243,3 +243,33 @@ TEST(ShadowHighlight, CachedPreviewsFollowTheFullResult) {
 
 } // namespace
 } // namespace tessel
+
+namespace tessel {
+namespace {
+
+// Sizes derived from tiny photos, empty selections and empty regions stay valid.
+TEST(AdjustmentSizes, TinyPhotosAndEmptySelections) {
+    for (const auto& size : {std::pair{1, 1}, std::pair{2, 700}, std::pair{700, 2}}) {
+        auto doc = MakeDocument(size.first, size.second, [](int x, int y) {
+            return std::array<int, 3>{(x * 37 + y) % 256, 90, 200};
+        });
+        doc->AutoColor(true, true, 0.5, 0.5);
+        doc->AutoBalance(osOutput, 5, 5);
+        doc->AutoLevel();
+        doc->SoftBlur(100, 10, 40, 0.5, 20);
+        doc->UnsharpMask(1, osOutput, 3, 1, 1);
+        OpenWholeRegion(*doc);
+        doc->FRegionSelection->Deselect();
+        doc->FRegionSelection->HasSelection = true; // active but empty
+        EXPECT_TRUE(doc->CreateBlurWorkLayer());
+        EXPECT_TRUE(doc->CreateShadowHighlightLayers());
+        doc->PreviewUnsharp(1, true, 3, 1, 1);
+        doc->PreviewShadowHighlight(0, ShadowPass(0.5), HighlightPass(0.5), 1, true, true, true, true, true);
+        doc->CreateSoftBlurProxy();
+        doc->SaveSoftBlurProxy();
+        doc->PreviewSoftBlur(100, 0, 5, 1, 0, 2);
+    }
+}
+
+} // namespace
+} // namespace tessel

@@ -126,3 +126,39 @@ TEST(FaceSelectPortrait, AutoFaceFlagNeedsTheEditionKey) {
 
 } // namespace
 } // namespace tessel
+
+namespace tessel {
+namespace {
+
+TEST_F(FaceDetectorTest, InSelectionUsesTheUserFaceWidthWithoutFaces) {
+    SetFaceDetector([](int32_t, int32_t, const uint8_t*, int32_t*, int32_t) { return 0; });
+    auto doc = test::PortraitDocument();
+    test::SelectEllipse(*doc->FSelection, 60, 60, 20, 25);
+    doc->FUserFaceWidth = 150;
+    doc->AutoSelectFacesInSelection();
+    EXPECT_EQ(doc->FFWidth, 120);
+    EXPECT_EQ(doc->FEyeEllipses1.size(), 1u);
+    EXPECT_GT(doc->FSelection->Mask.Column(60)[60], 127); // the previous selection is kept
+}
+
+TEST_F(FaceDetectorTest, FiveFacesWriteTheAutoFaceFlag) {
+    for (const int found : {4, 5}) {
+        SetFaceDetector([found](int32_t, int32_t, const uint8_t*, int32_t* Out, int32_t Capacity) {
+            for (int32_t i = 0; i < std::min(found, Capacity); ++i) {
+                const int32_t box[4] = {i * 20, i * 20 + 20, 30, 60};
+                std::copy_n(box, 4, Out + 4 * i);
+            }
+            return found;
+        });
+        SettingsStore& store = SettingsStore::user();
+        store.writeInteger(editionRoot(), "Marker", 1);
+        store.deleteValue(editionRoot(), "cAutoFace");
+        auto doc = test::PortraitDocument();
+        doc->AutoSelectFacesInSelection();
+        EXPECT_EQ(doc->FMouthEllipses.size(), size_t(found));
+        EXPECT_EQ(store.valueExists(editionRoot(), "cAutoFace"), found > 4) << found << " faces";
+    }
+}
+
+} // namespace
+} // namespace tessel
