@@ -90,10 +90,13 @@ struct TBrowGeometry {
 std::optional<TBrowGeometry> browGeometry(const TDABLayer& Target, const TDABLayer& Brow,
                                           const TDABLayer::TEyebrowMarkers& Markers, int Sx, int Sy, int Cx,
                                           int Cy, int Ex, int Ey, bool IsLeft, int Segments) {
+    // Handles far off any photo are refused before they can overflow the placement.
+    constexpr int kFar = 1 << 24;
+    for (int v : {Sx, Sy, Cx, Cy, Ex, Ey})
+        if (v < -kFar || v > kFar) return std::nullopt;
     TBrowGeometry g;
     g.Sx = Sx, g.Sy = Sy;
     const double length = std::hypot(double(Ex) - Sx, double(Ey) - Sy);
-    if (!(length < 1e6)) return std::nullopt;
     g.L = roundInt(length);
     if (g.L == 0) return std::nullopt;
     const double theta = (IsLeft ? std::numbers::pi : 0.0) - std::atan2(double(Sy) - Ey, double(Ex) - Sx);

@@ -143,6 +143,13 @@ TEST(EyebrowPaint, BadMarkersAreRefused) {
     }
 }
 
+TEST(EyebrowPaint, HandlesFarOffThePhotoPaintNothing) {
+    TRect rect{1, 2, 3, 4};
+    const TDABLayer target = previewOnGrey(100, 100, 130, 90, 2000000000, 100, rect);
+    EXPECT_TRUE(test::sameLayer(target, test::solidLayer(300, 300, 200, 200, 200)));
+    EXPECT_EQ(rect, (TRect{1, 2, 3, 4}));
+}
+
 TEST(EyebrowPaint, RecolourKeepsTheGreyLuma) {
     TDABLayer target = test::solidLayer(300, 300, 0, 0, 0);
     TDABLayer brow = linePicture();
