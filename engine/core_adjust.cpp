@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/ProgressFill.h"
 #include "engine/core.h"
 
 namespace tessel {
@@ -287,9 +288,7 @@ void TMyFilter::HighKey(int ColourR, int ColourG, int ColourB, double Amount, co
     if (!layer) return;
     const bool region = Kind == osPreview;
     const TRect rect = region ? RegionRect() : MarkTargetBox();
-    const int total = 20 * std::max(rect.Right - rect.Left, 0);
-    ProgressBar().setTotal(total);
-    ProgressBar().setPosition(0);
+    const TProgressFill progress(20 * std::max(rect.Right - rect.Left, 0));
     const bool useSelection =
         region ? FRegionSelection && FRegionSelection->HasSelection : FSelection->HasSelection;
     layer->LevelsRGB(*layer, PointsR, PointsG, PointsB, Gamma, useSelection);
@@ -299,7 +298,6 @@ void TMyFilter::HighKey(int ColourR, int ColourG, int ColourB, double Amount, co
             layer->MaskedBlend(clampByte(ColourR), clampByte(ColourG), clampByte(ColourB), *layer, rect,
                                Amount / 5);
     if (!region) RecomputeOutput(true);
-    ProgressBar().setPosition(total);
 }
 
 // ---- automatic corrections ----

@@ -3,26 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ProgressFill.h"
 #include "engine/core.h"
 
 namespace tessel {
 
 namespace {
-
-// Sets the progress bar's total and fills it when the scope ends, exception or not.
-class TProgressScope {
-public:
-    explicit TProgressScope(int Total) : Total(Total) {
-        ProgressBar().setTotal(Total);
-        ProgressBar().setPosition(0);
-    }
-    ~TProgressScope() { ProgressBar().setPosition(Total); }
-    TProgressScope(const TProgressScope&) = delete;
-    TProgressScope& operator=(const TProgressScope&) = delete;
-
-private:
-    int Total;
-};
 
 int width(const TRect& R) {
     return std::max(R.Right - R.Left, 0);
@@ -128,7 +114,7 @@ void TMyFilter::FreeSoftBlurProxy() {
 
 void TMyFilter::SoftBlur(int Percent, int Brightness, double Radius, double Opacity, int Contrast) {
     const int W = FTarget->W, H = FTarget->H;
-    const TProgressScope progress(10 * W + 4 * H);
+    const TProgressFill progress(10 * W + 4 * H);
     brightnessContrast(*FTarget, Brightness, Contrast, FSelection->HasSelection);
 
     // The blur runs on a 10 % copy of the target and its selection.
@@ -153,7 +139,7 @@ void TMyFilter::SoftBlur(int Percent, int Brightness, double Radius, double Opac
 void TMyFilter::PreviewSoftBlur(int Percent, int Brightness, double Radius, double Opacity, int Contrast,
                                 double Scale) {
     if (!FRegion || !FSoftBlurProxy) return;
-    const TProgressScope progress(10 * FSoftBlurProxySelection->W);
+    const TProgressFill progress(10 * FSoftBlurProxySelection->W);
     // The proxy shows the region at the view's zoom, reduced by the proxy scale.
     const double radius = Radius * std::min(FSoftBlurScale, 1.0) * Scale;
     const TRect rect = blurRect(*FSoftBlurProxySelection);
@@ -189,19 +175,19 @@ void TMyFilter::UnsharpMask(int Threshold, int Kind, double Radius, double Amoun
     if (Kind == osPreview) {
         if (!FRegion) return;
         const TRect rect = RegionRect();
-        const TProgressScope progress(8 * width(rect));
+        const TProgressFill progress(8 * width(rect));
         FRegion->UnsharpMask(Threshold, rect, Radius, Amount, Scale);
         return;
     }
     const TRect rect = MarkTargetBox();
-    const TProgressScope progress(20 * width(rect));
+    const TProgressFill progress(20 * width(rect));
     FTarget->UnsharpMask(Threshold, rect, Radius, Amount, 1.0);
 }
 
 void TMyFilter::PreviewUnsharp(int Threshold, bool Full, double Radius, double Amount, double Scale) {
     if (!FRegion || !FBlurWorkLayer) return;
     const TRect rect = RegionRect();
-    const TProgressScope progress((Full ? 10 : 1) * width(rect));
+    const TProgressFill progress((Full ? 10 : 1) * width(rect));
     if (Full)
         FRegion->PrepareUnsharp(Threshold, rect, *FBlurWorkLayer, Radius, Amount, Scale);
     else
@@ -242,7 +228,7 @@ void TMyFilter::ShadowHighlight(int ColourCorrect, const TDABLayer::TToneRangePa
     }
     if (Shadow.Amount == 0 && Highlight.Amount == 0) return;
     const TRect rect = MarkTargetBox();
-    const TProgressScope progress((Shadow.Amount != 0 && Highlight.Amount != 0 ? 25 : 15) * width(rect));
+    const TProgressFill progress((Shadow.Amount != 0 && Highlight.Amount != 0 ? 25 : 15) * width(rect));
     FTarget->ShadowHighlight(ColourCorrect, Shadow, Highlight, rect, 1.0);
 }
 

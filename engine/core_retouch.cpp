@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/History.h"
+#include "engine/ProgressFill.h"
 #include "engine/core.h"
 #include "imaging/Inpaint.h"
 
@@ -28,21 +29,6 @@ int widthOf(const TRect& R) {
 int heightOf(const TRect& R) {
     return R.Bottom - R.Top;
 }
-
-// Fills the progress bar when the retouch step ends, normally or by an exception.
-class TProgressFill {
-public:
-    explicit TProgressFill(int Total) : Total(Total) {
-        ProgressBar().setTotal(Total);
-        ProgressBar().setPosition(0);
-    }
-    ~TProgressFill() { ProgressBar().setPosition(Total); }
-    TProgressFill(const TProgressFill&) = delete;
-    TProgressFill& operator=(const TProgressFill&) = delete;
-
-private:
-    int Total;
-};
 
 int retouchProgressParts(const TMyFilter& Doc) {
     return (Doc.FWidth + Doc.FHeight) * 9 + 600;
