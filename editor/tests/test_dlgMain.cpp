@@ -1,5 +1,8 @@
 // The main window driven through its widgets, over planes made as the plug-in makes them.
 #include "HostPlanesFixture.h"
+#include "editor/LanguageTexts.h"
+#include "editor/RenamePreset.h"
+#include "editor/SplashDialog.h"
 #include "editor/dlgMain.h"
 #include "engine/core.h"
 #include "imaging/common.h"
@@ -10,6 +13,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -165,6 +169,32 @@ private slots:
         QVERIFY(Window);
         QVERIFY(Window->rbtnMediumSoftLight2->isChecked());
         QCOMPARE(Window->FToolSlots[2].Size, 200);
+    }
+
+    void namePromptKeepsTheTypedNameAndTakesItsTextsOnShow() {
+        LanguageIndex = kEnglishIndex;
+        TfrmRenamePreset Prompt;
+        Prompt.setWindowTitle("set by the caller");
+        Prompt.show();
+        QVERIFY(QTest::qWaitForWindowActive(&Prompt));
+        QCOMPARE(Prompt.windowTitle(), QString("Rename preset"));
+        QCOMPARE(Prompt.RzBitBtn2->text(), QString("Cancel"));
+        QTest::keyClicks(Prompt.LabeledEdit1, "Warm skin");
+        QTest::keyClick(Prompt.LabeledEdit1, Qt::Key_Return);
+        QCOMPARE(Prompt.result(), int(QDialog::Accepted));
+        Prompt.show();
+        QCOMPARE(Prompt.LabeledEdit1->text(), QString("Warm skin"));
+    }
+
+    void splashSpinsAndShowsTheVersion() {
+        TFrmSplashScreen Splash;
+        Splash.show();
+        QVERIFY(Splash.Label3->text().startsWith("Version "));
+        QCOMPARE(Splash.Label1->text(), QString("Loading..."));
+        Splash.Timer2->setInterval(5);
+        QTRY_COMPARE(Splash.Label2->text(), QString("/"));
+        Splash.SetStatusText("Initializing workspace.");
+        QCOMPARE(Splash.Label1->text(), QString("Initializing workspace."));
     }
 
     void closeKeepsFiveWhenAnInstallerWaits() {
