@@ -1,11 +1,17 @@
 // The person cut-out on a 24-megapixel layer: the matte from a person-shaped label map
 // (ExtractAlpha) and the hair-edge blend toward a new background (BlendHairEdge) with
 // the radius the change-background workspace passes for the default hair fuzziness.
+// The blend's disc search (is a low-alpha pixel within r?) is compared with OpenCV's
+// exact Euclidean distance transform doing the same job, single-threaded.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "imaging/dabElement.h"
+#include "imaging/dabElement_cutout.h"
 #include "platform/Random.h"
 
 namespace {
@@ -85,5 +91,51 @@ void BM_BlendHairEdge(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BlendHairEdge)->Name("blend_hair_edge/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int kDiscRadius = 33; // the blend's disc radius for the default hair fuzziness
+
+// A matte like the cut's: opaque person, transparent background, soft hair strands.
+const tessel::TPixelArray& matte() {
+    static const tessel::TPixelArray alpha = [] {
+        tessel::TPixelArray out(kWidth, kHeight);
+        tessel::TRandom random(3);
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = 0; y < kHeight; ++y) {
+                const int label = labels().Mask.Column(x)[y];
+                out[x][y] = uint8_t(label == 0 ? 0 : (label == 64 ? 128 + random.nextInt(128) : 255));
+            }
+        return out;
+    }();
+    return alpha;
+}
+
+void BM_DiscSearchOurs(benchmark::State& state) {
+    const tessel::TPixelArray& alpha = matte();
+    int64_t found = 0;
+    for (auto _ : state) {
+        const tessel::detail::TLowAlphaDisc disc(alpha, kDiscRadius);
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = 0; y < kHeight; ++y)
+                found += disc.Contains(x, y);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_DiscSearchOurs)->Name("disc_search/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DiscSearchPeer(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const tessel::TPixelArray& alpha = matte();
+    cv::Mat high(kHeight, kWidth, CV_8U); // 0 where alpha is 192 or less
+    for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < kHeight; ++y)
+            high.at<uint8_t>(y, x) = alpha[x][y] > 192 ? 255 : 0;
+    cv::Mat distance, near;
+    for (auto _ : state) {
+        cv::distanceTransform(high, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+        cv::compare(distance, double(kDiscRadius), near, cv::CMP_LE);
+        benchmark::DoNotOptimize(near.data);
+    }
+}
+BENCHMARK(BM_DiscSearchPeer)->Name("disc_search/peer")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
