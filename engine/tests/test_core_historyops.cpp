@@ -157,6 +157,26 @@ TEST(History, LimitDropsTheOldestAndKeepsItsCaptionAsBase) {
     EXPECT_EQ(list.Lines, (std::vector<std::string>{"two", "three"}));
 }
 
+TEST(History, MemoryBudgetGivesUpTheOldestAppliedSteps) {
+    auto doc = EditDocument();
+    const auto step = [&](const char* Caption) {
+        doc->PrepareHistoryEvent(osOutput);
+        kSteps[2].Edit(*doc);
+        doc->AddHistoryEvent(osOutput, Caption, kPixelRGB);
+    };
+    step("one");
+    step("two");
+    // A step of the whole photo needs more than the budget and both older steps hold.
+    doc->FHistoryBudget = 1;
+    doc->PrepareHistoryEvent(osOutput);
+    doc->MarkChanged(0, 0, doc->FWidth, doc->FHeight);
+    doc->AddHistoryEvent(osOutput, "three", kPixelRGB);
+    TMyFilter::THistoryList list;
+    doc->FillHistoryList(list);
+    EXPECT_EQ(list.Lines, (std::vector<std::string>{"two", "three"}));
+    EXPECT_EQ(doc->FreeHistoryMemory(0), 0);
+}
+
 TEST(History, MisuseLeavesTheHistoryUsable) {
     auto doc = EditDocument();
     // Unknown kinds and layers the document lacks are refused before the history turns busy.
