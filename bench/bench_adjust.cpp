@@ -73,6 +73,7 @@ cv::Mat levelsTable() {
     return table;
 }
 
+// One table per plane.
 void BM_levels_peer(benchmark::State& state) {
     std::vector<cv::Mat> mats = photoMats();
     const cv::Mat table = levelsTable();
@@ -89,15 +90,6 @@ void BM_color_balance_ours(benchmark::State& state) {
     for (auto _ : state)
         doc->ApplyColorBalance({10, 20, 5, -5}, {0, -10, 5, 0}, {-5, 0, 10, 5}, 0, 0, 0, 128, 0, true,
                                tessel::osOutput);
-}
-
-// One table per plane, as a colour-balance curve is applied by hand.
-void BM_color_balance_peer(benchmark::State& state) {
-    std::vector<cv::Mat> mats = photoMats();
-    const cv::Mat table = levelsTable();
-    for (auto _ : state)
-        for (cv::Mat& m : mats)
-            cv::LUT(m, table, m);
 }
 
 // ---- hue/saturation ----
@@ -216,7 +208,8 @@ void BM_face_select_peer(benchmark::State& state) {
 BENCHMARK(BM_levels_ours)->Name("levels/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_levels_peer)->Name("levels/peer")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_color_balance_ours)->Name("color_balance/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_color_balance_peer)->Name("color_balance/peer")->Unit(benchmark::kMillisecond);
+// A colour-balance curve applied by hand is one table per plane, as levels are.
+BENCHMARK(BM_levels_peer)->Name("color_balance/peer")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_hue_saturation_ours)->Name("hue_saturation/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_hue_saturation_peer)->Name("hue_saturation/peer")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unsharp_ours)->Name("unsharp/ours")->Unit(benchmark::kMillisecond);
