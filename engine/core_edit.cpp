@@ -61,6 +61,9 @@ void TMyFilter::ResizeCanvas(int NewW, int NewH, int Anchor) {
 }
 
 void TMyFilter::Rotate90(bool CounterClockwise) {
+    // Clearing the history refuses while a step is open; it goes first so that a refusal
+    // leaves the photo unturned.
+    if (FHistory) FHistory->SwapSize();
     const int w = FWidth, h = FHeight;
     for (TDABLayer* layer : {FOriginal.get(), FOutput.get(), FTmpOriginal.get(), FHP.get(), FLM.get()})
         if (layer) turnWithPhoto(*layer, w, h, CounterClockwise);
@@ -79,7 +82,6 @@ void TMyFilter::Rotate90(bool CounterClockwise) {
     FWidth = h;
     FHeight = w;
     SetCheckerZoom(100);
-    if (FHistory) FHistory->SwapSize();
     if (FStrokeMask) FStrokeMask = std::make_unique<TChannel>(FWidth, FHeight);
     ReattachSharedPlanes();
 }

@@ -62,6 +62,11 @@ TEST(Rotate90, TurnsEveryLayerAndMaskWithThePhoto) {
 
     doc->Rotate90(true);
     EXPECT_EQ(DocumentState(*doc), before);
+    // While a step is open the turn is refused and changes nothing.
+    doc->PrepareHistoryEvent(osOutput);
+    EXPECT_THROW(doc->Rotate90(false), THistoryError);
+    EXPECT_EQ(DocumentState(*doc), before);
+    doc->CancelHistoryEvent(osOutput);
     for (int i = 0; i < 4; ++i)
         doc->Rotate90(false);
     EXPECT_EQ(DocumentState(*doc), before);
