@@ -273,3 +273,42 @@ TEST(AdjustmentSizes, TinyPhotosAndEmptySelections) {
 
 } // namespace
 } // namespace tessel
+
+namespace tessel {
+namespace {
+
+// Pixels of the face crop inside and outside a selected ellipse.
+struct TSelectedPortrait {
+    std::unique_ptr<TMyFilter> Doc = test::PortraitDocument();
+    TSelectedPortrait(int Step) {
+        Doc->SetStep(Step);
+        test::SelectEllipse(*Doc->FSelection, 60, 60, 20, 20);
+    }
+    bool ChangedAt(const TDABLayer& Before, const TDABLayer& After, int X, int Y) const {
+        return Before.R.Column(X)[Y] != After.R.Column(X)[Y] ||
+               Before.G.Column(X)[Y] != After.G.Column(X)[Y] || Before.B.Column(X)[Y] != After.B.Column(X)[Y];
+    }
+};
+
+TEST(Adjustments, ColourBalanceInStepOneKeepsToTheSelection) {
+    TSelectedPortrait first(1);
+    const auto before = CopyLayer(*first.Doc->FTarget);
+    first.Doc->ApplyColorBalance({-40, -40, -40, -40}, {}, {}, 0, 0, 0, 128, 0, false, osOutput);
+    EXPECT_TRUE(first.ChangedAt(*before, *first.Doc->FTarget, 60, 60));
+    EXPECT_FALSE(first.ChangedAt(*before, *first.Doc->FTarget, 5, 5));
+    EXPECT_TRUE(RectIsEmpty(first.Doc->FPendingRect));
+}
+
+TEST(Adjustments, HueSaturationInStepOneChangesTheOutputWhateverTheTarget) {
+    TSelectedPortrait p(1);
+    p.Doc->SetTarget(osOrig);
+    ASSERT_EQ(p.Doc->FTarget, p.Doc->FOriginal.get());
+    const auto original = CopyLayer(*p.Doc->FOriginal), output = CopyLayer(*p.Doc->FOutput);
+    p.Doc->AdjustHueSaturation(60, 40, 0, osOrig);
+    EXPECT_EQ(MaxDifference(*original, *p.Doc->FOriginal), 0);
+    EXPECT_TRUE(p.ChangedAt(*output, *p.Doc->FOutput, 60, 60));
+    EXPECT_FALSE(p.ChangedAt(*output, *p.Doc->FOutput, 5, 5));
+}
+
+} // namespace
+} // namespace tessel
