@@ -42,8 +42,12 @@ std::vector<TFaceBox> DetectFaces(int Width, int Height, const uint8_t* Pixels) 
     }
     n = std::clamp(n, 0, room); // a second look may find more than the room it was given
     std::vector<TFaceBox> faces(static_cast<size_t>(n));
-    for (size_t i = 0; i < faces.size(); ++i)
-        std::copy_n(list.begin() + long(4 * i), 4, faces[i].begin());
+    // Boxes are kept inside the buffer, so every size derived from a face stays in range.
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const int32_t* box = list.data() + 4 * i;
+        faces[i] = {std::clamp(box[0], 0, Width), std::clamp(box[1], 0, Width), std::clamp(box[2], 0, Height),
+                    std::clamp(box[3], 0, Height)};
+    }
     return faces;
 }
 

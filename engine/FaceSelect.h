@@ -22,7 +22,7 @@ using TFaceDetector = std::function<int32_t(int32_t Width, int32_t Height, const
 void SetFaceDetector(TFaceDetector Detector);
 
 // The faces of the buffer, asking again with room for all when the first room of 100
-// faces was too small.
+// faces was too small; every box is clipped to the buffer.
 std::vector<TFaceBox> DetectFaces(int Width, int Height, const uint8_t* Pixels);
 
 // The working size of a W × H photo: its shorter side at most 1000 pixels, the aspect

@@ -28,11 +28,25 @@ TEST_F(FaceDetectorTest, AsksAgainWithRoomForAllFaces) {
         }
         return found;
     });
-    const uint8_t pixel[3] = {0, 0, 0};
-    const std::vector<TFaceBox> faces = DetectFaces(1, 1, pixel);
+    const std::vector<uint8_t> pixels(3 * 300 * 300);
+    const std::vector<TFaceBox> faces = DetectFaces(300, 300, pixels.data());
     EXPECT_EQ(capacities, (std::vector<int32_t>{100, 101}));
     ASSERT_EQ(faces.size(), 101u);
     EXPECT_EQ(faces[100], (TFaceBox{100, 110, 200, 212}));
+}
+
+TEST_F(FaceDetectorTest, ClipsBoxesToTheBuffer) {
+    SetFaceDetector([](int32_t, int32_t, const uint8_t*, int32_t* Out, int32_t) {
+        const int32_t box[4] = {-50, 1 << 30, -7, INT32_MAX};
+        std::copy_n(box, 4, Out);
+        return 1;
+    });
+    const uint8_t pixels[3 * 6] = {};
+    const std::vector<TFaceBox> faces = DetectFaces(3, 2, pixels);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0], (TFaceBox{0, 3, 0, 2}));
+    auto doc = test::PortraitDocument();
+    doc->AutoSelectFaces(); // a face box of the whole photo
 }
 
 TEST_F(FaceDetectorTest, KeepsWithinTheRoomWhenTheSecondLookFindsMore) {
