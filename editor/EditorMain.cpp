@@ -32,6 +32,7 @@ public:
 // SIGTERM (a session ending, a supervisor stopping the editor) closes the main window
 // as the user would, so the settings are kept and the exit code stays what it was.
 int TerminatePipe[2] = {-1, -1};
+bool TerminateRequested = false; // a SIGTERM that came before the main window existed
 
 void OnTerminate(int) {
     const char Byte = 1;
@@ -45,7 +46,10 @@ void CloseOnTerminate(QObject* Owner) {
         char Byte;
         while (read(TerminatePipe[0], &Byte, 1) > 0) {
         }
-        if (auto* Main = FindLongLivedForm<TForm1>()) Main->close();
+        if (auto* Main = FindLongLivedForm<TForm1>())
+            Main->close();
+        else
+            TerminateRequested = true;
     });
     struct sigaction Action = {};
     Action.sa_handler = OnTerminate;
@@ -85,6 +89,7 @@ int RunEditor(int argc, char** argv, const TEdition& Edition) {
     ExitCode = kExitNothing;
 
     QApplication App(argc, argv);
+    CloseOnTerminate(&App);
     TMessageBoxReporter Reporter;
     setReporter(&Reporter);
     {
@@ -104,9 +109,13 @@ int RunEditor(int argc, char** argv, const TEdition& Edition) {
         }
         Splash->hide();
     }
-    CloseOnTerminate(&App);
-    FindLongLivedForm<TForm1>()->show();
-    QApplication::exec();
+    auto* Main = FindLongLivedForm<TForm1>();
+    if (TerminateRequested)
+        Main->close();
+    else {
+        Main->show();
+        QApplication::exec();
+    }
     FreeLongLivedForms();
     setReporter(nullptr);
     return ExitCode;
