@@ -312,3 +312,30 @@ TEST(Adjustments, HueSaturationInStepOneChangesTheOutputWhateverTheTarget) {
 
 } // namespace
 } // namespace tessel
+
+namespace tessel {
+namespace {
+
+TEST(AutoCorrections, AutoColorLimitsTheWhitePointsCast) {
+    struct Case {
+        std::array<int, 3> Warm;
+        bool Limit;
+        int MinSpread, MaxSpread; // of the warm patch afterwards
+    };
+    for (const Case c : {Case{{250, 232, 215}, false, 0, 2}, Case{{250, 232, 215}, true, 10, 30},
+                         Case{{250, 230, 210}, true, 35, 50}}) {
+        auto doc = MakeDocument(200, 150, [&](int x, int y) {
+            const int v = 40 + (x + y) % 160;
+            return x < 100 ? std::array<int, 3>{v, v, v} : c.Warm;
+        });
+        doc->AutoColor(false, c.Limit, 0, 0);
+        const TDABLayer& t = *doc->FTarget;
+        const int r = t.R.Column(150)[75], g = t.G.Column(150)[75], b = t.B.Column(150)[75];
+        const int spread = std::max({r, g, b}) - std::min({r, g, b});
+        EXPECT_GE(spread, c.MinSpread) << "limit " << c.Limit << " warm blue " << c.Warm[2];
+        EXPECT_LE(spread, c.MaxSpread) << "limit " << c.Limit << " warm blue " << c.Warm[2];
+    }
+}
+
+} // namespace
+} // namespace tessel
