@@ -38,6 +38,10 @@ struct TRegionCase {
     std::function<void(TDABLayer&, const TDABLayer&, const TDABSelect&)> Paint;
 };
 
+void PrintTo(const TRegionCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
 class RegionRecolour : public ::testing::TestWithParam<TRegionCase> {};
 
 TEST_P(RegionRecolour, KeepsLumaAndStaysInsideItsLabelAndTheSelection) {
