@@ -42,7 +42,9 @@ std::unique_ptr<TMyFilter> photoDocument() {
     return TMyFilter::CreateFromPlanes(p.P[0].data(), p.P[1].data(), p.P[2].data(), kWidth, kHeight, nullptr);
 }
 
+// The planes for a peer; OpenCV then runs on one thread, as our code does.
 std::vector<cv::Mat> photoMats() {
+    cv::setNumThreads(1);
     std::vector<cv::Mat> mats;
     for (const auto& plane : photoPlanes().P)
         mats.push_back(cv::Mat(kHeight, kWidth, CV_8U, const_cast<uint8_t*>(plane.data())).clone());
@@ -190,6 +192,7 @@ void BM_face_select_peer(benchmark::State& state) {
     cv::Mat rgb[3];
     for (int c = 0; c < 3; ++c)
         rgb[c] = cv::Mat(kHeight, kWidth, CV_8U, const_cast<uint8_t*>(p.P[c].data()));
+    cv::setNumThreads(1);
     cv::CascadeClassifier classifier(
         (tessel::programFolder() / "HaarCascade" / "haarcascade_frontalface_alt.xml").string());
     cv::Mat bgr, small, grey;
