@@ -246,7 +246,7 @@ void TDABLayer::ExtractAlpha(const TDABSelect& Labels, int Fuzziness, int HairFu
     // Pass 2, by rows (left to right within a row), over the edge pixels bucketed by row.
     for (int y = 0; y < H; ++y)
         perRow[size_t(y) + 1] += perRow[size_t(y)];
-    std::vector<int> rowEdges(size_t(perRow[size_t(H)]));
+    std::vector<int> rowEdges(static_cast<size_t>(perRow[size_t(H)]));
     {
         std::vector<int> next(perRow.begin(), perRow.end() - 1);
         for (int x = 0; x < W; ++x)
