@@ -219,6 +219,7 @@ public:
                    const TLevelPoints& PointsB, double Gamma, bool UseSelection);
     // Black and white input points from the histograms (levels 0 and 255 ignored).
     void AutoLevels();
+    // With UseSelection mixed by the active selection's mask, otherwise over the whole layer.
     void ApplyColorBalance(TZoneShifts CyanRed, TZoneShifts MagentaGreen, TZoneShifts YellowBlue,
                            int8_t PickR, int8_t PickG, int8_t PickB, uint8_t PickLevel, int8_t Brightness,
                            bool PreserveLuminosity, bool UseSelection);

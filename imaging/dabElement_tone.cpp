@@ -210,8 +210,8 @@ double TDABLayer::ColorBalanceWeight(int Zone, int Value) {
 void TDABLayer::ApplyColorBalance(TZoneShifts CyanRed, TZoneShifts MagentaGreen, TZoneShifts YellowBlue,
                                   int8_t PickR, int8_t PickG, int8_t PickB, uint8_t PickLevel,
                                   int8_t Brightness, bool PreserveLuminosity, bool UseSelection) {
-    // Pixels with mask 0 are never computed, so UseSelection changes nothing.
-    (void)UseSelection;
+    // Without UseSelection the whole layer changes, whatever selection is attached.
+    const TChannel* mask = UseSelection ? ActiveSelectionMask() : nullptr;
     double N = 0;
     for (int z = 0; z < 4; ++z)
         N += kZoneFactor[z] * ColorBalanceWeight(z, PickLevel);
@@ -229,7 +229,7 @@ void TDABLayer::ApplyColorBalance(TZoneShifts CyanRed, TZoneShifts MagentaGreen,
 
     ProgressBar().setTotal(W);
     ProgressBar().setPosition(0);
-    mixPixels(*this, layerRect(*this), ActiveSelectionMask(), [&](int& r, int& g, int& b) {
+    mixPixels(*this, layerRect(*this), mask, [&](int& r, int& g, int& b) {
         int nr = ClampByte(r + tr[size_t(r)]), ng = ClampByte(g + tg[size_t(g)]),
             nb = ClampByte(b + tb[size_t(b)]);
         if (PreserveLuminosity) {

@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "DocumentFixture.h"
 #include "engine/core.h"
+#include "platform/Random.h"
 
 namespace tessel {
 namespace {
@@ -125,6 +127,36 @@ TEST(Adjustments, LevelsOnTheRegionLeaveTheTargetAndMarkNothing) {
     EXPECT_TRUE(RectIsEmpty(doc->FHistoryRect));
     doc->ApplyLevels(master, identity, identity, identity, 1.0, osOutput);
     EXPECT_EQ(MaxDifference(*doc->FTarget, *doc->FRegion), 0);
+}
+
+TEST(Adjustments, PreviewsAtZoom100EqualTheResultOnTheTarget) {
+    const TDABLayer::TLevelPoints identity, master{10, 240, 5, 250}, red{0, 230, 0, 255};
+    const std::pair<const char*, std::function<void(TMyFilter&, int)>> operations[] = {
+        {"colour balance",
+         [](TMyFilter& D, int Kind) {
+             D.ApplyColorBalance({20, -10, 30, -15}, {0, 25, -20, 10}, {-30, 5, 0, 20}, 6, -3, 2, 150, 4,
+                                 true, Kind);
+         }},
+        {"hue/saturation", [](TMyFilter& D, int Kind) { D.AdjustHueSaturation(40, 30, -10, Kind); }},
+        {"sepia", [](TMyFilter& D, int Kind) { D.Sepia(35, 40, 5, Kind); }},
+        {"high key",
+         [&](TMyFilter& D, int Kind) {
+             D.HighKey(250, 245, 235, 0.4, master, red, identity, identity, 1.2, Kind);
+         }},
+        {"automatic balance", [](TMyFilter& D, int Kind) { D.AutoBalance(Kind, 5, 5); }},
+    };
+    for (const auto& [name, run] : operations) {
+        SCOPED_TRACE(name);
+        auto preview = test::PortraitDocument();
+        OpenWholeRegion(*preview);
+        const uint64_t region = LayerChecksum(*preview->FRegion);
+        run(*preview, osPreview);
+        EXPECT_NE(LayerChecksum(*preview->FRegion), region);
+        auto full = test::PortraitDocument();
+        ASSERT_EQ(full->FTarget, full->FOutput.get());
+        run(*full, osOutput);
+        EXPECT_EQ(MaxDifference(*preview->FRegion, *full->FOutput), 0);
+    }
 }
 
 // ---- filters ----
@@ -297,6 +329,27 @@ TEST(Adjustments, ColourBalanceInStepOneKeepsToTheSelection) {
     EXPECT_TRUE(first.ChangedAt(*before, *first.Doc->FTarget, 60, 60));
     EXPECT_FALSE(first.ChangedAt(*before, *first.Doc->FTarget, 5, 5));
     EXPECT_TRUE(RectIsEmpty(first.Doc->FPendingRect));
+}
+
+TEST(Adjustments, ColourBalanceInTheRetouchStepChangesTheWholeTargetAndRecomputes) {
+    randomGenerator().seed(7);
+    auto doc = test::PortraitDocument();
+    test::SelectEllipse(*doc->FSelection, 60, 60, 20, 20);
+    doc->SetRetouchParams(test::FaceRetouchParams(0));
+    doc->SetStep(2);
+    ASSERT_EQ(doc->FTarget, doc->FLM.get());
+    ASSERT_TRUE(doc->FSelection->HasSelection);
+    const TDABLayer& lm = *doc->FTarget;
+    const auto target = CopyLayer(lm), output = CopyLayer(*doc->FOutput);
+    doc->ApplyColorBalance({-40, -40, -40, -40}, {}, {}, 0, 0, 0, 128, 0, false, osOutput);
+    // The corner of the retouch box lies outside the round selection.
+    const auto changedAt = [](const TDABLayer& Before, const TDABLayer& After, int X, int Y) {
+        return Before.G.Column(X)[Y] != After.G.Column(X)[Y];
+    };
+    EXPECT_TRUE(changedAt(*target, lm, 0, 0));
+    EXPECT_TRUE(changedAt(*target, lm, lm.W / 2, lm.H / 2));
+    EXPECT_TRUE(changedAt(*output, *doc->FOutput, 60, 60));
+    EXPECT_TRUE(RectIsEmpty(doc->FPendingRect));
 }
 
 TEST(Adjustments, HueSaturationInStepOneChangesTheOutputWhateverTheTarget) {

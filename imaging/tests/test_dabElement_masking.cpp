@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "imaging/dabElement.h"
 #include "imaging/tests/LayerTestUtil.h"
@@ -115,6 +116,32 @@ TEST(SelectionConfinesOperations, UnselectedPixelsStayAndPartialMasksMix) {
                     }
                 }
         EXPECT_TRUE(changed);
+    }
+}
+
+// Operations told not to use the selection change the whole layer as if none were attached.
+TEST(SelectionConfinesOperations, WithoutUseSelectionTheWholeLayerChanges) {
+    const std::pair<const char*, std::function<void(TDABLayer&, const TDABLayer&)>> operations[] = {
+        {"ColorBalance",
+         [](TDABLayer& l, const TDABLayer&) {
+             l.ApplyColorBalance({10, -30, 25, 40}, {-5, 12, 0, -20}, {30, 0, -15, 8}, 9, -4, 3, 90, 6, true,
+                                 false);
+         }},
+        {"Levels", [](TDABLayer& l, const TDABLayer& o) { l.Levels(o, 20, 200, 10, 240, 0.8, false); }},
+        {"DesaturateHueRange",
+         [](TDABLayer& l, const TDABLayer&) { l.DesaturateHueRange(false, 0.3, 0.4, 0.1, -0.8); }},
+    };
+    for (const auto& [name, run] : operations) {
+        SCOPED_TRACE(name);
+        const TDABLayer original = test::randomLayer(24, 15);
+        auto unmasked = copyOf(original);
+        run(*unmasked, original);
+        auto masked = copyOf(original);
+        auto selection = test::thirdsSelection(original, 100);
+        masked->AttachSelection(selection.get());
+        run(*masked, original);
+        EXPECT_TRUE(test::sameLayer(*masked, *unmasked));
+        EXPECT_FALSE(test::sameLayer(*masked, original));
     }
 }
 
