@@ -38,6 +38,7 @@ function(tessel_gtest folder name)
   endif()
   set(target test_${folder}_${name})
   add_executable(${target} ${ARG_SOURCES})
+  tessel_needs_data(${target})
   target_compile_options(${target} PRIVATE ${TESSEL_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE TESSEL_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
@@ -76,11 +77,20 @@ function(tessel_qtest folder name)
   endif()
   set(target qtest_${folder}_${name})
   add_executable(${target} ${ARG_SOURCES})
+  tessel_needs_data(${target})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_compile_options(${target} PRIVATE ${TESSEL_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} Qt6::Test)
   tessel_test_command(NAME ${folder}.${name} LABEL ${ARG_LABEL}
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:${target}>)
+endfunction()
+
+# Tests read the program's data folders from their own program folder: building a test
+# lays them out first.
+function(tessel_needs_data target)
+  if(TARGET tessel_data)
+    add_dependencies(${target} tessel_data)
+  endif()
 endfunction()
 
 # Lays the program's shipped data folders beside the binaries at build time.
