@@ -71,6 +71,11 @@ void TMyFilter::CloneStampDab(int X, int Y, int DX, int DY) {
 
 void TMyFilter::MagicWandAt(int X, int Y, int Tolerance) {
     TargetDab(X, Y, true, [&](TDABLayer& T, const TDABLayer&) { T.MagicWand(X, Y, Tolerance); });
+    // The flood reaches far beyond the brush square and the majority smoothing after it
+    // may touch any pixel of the selection: the step keeps the whole selection.
+    const TDABSelect& s = *FSelection;
+    MarkChanged(s.Left, s.Top, s.Left + s.W, s.Top + s.H);
+    ClearRect(FPendingRect);
 }
 
 void TMyFilter::PaintBrushLine(int X1, int Y1, int X2, int Y2) {
@@ -135,7 +140,10 @@ int TMyFilter::SelectRedEyeAt(int X, int Y, double MinValue, double MinSaturatio
 void TMyFilter::WarpBrushDab(int PrevX, int PrevY, int X, int Y) {
     if (!FWarpField) FWarpField = std::make_unique<TDABWVector>(FWidth, FHeight);
     if (!FBackup) BeginBackup(FTargetKind == osOrig ? osOrig : osOutput);
+    // The field paints with the target's brush: its hardness, opacity and radius.
     const int r = FTarget->GetRadius();
+    FWarpField->SetHardness(FTarget->Hardness);
+    FWarpField->SetOpacity(FTarget->Opacity);
     FWarpField->SetBrushRadius(r);
     MarkChanged(X - r, Y - r, X + r, Y + r);
     FWarpField->WarpDab(PrevX, PrevY, X, Y, 0);

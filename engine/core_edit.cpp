@@ -52,8 +52,12 @@ void TMyFilter::ResizeCanvas(int NewW, int NewH, int Anchor) {
     if (FRetouchMask) FRetouchMask->ResizeCanvas(NewW, NewH, a);
     if (FHistory) FHistory->Resize(NewW, NewH);
     if (FStrokeMask) FStrokeMask = std::make_unique<TChannel>(NewW, NewH);
+    // The retouch layers hold pixels only in steps 2 and 3; elsewhere they are the
+    // placeholders a state folder brings back, and stay where those are.
+    const bool retouchHeld = FStep == 2 || FStep == 3;
     for (TDABLayer* layer : {FOriginal.get(), FOutput.get(), FLM.get(), FHP.get()})
-        layer->SetPosition(layer->Left + dx, layer->Top + dy);
+        if (retouchHeld || (layer != FLM.get() && layer != FHP.get()))
+            layer->SetPosition(layer->Left + dx, layer->Top + dy);
     FWidth = NewW;
     FHeight = NewH;
     ReattachSharedPlanes();

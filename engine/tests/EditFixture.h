@@ -2,8 +2,10 @@
 // everything a history step or a state folder must restore.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core.h"
@@ -22,6 +24,17 @@ inline std::unique_ptr<TMyFilter> EditDocument(int W = 64, int H = 48) {
         }
     return TMyFilter::CreateFromPlanes(r.data(), g.data(), b.data(), W, H, nullptr);
 }
+
+// Names a parameterised case after its Name field, other characters than letters and
+// digits turned into '_'.
+struct CaseName {
+    template <class Info> std::string operator()(const Info& I) const {
+        std::string name = I.param.Name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    }
+};
 
 class TStateHash {
 public:

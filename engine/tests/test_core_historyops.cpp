@@ -88,12 +88,7 @@ TEST_P(StepUndo, UndoRestoresEveryByteAndRedoTheEdit) {
     EXPECT_EQ(DocumentState(*doc), after);
 }
 
-INSTANTIATE_TEST_SUITE_P(PixelClasses, StepUndo, ::testing::ValuesIn(kSteps), [](const auto& Info) {
-    std::string name = Info.param.Name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(PixelClasses, StepUndo, ::testing::ValuesIn(kSteps), test::CaseName{});
 
 TEST(History, GoToHistoryAcrossMixedStepsAndTheList) {
     auto doc = EditDocument();
@@ -249,6 +244,7 @@ TEST(History, WholeStateStepsKeepTheirOwnFolders) {
 TEST(History, FailedWholeStatePrepareLeavesTheHistoryFree) {
     auto doc = EditDocument();
     const std::filesystem::path blocker = privateTempFolder() / "Qv";
+    std::filesystem::remove_all(blocker); // left empty by earlier steps of this process
     std::ofstream(blocker) << "not a folder";
     EXPECT_THROW(doc->PrepareHistoryEvent(osWholeState), TDocumentError);
     EXPECT_FALSE(doc->IsHistoryPrepared());
