@@ -138,8 +138,9 @@ int TMyFilter::SelectRedEyeAt(int X, int Y, double MinValue, double MinSaturatio
 }
 
 void TMyFilter::WarpBrushDab(int PrevX, int PrevY, int X, int Y) {
+    // The stroke renders from the target as it was when the stroke began (the history
+    // snapshot), with a field that each prepared step starts from zero.
     if (!FWarpField) FWarpField = std::make_unique<TDABWVector>(FWidth, FHeight);
-    if (!FBackup) BeginBackup(FTargetKind == osOrig ? osOrig : osOutput);
     // The field paints with the target's brush: its hardness, opacity and radius.
     const int r = FTarget->GetRadius();
     FWarpField->SetHardness(FTarget->Hardness);
@@ -147,7 +148,7 @@ void TMyFilter::WarpBrushDab(int PrevX, int PrevY, int X, int Y) {
     FWarpField->SetBrushRadius(r);
     MarkChanged(X - r, Y - r, X + r, Y + r);
     FWarpField->WarpDab(PrevX, PrevY, X, Y, 0);
-    if (FBackup) FTarget->ApplyWarp(*FWarpField, *FBackup, FPendingRect, 0, 0, 1, 1);
+    FTarget->ApplyWarp(*FWarpField, *FHistory->SnapshotLayer, FPendingRect, 0, 0, 1, 1);
     RecomputeOutput(true);
     ClearRect(FPendingRect);
 }

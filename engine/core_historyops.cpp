@@ -71,6 +71,7 @@ void TMyFilter::PrepareHistoryEvent(int Kind) {
         throw THistoryError("prepareHistoryTEvent: Unsupported Layer");
     history.Busy = true;
     history.PreparedKind = Kind;
+    if (FWarpField) FWarpField->Reset(); // a warp-brush stroke starts undisplaced
     FBackToStep1AtPrepare = FBackToStep1;
     try {
         if (Kind == osMarked) {

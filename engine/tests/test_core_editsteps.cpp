@@ -189,6 +189,38 @@ TEST_P(ToolStep, OneStepUndoneToEveryByteAndRedone) {
 
 INSTANTIATE_TEST_SUITE_P(EditsAndBrushes, ToolStep, ::testing::ValuesIn(kTools), test::CaseName{});
 
+// A warp stroke renders from the target as the stroke found it: what was painted since
+// an earlier warp stroke stays, and the earlier stroke's field is not applied again.
+TEST(Brushes, WarpStrokeKeepsTheEditsBeforeIt) {
+    auto doc = EditDocument();
+    const auto step = [&](const char* Caption, const TEdit& Edit) {
+        doc->PrepareHistoryEvent(osOutput);
+        Edit(*doc);
+        doc->AddHistoryEvent(osOutput, Caption, kPixelRGB);
+    };
+    const auto warp = [](int X) {
+        return [X](TMyFilter& d) {
+            d.SetBrush(4, 255, 255, 0, 1);
+            d.WarpBrushDab(X - 1, 24, X, 24);
+        };
+    };
+    step("warp", warp(40));
+    const int unpainted = doc->FOutput->G.Column(44)[28];
+    step("paint", [](TMyFilter& d) {
+        d.SetBrush(12, 255, 255, 0xFF00FF, 1);
+        d.PaintBrushDab(40, 24);
+        d.ClearStrokeMask();
+    });
+    const uint8_t painted = doc->FOutput->G.Column(44)[28];
+    ASSERT_GT(unpainted - painted, 50);
+    TDABLayer before(doc->FWidth, doc->FHeight);
+    before.CopyOverlap(*doc->FOutput);
+    step("warp again", warp(40));
+    // The rim of the second stroke's square has no displacement: the paint is still there.
+    EXPECT_EQ(doc->FOutput->G.Column(44)[28], painted);
+    EXPECT_EQ(doc->FOutput->G.Column(36)[20], before.G.Column(36)[20]);
+}
+
 // ---- the opacity cap of a stroke ----
 
 struct TCapCase {
