@@ -41,6 +41,8 @@ void TMyFilter::SaveState(const std::filesystem::path& Folder) {
     p.Width = FWidth, p.Height = FHeight, p.Dpi = FDpi, p.Step = FStep, p.PrevStep = FPrevStep;
     p.FaceWidth = FFWidth, p.FacePos = FFacePos, p.RWidth = FRWidth, p.IsSelected = FIsSelected;
     p.Retouch = FRetouchParams;
+    p.OriginalCorners = FOriginal->R.Corners();
+    p.OutputCorners = FOutput->R.Corners();
     {
         std::ofstream out(Folder / "param.par", std::ios::binary | std::ios::trunc);
         out << FormatStateParams(p);
@@ -91,6 +93,9 @@ void TMyFilter::LoadState(const std::filesystem::path& Folder) {
         step1Feather = kept->FeatherWidth;
         if (kept->HasHardMask()) step1Mask = kept->HardMask;
     }
+    for (auto [layer, c] :
+         {std::pair{original.get(), p.OriginalCorners}, std::pair{output.get(), p.OutputCorners}})
+        layer->SetCorners(c[kTopLeft], c[kBottomLeft], c[kTopRight], c[kBottomRight]);
     auto strokeMask = std::make_unique<TChannel>(p.Width, p.Height);
     auto retouchMask = std::make_unique<TDABSelect>(p.Width, p.Height, false);
 

@@ -2,6 +2,7 @@
 // the document so the reader can be tested and fuzzed on its own.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct TStateParams {
     int RWidth = 0;
     bool IsSelected = false;
     TRetouchParams Retouch;
+    // The frame corners of the turned or transformed original and output; all (0, 0)
+    // for a layer that was never turned.
+    std::array<TPoint, 4> OriginalCorners{};
+    std::array<TPoint, 4> OutputCorners{};
 };
 
 // Lines "key,value[,value]" ended by CR LF; reals always with '.'.

@@ -91,6 +91,16 @@ template <auto Member> void* retouch(TStateParams& P) {
     return &(P.Retouch.*Member);
 }
 
+template <auto Member, int I> void* cornerX(TStateParams& P) {
+    return &(P.*Member)[I].X;
+}
+template <auto Member, int I> int* cornerY(TStateParams& P) {
+    return &(P.*Member)[I].Y;
+}
+template <auto Member, int I> constexpr TParamLine cornerLine(std::string_view Key) {
+    return {Key, TValue::Pair, cornerX<Member, I>, cornerY<Member, I>};
+}
+
 // The writer's lines in their order.
 const TParamLine kParamLines[] = {
     {"size", TValue::Pair, field<&TStateParams::Width>, [](TStateParams& P) { return &P.Height; }},
@@ -118,6 +128,15 @@ const TParamLine kParamLines[] = {
     {"pruseHLClip", TValue::Flag, retouch<&TRetouchParams::pruseHLClip>},
     {"prRwidth", TValue::Int, retouch<&TRetouchParams::prRwidth>},
     {"prlighttype", TValue::Int, retouch<&TRetouchParams::prlighttype>},
+    // Readers that do not know these keys skip them.
+    cornerLine<&TStateParams::OriginalCorners, 0>("orCorner0"),
+    cornerLine<&TStateParams::OriginalCorners, 1>("orCorner1"),
+    cornerLine<&TStateParams::OriginalCorners, 2>("orCorner2"),
+    cornerLine<&TStateParams::OriginalCorners, 3>("orCorner3"),
+    cornerLine<&TStateParams::OutputCorners, 0>("opCorner0"),
+    cornerLine<&TStateParams::OutputCorners, 1>("opCorner1"),
+    cornerLine<&TStateParams::OutputCorners, 2>("opCorner2"),
+    cornerLine<&TStateParams::OutputCorners, 3>("opCorner3"),
 };
 
 // Reads the line's values into the field; lines with another number of fields are ignored.

@@ -72,6 +72,9 @@ const TToolCase kTools[] = {
          d.ResizeCanvas(71, 52, 0);
          d.InvalidateTarget();
      }},
+    {"rotate target", osWholeState, kPixelNone, [](TMyFilter& d) { d.RotateTarget(30); }},
+    {"transform target", osWholeState, kPixelNone,
+     [](TMyFilter& d) { d.TransformTarget(3, 4, 0.3, 1.5, 0.8); }},
     {"replace output", osOutput, kPixelRGB,
      [](TMyFilter& d) { d.ReplaceLayer(changedCopy(*d.FOutput, d.FWidth, d.FHeight, 0, 0), osOutput); }},
     {"replace original", osOrig, kPixelRGB,
