@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/History.h"
 #include "engine/core.h"
@@ -191,6 +193,27 @@ TEST_P(ToolStep, OneStepUndoneToEveryByteAndRedone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EditsAndBrushes, ToolStep, ::testing::ValuesIn(kTools), test::CaseName{});
+
+// Jumps through a history of selection, output, original and whole-state steps, the
+// canvas changing size on the way, land on each step's state byte for byte.
+TEST(History, GoToHistoryAcrossEveryKindOfStep) {
+    auto doc = EditDocument();
+    std::vector<uint64_t> states{DocumentState(*doc)};
+    for (const char* name : {"selection brush", "paint brush", "replace original", "resize canvas", "burn",
+                             "magic wand", "warp brush"}) {
+        const TToolCase& c = *std::find_if(std::begin(kTools), std::end(kTools),
+                                           [&](const TToolCase& t) { return t.Name == std::string(name); });
+        doc->PrepareHistoryEvent(c.Kind);
+        c.Edit(*doc);
+        doc->AddHistoryEvent(c.Kind, c.Name, c.PixelClass);
+        states.push_back(DocumentState(*doc));
+    }
+    ASSERT_EQ(doc->FHistory->ValidCount, 7);
+    for (int index : {-1, 3, 0, 6, 2, 4, -1, 6}) {
+        doc->GoToHistory(index);
+        EXPECT_EQ(DocumentState(*doc), states[size_t(index + 1)]) << index;
+    }
+}
 
 // A warp stroke renders from the target as the stroke found it: what was painted since
 // an earlier warp stroke stays, and the earlier stroke's field is not applied again.
