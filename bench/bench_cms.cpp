@@ -2,6 +2,7 @@
 // embedded profile to the working space, and passing every row through the display
 // transform. Ours through TmyCMS; the peer is a plain lcms2 user doing the same job.
 #include "imageio/myCMS.h"
+#include "imageio/tests/TestProfiles.h"
 #include "platform/Random.h"
 
 #include <benchmark/benchmark.h>
@@ -16,19 +17,8 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
 std::vector<uint8_t> adobeLikeProfile() {
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
     const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    cmsFreeToneCurve(curve);
-    return bytes;
+    return tessel::rgbProfileBytes(primaries, 2.2);
 }
 
 struct Inputs {

@@ -11,6 +11,7 @@
 #include "DocumentFixture.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
+#include "imageio/tests/TestProfiles.h"
 #include "platform/FileIO.h"
 
 namespace tessel {
@@ -164,17 +165,7 @@ class ColourManagedPaint : public ::testing::Test {
 protected:
     void SetUp() override {
         const cmsCIExyYTRIPLE wide = {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
-        cmsCIExyY white;
-        cmsWhitePointFromTemp(&white, 6504);
-        cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
-        cmsToneCurve* curves[3] = {curve, curve, curve};
-        cmsHPROFILE profile = cmsCreateRGBProfile(&white, &wide, curves);
-        cmsUInt32Number size = 0;
-        cmsSaveProfileToMem(profile, nullptr, &size);
-        std::vector<uint8_t> bytes(size);
-        cmsSaveProfileToMem(profile, bytes.data(), &size);
-        cmsCloseProfile(profile);
-        cmsFreeToneCurve(curve);
+        const std::vector<uint8_t> bytes = rgbProfileBytes(wide, 1.8);
         const std::filesystem::path path = std::filesystem::temp_directory_path() / "monitor.icc";
         writeFileAtomically(path, bytes);
         cms = std::make_unique<TmyCMS>();

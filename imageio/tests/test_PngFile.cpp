@@ -1,4 +1,5 @@
 #include "CodecTestImages.h"
+#include "TestProfiles.h"
 
 #include "imageio/PngFile.h"
 
@@ -58,15 +59,7 @@ std::array<int, 4> pixel(const ImageBuffer& image, int x, int y) {
     return {p[0], p[1], p[2], image.hasAlpha() ? image.alphaRow(y)[x] : 255};
 }
 
-std::vector<uint8_t> srgbProfile() {
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
-}
+std::vector<uint8_t> srgbProfile() { return saveAndCloseProfile(cmsCreate_sRGBProfile()); }
 
 } // namespace
 

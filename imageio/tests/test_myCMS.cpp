@@ -2,6 +2,7 @@
 // the embedded profile bytes, the CMYK route, flags and failures.
 #include "imageio/myCMS.h"
 
+#include "TestProfiles.h"
 #include "TiffFixture.h"
 
 #include "platform/FileIO.h"
@@ -21,24 +22,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes saveAndClose(cmsHPROFILE profile) {
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    Bytes bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
-}
-
-Bytes rgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma) {
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    Bytes bytes = saveAndClose(cmsCreateRGBProfile(&white, &primaries, curves));
-    cmsFreeToneCurve(curve);
-    return bytes;
-}
+Bytes rgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma) { return rgbProfileBytes(primaries, gamma); }
 
 // A CMYK input profile: naive ink-to-sRGB colours whose darkest black is L* = blackL.
 Bytes cmykProfile(double blackL) {
@@ -85,7 +69,7 @@ Bytes cmykProfile(double blackL) {
     cmsMLUfree(description);
     cmsPipelineFree(pipeline);
     cmsDeleteTransform(sampler.toLab);
-    return saveAndClose(profile);
+    return saveAndCloseProfile(profile);
 }
 
 const cmsCIExyYTRIPLE kAdobeLike = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
