@@ -16,14 +16,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -33,10 +35,6 @@ namespace tessel {
 int ExitCode = kExitNothing;
 bool CloseAfterUpdate = false;
 TForm1* Form1 = nullptr;
-
-namespace {
-bool MainWindowClosing = false;
-} // namespace
 
 TToolSlots DefaultToolSlots() {
     TToolSlots Slots{};
@@ -56,9 +54,9 @@ TForm1::TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmS
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     ProgramFolder();
     LanguageIndex = ReadLanguageSetting();
-    MainWindowClosing = false;
 
     BuildMenus();
+    BuildToolBar();
     BuildPanels();
     CheckLanguageMenu();
     FCurrentSlot = 0;
@@ -96,7 +94,6 @@ TForm1::TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmS
 }
 
 TForm1::~TForm1() {
-    MainWindowClosing = true;
     if (Form1 == this) Form1 = nullptr;
 }
 
@@ -149,6 +146,36 @@ void TForm1::BuildMenus() {
         A->setCheckable(true);
 }
 
+void TForm1::BuildToolBar() {
+    ToolBar1 = addToolBar("ToolBar1");
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setMovable(false);
+    auto Button = [this](const char* Name, QStyle::StandardPixmap Icon) {
+        auto* B = new QToolButton(ToolBar1);
+        B->setObjectName(Name);
+        B->setIcon(style()->standardIcon(Icon));
+        B->setAutoRaise(true);
+        ToolBar1->addWidget(B);
+        return B;
+    };
+    ToolOpen = Button("ToolOpen", QStyle::SP_DialogOpenButton);
+    ToolSave = Button("ToolSave", QStyle::SP_DialogSaveButton);
+    ToolBar1->addSeparator();
+    ToolRotateCCW = Button("ToolRotateCCW", QStyle::SP_BrowserReload);
+    ToolRotateCW = Button("ToolRotateCW", QStyle::SP_BrowserReload);
+    ToolBar1->addSeparator();
+    ToolZoomIn = Button("ToolZoomIn", QStyle::SP_ArrowUp);
+    ToolZoomIn->setText("+");
+    ToolZoomOut = Button("ToolZoomOut", QStyle::SP_ArrowDown);
+    ToolZoomOut->setText("-");
+    ToolZoomFit = Button("ToolZoomFit", QStyle::SP_TitleBarMaxButton);
+    ToolBar1->addSeparator();
+    ToolOneWindow = Button("ToolOneWindow", QStyle::SP_TitleBarNormalButton);
+    ToolTwoWindow = Button("ToolTwoWindow", QStyle::SP_TitleBarShadeButton);
+    connect(ToolOneWindow, &QToolButton::clicked, this, [this] { SetTwoWindows(false); });
+    connect(ToolTwoWindow, &QToolButton::clicked, this, [this] { SetTwoWindows(true); });
+}
+
 void TForm1::BuildPanels() {
     auto* Central = new QWidget(this);
     auto* Layout = new QHBoxLayout(Central);
@@ -158,13 +185,23 @@ void TForm1::BuildPanels() {
     Panel1->setObjectName("Panel1");
     auto* Views = new QHBoxLayout(Panel1);
     Views->setContentsMargins(0, 0, 0, 0);
-    Image2 = new TViewCanvas(Panel1, true);
+    Panel2 = new QWidget(Panel1);
+    Panel2->setObjectName("Panel2");
+    (new QVBoxLayout(Panel2))->setContentsMargins(0, 0, 0, 0);
+    Image2 = new TViewCanvas(Panel2);
     Image2->setObjectName("Image2");
-    Image2->hide();
-    Image1 = new TViewCanvas(Panel1, false);
+    Panel2->layout()->addWidget(Image2);
+    Panel2->hide();
+    pnImage = new QWidget(Panel1);
+    pnImage->setObjectName("pnImage");
+    (new QVBoxLayout(pnImage))->setContentsMargins(0, 0, 0, 0);
+    Image1 = new TViewCanvas(pnImage);
     Image1->setObjectName("Image1");
-    Views->addWidget(Image2, 1);
-    Views->addWidget(Image1, 1);
+    pnImage->layout()->addWidget(Image1);
+    connect(Image1, &TViewCanvas::Resized, this, [this] { RedrawView(false); });
+    connect(Image2, &TViewCanvas::Resized, this, [this] { RedrawOriginalView(); });
+    Views->addWidget(Panel2, 1);
+    Views->addWidget(pnImage, 1);
 
     PageControl1 = new QTabWidget(Central);
     PageControl1->setObjectName("PageControl1");
@@ -263,64 +300,7 @@ void TForm1::mnuTwoWindowsClick() {
 void TForm1::SetTwoWindows(bool Two) {
     mnuOneWindow->setChecked(!Two);
     mnuTwoWindows->setChecked(Two);
-    Image2->setVisible(Two);
-}
-
-void TForm1::ResetViewForDocument() {
-    FZoom = FDocument
-                ? FitZoom(Image1->width(), Image1->height(), FDocument->GetWidth(), FDocument->GetHeight())
-                : 100;
-    Image1->SetDocument(FDocument.get(), FZoom);
-    Image2->SetDocument(FDocument.get(), FZoom);
-}
-
-// ---- the view ----
-
-TViewCanvas::TViewCanvas(QWidget* Parent, bool Original) : QWidget(Parent), FOriginal(Original) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(200, 200);
-}
-
-void TViewCanvas::SetDocument(TMyFilter* Document, int Zoom) {
-    FDocument = Document;
-    FZoom = Zoom;
-    Render();
-    update();
-}
-
-int FitZoom(int ViewWidth, int ViewHeight, int DocWidth, int DocHeight) {
-    if (DocWidth <= 0 || DocHeight <= 0) return 100;
-    const int64_t ByWidth = int64_t(std::max(ViewWidth, 0)) * 100 / DocWidth;
-    const int64_t ByHeight = int64_t(std::max(ViewHeight, 0)) * 100 / DocHeight;
-    return static_cast<int>(std::clamp<int64_t>(std::min(ByWidth, ByHeight), kMinZoom, kMaxZoom));
-}
-
-void TViewCanvas::resizeEvent(QResizeEvent* Event) {
-    QWidget::resizeEvent(Event);
-    if (MainWindowClosing) return;
-    Render();
-}
-
-void TViewCanvas::Render() {
-    if (width() <= 0 || height() <= 0) return;
-    if (FBitmap.size() != size()) FBitmap = QImage(size(), QImage::Format_ARGB32);
-    FBitmap.fill(QColor(96, 96, 100));
-    if (!FDocument) return;
-    const int64_t ZoomedW = int64_t(FDocument->GetWidth()) * FZoom / 100;
-    const int64_t ZoomedH = int64_t(FDocument->GetHeight()) * FZoom / 100;
-    const TPoint Offset{static_cast<int32_t>(std::max<int64_t>(0, (width() - ZoomedW) / 2)),
-                        static_cast<int32_t>(std::max<int64_t>(0, (height() - ZoomedH) / 2))};
-    const TRect Client{0, 0, width(), height()};
-    FDocument->PaintView(FBitmap, nullptr, FZoom, Offset, Client, false, true, FOriginal ? osOrig : -1,
-                         false);
-}
-
-void TViewCanvas::paintEvent(QPaintEvent*) {
-    QPainter Painter(this);
-    if (FBitmap.isNull())
-        Painter.fillRect(rect(), QColor(96, 96, 100));
-    else
-        Painter.drawImage(0, 0, FBitmap);
+    Panel2->setVisible(Two);
 }
 
 } // namespace tessel

@@ -1,6 +1,7 @@
 // The editor's main window: the host's photo, the view, the panels and the menus.
 #pragma once
 #include "editor/HostHandoff.h"
+#include "widgets/ViewCanvas.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -18,12 +19,13 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTimer;
+class QToolBar;
+class QToolButton;
 
 namespace tessel {
 
 class TMyFilter;
 class TFrmSplashScreen;
-class TViewCanvas;
 
 // What differs between the two editions of the editor.
 struct TEdition {
@@ -76,8 +78,24 @@ public:
     // ---- host hand-off (dlgMain_host.cpp) ----
     void LoadFromHost();
 
-    // ---- view ----
+    // ---- view, zoom and navigation (dlgMain_view.cpp) ----
     void ResetViewForDocument();
+    void RedrawView(bool ChangedOnly);
+    void RedrawOriginalView();
+    int FZoom = 100;
+    QPoint FViewOffset; // view pixel at which document pixel (0, 0) lies
+
+    // ---- effect and colour panels, command enabling (dlgMain_panels.cpp) ----
+
+    // ---- history panel, status timers, update entry (dlgMain_history.cpp) ----
+
+    // ---- tool selection and dispatcher (dlgMain_tools.cpp) ----
+
+    // ---- canvas mouse (dlgMain_mouse.cpp) ----
+
+    // ---- keyboard, pages, views and menu commands (dlgMain_keys.cpp) ----
+
+    // ---- face warping panel and its view painter (dlgMain_warp.cpp) ----
 
     // Components, named as the window's own.
     QMenu* File1 = nullptr;
@@ -101,8 +119,21 @@ public:
     QRadioButton* rbtnMediumSoftLight2 = nullptr;
     QPushButton* btnRetouchOK = nullptr;
     QPushButton* backtophotoshop = nullptr;
+    QWidget* pnImage = nullptr;    // holds Image1
     TViewCanvas* Image1 = nullptr; // the edited view
+    QWidget* Panel2 = nullptr;     // holds Image2 in the two-view layout
     TViewCanvas* Image2 = nullptr; // the unedited photo (two-view mode)
+    // The document toolbar.
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolOpen = nullptr;
+    QToolButton* ToolSave = nullptr;
+    QToolButton* ToolRotateCCW = nullptr;
+    QToolButton* ToolRotateCW = nullptr;
+    QToolButton* ToolZoomIn = nullptr;
+    QToolButton* ToolZoomOut = nullptr;
+    QToolButton* ToolZoomFit = nullptr;
+    QToolButton* ToolOneWindow = nullptr;
+    QToolButton* ToolTwoWindow = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QTimer* tmrOneShot = nullptr;
@@ -111,7 +142,6 @@ public:
     std::array<int, 16> FWarpBrushSizes{};
     std::array<int, 16> FWarpBrushOpacities{};
     int FCurrentSlot = 0;
-    int FZoom = 100;
 
 public slots:
     void tmrOneShotTimer();
@@ -135,6 +165,7 @@ protected:
 
 private:
     void BuildMenus();
+    void BuildToolBar();
     void BuildPanels();
     void ChooseLanguage(int Index);
     void SetDocumentStep(int Step);
@@ -151,26 +182,6 @@ inline constexpr int kMinZoom = 1;
 inline constexpr int kMaxZoom = 1600;
 // The zoom in percent, kMinZoom..kMaxZoom, at which a document fits a view.
 int FitZoom(int ViewWidth, int ViewHeight, int DocWidth, int DocHeight);
-
-// The widget that shows the document at the window's zoom.
-class TViewCanvas : public QWidget {
-    Q_OBJECT
-public:
-    explicit TViewCanvas(QWidget* Parent, bool Original);
-    void SetDocument(TMyFilter* Document, int Zoom);
-    const QImage& Bitmap() const { return FBitmap; }
-
-protected:
-    void paintEvent(QPaintEvent* Event) override;
-    void resizeEvent(QResizeEvent* Event) override;
-
-private:
-    void Render();
-    TMyFilter* FDocument = nullptr;
-    int FZoom = 100;
-    bool FOriginal = false;
-    QImage FBitmap; // sized to the widget, never larger
-};
 
 extern TForm1* Form1;
 

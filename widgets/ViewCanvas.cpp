@@ -1,0 +1,79 @@
+#include "widgets/ViewCanvas.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tessel {
+
+namespace {
+const QColor kEmptyView(127, 127, 127);
+} // namespace
+
+TViewCanvas::TViewCanvas(QWidget* Parent) : QWidget(Parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setMinimumSize(200, 200);
+}
+
+void TViewCanvas::Invalidate(const QRect& Rect) {
+    if (Rect.isEmpty())
+        update();
+    else
+        update(Rect);
+}
+
+void TViewCanvas::paintEvent(QPaintEvent* Event) {
+    QPainter Painter(this);
+    if (FBitmap.isNull())
+        Painter.fillRect(rect(), kEmptyView);
+    else
+        Painter.drawImage(Event->rect(), FBitmap, Event->rect());
+}
+
+void TViewCanvas::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    if (width() <= 0 || height() <= 0 || FBitmap.size() == size()) return;
+    FBitmap = QImage(size(), QImage::Format_ARGB32);
+    FBitmap.fill(kEmptyView);
+    emit Resized();
+}
+
+void TViewCanvas::mousePressEvent(QMouseEvent* Event) {
+    const QPoint P = Event->position().toPoint();
+    if (FDragAutomatic && Event->button() == Qt::LeftButton) {
+        FDragArmed = true;
+        FPressPos = P;
+    }
+    emit MouseDown(Event->button(), Event->modifiers(), P.x(), P.y());
+}
+
+void TViewCanvas::mouseMoveEvent(QMouseEvent* Event) {
+    const QPoint P = Event->position().toPoint();
+    if (FDragArmed && !FDragging && (P - FPressPos).manhattanLength() >= 2) {
+        FDragging = true;
+        emit StartDrag();
+    }
+    if (FDragging) return;
+    emit MouseMove(Event->buttons(), Event->modifiers(), P.x(), P.y());
+}
+
+void TViewCanvas::mouseReleaseEvent(QMouseEvent* Event) {
+    const QPoint P = Event->position().toPoint();
+    const bool WasDragging = FDragging;
+    if (Event->button() == Qt::LeftButton) {
+        FDragArmed = false;
+        FDragging = false;
+    }
+    if (WasDragging && Event->button() == Qt::LeftButton) {
+        emit EndDrag();
+        return;
+    }
+    emit MouseUp(Event->button(), Event->modifiers(), P.x(), P.y());
+}
+
+void TViewCanvas::leaveEvent(QEvent* Event) {
+    QWidget::leaveEvent(Event);
+    emit MouseLeave();
+}
+
+} // namespace tessel
