@@ -156,7 +156,7 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateFromPlanes(const uint8_t* R, const u
     doc->FStep = 1;
     doc->FBackToStep1 = false;
     ProgressBar().step();
-    if (IOParams) doc->FIOParams = std::make_unique<ImageMetadata>(*IOParams);
+    doc->SetIOParams(IOParams);
     ProgressBar().step();
     return doc;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ namespace tessel {
 
 class THistory;
 class TOwnedFolder;
+struct TMyFilterParams;
 
 // ---- Layer kinds ----
 // The integer codes that name a document layer in document calls, history events and
@@ -361,6 +363,36 @@ public:
     // Replaces the document's state by the folder's. Throws TDocumentError (or
     // TDABFileError) on a missing or malformed file, the document then unchanged.
     void LoadState(const std::filesystem::path& Folder);
+
+    // ---- project file ".qvf" (core_project.cpp) ----
+    // Writes the project (header records, then the layers as a layered PSD) to a new file
+    // beside FileName and renames it over FileName; returns true. Throws
+    // std::runtime_error when the file cannot be written, the old file then untouched.
+    bool SaveToFile(const std::filesystem::path& FileName) const;
+    // The project's bytes as SaveToFile writes them.
+    std::vector<uint8_t> SaveToBytes() const;
+    // The document of a project file. A file that cannot be read is reported through
+    // reporter() and gives no document; nothing else changes.
+    static std::unique_ptr<TMyFilter> CreateFromFile(const std::filesystem::path& FileName);
+    // The document of a project's bytes; the profile record, when it holds a profile,
+    // replaces GlobalCMS's ProfileBytes once everything else was read. Throws
+    // TDocumentError for bytes that are not a whole project, changing nothing.
+    static std::unique_ptr<TMyFilter> CreateFromBytes(std::span<const uint8_t> Bytes);
+    // Appends the header records and the end tag.
+    void WriteProjectHeader(std::vector<uint8_t>& Stream) const;
+    // Appends the kept step-1 mask's record payload; nothing without a kept mask.
+    void WriteStepMask(std::vector<uint8_t>& Stream) const;
+    // Reads header records from Bytes at Position into Params; true when the end tag was
+    // reached (Position then just past it), false when the bytes ended first. Throws
+    // TDocumentError for a record that contradicts its own length.
+    static bool ReadProjectHeader(std::span<const uint8_t> Bytes, size_t& Position, TMyFilterParams& Params);
+    // Sets the kept step-1 mask, its rectangle and feather from a record payload. Throws
+    // TDocumentError for a malformed payload, the document then unchanged.
+    void ReadStepMask(std::span<const uint8_t> Payload);
+    // The image I/O parameters of the photo as it was opened, or null.
+    const ImageMetadata* GetIOParams() const { return FIOParams.get(); }
+    // Copies Params into the document's own parameters; null changes nothing.
+    void SetIOParams(const ImageMetadata* Params);
 
     // ---- history operations (core_historyops.cpp) ----
     // Begins a step for the layer of Kind (0, 1, 2, 6, 7, 8, 9 or 255).

@@ -15,6 +15,7 @@ namespace {
 
 using test::DocumentState;
 using test::EditDocument;
+using test::Step3Document;
 
 class StateFolder : public ::testing::Test {
 protected:
@@ -34,31 +35,6 @@ protected:
     }
     std::filesystem::path folder_;
 };
-
-// A document in step 3 with every parameter, retouch layers and the kept step-1 mask set.
-std::unique_ptr<TMyFilter> Step3Document() {
-    auto doc = EditDocument();
-    doc->FDpi = 300, doc->FPrevStep = 2, doc->FFWidth = 41, doc->FFacePos = {30, 22}, doc->FRWidth = 77;
-    doc->FIsSelected = true;
-    TRetouchParams& r = doc->FRetouchParams;
-    r.prCutOut = 3, r.prPreCutOutR = 1.25, r.prPostCutOutR = 0.1, r.prLR = 2.5e-3, r.prOutSelection = 4;
-    r.prUseCutOut = 1, r.prBWidth = 6, r.prUseHContrast = true, r.prHCOpacity = 77, r.prBR = 9;
-    r.prBThreshold = 201, r.prFwidth = 120, r.prHPType = 2, r.pruseHLClip = true, r.prRwidth = 61;
-    r.prlighttype = 3;
-    doc->SetBrush(7, 255, 255, 0, 0);
-    doc->AddSelectionDab(30, 20, false);
-    doc->FHP = std::make_unique<TDABLayer>(20, 10, 5, 6);
-    doc->FLM = std::make_unique<TDABLayer>(20, 10, 5, 6);
-    doc->FHP->R.Column(3)[4] = 99;
-    doc->FLM->B.Column(7)[2] = 42;
-    doc->FOutput->G.Column(10)[11] = 7;
-    doc->FStep1MaskRect = {4, 5, 14, 12};
-    doc->FStep1Mask.reset(10, 7);
-    doc->FStep1Mask[2][3] = true;
-    doc->FStep1Feather = 3.5;
-    doc->FStep = 3;
-    return doc;
-}
 
 TEST_F(StateFolder, RoundTripRestoresEveryLayerSelectionAndParameter) {
     auto saved = Step3Document();
