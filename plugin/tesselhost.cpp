@@ -107,6 +107,10 @@ int Main(const THostArguments& Args) {
         if (!Folder.ends_with('/')) Folder += '/';
         SettingsStore::user().writeString(kVuzazovRoot, "Path", Folder);
     }
+    // Refused before the user spends time in the editor.
+    if (formatForExtension(Args.Out) == ImageFormat::Unknown)
+        throw std::invalid_argument("Cannot write " + Args.Out.string() +
+                                    ": name it .jpg, .png, .tif or .bmp");
     ImageBuffer Image = readImageFile(Args.In);
     const std::vector<uint8_t> Mask = Args.Mask.empty() ? std::vector<uint8_t>() : ReadMask(Args.Mask, Image);
     THostRect Rect{0, 0, Image.width(), Image.height()};

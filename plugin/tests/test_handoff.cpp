@@ -1,15 +1,13 @@
 // The whole hand-off: this folder's host runs the real plug-in library, which starts a
 // stand-in editor over the shared planes and copies its result back.
-#include "platform/Folders.h"
+#include "StandInEditor.h"
 #include "platform/Process.h"
 #include "platform/Random.h"
-#include "platform/Settings.h"
 #include "platform/SharedMemory.h"
 #include "plugin/FilterHost.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/mman.h>
@@ -38,14 +36,6 @@ std::vector<std::string> OurSharedMemory() {
 class PluginHandoff : public ::testing::Test {
 protected:
     void SetUp() override {
-        EditorFolder = tempFolder() / "editor";
-        std::filesystem::create_directories(EditorFolder);
-        std::filesystem::create_symlink(programFolder() / "plugin_test_editor", EditorFolder / "tesselwarp");
-        SettingsStore::user().writeString(kVuzazovRoot, "Path", EditorFolder.string() + "/");
-        EditorLog = tempFolder() / "editor.log";
-        ::setenv("TESSEL_TEST_EDITOR_LOG", EditorLog.c_str(), 1);
-        ::setenv("TESSEL_TEST_EDITOR_END", "1", 1);
-
         randomGenerator().seed(13);
         Original.resize(kWidth, kHeight);
         for (size_t i = 0; i < Original.byteCount(); ++i)
@@ -64,10 +54,10 @@ protected:
 
     void TearDown() override { EXPECT_EQ(OurSharedMemory(), std::vector<std::string>()); }
 
-    void EndEditorWith(const char* How) { ::setenv("TESSEL_TEST_EDITOR_END", How, 1); }
-    bool EditorRan() const { return std::filesystem::exists(EditorLog); }
+    void EndEditorWith(const char* How) { Editor.EndWith(How); }
+    bool EditorRan() const { return Editor.Ran(); }
     std::vector<std::string> EditorArguments() const {
-        std::ifstream In(EditorLog);
+        std::ifstream In(Editor.Log);
         std::vector<std::string> Lines;
         for (std::string Line; std::getline(In, Line);)
             Lines.push_back(Line);
@@ -88,7 +78,7 @@ protected:
         return Result;
     }
 
-    std::filesystem::path EditorFolder, EditorLog;
+    TStandInEditor Editor;
     ImageBuffer Original, Image;
     std::vector<uint8_t> Mask;
     TFilterHost Host{LibraryPath()};
@@ -155,7 +145,7 @@ TEST_F(PluginHandoff, AbortDuringTheCopyStartsNoEditor) {
 }
 
 TEST_F(PluginHandoff, MissingEditorIsAnErrorNotACancel) {
-    std::filesystem::remove(EditorFolder / "tesselwarp");
+    std::filesystem::remove(Editor.Folder / "tesselwarp");
     TFilterRun Result = Run();
     EXPECT_EQ(Result.Result, kResultErrorString);
     EXPECT_NE(Result.Message.find("tesselwarp"), std::string::npos) << Result.Message;
@@ -166,8 +156,8 @@ TEST_F(PluginHandoff, MissingEditorIsAnErrorNotACancel) {
     EXPECT_NE(Result.Message.find("start tesselwarp once"), std::string::npos) << Result.Message;
 
     // A folder holding a file of that name that is no program.
-    std::ofstream(EditorFolder / "tesselwarp") << "#!/nothing\n";
-    SettingsStore::user().writeString(kVuzazovRoot, "Path", EditorFolder.string() + "/");
+    std::ofstream(Editor.Folder / "tesselwarp") << "#!/nothing\n";
+    SettingsStore::user().writeString(kVuzazovRoot, "Path", Editor.Folder.string() + "/");
     EXPECT_EQ(Run().Result, kResultErrorString);
     EXPECT_TRUE(Image.samePixels(Original));
 }
