@@ -233,6 +233,8 @@ void TForm1::BuildPanels() {
     for (int Page = 1; Page < 4; ++Page)
         static_cast<QVBoxLayout*>(PageControl1->widget(Page)->layout())->addStretch(1);
 
+    BuildEffectPanels();
+    BuildHistoryPanel();
     Layout->addWidget(Panel1, 1);
     Layout->addWidget(PageControl1);
     setCentralWidget(Central);

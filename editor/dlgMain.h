@@ -10,8 +10,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
+class QCheckBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QListWidget;
+class QSlider;
+class QSpinBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -86,8 +93,113 @@ public:
     QPoint FViewOffset; // view pixel at which document pixel (0, 0) lies
 
     // ---- effect and colour panels, command enabling (dlgMain_panels.cpp) ----
+    void BuildEffectPanels();
+    void ApplyPanelsLanguage();
+    // Shows the effect panel of operation Id (0 the command list), or none for an Id without one.
+    void ShowEffectPanel(int Id);
+    // Shows the colour panel of operation Id (0 the command list).
+    void ShowColorPanel(int Id);
+    // Undo, redo, the history reset, the file commands and the rotate buttons; zoom stays enabled.
+    void EnableHistoryAndFileCommands(bool Value);
+    void EnableDocumentToolbar(bool Value);
+    void SetEyebrowAddingMode(bool On);
+    // The red-eye size, border and darkness controls work once an eye is marked.
+    void UpdateRedEyeControls();
+    void RefreshBrushOptionGroup() {}
+    bool FPreviewActive = false; // an effect or colour panel shows a live preview
+    bool FEyebrowAdding = false;      // eyebrow adding mode (tool 41)
+    bool FEyebrowCurvesShown = false; // the eyebrow curves are placed
+    // An eye marked with the red-eye click tool: its box and its point in view and document pixels.
+    struct TRedEyeMark {
+        QRect Rect;
+        QPoint ViewPos;
+        QPoint DocPos;
+    };
+    std::vector<TRedEyeMark> FRedEyeMarks;
+    QWidget* PanelEffect = nullptr;
+    QWidget* PanelUnsharp = nullptr;
+    QWidget* PanelSoftBlur = nullptr;
+    QWidget* PanelDust = nullptr;
+    QWidget* PanelRedeye = nullptr;
+    QWidget* PanelSepia = nullptr;
+    QWidget* PanelShadowH = nullptr;
+    QWidget* PanelIwarp = nullptr; // filled by the face-warping panel
+    QWidget* PanelColorLevels = nullptr;
+    QWidget* PanelLevels = nullptr;
+    QWidget* PanelAdjustColor = nullptr;
+    QWidget* RzLine2 = nullptr; // the slim guide line over the view
+    QSlider* trbRadiusSoft = nullptr;
+    QSlider* trbOpacitySoft = nullptr;
+    QDoubleSpinBox* edtRadiusSoft = nullptr;
+    QSlider* trbRadiusUnsharp = nullptr;
+    QSlider* trbAmountUnsharp = nullptr;
+    QCheckBox* chkShowSelection = nullptr;  // master copy of the show-outline choice, never shown
+    QCheckBox* chkShowSelection2 = nullptr; // on the retouch page
+    QCheckBox* chkShowSelection3 = nullptr; // on the red-eye panel
+    QSlider* trbSelectionSize = nullptr;
+    QSpinBox* edtSelectionSize = nullptr;
+    QSlider* trbExpand = nullptr;
+    QSpinBox* edtExpand = nullptr;
+    QSlider* trbDarkness = nullptr;
+    QSpinBox* edtDarkness = nullptr;
+    QGroupBox* grpEBAdding = nullptr;
+    QCheckBox* chkSingleOpa = nullptr;
+    QSlider* trbLeftEB = nullptr;
+    QSpinBox* EdtLeftEB = nullptr;
+    QSlider* trbRightEB = nullptr;
+    QSpinBox* edtRightEB = nullptr;
+    QCheckBox* chkEBChangeColor = nullptr;
+    QSlider* trbEBHue = nullptr;
+    QSlider* trbEBSat = nullptr;
+    QSlider* trbEBGamma = nullptr;
 
     // ---- history panel, status timers, update entry (dlgMain_history.cpp) ----
+    void BuildHistoryPanel();
+    void ApplyHistoryLanguage();
+    // Fills lstHistory from the document's history (emptied without a document); the current
+    // step is the selected line. Call after every recorded step.
+    void RefreshHistoryList();
+    // Undo, redo and a click in lstHistory: the document goes to the state after Line's step
+    // (line 0: as opened) and the window follows it.
+    void MoveInHistory(int Line);
+    // Whether an automatic update check is due, from "AutoUpdate" and "LTV" under the root.
+    bool IsUpdateCheckDue() const;
+    // Starts tmrCheckUpdate unless "AutoUpdate" is 0.
+    void ScheduleUpdateCheck();
+    // Set by guarded commands; cleared by TimerCheck 100 ms after it is started.
+    bool FCommandBusy = false;
+    QGroupBox* grpHistory = nullptr;
+    QListWidget* lstHistory = nullptr;
+    QPushButton* btnResetHistory = nullptr;
+    QToolButton* btnUndo2 = nullptr;
+    QToolButton* btnRedo2 = nullptr;
+    QPushButton* btnClear = nullptr;
+    QListWidget* lstSnapShot = nullptr;
+    QAction* actBackToStep1 = nullptr;
+    QAction* actRepeatFilter = nullptr;
+    QPushButton* btnBackToStep1 = nullptr;
+    QPushButton* btnRepeatFilter = nullptr;
+    QLabel* StatusPanel1 = nullptr; // memory status
+    QTimer* tmrUpdateImage = nullptr;
+    QTimer* tmrrepeatCommand = nullptr;
+    QTimer* TimerCheck = nullptr;
+    QTimer* tmrCheckUpdate = nullptr;
+
+public slots:
+    void lstHistoryClick();
+    void btnUndo2Click();
+    void btnRedo2Click();
+    void lstSnapShotClick();
+    void btnClearClick();
+    void btnResetHistoryClick();
+    void actBackToStep1Execute();
+    void actRepeatFilterExecute();
+    void tmrUpdateImageTimer();
+    void tmrrepeatCommandTimer();
+    void TimerCheckTimer();
+    void tmrCheckUpdateTimer();
+
+public:
 
     // ---- tool selection and dispatcher (dlgMain_tools.cpp) ----
 

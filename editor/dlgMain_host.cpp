@@ -34,6 +34,8 @@ void TForm1::LoadFromHost() {
     FCurrentSlot = -1;
     SetDocumentStep(FDocument ? 1 : 0);
     ResetViewForDocument();
+    RefreshHistoryList();
+    ScheduleUpdateCheck();
     ProgressBar1->setValue(kParts);
     setEnabled(true);
     QApplication::restoreOverrideCursor();

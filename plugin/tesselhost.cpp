@@ -133,9 +133,8 @@ int Main(const THostArguments& Args) {
 
     TFilterHost Host(programFolder() / "libtesselplug.so");
     const TFilterRun Run = Host.Run(Image, Rect, Mask, Options);
-    std::printf("result %s\n", Describe(Run).c_str());
-    std::fflush(stdout);
     writeImageFile(Image, Args.Out);
+    std::printf("result %s\n", Describe(Run).c_str());
     return Run.Result == kResultNoError ? 0 : kExitFilterFailed;
 }
 

@@ -1,0 +1,300 @@
+// The history panel, the window's service timers and the entry to the update check.
+#include "editor/dlgMain.h"
+
+#include "engine/core.h"
+#include "platform/Settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <malloc.h>
+
+#include <charconv>
+#include <chrono>
+#include <ctime>
+#include <utility>
+
+namespace tessel {
+
+namespace {
+
+constexpr int kPageRetouch = 0;
+constexpr int kPageTools = 3;
+
+using TDay = std::chrono::sys_days;
+
+TDay LocalToday() {
+    const std::time_t Now = std::time(nullptr);
+    std::tm Local{};
+    localtime_r(&Now, &Local);
+    return TDay(std::chrono::year(Local.tm_year + 1900) / std::chrono::month(unsigned(Local.tm_mon + 1)) /
+                std::chrono::day(unsigned(Local.tm_mday)));
+}
+
+// A whole number of at most Digits digits, nothing else.
+std::optional<int> ParseNumber(std::string_view Text, size_t Digits) {
+    if (Text.empty() || Text.size() > Digits) return std::nullopt;
+    int Value = 0;
+    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+    if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
+    return Value;
+}
+
+// The date of the last update check: "0/" (two characters of any kind) and then day, month
+// and year as d/m/yyyy; the bytes end at a zero byte or after 20 bytes. Anything else, a
+// date that does not exist included, is unreadable.
+std::optional<TDay> ParseLastCheck(const std::vector<uint8_t>& Bytes) {
+    std::string Text(Bytes.begin(), Bytes.begin() + std::min<size_t>(Bytes.size(), 20));
+    Text.resize(std::min(Text.size(), Text.find('\0')));
+    if (Text.size() < 3) return std::nullopt;
+    const std::string_view Date = std::string_view(Text).substr(2);
+    const size_t Slash1 = Date.find('/');
+    const size_t Slash2 = Slash1 == Date.npos ? Date.npos : Date.find('/', Slash1 + 1);
+    if (Slash2 == Date.npos) return std::nullopt;
+    const auto Day = ParseNumber(Date.substr(0, Slash1), 2);
+    const auto Month = ParseNumber(Date.substr(Slash1 + 1, Slash2 - Slash1 - 1), 2);
+    const auto Year = ParseNumber(Date.substr(Slash2 + 1), 4);
+    if (!Day || !Month || !Year) return std::nullopt;
+    const std::chrono::year_month_day Ymd{std::chrono::year(*Year), std::chrono::month(unsigned(*Month)),
+                                          std::chrono::day(unsigned(*Day))};
+    if (!Ymd.ok()) return std::nullopt;
+    return TDay(Ymd);
+}
+
+QTimer* NewTimer(QObject* Owner, const char* Name, int Interval, bool Once) {
+    auto* Timer = new QTimer(Owner);
+    Timer->setObjectName(Name);
+    Timer->setInterval(Interval);
+    Timer->setSingleShot(Once);
+    return Timer;
+}
+
+} // namespace
+
+void TForm1::BuildHistoryPanel() {
+    QWidget* Tools = PageControl1->widget(kPageTools);
+    grpHistory = new QGroupBox(Tools);
+    grpHistory->setObjectName("grpHistory");
+    auto* Column = new QVBoxLayout(grpHistory);
+    lstHistory = new QListWidget(grpHistory);
+    lstHistory->setObjectName("lstHistory");
+    lstHistory->setMinimumHeight(160);
+    lstSnapShot = new QListWidget(grpHistory);
+    lstSnapShot->setObjectName("lstSnapShot");
+    lstSnapShot->hide();
+    auto* Buttons = new QHBoxLayout;
+    btnUndo2 = new QToolButton(grpHistory);
+    btnUndo2->setObjectName("btnUndo2");
+    btnUndo2->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    btnRedo2 = new QToolButton(grpHistory);
+    btnRedo2->setObjectName("btnRedo2");
+    btnRedo2->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    btnClear = new QPushButton(grpHistory);
+    btnClear->setObjectName("btnClear");
+    btnClear->hide();
+    btnResetHistory = new QPushButton(grpHistory);
+    btnResetHistory->setObjectName("btnResetHistory");
+    Buttons->addWidget(btnUndo2);
+    Buttons->addWidget(btnRedo2);
+    Buttons->addStretch(1);
+    Buttons->addWidget(btnClear);
+    Buttons->addWidget(btnResetHistory);
+    Column->addWidget(lstHistory);
+    Column->addWidget(lstSnapShot);
+    Column->addLayout(Buttons);
+    auto* ToolsColumn = static_cast<QVBoxLayout*>(Tools->layout());
+    ToolsColumn->insertWidget(ToolsColumn->count() - 1, grpHistory);
+    connect(lstHistory, &QListWidget::currentRowChanged, this, &TForm1::lstHistoryClick);
+    connect(lstSnapShot, &QListWidget::currentRowChanged, this, &TForm1::lstSnapShotClick);
+    connect(btnUndo2, &QToolButton::clicked, this, &TForm1::btnUndo2Click);
+    connect(btnRedo2, &QToolButton::clicked, this, &TForm1::btnRedo2Click);
+    connect(btnClear, &QPushButton::clicked, this, &TForm1::btnClearClick);
+    connect(btnResetHistory, &QPushButton::clicked, this, &TForm1::btnResetHistoryClick);
+
+    actBackToStep1 = new QAction(this);
+    actBackToStep1->setObjectName("actBackToStep1");
+    actBackToStep1->setEnabled(false);
+    connect(actBackToStep1, &QAction::triggered, this, &TForm1::actBackToStep1Execute);
+    actRepeatFilter = new QAction(this);
+    actRepeatFilter->setObjectName("actRepeatFilter");
+    actRepeatFilter->setEnabled(false);
+    connect(actRepeatFilter, &QAction::triggered, this, &TForm1::actRepeatFilterExecute);
+    QWidget* Retouch = PageControl1->widget(kPageRetouch);
+    btnBackToStep1 = new QPushButton(Retouch);
+    btnBackToStep1->setObjectName("btnBackToStep1");
+    btnBackToStep1->setEnabled(false);
+    connect(btnBackToStep1, &QPushButton::clicked, actBackToStep1, &QAction::trigger);
+    connect(actBackToStep1, &QAction::enabledChanged, btnBackToStep1, &QPushButton::setEnabled);
+    btnRepeatFilter = new QPushButton(Retouch);
+    btnRepeatFilter->setObjectName("btnRepeatFilter");
+    btnRepeatFilter->hide();
+    connect(btnRepeatFilter, &QPushButton::clicked, actRepeatFilter, &QAction::trigger);
+    auto* RetouchColumn = static_cast<QVBoxLayout*>(Retouch->layout());
+    RetouchColumn->insertWidget(0, btnBackToStep1);
+    RetouchColumn->insertWidget(1, btnRepeatFilter);
+
+    StatusPanel1 = new QLabel(this);
+    StatusPanel1->setObjectName("StatusPanel1");
+    statusBar()->addWidget(StatusPanel1);
+
+    tmrUpdateImage = NewTimer(this, "tmrUpdateImage", 200, false);
+    tmrrepeatCommand = NewTimer(this, "tmrrepeatCommand", 200, false);
+    TimerCheck = NewTimer(this, "TimerCheck", 100, true);
+    tmrCheckUpdate = NewTimer(this, "tmrCheckUpdate", 50, true);
+    connect(tmrUpdateImage, &QTimer::timeout, this, &TForm1::tmrUpdateImageTimer);
+    connect(tmrrepeatCommand, &QTimer::timeout, this, &TForm1::tmrrepeatCommandTimer);
+    connect(TimerCheck, &QTimer::timeout, this, &TForm1::TimerCheckTimer);
+    connect(tmrCheckUpdate, &QTimer::timeout, this, &TForm1::tmrCheckUpdateTimer);
+}
+
+void TForm1::ApplyHistoryLanguage() {
+    auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
+    grpHistory->setTitle(Text("History_text"));
+    btnResetHistory->setText(Text("Reset_text"));
+    btnUndo2->setToolTip(Text("Undo_text"));
+    btnRedo2->setToolTip(Text("Redo_text"));
+    btnBackToStep1->setText(Text("BackToStep1_text"));
+    // The step captions of the open document follow the language too.
+    RefreshHistoryList();
+}
+
+void TForm1::RefreshHistoryList() {
+    const QSignalBlocker Quiet(lstHistory);
+    lstHistory->clear();
+    if (!FDocument) return;
+    TMyFilter::THistoryList List;
+    FDocument->FillHistoryList(List);
+    for (const std::string& Line : List.Lines)
+        lstHistory->addItem(QString::fromStdString(Line));
+    lstHistory->setCurrentRow(List.Selected);
+}
+
+// Undo, redo and a click in the list: the document goes to the state after Line's step
+// (line 0 the state it was opened in), and the window follows it.
+void TForm1::MoveInHistory(int Line) {
+    if (!FDocument || Line < 0 || Line >= lstHistory->count()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FDocument->GoToHistory(Line - 1);
+    FDocument->CommitOutputToOriginal();
+    if (FDocument->FSelectionRestored && PageControl1->currentIndex() == kPageRetouch)
+        RedrawView(false);
+    else
+        RedrawView(true);
+    RefreshHistoryList();
+    StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+    actBackToStep1->setEnabled(FDocument->CanGoBackToStep1());
+    QApplication::restoreOverrideCursor();
+    QApplication::processEvents();
+}
+
+void TForm1::lstHistoryClick() {
+    MoveInHistory(lstHistory->currentRow());
+}
+
+void TForm1::btnUndo2Click() {
+    MoveInHistory(lstHistory->currentRow() - 1);
+}
+
+void TForm1::btnRedo2Click() {
+    MoveInHistory(lstHistory->currentRow() + 1);
+}
+
+void TForm1::lstSnapShotClick() {
+    if (!FDocument || lstSnapShot->currentRow() < 0) return;
+    FDocument->SelectSnapshot(lstSnapShot->currentRow());
+    FDocument->FDisplayKind = osOutput;
+    RedrawView(false);
+    RefreshHistoryList();
+}
+
+void TForm1::btnClearClick() {
+    if (!FDocument) return;
+    FDocument->ClearHistory();
+    RefreshHistoryList();
+    FDocument->FreeRegion();
+    FDocument->FreeBackup();
+    FDocument->FreeBlurWorkLayer();
+    FDocument->FreeSoftBlurProxyCopy();
+    FDocument->FreeSoftBlurProxy();
+    FDocument->FreeShadowHighlightLayers();
+    FDocument->FreeSavedSelection();
+}
+
+void TForm1::btnResetHistoryClick() {
+    const QString Question = QString::fromStdString(GetLanguageText("reset_retouch_yORn_dlg"));
+    if (QMessageBox::question(this, windowTitle(), Question, QMessageBox::Yes | QMessageBox::No) ==
+        QMessageBox::No)
+        return;
+    LoadFromHost();
+    RefreshHistoryList();
+}
+
+void TForm1::actBackToStep1Execute() {
+    if (!FDocument || !FDocument->CanGoBackToStep1()) return;
+    FDocument->SetStep(1);
+    RedrawView(false);
+    RefreshHistoryList();
+}
+
+void TForm1::actRepeatFilterExecute() {
+    if (!FDocument) return;
+    FDocument->CommitOutputAndDeselect();
+    FDocument->SetStep(1);
+    RedrawView(false);
+}
+
+void TForm1::tmrUpdateImageTimer() {
+    const struct mallinfo2 Heap = mallinfo2();
+    constexpr double kMB = 1048576.0;
+    StatusPanel1->setText(QString::asprintf("Memory: %.1f/%.1f MB", double(Heap.uordblks + Heap.hblkhd) / kMB,
+                                            double(Heap.arena + Heap.hblkhd) / kMB));
+}
+
+void TForm1::tmrrepeatCommandTimer() {
+    tmrrepeatCommand->stop();
+}
+
+void TForm1::TimerCheckTimer() {
+    TimerCheck->stop();
+    FCommandBusy = false;
+}
+
+// "AutoUpdate" is the interval in days (1, 7, 30; 0 never; any other value counts as 1);
+// "LTV" holds the date of the last check. A missing or unreadable date makes the check due.
+bool TForm1::IsUpdateCheckDue() const {
+    const SettingsStore& Store = SettingsStore::user();
+    const std::string& Key = FEdition.SettingsRoot;
+    if (!Store.keyExists(Key)) return false;
+    int Interval = Store.readInteger(Key, "AutoUpdate").value_or(1);
+    if (Interval != 0 && Interval != 1 && Interval != 7 && Interval != 30) Interval = 1;
+    if (Interval == 0) return false;
+    const std::optional<std::vector<uint8_t>> Stored = Store.readBinary(Key, "LTV");
+    const std::optional<TDay> Last = Stored ? ParseLastCheck(*Stored) : std::nullopt;
+    if (!Last) return true;
+    const int Days = std::abs((LocalToday() - *Last).count());
+    return Days != 0 && Days >= Interval;
+}
+
+void TForm1::ScheduleUpdateCheck() {
+    if (SettingsStore::user().readInteger(FEdition.SettingsRoot, "AutoUpdate").value_or(1) != 0)
+        tmrCheckUpdate->start();
+}
+
+void TForm1::tmrCheckUpdateTimer() {
+    tmrCheckUpdate->stop();
+    if (!IsUpdateCheckDue()) return;
+    // The update checker takes over here once the program has one.
+}
+
+} // namespace tessel
