@@ -1,6 +1,7 @@
 #include "editor/FormTable.h"
 
 #include "editor/About.h"
+#include "editor/BrushOptions.h"
 #include "editor/RenamePreset.h"
 
 namespace tessel {
@@ -23,6 +24,7 @@ constexpr TFormFactory kLongLivedForms[] = {
     MakeMainForm,               // TForm1
     MakeForm<TfrmRenamePreset>, // after TfrmReprocess, TfrmLevels
     MakeForm<TfrmAbout>,
+    MakeForm<TfrmBrushOptions>, // after TfrmAdjustColor, TfrmProperties, TfrmHueSats, TfrmHighkeys
 };
 
 std::vector<std::unique_ptr<QWidget>>& Forms() {

@@ -145,6 +145,22 @@ inline bool RectIsEmpty(const TRect& R) {
     return R.Right <= R.Left || R.Bottom <= R.Top;
 }
 
+// The handles of one brow's curves in document coordinates: start S, end E, the middle
+// handle C of its (upper) picture and LowerC of its lower picture in a four-part set;
+// Opacity is that brow's.
+struct TBrowHandles {
+    TPoint S, C, E, LowerC;
+    uint8_t Opacity = 255;
+};
+
+// How eyebrow pictures are coloured: with ChangeColour each pixel takes Colour's chroma
+// (packed RGB, red in the low byte) at its own luma through the gamma curve.
+struct TEyebrowColour {
+    bool ChangeColour = false;
+    uint32_t Colour = 0;
+    double Gamma = 1.0;
+};
+
 class TMyFilter {
 public:
     // ---- construction ----
@@ -273,6 +289,31 @@ public:
     void LoadTexturePattern(TDABLayer& Layer);
     // Scales a bitmap by Factor (> 0) into a 32-bit bitmap.
     static void ScaleTextureBitmap(QImage& Bitmap, double Factor);
+
+    // ---- eyebrow pictures (core_eyebrows.cpp) ----
+    // Loads a four-part set (upper left, upper right, lower left, lower right) into the
+    // four slots, or a two-part set (left, right) into the first two. Every picture is
+    // read and checked before a slot changes: a file that cannot be read throws
+    // ImageFileError, a picture without its marker pixels, or with its red marker on the
+    // wrong side of the green one, throws TDocumentError; the slots then keep what they held.
+    void LoadEyebrowPictures4(const std::filesystem::path& UpperLeft, const std::filesystem::path& UpperRight,
+                              const std::filesystem::path& LowerLeft, const std::filesystem::path& LowerRight);
+    void LoadEyebrowPictures2(const std::filesystem::path& Left, const std::filesystem::path& Right);
+    void FreeEyebrowLayers();
+    // Preview of both brows in the target (nearest-neighbour reads); the areas are shown
+    // (display rectangle) but leave no pending or history rectangle. RectLeft and
+    // RectRight receive the painted areas and are kept for a brow whose S = E. A slot
+    // the call needs that holds no picture throws TDocumentError before anything is painted.
+    void PreviewEyebrows2(const TBrowHandles& Left, const TBrowHandles& Right, const TEyebrowColour& Colour,
+                          TRect& RectLeft, TRect& RectRight);
+    void PreviewEyebrows4(const TBrowHandles& Left, const TBrowHandles& Right, const TEyebrowColour& Colour,
+                          TRect& RectLeft, TRect& RectRight);
+    // The final rendering into the target, every painted area marked changed. It consumes
+    // the pictures (markers painted over, resized, moved): free the set afterwards.
+    void PaintEyebrows2(const TBrowHandles& Left, const TBrowHandles& Right, const TEyebrowColour& Colour,
+                        double Sharpen);
+    void PaintEyebrows4(const TBrowHandles& Left, const TBrowHandles& Right, const TEyebrowColour& Colour,
+                        double Sharpen);
 
     // ---- view painting and preview regions (core_paint.cpp, core_region.cpp) ----
     // Paints layer Kind (−1: FDisplayKind) into a 32-bit B, G, R, A view bitmap at Zoom
@@ -567,6 +608,11 @@ public:
     std::vector<TFeatureEllipse> FEyeEllipses1;
     std::vector<TFeatureEllipse> FEyeEllipses2;
     std::vector<TFeatureEllipse> FMouthEllipses;
+    // ---- eyebrow pictures (core_eyebrows.cpp); two-part sets use the first two ----
+    std::unique_ptr<TDABLayer> FEyebrowLeft;
+    std::unique_ptr<TDABLayer> FEyebrowRight;
+    std::unique_ptr<TDABLayer> FEyebrowLowerLeft;
+    std::unique_ptr<TDABLayer> FEyebrowLowerRight;
 
 private:
     TMyFilter();

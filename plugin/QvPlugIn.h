@@ -48,14 +48,23 @@ private:
     void ReportError(const std::string& Text) noexcept;
 
     // QvPlugIn_handoff.cpp
+    // The whole start selector: planes made, filled, edited and copied back.
     void RunEditor();
+    // Runs the editor on the planes and waits for it; its exit code 0, 1 or 5. A missing
+    // editor, a crash or any other code throws TPluginError.
     int16_t AwaitEditor(int Width, int Height, THandoffPlanes Planes);
 
     // QvPlugIn_tiles.cpp
+    // The filter rectangle in the host's in-tiles into the planes, with progress.
     void CopyImageToChannels(THandoffPlanes Planes);
+    // The planes back into the host's out-tiles where the mask selects.
     void CopyChannelsToImage(THandoffPlanes Planes);
     void SplitTile(THandoffPlanes Planes, const TFilterRect& Tile);
     void MergeTile(THandoffPlanes Planes, const TFilterRect& Tile);
+    // Asks the host for each tile of the filter rectangle in turn (Request and, with a
+    // mask, maskRect), top to bottom and left to right, and hands it to Tile; checks
+    // the user's cancel after each row of tiles. Host errors and the cancel are thrown
+    // as THostResult; the requests are zeroed at the end.
     template <class OnTile>
     void WalkTiles(int TileWidth, int TileHeight, TFilterRect TFilterRecord::*Request, OnTile&& Tile);
 

@@ -133,8 +133,9 @@ int Main(const THostArguments& Args) {
 
     TFilterHost Host(programFolder() / "libtesselplug.so");
     const TFilterRun Run = Host.Run(Image, Rect, Mask, Options);
-    writeImageFile(Image, Args.Out);
     std::printf("result %s\n", Describe(Run).c_str());
+    std::fflush(stdout);
+    writeImageFile(Image, Args.Out);
     return Run.Result == kResultNoError ? 0 : kExitFilterFailed;
 }
 

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
             Plane[i] = static_cast<uint8_t>(255 - Plane[i]);
     const char* End = std::getenv("TESSEL_TEST_EDITOR_END");
     const std::string How = End ? End : "1";
-    if (How == "crash") std::raise(SIGSEGV);
+    // Ended by a signal as a crash ends it; SIGKILL, since a sanitizer build would turn
+    // SIGSEGV into an ordinary exit code.
+    if (How == "crash") std::raise(SIGKILL);
     return std::atoi(How.c_str());
 }
