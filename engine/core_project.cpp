@@ -190,6 +190,38 @@ ImageBuffer mergedPicture(const ImageBuffer& Output, int Left, int Top, int W, i
     return merged;
 }
 
+// The layers, the selection and the merged output as a layered PSD.
+std::vector<uint8_t> encodeProjectLayers(const TMyFilter& D) {
+    PsdDocument psd;
+    psd.width = D.FWidth;
+    psd.height = D.FHeight;
+    if (D.FDpi > 0 && D.FDpi <= UINT16_MAX) {
+        const uint32_t fixed = uint32_t(D.FDpi) << 16;
+        psd.resolution = PsdResolution{fixed, 1, 1, fixed, 1, 1};
+    }
+    const std::pair<const TDABLayer*, const char*> layers[] = {
+        {D.FOriginal.get(), "OR"}, {D.FLM.get(), "LM"}, {D.FHP.get(), "HP"}, {D.FOutput.get(), "OP"}};
+    for (const auto& [layer, name] : layers) {
+        PsdLayer& out = psd.layers.emplace_back();
+        out.name = name;
+        out.left = layer->Left;
+        out.top = layer->Top;
+        layer->SaveToIEBitmap(out.pixels);
+    }
+    const PsdLayer& output = psd.layers.back();
+    psd.merged = mergedPicture(output.pixels, output.left, output.top, D.FWidth, D.FHeight);
+    PsdLayer& selection = psd.layers.emplace_back();
+    selection.name = SelectionLayerName(D.FSelection->HasHardMask(), D.FSelection->FeatherWidth);
+    selection.left = D.FSelection->Left;
+    selection.top = D.FSelection->Top;
+    D.FSelection->SaveToIEBitmap(selection.pixels);
+    try {
+        return encodePsd(psd);
+    } catch (const ImageFileError& e) {
+        throw TDocumentError(std::string("The project's layers cannot be written: ") + e.what());
+    }
+}
+
 bool anySelected(const TDABSelect& Selection) {
     const TPixelArray& mask = Selection.Mask.Pixels();
     return std::any_of(mask.data(), mask.data() + mask.size(), [](uint8_t v) { return v != 0; });
@@ -353,42 +385,17 @@ void TMyFilter::WriteStepMask(std::vector<uint8_t>& Stream) const {
 std::vector<uint8_t> TMyFilter::SaveToBytes() const {
     std::vector<uint8_t> bytes;
     WriteProjectHeader(bytes);
-
-    PsdDocument psd;
-    psd.width = FWidth;
-    psd.height = FHeight;
-    if (FDpi > 0 && FDpi <= UINT16_MAX) {
-        const uint32_t fixed = uint32_t(FDpi) << 16;
-        psd.resolution = PsdResolution{fixed, 1, 1, fixed, 1, 1};
-    }
-    const std::pair<const TDABLayer*, const char*> layers[] = {
-        {FOriginal.get(), "OR"}, {FLM.get(), "LM"}, {FHP.get(), "HP"}, {FOutput.get(), "OP"}};
-    for (const auto& [layer, name] : layers) {
-        PsdLayer& out = psd.layers.emplace_back();
-        out.name = name;
-        out.left = layer->Left;
-        out.top = layer->Top;
-        layer->SaveToIEBitmap(out.pixels);
-    }
-    const PsdLayer& output = psd.layers.back();
-    psd.merged = mergedPicture(output.pixels, output.left, output.top, FWidth, FHeight);
-    PsdLayer& selection = psd.layers.emplace_back();
-    selection.name = SelectionLayerName(FSelection->HasHardMask(), FSelection->FeatherWidth);
-    selection.left = FSelection->Left;
-    selection.top = FSelection->Top;
-    FSelection->SaveToIEBitmap(selection.pixels);
-
-    try {
-        const std::vector<uint8_t> image = encodePsd(psd);
-        bytes.insert(bytes.end(), image.begin(), image.end());
-    } catch (const ImageFileError& e) {
-        throw TDocumentError(std::string("The project's layers cannot be written: ") + e.what());
-    }
+    const std::vector<uint8_t> image = encodeProjectLayers(*this);
+    bytes.insert(bytes.end(), image.begin(), image.end());
     return bytes;
 }
 
 bool TMyFilter::SaveToFile(const std::filesystem::path& FileName) const {
-    writeFileAtomically(FileName, SaveToBytes());
+    std::vector<uint8_t> header;
+    WriteProjectHeader(header);
+    const std::vector<uint8_t> image = encodeProjectLayers(*this);
+    const std::span<const uint8_t> pieces[] = {header, image};
+    writeFileAtomically(FileName, pieces);
     return true;
 }
 

@@ -45,6 +45,9 @@ public:
     }
 
     std::vector<uint8_t> bytes;
+    // Work buffers of appendPlanes, kept from one block to the next.
+    std::vector<uint8_t> packed;
+    std::vector<uint16_t> lengths;
 };
 
 // PackBits: runs of three or more equal bytes as repeat packets, the rest as literals.
@@ -71,40 +74,40 @@ void packBits(const uint8_t* src, size_t n, std::vector<uint8_t>& out) {
 
 // The planes one after another as one block of image data: compression, then PackBits
 // with all row lengths first, or raw rows where PackBits would not be smaller or a
-// packed row would not fit its 16-bit length.
+// packed row would not fit its 16-bit length. Each row is gathered once: its raw bytes
+// go straight to the output while it is packed aside, and the packed block replaces
+// them when it wins.
 void appendPlanes(PsdBytes& out, std::span<const PlaneSource> planes, int width, int height) {
     const size_t w = size_t(width);
     const size_t rows = planes.size() * size_t(height);
+    const size_t start = out.bytes.size();
+    out.u16(0);
     std::vector<uint8_t> line(w);
-    std::vector<uint8_t> packed;
-    std::vector<uint16_t> lengths;
-    lengths.reserve(rows);
+    std::vector<uint8_t>& packed = out.packed;
+    std::vector<uint16_t>& lengths = out.lengths;
+    packed.clear();
+    lengths.clear();
+    packed.reserve(rows * (w + w / 128 + 1));
     bool fits = true;
-    auto forEachRow = [&](auto use) {
-        for (const PlaneSource& plane : planes)
-            for (int y = 0; y < height; ++y) {
-                const uint8_t* src = plane.first + size_t(y) * plane.stride;
-                for (size_t x = 0; x < w; ++x)
-                    line[x] = src[x * plane.step];
-                use();
-            }
-    };
-    forEachRow([&] {
-        const size_t before = packed.size();
-        packBits(line.data(), w, packed);
-        const size_t length = packed.size() - before;
-        fits = fits && length <= UINT16_MAX;
-        lengths.push_back(uint16_t(length));
-    });
+    for (const PlaneSource& plane : planes)
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* src = plane.first + size_t(y) * plane.stride;
+            for (size_t x = 0; x < w; ++x)
+                line[x] = src[x * plane.step];
+            out.raw(line.data(), w);
+            const size_t before = packed.size();
+            packBits(line.data(), w, packed);
+            const size_t length = packed.size() - before;
+            fits = fits && length <= UINT16_MAX;
+            lengths.push_back(uint16_t(length));
+        }
     if (fits && packed.size() + rows * 2 < rows * w) {
+        out.bytes.resize(start);
         out.u16(1);
         for (uint16_t length : lengths)
             out.u16(length);
         out.raw(packed.data(), packed.size());
-        return;
     }
-    out.u16(0);
-    forEachRow([&] { out.raw(line.data(), w); });
 }
 
 std::vector<PlaneSource> planesOf(const ImageBuffer& image, bool alphaFirst) {
@@ -246,7 +249,14 @@ std::vector<uint8_t> encodePsd(const PsdDocument& document) {
     for (const PsdLayer& layer : document.layers)
         checkLayer(layer);
 
+    // Room for every picture stored raw, the most any of them takes, so the output is
+    // never moved while it grows.
+    uint64_t room = 4096 + uint64_t(merged.width()) * uint64_t(merged.height()) * 4;
+    for (const PsdLayer& layer : document.layers)
+        room += 1024 + layer.name.size() * 3 +
+                uint64_t(layer.pixels.width()) * uint64_t(layer.pixels.height()) * 4 + 8;
     PsdBytes out;
+    out.bytes.reserve(size_t(std::min<uint64_t>(room, uint64_t(UINT32_MAX) * 2)));
     out.text("8BPS");
     out.u16(1);
     out.zeros(6);

@@ -105,6 +105,10 @@ std::vector<uint8_t> readFileBytes(const fs::path& path, uint64_t maxBytes) {
 }
 
 void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
+    writeFileAtomically(path, std::span<const std::span<const uint8_t>>(&bytes, 1));
+}
+
+void writeFileAtomically(const fs::path& path, std::span<const std::span<const uint8_t>> pieces) {
     fs::path temporary;
     FileDescriptor file(createSibling(path, temporary));
     try {
@@ -112,10 +116,14 @@ void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
         struct stat old {};
         if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
             ::fchmod(file.get(), old.st_mode & 07777);
-        writeAll(file.get(), bytes.data(), bytes.size(), temporary);
+        uint64_t size = 0;
+        for (const std::span<const uint8_t>& piece : pieces) {
+            writeAll(file.get(), piece.data(), piece.size(), temporary);
+            size += piece.size();
+        }
         if (::fsync(file.get()) != 0) throw systemError("Cannot write file " + inQuotes(temporary.string()));
         struct stat written {};
-        if (::fstat(file.get(), &written) != 0 || uint64_t(written.st_size) != bytes.size())
+        if (::fstat(file.get(), &written) != 0 || uint64_t(written.st_size) != size)
             throw std::runtime_error("File " + inQuotes(temporary.string()) + " was not written in full");
         if (!file.close()) throw systemError("Cannot write file " + inQuotes(temporary.string()));
         if (::rename(temporary.c_str(), path.c_str()) != 0)

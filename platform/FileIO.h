@@ -18,6 +18,8 @@ std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, uint64_t m
 // std::runtime_error thrown.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text);
+// The same for a file made of pieces written one after another.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::span<const uint8_t>> pieces);
 
 // A fresh name beside target for work in progress, ".<name>.<tag>-<pid>-<n>", never the
 // same twice in this process.
