@@ -235,6 +235,7 @@ void TForm1::BuildPanels() {
 
     BuildEffectPanels();
     BuildHistoryPanel();
+    BuildTools();
     Layout->addWidget(Panel1, 1);
     Layout->addWidget(PageControl1);
     setCentralWidget(Central);
@@ -248,13 +249,6 @@ void TForm1::BuildPanels() {
     ProgressBar1->setTextVisible(false);
     statusBar()->addWidget(StatusPanel0);
     statusBar()->addPermanentWidget(ProgressBar1);
-}
-
-void TForm1::SetDocumentStep(int Step) {
-    const bool HasDocument = Step > 0;
-    backtophotoshop->setEnabled(HasDocument || FPlanes.has_value());
-    rbtnSoftLight2->setEnabled(HasDocument);
-    rbtnMediumSoftLight2->setEnabled(HasDocument);
 }
 
 void TForm1::showEvent(QShowEvent* Event) {

@@ -3,12 +3,14 @@
 #include "editor/HostHandoff.h"
 #include "widgets/ViewCanvas.h"
 
+#include <QColor>
 #include <QImage>
 #include <QMainWindow>
 
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QAbstractButton;
+class QComboBox;
+class QFrame;
 
 namespace tessel {
 
@@ -60,6 +65,11 @@ inline constexpr int kToolSlotCount = 16;
 using TToolSlots = std::array<TToolSlot, kToolSlotCount>;
 // The slot values a new window starts with.
 TToolSlots DefaultToolSlots();
+
+// A document point that no tool has touched (both coordinates).
+inline constexpr int kNoToolPoint = -2147483647;
+class TOutlineShape;
+class TGuideLine;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -202,8 +212,112 @@ public slots:
 public:
 
     // ---- tool selection and dispatcher (dlgMain_tools.cpp) ----
+    void BuildTools();
+    // The tool the buttons, the eyebrow mode and the held keys give, made current; -1 while a
+    // stroke runs (the change then waits for the release).
+    int UpdateCurrentTool();
+    void SelectTool(int Tool);
+    void SetSelectMode(bool On);
+    void ReleaseToolButtons();
+    // Runs operation Op at document point (X, Y).
+    void ApplyToolAt(int Op, int X, int Y);
+    void ApplyBrushSettings();
+    void LoadToolSlot(int Slot);
+    void ArrangeOptionGroups();
+    // Presses the tool button Button alone and makes its tool current.
+    void ChooseToolButton(QAbstractButton* Button);
+    bool ToolButtonDown(const char* Name) const;
+    void ApplyToolsLanguage();
+    // Shows FBrushColor on the swatch Shape1.
+    void ApplyBrushSwatch();
+    // Enables or disables the actions and widgets of these names that exist.
+    void EnableNamed(std::span<const char* const> Names, bool On);
+    // Records the prepared history step of Kind under Caption and refreshes the history list.
+    void RecordHistoryStep(int Kind, const std::string& Caption);
+    int FCurrentTool = -1;
+    int FDocumentStep = 0;
+    bool FSelectMode = false;
+    bool FAltDown = false, FCtrlDown = false, FSpaceDown = false, FShiftDown = false;
+    bool FStrokeActive = false;
+    bool FToolChangePending = false;
+    bool FFeatherChanged = false;
+    QPoint FLastToolPoint{kNoToolPoint, kNoToolPoint};
+    QPoint FLineStart, FLineEnd;
+    bool FLineStarted = false;
+    QPoint FStampSource{kNoToolPoint, kNoToolPoint}, FStampOffset;
+    bool FStampAligned = false, FStampStroke = false;
+    QPoint FHealSource{kNoToolPoint, kNoToolPoint}, FHealOffset;
+    bool FHealAligned = false, FHealStroke = false;
+    QRect FRedEyeBox; // view pixels: left, top = start; right, bottom = end
+    QWidget* PnOfButton = nullptr;
+    QToolButton *btnPreviewPick = nullptr, *btnRedEyePick = nullptr, *btnSelect = nullptr,
+                *btnSelectEyex = nullptr, *btnESelect = nullptr, *btnBrushx = nullptr, *btnColorBrush = nullptr,
+                *btnHBrush = nullptr, *btnEyedrop = nullptr, *btnPickBlack = nullptr, *btnPickWhite = nullptr,
+                *btnPickOrig = nullptr, *btnSetFaceWidth = nullptr, *btnZoom = nullptr, *btnHand = nullptr,
+                *btnFillSelect = nullptr, *btnLine = nullptr, *btnStampx = nullptr, *btnBurn = nullptr,
+                *btnDodge = nullptr, *btnSatDesat = nullptr, *btntestBrush = nullptr, *btnMove = nullptr,
+                *btnRotate = nullptr, *btnHealx = nullptr, *btnPimple = nullptr, *btnReprocess = nullptr,
+                *btnBrush2 = nullptr;
+    QGroupBox* grpSelOption = nullptr;
+    QSlider *trbSelBrushSize = nullptr, *trbFeather = nullptr;
+    QSpinBox* edtSelBrushSize = nullptr;
+    QDoubleSpinBox* edtFeather = nullptr;
+    QGroupBox* grpBrushOption = nullptr;
+    QLabel* Label3 = nullptr; // caption of the opacity pair
+    QSlider *trbBrushSize = nullptr, *trbBrushOpacity = nullptr, *trbStampBrushOpacity = nullptr;
+    QSpinBox *edtBrushSize = nullptr, *edtBrushOpacity = nullptr, *edtStampBrushOpacity = nullptr;
+    QCheckBox *chkStampAlign = nullptr, *chkHealAlign = nullptr;
+    QComboBox *CmbLightZone = nullptr, *CmbSatDeSat = nullptr;
+    QWidget* PanelEyeDrop = nullptr;
+    QPushButton* Shape1 = nullptr; // the brush colour swatch
+    QColor FBrushColor{Qt::black};
+    QWidget* PnColorBrush = nullptr;
+    QCheckBox *chkAutoColorBrush = nullptr, *chkMultiplyColor = nullptr;
+    QComboBox* cmbColorPreset = nullptr;
+public slots:
+    void actZoomExecute();
+    void actHandExecute();
+    void z(); // the selection brush size slider moved
+    void edtSelBrushSizeChange();
+public:
+
 
     // ---- canvas mouse (dlgMain_mouse.cpp) ----
+    void BuildMouse();
+    // Sizes and places the brush outline and the source circle at FPointerPos.
+    void UpdateBrushCursor();
+    // Places RzLine1 between the first point of a two-click line and the pointer.
+    void updateLine();
+    // The document point under view pixel (X, Y).
+    QPoint ViewToDocument(int X, int Y) const;
+    // The history caption of a stroke of Tool.
+    std::string StrokeCaption(int Tool) const;
+    // Prepares the stroke's history step of Kind; false (nothing prepared) while another
+    // step is open.
+    bool BeginStroke(int Kind);
+    // Records the step the stroke's press prepared; nothing without one.
+    void RecordStroke();
+    bool BeginSourceStroke(QPoint P, QPoint Source, QPoint& Offset, bool& Aligned, bool& Stroke,
+                           const QCheckBox* Align);
+    void FinishStroke();
+    void FinishPimpleStroke();
+    // A right click opens the brush options window for the current tool, or closes it.
+    void ToggleBrushOptions(int X, int Y);
+    void CloseBrushOptions();
+    QPoint FPointerPos; // the pointer over the view (view pixels), kept by the mouse handler
+    int FStrokeKind = -1; // history kind prepared by the stroke's press, -1 none
+    std::vector<QPoint> FPimpleStroke; // document points of a pimple stroke
+    bool FPimpleMoved = false;
+    TOutlineShape* CirCursor = nullptr;
+    TOutlineShape* StampOrigCursor = nullptr;
+    TGuideLine* RzLine1 = nullptr;
+    QFrame* RzBorder1 = nullptr;
+public slots:
+    void Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
+    void Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+public:
+
 
     // ---- keyboard, pages, views and menu commands (dlgMain_keys.cpp) ----
 
@@ -294,6 +408,17 @@ inline constexpr int kMinZoom = 1;
 inline constexpr int kMaxZoom = 1600;
 // The zoom in percent, kMinZoom..kMaxZoom, at which a document fits a view.
 int FitZoom(int ViewWidth, int ViewHeight, int DocWidth, int DocHeight);
+
+// 1 for true, else 0.
+int BoolToInt(bool Value);
+// The next brush size up or down the step table of the painting brushes (1..1000) or of
+// the face-warp brushes (1..400); sizes between two entries step to the nearer side's entry.
+int StepBrushSize(int Size, bool Up);
+int StepWarpBrushSize(int Size, bool Up);
+// The distance the pointer travels between two dabs of Tool, for a brush of Radius (the
+// selection brush's for tools 0, 1 and 50, the face-warp brush's for the warp tools);
+// 0 for tools that dab at every move.
+double DabSpacing(int Tool, int Radius);
 
 extern TForm1* Form1;
 

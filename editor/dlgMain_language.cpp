@@ -67,6 +67,7 @@ void TForm1::ApplyLanguage() {
     backtophotoshop->setText(Text("Apply_To_Photoshop", "Apply To Photoshop"));
     ApplyPanelsLanguage();
     ApplyHistoryLanguage();
+    ApplyToolsLanguage();
 }
 
 } // namespace tessel

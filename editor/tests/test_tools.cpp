@@ -1,0 +1,108 @@
+// Which tool is current: the tool buttons, the held keys, strokes in progress, and the
+// brush size steps.
+#include "ToolWindow.h"
+
+namespace tessel {
+
+class TestTools : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setReporter(nullptr); }
+
+    void theToolFollowsTheButtonAndTheHeldKeys() {
+        THostPlanesFixture Host(64, 48);
+        auto Window = OpenToolWindow(Host);
+        QVERIFY(Window);
+        QCOMPARE(Window->FCurrentTool, 7); // a new document starts with the hand
+        struct Case {
+            const char* Button;
+            bool Alt, Space, Ctrl;
+            int Tool;
+        };
+        const Case Cases[] = {
+            {"btnBrushx", false, false, false, 2},      {"btnBrushx", true, false, false, 4},
+            {"btnBrushx", false, false, false, 2},      {"btnSelect", true, false, false, 0},
+            {"btnESelect", true, false, false, 1},      {"btnZoom", false, false, false, 5},
+            {"btnZoom", true, false, false, 6},         {"btnStampx", false, false, false, 15},
+            {"btnStampx", true, false, false, 16},      {"btnHealx", true, false, false, 36},
+            {"btnPreviewPick", true, false, false, 12}, {"btnDodge", false, true, false, 7},
+            {"btnDodge", false, true, true, 5},         {"btnDodge", true, true, false, 6},
+            {"btnDodge", false, false, true, 24},       {"btnBurn", false, false, false, 25},
+            {"btnSatDesat", false, false, false, 27},   {"btnColorBrush", false, false, false, 20},
+            {"btnHBrush", false, false, false, 3},      {"btnBrush2", false, false, false, 40},
+            {"btnFillSelect", false, false, false, 8},  {"btnLine", false, false, false, 13},
+            {"btnPimple", false, false, false, 52},     {"btnHand", false, false, false, 7},
+            {"btnEyedrop", false, false, false, 4},     {"btnSetFaceWidth", false, false, false, 51},
+        };
+        for (const Case& C : Cases) {
+            Window->FAltDown = Window->FSpaceDown = Window->FCtrlDown = false;
+            ClickTool(*Window, C.Button);
+            Window->FAltDown = C.Alt;
+            Window->FSpaceDown = C.Space;
+            Window->FCtrlDown = C.Ctrl;
+            QCOMPARE(Window->UpdateCurrentTool(), C.Tool);
+            QCOMPARE(Window->FCurrentTool, C.Tool);
+            // At most one tool button is down.
+            int Down = 0;
+            for (auto* Button : Window->PnOfButton->findChildren<QAbstractButton*>())
+                Down += Button->isChecked();
+            QVERIFY(Down <= 1);
+        }
+    }
+
+    void toolsChooseTheirSlotAndSelectionMode() {
+        THostPlanesFixture Host(64, 48);
+        auto Window = OpenToolWindow(Host);
+        QVERIFY(Window);
+        ClickTool(*Window, "btnSelect");
+        QVERIFY(Window->FSelectMode);
+        QCOMPARE(Window->FCurrentSlot, 0);
+        QVERIFY(!Window->grpSelOption->isHidden());
+        QVERIFY(Window->grpBrushOption->isHidden());
+        ClickTool(*Window, "btnStampx");
+        QVERIFY(!Window->FSelectMode);
+        QCOMPARE(Window->FCurrentSlot, 6);
+        QVERIFY(!Window->trbStampBrushOpacity->isHidden());
+        QVERIFY(!Window->grpBrushOption->isHidden());
+        ClickTool(*Window, "btnHand");
+        QCOMPARE(Window->FCurrentSlot, -1);
+        QVERIFY(Window->Image1->DragAutomatic());
+        QVERIFY(!Window->trbBrushSize->isEnabled());
+    }
+
+    void aToolChosenDuringAStrokeTakesOverAtTheRelease() {
+        THostPlanesFixture Host(64, 48);
+        auto Window = OpenToolWindow(Host);
+        QVERIFY(Window);
+        ClickTool(*Window, "btnBrushx");
+        PressOnView(*Window, {10, 10});
+        ClickTool(*Window, "btnDodge");
+        QCOMPARE(Window->FCurrentTool, 2);
+        ReleaseOnView(*Window, {12, 10});
+        QCOMPARE(Window->FCurrentTool, 24);
+        QCOMPARE(HistorySteps(*Window).back(), Window->GetLanguageText("act_Brush"));
+    }
+
+    void brushSizesStepThroughTheTable() {
+        struct Case {
+            int Size;
+            bool Up;
+            int Brush, Warp;
+        };
+        const Case Cases[] = {
+            {12, true, 15, 15},      {12, false, 10, 10}, {1000, true, 1000, 400}, {1, false, 1, 1},
+            {2000, false, 800, 350}, {15, true, 20, 20},  {15, false, 10, 10},     {400, true, 500, 400},
+            {0, true, 1, 1},         {-5, false, 1, 1},
+        };
+        for (const Case& C : Cases) {
+            QCOMPARE(StepBrushSize(C.Size, C.Up), C.Brush);
+            QCOMPARE(StepWarpBrushSize(C.Size, C.Up), C.Warp);
+        }
+    }
+};
+
+} // namespace tessel
+
+QTEST_MAIN(tessel::TestTools)
+#include "test_tools.moc"
