@@ -184,6 +184,9 @@ public:
         std::vector<uint8_t> bgra(alpha ? image.stride() / 3 * 4 : 0);
         guarded(png_, errors_, [&] {
             png_set_write_fn(png_, &output_, appendToVector, flushNothing);
+            // libpng refuses some widely shipped profiles it knows to be slightly off (an early
+            // sRGB profile among them); a photo carrying one must still be written.
+            png_set_benign_errors(png_, 1);
             png_set_IHDR(png_, info_, png_uint_32(image.width()), png_uint_32(image.height()), 8,
                          alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                          PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -2,7 +2,9 @@
 #include "TestProfiles.h"
 
 #include "imageio/PngFile.h"
+#include "platform/FileIO.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <png.h>
@@ -59,7 +61,9 @@ std::array<int, 4> pixel(const ImageBuffer& image, int x, int y) {
     return {p[0], p[1], p[2], image.hasAlpha() ? image.alphaRow(y)[x] : 255};
 }
 
-std::vector<uint8_t> srgbProfile() { return saveAndCloseProfile(cmsCreate_sRGBProfile()); }
+std::vector<uint8_t> srgbProfile() {
+    return saveAndCloseProfile(cmsCreate_sRGBProfile());
+}
 
 } // namespace
 
@@ -152,6 +156,20 @@ TEST(PngFile, IccProfileIsWrittenOnlyWhenAskedAndReadBackExactly) {
     const std::vector<uint8_t> withProfile = encodePng(image, {});
     EXPECT_EQ(decode(withProfile).metadata().icc, image.metadata().icc);
     EXPECT_TRUE(decode(encodePng(image, {.embedIcc = false})).metadata().icc.empty());
+}
+
+// The public-domain portrait of the face finder's tests carries an sRGB profile that libpng
+// knows as broken; the photo is written all the same, its pixels unchanged.
+TEST(PngFile, APhotoWithAProfileLibpngCallsIncorrectIsStillWritten) {
+    const std::vector<uint8_t> original = readFileBytes(TESSEL_FACEFIND_FIXTURES "/astronaut.png");
+    const ImageBuffer photo = decode(original);
+    ASSERT_FALSE(photo.metadata().icc.empty());
+    std::vector<uint8_t> written;
+    ASSERT_NO_THROW(written = encodePng(photo, {}));
+    const ImageBuffer back = decode(written);
+    ASSERT_EQ(back.width(), photo.width());
+    for (int y = 0; y < photo.height(); ++y)
+        ASSERT_EQ(std::memcmp(back.row(y), photo.row(y), size_t(photo.width()) * 3), 0) << "row " << y;
 }
 
 TEST(PngFile, DamagedFilesFailWithAClearMessage) {
