@@ -236,6 +236,7 @@ void TForm1::BuildPanels() {
     BuildEffectPanels();
     BuildHistoryPanel();
     BuildTools();
+    BuildWarpPanel();
     Layout->addWidget(Panel1, 1);
     Layout->addWidget(PageControl1);
     setCentralWidget(Central);
@@ -267,6 +268,7 @@ void TForm1::tmrOneShotTimer() {
     if (!rbtnSoftLight2->isChecked() && !rbtnMediumSoftLight2->isChecked())
         rbtnMediumSoftLight2->setChecked(true);
     PageControl1->setCurrentIndex(FEdition.StartPage);
+    OpenFaceWarpAtStart();
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {

@@ -1,6 +1,7 @@
 // The editor's main window: the host's photo, the view, the panels and the menus.
 #pragma once
 #include "editor/HostHandoff.h"
+#include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
 
 #include <QColor>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QAction;
+class QLineEdit;
 class QCheckBox;
 class QDoubleSpinBox;
 class QGroupBox;
@@ -38,6 +40,9 @@ namespace tessel {
 
 class TMyFilter;
 class TFrmSplashScreen;
+class TDABLayer;
+class TDABSelect;
+class TDABWVector;
 
 // What differs between the two editions of the editor.
 struct TEdition {
@@ -322,6 +327,82 @@ public:
     // ---- keyboard, pages, views and menu commands (dlgMain_keys.cpp) ----
 
     // ---- face warping panel and its view painter (dlgMain_warp.cpp) ----
+    void BuildWarpPanel();
+    void ApplyWarpLanguage();
+    // Paints Rect (view pixels) of Image from the warp layers at Zoom percent, layer pixel
+    // (0, 0) at Origin; ChangedOnly limits it to the last dabs' repaint rectangle.
+    void PaintWarpView(TViewCanvas* Image, int Zoom, bool MaskTint, bool Smooth, bool ChangedOnly,
+                       const QRect& Rect, QPoint Origin);
+    // Runs face-warp operation Op (152-165) at work-layer point (X, Y).
+    void ApplyWarpToolAt(int Op, int X, int Y);
+    // The percentage at which a photo of Width × Height is warped.
+    static int WarpScalePercent(int Width, int Height);
+    // The Vuzazov edition's start: the effect page with the face-warping panel open.
+    void OpenFaceWarpAtStart();
+    void StartFaceWarp();
+    void ApplyWarpBrushSettings();
+    void UpdateWarpBrushCursor();
+    void ShowWarpMask(bool On);
+    void AddWarpStrokeRect(int Left, int Top, int Right, int Bottom);
+    static void ResetWarpStrokeRect(TRect& Rect);
+    void LoadWarpBrushSlots();
+    void SaveWarpBrushSlots();
+    // Carries the warp field into the document's target at full size as one history step.
+    void ApplyWarpToDocument();
+    void FreeWarpLayers();
+    // The id of the warp tool whose button is down, -1 for none.
+    int CheckedWarpTool() const;
+    void ChooseWarpTool(int Id);
+    int* CurrentWarpSlot(std::array<int, 16>& Slots);
+    void RenderWarpStroke();
+    void RepaintWarpViews();
+    void CentreWarpView();
+    bool WarpFieldMoves() const;
+    std::unique_ptr<TDABLayer> FWarpLayer, FWarpRenderSource, FWarpOriginalLayer;
+    std::unique_ptr<TDABSelect> FWarpSelection, FWarpOriginalSelection, FWarpMask;
+    std::unique_ptr<TDABWVector> FWarpField;
+    TRect FWarpSourceRect, FWarpStrokeRect, FWarpRepaintRect;
+    QSize FWarpSize;
+    int FWarpScale = 100; // percent of the photo's size the work layer has
+    bool FShowWarped = true;
+    bool FShowWarpMask = false;
+    bool FPanelChanged = false;
+    TPoint FSlimGuideStart, FSlimGuideEnd;
+    bool FSlimGuideStarted = false, FSlimGuideSet = false;
+    // The panel's contents, inside PanelIwarp. Owned here so that it goes before the warp
+    // layers its handlers use: an edit that loses the focus as the window goes reports in.
+    std::unique_ptr<QWidget> FWarpPanel;
+    QLabel* lbIWarp1 = nullptr;
+    QToolButton *btnMove_iWarp = nullptr, *btnShrink = nullptr, *btnGrow = nullptr, *btnSwirl_CW = nullptr,
+                *btnSwirl_CCW = nullptr, *btnRemove = nullptr, *btnIron = nullptr, *btnMSelect = nullptr,
+                *BtnMDeselect = nullptr;
+    QPushButton* BitBtn1 = nullptr; // slims the masked area
+    QGroupBox* grpBrushOption_iwarp = nullptr;
+    QLabel *lbIWarp2 = nullptr, *lbIWarp3 = nullptr;
+    QSlider *trbBrushSize_iwarp = nullptr, *trbBrushOpacity_iwarp = nullptr;
+    QLineEdit *edtBrushSize_iwarp = nullptr, *edtBrushOpacity_iwarp = nullptr;
+    QPushButton *BtnReset = nullptr, *btnShowtmp_Orig = nullptr, *btnOK_iwarp = nullptr,
+                *btnCancel_iwarp = nullptr;
+public slots:
+    void btnImageWarpingClick();
+    void actMove_iWarpExecute();
+    void actShrinkExecute();
+    void actGrowExecute();
+    void actRemoveExecute();
+    void actIronExecute();
+    void btnMSelectClick();
+    void BtnMDeselectClick();
+    void trbBrushSize_iwarpChange(int Position);
+    void trbBrushOpacity_iwarpChange(int Position);
+    void edtBrushSize_iwarpExit();
+    void edtBrushOpacity_iwarpExit();
+    void BitBtn1Click();
+    void BtnResetClick();
+    void btnShowtmp_OrigMouseDown();
+    void btnShowtmp_OrigMouseUp();
+    void btnOK_iwarpClick();
+    void btnCancel_iwarpClick();
+public:
 
     // Components, named as the window's own.
     QMenu* File1 = nullptr;

@@ -1,0 +1,101 @@
+// One push dab of radius 100 on the face-warping page of a 6000 × 4000 host photo, from
+// the mouse event on the view to the repainted view: the time per dab, with the median and
+// the worst of 200 dabs as counters. No other tool does this job, so there is no peer.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "editor/dlgMain.h"
+#include "editor/tests/HostPlanesFixture.h"
+#include "engine/core.h"
+#include "imaging/dabElement.h"
+#include "platform/Settings.h"
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr int kDabs = 200;
+
+QApplication& Application() {
+    static int Argc = 1;
+    static char Name[] = "bench_warpview";
+    static char* Argv[] = {Name, nullptr};
+    // The window keeps its settings: give it folders of its own, not the user's.
+    static char Folder[] = "/tmp/bench_warpview.XXXXXX";
+    if (mkdtemp(Folder)) {
+        for (const char* Name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
+            qputenv(Name, Folder);
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication App(Argc, Argv);
+    return App;
+}
+
+void MouseOnView(tessel::TForm1& Window, QEvent::Type Type, QPoint View) {
+    const Qt::MouseButton Button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent Event(Type, QPointF(View), QPointF(Window.Image1->mapToGlobal(View)), Button, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Window.Image1, &Event);
+}
+
+void BM_warpview_push_dab_ours(benchmark::State& State) {
+    Application();
+    tessel::THostPlanesFixture Host(kWidth, kHeight);
+    tessel::TForm1 Window(tessel::TEdition{std::string(tessel::kVuzazovRoot), 2},
+                          tessel::THostPlanes::Open(Host.Params()));
+    Window.resize(1600, 1000);
+    Window.show();
+    QElapsedTimer Waited;
+    Waited.start();
+    while (!Window.FWarpLayer && Waited.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    Window.edtBrushSize_iwarp->setText("200");
+    Window.edtBrushSize_iwarpExit();
+
+    // Dabs along a horizontal line through the middle of the work layer, one view pixel per
+    // document step of more than half the radius, so every move is a dab.
+    const QPoint Start = Window.FViewOffset + QPoint(Window.FWarpSize.width() * Window.FZoom / 200 - 300,
+                                                     Window.FWarpSize.height() * Window.FZoom / 200);
+    const int Step = std::max(1, 60 * Window.FZoom / 100);
+    std::vector<double> Times;
+    for (auto _ : State) {
+        Times.clear();
+        MouseOnView(Window, QEvent::MouseButtonPress, Start);
+        QPoint At = Start;
+        for (int k = 0; k < kDabs; ++k) {
+            At.rx() += (k / 10) % 2 == 0 ? Step : -Step;
+            const auto Begin = std::chrono::steady_clock::now();
+            MouseOnView(Window, QEvent::MouseMove, At);
+            Window.Image1->repaint();
+            Times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Begin).count());
+        }
+        MouseOnView(Window, QEvent::MouseButtonRelease, At);
+        double Total = 0;
+        for (double T : Times)
+            Total += T;
+        State.SetIterationTime(Total / 1000 / kDabs);
+    }
+    std::sort(Times.begin(), Times.end());
+    State.counters["median_ms"] = Times[Times.size() / 2];
+    State.counters["worst_ms"] = Times.back();
+    State.counters["work_layer_w"] = Window.FWarpSize.width();
+    Window.close();
+}
+
+} // namespace
+
+BENCHMARK(BM_warpview_push_dab_ours)
+    ->Name("warpview_push_dab/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);

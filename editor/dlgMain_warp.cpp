@@ -1,0 +1,722 @@
+// Face warping: the work layers at the warp scale, the panel's tools and brush, the warp
+// view painter, and the way back to the host through the full-size photo.
+#include "editor/dlgMain.h"
+
+#include "engine/core.h"
+#include "imageio/myCMS.h"
+#include "imaging/dabElement.h"
+#include "platform/Settings.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tessel {
+
+namespace {
+
+constexpr int kEffectPage = 2;
+constexpr int kWarpSideLimit = 1600; // the work layer's longer side
+constexpr int kFirstWarpTool = 152;
+constexpr int kLastWarpTool = 167;
+
+// The face-warp tools chosen by the panel's buttons, in the order the buttons are read.
+struct TWarpTool {
+    int Id;
+    const char* Name;
+    QToolButton* TForm1::*Button;
+    const char* CaptionKey; // caption of the brush group; null leaves it
+    const char* HintKey;
+};
+constexpr TWarpTool kWarpTools[] = {
+    {152, "btnMove_iWarp", &TForm1::btnMove_iWarp, "Iwarp_text_option", "frmIwarp_warp_text"},
+    {153, "btnShrink", &TForm1::btnShrink, "Iwarp_shrink_text_option", "frmIwarp_Shrink_text"},
+    {154, "btnGrow", &TForm1::btnGrow, "Iwarp_grow_text_option", "frmIwarp_Grow_text"},
+    {155, "btnSwirl_CW", &TForm1::btnSwirl_CW, nullptr, nullptr},
+    {156, "btnSwirl_CCW", &TForm1::btnSwirl_CCW, nullptr, nullptr},
+    {157, "btnRemove", &TForm1::btnRemove, "Iwarp_Hbrush_text_option", "frmIwarp_HBrush_text"},
+    {160, "btnIron", &TForm1::btnIron, "Iwarp_Slim_text_option", "frmIwarp_Slim_text"},
+    {163, "btnMSelect", &TForm1::btnMSelect, nullptr, "frmIwarp_MSelect_text"},
+    {164, "BtnMDeselect", &TForm1::BtnMDeselect, nullptr, "frmIwarp_ESelect_text"},
+};
+
+std::string WarpSlotsKey() {
+    return std::string(kVuzazovRoot) + "\\Vuzazov";
+}
+
+int TruncIndex(double V) {
+    return static_cast<int>(std::trunc(V));
+}
+
+// A press on a track bar puts its thumb under the pointer at once.
+class TTrackBarJump : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        auto* Bar = qobject_cast<QSlider*>(Watched);
+        if (Bar && Event->type() == QEvent::MouseButtonPress && Bar->width() > 18) {
+            const double X = static_cast<QMouseEvent*>(Event)->position().x();
+            const int Span = Bar->maximum() - Bar->minimum();
+            Bar->setValue(Bar->minimum() +
+                          static_cast<int>(std::nearbyint(Span * (X - 7) / (Bar->width() - 18))));
+        }
+        return false;
+    }
+};
+
+// What the warp view shows: the layer's planes, and the mask and selection read at the
+// same source pixel (null when they do not apply).
+struct TWarpViewSource {
+    const TDABLayer& Layer;
+    const TChannel* Mask;
+    const TChannel* Selection;
+};
+
+// Paints Area (inside the bitmap, inside the layer's view area) row by row from the planes.
+void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool Smooth, const QRect& Area,
+                   QPoint Origin) {
+    const double t = 100.0 / Zoom;
+    const int W = Source.Layer.W, H = Source.Layer.H;
+    const int Count = Area.width();
+    // Source columns of each view column: the first and, when smoothing, one past the last.
+    std::vector<int> First(static_cast<size_t>(Count)), Last(static_cast<size_t>(Count));
+    double q = (Area.left() - Origin.x()) * t;
+    for (int i = 0; i < Count; ++i, q += t) {
+        First[size_t(i)] = std::clamp(TruncIndex(q), 0, W - 1);
+        Last[size_t(i)] = std::clamp(TruncIndex(q + t), First[size_t(i)] + 1, W);
+    }
+    const TPixelArray& R = Source.Layer.R.Pixels();
+    const TPixelArray& G = Source.Layer.G.Pixels();
+    const TPixelArray& B = Source.Layer.B.Pixels();
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        const int sy = std::clamp(TruncIndex((y - Origin.y()) * t), 0, H - 1);
+        const int syEnd = std::clamp(TruncIndex((y - Origin.y() + 1) * t), sy + 1, H);
+        uint8_t* Row = Bitmap.scanLine(y) + size_t(Area.left()) * 4;
+        uint8_t* Pixel = Row;
+        for (int i = 0; i < Count; ++i, Pixel += 4) {
+            const int sx = First[size_t(i)];
+            int b, g, r;
+            if (Smooth) {
+                int SumB = 0, SumG = 0, SumR = 0;
+                for (int x = sx; x < Last[size_t(i)]; ++x) {
+                    const uint8_t *Rc = R[x], *Gc = G[x], *Bc = B[x];
+                    for (int v = sy; v < syEnd; ++v) {
+                        SumR += Rc[v];
+                        SumG += Gc[v];
+                        SumB += Bc[v];
+                    }
+                }
+                const int N = (Last[size_t(i)] - sx) * (syEnd - sy);
+                b = SumB / N;
+                g = SumG / N;
+                r = SumR / N;
+            } else {
+                b = B[sx][sy];
+                g = G[sx][sy];
+                r = R[sx][sy];
+            }
+            if (Source.Mask && Source.Mask->GetPixel(sx, sy) != 0) {
+                b /= 2;
+                g /= 2;
+                r = r / 2 + 127;
+            }
+            if (Source.Selection) {
+                const int Value = Source.Selection->GetPixel(sx, sy);
+                if (Value != 255) {
+                    const int s = 256 - (256 - Value) * 192 / 256;
+                    b = b * s / 256;
+                    g = g * s / 256;
+                    r = r * s / 256;
+                }
+            }
+            Pixel[0] = uint8_t(b);
+            Pixel[1] = uint8_t(g);
+            Pixel[2] = uint8_t(r);
+            Pixel[3] = 255;
+        }
+        if (GlobalCMS) GlobalCMS->TransformPixels(Row, Row, Count);
+    }
+}
+
+} // namespace
+
+int TForm1::WarpScalePercent(int Width, int Height) {
+    const int L = std::max(Width, Height);
+    return L > kWarpSideLimit ? static_cast<int>(std::nearbyint(160000.0 / L)) : 100;
+}
+
+void TForm1::BuildWarpPanel() {
+    FWarpPanel = std::make_unique<QWidget>(this);
+    FWarpPanel->setObjectName("PanelIwarpContents");
+    auto* Layout = new QVBoxLayout(FWarpPanel.get());
+    Layout->setContentsMargins(4, 4, 4, 4);
+    lbIWarp1 = new QLabel(FWarpPanel.get());
+    lbIWarp1->setObjectName("lbIWarp1");
+    QFont Bold = lbIWarp1->font();
+    Bold.setBold(true);
+    lbIWarp1->setFont(Bold);
+    Layout->addWidget(lbIWarp1);
+
+    auto* Tools = new QGridLayout;
+    int Cell = 0;
+    for (const TWarpTool& Tool : kWarpTools) {
+        auto* Button = new QToolButton(FWarpPanel.get());
+        Button->setObjectName(Tool.Name);
+        Button->setCheckable(true);
+        Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        Button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        Button->setMinimumHeight(30);
+        this->*Tool.Button = Button;
+        if (!Tool.HintKey) { // the swirl tools have no button of their own on the panel
+            Button->hide();
+            continue;
+        }
+        Tools->addWidget(Button, Cell / 2, Cell % 2);
+        ++Cell;
+    }
+    Layout->addLayout(Tools);
+    connect(btnMove_iWarp, &QToolButton::clicked, this, &TForm1::actMove_iWarpExecute);
+    connect(btnShrink, &QToolButton::clicked, this, &TForm1::actShrinkExecute);
+    connect(btnGrow, &QToolButton::clicked, this, &TForm1::actGrowExecute);
+    connect(btnRemove, &QToolButton::clicked, this, &TForm1::actRemoveExecute);
+    connect(btnIron, &QToolButton::clicked, this, &TForm1::actIronExecute);
+    connect(btnMSelect, &QToolButton::clicked, this, &TForm1::btnMSelectClick);
+    connect(BtnMDeselect, &QToolButton::clicked, this, &TForm1::BtnMDeselectClick);
+    BitBtn1 = new QPushButton(FWarpPanel.get());
+    BitBtn1->setObjectName("BitBtn1");
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    Layout->addWidget(BitBtn1);
+
+    grpBrushOption_iwarp = new QGroupBox(FWarpPanel.get());
+    grpBrushOption_iwarp->setObjectName("grpBrushOption_iwarp");
+    auto* Brush = new QGridLayout(grpBrushOption_iwarp);
+    auto* Jump = new TTrackBarJump(this);
+    auto Pair = [&](int Row, const char* LabelName, const char* BarName, const char* EditName, int Min,
+                    int Max, int Position, const char* Text, QLabel*& Label, QSlider*& Bar,
+                    QLineEdit*& Edit) {
+        Label = new QLabel(grpBrushOption_iwarp);
+        Label->setObjectName(LabelName);
+        Bar = new QSlider(Qt::Horizontal, grpBrushOption_iwarp);
+        Bar->setObjectName(BarName);
+        Bar->setRange(Min, Max);
+        Bar->setValue(Position);
+        Bar->installEventFilter(Jump);
+        Edit = new QLineEdit(grpBrushOption_iwarp);
+        Edit->setObjectName(EditName);
+        Edit->setMaximumWidth(56);
+        Edit->setText(Text);
+        Brush->addWidget(Label, Row, 0, 1, 2);
+        Brush->addWidget(Bar, Row + 1, 0);
+        Brush->addWidget(Edit, Row + 1, 1);
+    };
+    Pair(0, "lbIWarp2", "trbBrushSize_iwarp", "edtBrushSize_iwarp", 1, 400, 99, "20", lbIWarp2,
+         trbBrushSize_iwarp, edtBrushSize_iwarp);
+    Pair(2, "lbIWarp3", "trbBrushOpacity_iwarp", "edtBrushOpacity_iwarp", 0, 255, 125, "49%", lbIWarp3,
+         trbBrushOpacity_iwarp, edtBrushOpacity_iwarp);
+    connect(trbBrushSize_iwarp, &QSlider::valueChanged, this, &TForm1::trbBrushSize_iwarpChange);
+    connect(trbBrushOpacity_iwarp, &QSlider::valueChanged, this, &TForm1::trbBrushOpacity_iwarpChange);
+    connect(edtBrushSize_iwarp, &QLineEdit::editingFinished, this, &TForm1::edtBrushSize_iwarpExit);
+    connect(edtBrushOpacity_iwarp, &QLineEdit::editingFinished, this, &TForm1::edtBrushOpacity_iwarpExit);
+    Layout->addWidget(grpBrushOption_iwarp);
+
+    auto Button = [&](const char* Name) {
+        auto* B = new QPushButton(FWarpPanel.get());
+        B->setObjectName(Name);
+        B->setMinimumHeight(30);
+        return B;
+    };
+    BtnReset = Button("BtnReset");
+    btnShowtmp_Orig = Button("btnShowtmp_Orig");
+    connect(BtnReset, &QPushButton::clicked, this, &TForm1::BtnResetClick);
+    connect(btnShowtmp_Orig, &QPushButton::pressed, this, &TForm1::btnShowtmp_OrigMouseDown);
+    connect(btnShowtmp_Orig, &QPushButton::released, this, &TForm1::btnShowtmp_OrigMouseUp);
+    auto* Views = new QHBoxLayout;
+    Views->addWidget(BtnReset);
+    Views->addWidget(btnShowtmp_Orig);
+    Layout->addLayout(Views);
+    btnOK_iwarp = Button("btnOK_iwarp");
+    btnCancel_iwarp = Button("btnCancel_iwarp");
+    connect(btnOK_iwarp, &QPushButton::clicked, this, &TForm1::btnOK_iwarpClick);
+    connect(btnCancel_iwarp, &QPushButton::clicked, this, &TForm1::btnCancel_iwarpClick);
+    auto* Close = new QHBoxLayout;
+    Close->addWidget(btnOK_iwarp);
+    Close->addWidget(btnCancel_iwarp);
+    Layout->addLayout(Close);
+
+    auto* Page = static_cast<QVBoxLayout*>(PageControl1->widget(kEffectPage)->layout());
+    Page->insertWidget(Page->count() - 1, FWarpPanel.get());
+    FWarpPanel->hide();
+
+    // A view that takes a new size shows the warp again while warping.
+    connect(Image1, &TViewCanvas::Resized, this, [this] {
+        if (FWarpLayer && FWarpPanel->isVisible())
+            PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Image1->rect(), FViewOffset);
+    });
+    connect(Image2, &TViewCanvas::Resized, this, [this] {
+        if (!FWarpOriginalLayer || !FWarpPanel->isVisible()) return;
+        FShowWarped = false;
+        PaintWarpView(Image2, FZoom, false, true, false, Image2->rect(), FViewOffset);
+        FShowWarped = true;
+    });
+}
+
+void TForm1::ApplyWarpLanguage() {
+    auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
+    lbIWarp1->setText(Text("frmIwarp_text"));
+    for (const TWarpTool& Tool : kWarpTools) {
+        if (!Tool.HintKey) continue;
+        (this->*Tool.Button)->setText(Text(Tool.HintKey));
+        (this->*Tool.Button)->setToolTip(Text(Tool.HintKey));
+    }
+    BitBtn1->setText(Text("frmIwarp_shutup_text"));
+    lbIWarp2->setText(Text("brush_size_text"));
+    lbIWarp3->setText(Text("brush_Opacity_text"));
+    const int Tool = CheckedWarpTool();
+    const auto Current = std::find_if(std::begin(kWarpTools), std::end(kWarpTools),
+                                      [Tool](const TWarpTool& T) { return T.Id == Tool; });
+    grpBrushOption_iwarp->setTitle(Text(
+        Current != std::end(kWarpTools) && Current->CaptionKey ? Current->CaptionKey : "brush_option_text"));
+    BtnReset->setText(Text("Reset_text"));
+    btnShowtmp_Orig->setText(Text("Button_Orig_text"));
+    btnShowtmp_Orig->setToolTip(Text("Hint_Orig"));
+    btnOK_iwarp->setText(Text("OK_text"));
+    btnCancel_iwarp->setText(Text("Cancel_text"));
+}
+
+int TForm1::CheckedWarpTool() const {
+    for (const TWarpTool& Tool : kWarpTools)
+        if ((this->*Tool.Button)->isChecked()) return Tool.Id;
+    return -1;
+}
+
+// ---- the warp view ----
+
+void TForm1::PaintWarpView(TViewCanvas* Image, int Zoom, bool MaskTint, bool Smooth, bool ChangedOnly,
+                           const QRect& Rect, QPoint Origin) {
+    const TDABLayer* Layer = FShowWarped ? FWarpLayer.get() : FWarpOriginalLayer.get();
+    QImage& Bitmap = Image->Bitmap();
+    if (!Layer || Bitmap.isNull() || Zoom <= 0) return;
+    const double u = Zoom / 100.0;
+    QRect Region = Rect & Bitmap.rect();
+    if (ChangedOnly) {
+        const TRect& C = FWarpRepaintRect;
+        Region &=
+            QRect(QPoint(TruncIndex(C.Left * u) + Origin.x() - 1, TruncIndex(C.Top * u) + Origin.y() - 1),
+                  QPoint(TruncIndex(C.Right * u) + Origin.x(), TruncIndex(C.Bottom * u) + Origin.y()));
+    }
+    if (Region.isEmpty()) return;
+    const QRect LayerArea(QPoint(Origin.x(), Origin.y()), QPoint(TruncIndex(Layer->W * u + Origin.x()) - 1,
+                                                                 TruncIndex(Layer->H * u + Origin.y()) - 1));
+    const QRect Area = LayerArea & Region;
+    if (Area != Region) {
+        const QRgb Grey = qRgb(127, 127, 127);
+        for (int y = Region.top(); y <= Region.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(Bitmap.scanLine(y)) + Region.left(), Region.width(), Grey);
+    }
+    if (!Area.isEmpty()) {
+        const TDABSelect* Selection =
+            FWarpSelection && FWarpSelection->HasSelection ? FWarpSelection.get() : nullptr;
+        const TWarpViewSource Source{*Layer, MaskTint && FWarpMask ? &FWarpMask->Mask : nullptr,
+                                     Selection ? &Selection->Mask : nullptr};
+        PaintWarpRows(Bitmap, Source, Zoom, Smooth && Zoom < 101, Area, Origin);
+    }
+    Image->Invalidate(Region);
+}
+
+void TForm1::RepaintWarpViews() {
+    PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Image1->rect(), FViewOffset);
+    const bool Shown = FShowWarped;
+    FShowWarped = false;
+    PaintWarpView(Image2, FZoom, false, true, false, Image2->rect(), FViewOffset);
+    FShowWarped = Shown;
+}
+
+void TForm1::CentreWarpView() {
+    const int64_t W = int64_t(FWarpSize.width()) * FZoom / 100, H = int64_t(FWarpSize.height()) * FZoom / 100;
+    FViewOffset = QPoint(static_cast<int>(std::max<int64_t>(0, (Image1->width() - W) / 2)),
+                         static_cast<int>(std::max<int64_t>(0, (Image1->height() - H) / 2)));
+}
+
+// ---- opening face warping ----
+
+void TForm1::OpenFaceWarpAtStart() {
+    if (FEdition.SettingsRoot != kVuzazovRoot || !FDocument) return;
+    PageControl1->setCurrentIndex(kEffectPage);
+    btnImageWarpingClick();
+}
+
+void TForm1::btnImageWarpingClick() {
+    if (!FDocument) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setEnabled(false);
+    FWarpScale = WarpScalePercent(FDocument->GetWidth(), FDocument->GetHeight());
+    FDocument->CopyTargetForWarp(FWarpLayer, FWarpSelection, FWarpScale, FWarpSourceRect);
+    if (!FWarpOriginalLayer) {
+        const int Kind = FDocument->FTargetKind;
+        TRect OriginalRect;
+        FDocument->SetTarget(osTmpOrig);
+        FDocument->CopyTargetForWarp(FWarpOriginalLayer, FWarpOriginalSelection, FWarpScale, OriginalRect);
+        FDocument->SetTarget(Kind);
+    }
+    setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    // The work layers do not turn with the photo: no quarter turns while warping.
+    ToolRotateCW->setEnabled(false);
+    ToolRotateCCW->setEnabled(false);
+    FWarpPanel->show();
+    StartFaceWarp();
+}
+
+void TForm1::StartFaceWarp() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FWarpSize = QSize(FWarpLayer->W, FWarpLayer->H);
+    FWarpRenderSource = std::make_unique<TDABLayer>(FWarpLayer->W, FWarpLayer->H);
+    FWarpRenderSource->CopyOverlap(*FWarpLayer);
+    if (!FWarpOriginalLayer) {
+        FWarpOriginalLayer = std::make_unique<TDABLayer>(FWarpLayer->W, FWarpLayer->H);
+        FWarpOriginalLayer->CopyOverlap(*FWarpLayer);
+    }
+    FWarpMask = std::make_unique<TDABSelect>(FWarpLayer->W, FWarpLayer->H, false);
+    FWarpField = std::make_unique<TDABWVector>(FWarpLayer->W, FWarpLayer->H);
+    FWarpField->AttachSelection(FWarpSelection.get());
+    ResetWarpStrokeRect(FWarpStrokeRect);
+    ResetWarpStrokeRect(FWarpRepaintRect);
+
+    FShowWarped = true;
+    FShowWarpMask = false;
+    FPanelChanged = true;
+    FSlimGuideSet = false;
+    FSlimGuideStarted = false;
+
+    LoadWarpBrushSlots();
+    ApplyWarpBrushSettings();
+    actMove_iWarpExecute();
+
+    // The reduced layer shows at the size the photo had.
+    const int L = std::max(FDocument->GetWidth(), FDocument->GetHeight());
+    if (L > kWarpSideLimit)
+        FZoom = std::clamp(static_cast<int>(std::nearbyint(double(L) * FZoom / kWarpSideLimit)), kMinZoom,
+                           kMaxZoom);
+    CentreWarpView();
+    RepaintWarpViews();
+    QApplication::restoreOverrideCursor();
+}
+
+void TForm1::FreeWarpLayers() {
+    FWarpRenderSource.reset();
+    FWarpLayer.reset();
+    FWarpOriginalLayer.reset();
+    FWarpOriginalSelection.reset();
+    FWarpField.reset();
+    FWarpMask.reset();
+    FWarpSelection.reset();
+}
+
+// ---- tools and brush ----
+
+void TForm1::ChooseWarpTool(int Id) {
+    const auto Tool = std::find_if(std::begin(kWarpTools), std::end(kWarpTools),
+                                   [Id](const TWarpTool& T) { return T.Id == Id; });
+    for (const TWarpTool& Other : kWarpTools)
+        (this->*Other.Button)->setChecked(false);
+    (this->*Tool->Button)->setChecked(true);
+    if (Tool->CaptionKey)
+        grpBrushOption_iwarp->setTitle(QString::fromStdString(GetLanguageText(Tool->CaptionKey)));
+    const size_t Slot = size_t(Id - kFirstWarpTool);
+    const bool MaskTool = Id == 163 || Id == 164;
+    trbBrushSize_iwarp->setValue(FWarpBrushSizes[Slot]);
+    if (!MaskTool) trbBrushOpacity_iwarp->setValue(FWarpBrushOpacities[Slot]);
+    // The edits follow the bars even when a bar kept its position.
+    trbBrushSize_iwarpChange(trbBrushSize_iwarp->value());
+    if (!MaskTool) trbBrushOpacity_iwarpChange(trbBrushOpacity_iwarp->value());
+    ShowWarpMask(MaskTool);
+}
+
+void TForm1::actMove_iWarpExecute() {
+    ChooseWarpTool(152);
+}
+void TForm1::actShrinkExecute() {
+    ChooseWarpTool(153);
+}
+void TForm1::actGrowExecute() {
+    ChooseWarpTool(154);
+}
+void TForm1::actRemoveExecute() {
+    ChooseWarpTool(157);
+}
+void TForm1::actIronExecute() {
+    ChooseWarpTool(160);
+}
+void TForm1::btnMSelectClick() {
+    ChooseWarpTool(163);
+}
+void TForm1::BtnMDeselectClick() {
+    ChooseWarpTool(164);
+}
+
+// The current warp tool's entry of Slots, or null when no warp tool is current.
+int* TForm1::CurrentWarpSlot(std::array<int, 16>& Slots) {
+    const int Tool = CheckedWarpTool();
+    return Tool >= kFirstWarpTool && Tool <= kLastWarpTool ? &Slots[size_t(Tool - kFirstWarpTool)] : nullptr;
+}
+
+void TForm1::trbBrushSize_iwarpChange(int Position) {
+    edtBrushSize_iwarp->setText(QString::number(Position));
+    if (int* Slot = CurrentWarpSlot(FWarpBrushSizes)) *Slot = Position;
+    ApplyWarpBrushSettings();
+    UpdateWarpBrushCursor();
+}
+
+void TForm1::trbBrushOpacity_iwarpChange(int Position) {
+    edtBrushOpacity_iwarp->setText(QString("%1%").arg(Position * 100 / 255));
+    if (int* Slot = CurrentWarpSlot(FWarpBrushOpacities)) *Slot = Position;
+    ApplyWarpBrushSettings();
+    UpdateWarpBrushCursor();
+}
+
+void TForm1::edtBrushSize_iwarpExit() {
+    bool Ok = false;
+    const int Value = edtBrushSize_iwarp->text().trimmed().toInt(&Ok);
+    if (Ok && Value >= 1 && Value <= 400) trbBrushSize_iwarp->setValue(Value);
+    trbBrushSize_iwarpChange(trbBrushSize_iwarp->value());
+}
+
+void TForm1::edtBrushOpacity_iwarpExit() {
+    QString Text = edtBrushOpacity_iwarp->text().trimmed();
+    if (Text.endsWith('%')) Text.chop(1);
+    bool Ok = false;
+    const double Value = Text.trimmed().toDouble(&Ok);
+    if (Ok && std::isfinite(Value))
+        trbBrushOpacity_iwarp->setValue(
+            static_cast<int>(std::nearbyint(std::clamp(Value, 0.0, 100.0) * 255 / 100)));
+    trbBrushOpacity_iwarpChange(trbBrushOpacity_iwarp->value());
+}
+
+void TForm1::ApplyWarpBrushSettings() {
+    if (PageControl1->currentIndex() != kEffectPage || !FWarpLayer) return;
+    const int r = edtBrushSize_iwarp->text().toInt() / 2;
+    const int o = trbBrushOpacity_iwarp->value();
+    FWarpLayer->SetHardness(0);
+    FWarpLayer->SetRadius(r);
+    FWarpLayer->SetOpacity(o);
+    if (FWarpField) {
+        FWarpField->SetHardness(0);
+        FWarpField->SetBrushRadius(r);
+        FWarpField->SetOpacity(o);
+    }
+    if (FWarpMask) {
+        FWarpMask->SetHardness(1);
+        FWarpMask->SetRadius(r);
+    }
+}
+
+void TForm1::UpdateWarpBrushCursor() {
+    const int Tool = CheckedWarpTool();
+    const int Size = edtBrushSize_iwarp->text().toInt();
+    int Diameter = -1;
+    if ((Tool >= 152 && Tool <= 157) || Tool == 160) Diameter = static_cast<int>(std::nearbyint(0.9 * Size));
+    if (Tool == 163 || Tool == 164) Diameter = Size;
+    if (Diameter < 0) return;
+    const int OnScreen = std::max(static_cast<int>(std::nearbyint(double(Diameter) * FZoom / 100)), 1);
+    if ((Tool >= 153 && Tool <= 157) || Tool == 163 || Tool == 164)
+        Image1->setCursor(OnScreen <= 8 ? Qt::CrossCursor : Qt::BlankCursor);
+}
+
+void TForm1::ShowWarpMask(bool On) {
+    if (FShowWarpMask == On) return;
+    FShowWarpMask = On;
+    if (FWarpLayer) PaintWarpView(Image1, FZoom, On, true, false, Image1->rect(), FViewOffset);
+}
+
+void TForm1::AddWarpStrokeRect(int Left, int Top, int Right, int Bottom) {
+    TRect& S = FWarpStrokeRect;
+    if (S.Right <= S.Left || S.Bottom <= S.Top) {
+        S = {Left, Top, Right, Bottom};
+    } else {
+        S = {std::min(S.Left, Left), std::min(S.Top, Top), std::max(S.Right, Right),
+             std::max(S.Bottom, Bottom)};
+    }
+    S = {std::max(S.Left, 0), std::max(S.Top, 0), std::min(S.Right, FWarpSize.width()),
+         std::min(S.Bottom, FWarpSize.height())};
+    FWarpRepaintRect = S;
+    FPanelChanged = true;
+}
+
+void TForm1::ResetWarpStrokeRect(TRect& Rect) {
+    Rect = {0, 0, 0, 0};
+}
+
+// Renders the stroke rectangle through the field and repaints what changed.
+void TForm1::RenderWarpStroke() {
+    FDocument->FModified = true;
+    FWarpLayer->ApplyWarp(*FWarpField, *FWarpRenderSource, FWarpStrokeRect, 0, 0, 1, 1);
+    ResetWarpStrokeRect(FWarpStrokeRect);
+    PaintWarpView(Image1, FZoom, false, true, true, Image1->rect(), FViewOffset);
+}
+
+void TForm1::ApplyWarpToolAt(int Op, int X, int Y) {
+    if (!FWarpLayer || !FWarpField || !FDocument) return;
+    switch (Op) {
+    case 152:
+        RenderWarpStroke();
+        break;
+    case 153:
+    case 154:
+    case 155:
+    case 156:
+    case 157: {
+        const int r = FWarpLayer->GetRadius();
+        AddWarpStrokeRect(X - r, Y - r, X + r, Y + r);
+        FWarpField->WarpDab(X, Y, X, Y, Op - 152);
+        RenderWarpStroke();
+        break;
+    }
+    case 160: {
+        if (!FSlimGuideSet) return;
+        const int r = FWarpLayer->GetRadius();
+        AddWarpStrokeRect(X - r, Y - r, X + r, Y + r);
+        FWarpField->PaintVector(X, Y, 0.7 * (FSlimGuideStart.X - FSlimGuideEnd.X),
+                                0.7 * (FSlimGuideStart.Y - FSlimGuideEnd.Y));
+        RenderWarpStroke();
+        break;
+    }
+    case 163:
+    case 164: {
+        const int r = FWarpMask->GetRadius();
+        AddWarpStrokeRect(X - r, Y - r, X + r, Y + r);
+        FWarpMask->SetOpacity(Op == 163 ? 255 : 0);
+        FWarpMask->Dab(X, Y);
+        ResetWarpStrokeRect(FWarpStrokeRect);
+        PaintWarpView(Image1, FZoom, true, true, false, Image1->rect(), FViewOffset);
+        break;
+    }
+    case 165:
+        if (!FSlimGuideStarted) {
+            FSlimGuideStart = {X, Y};
+            FSlimGuideStarted = true;
+            FSlimGuideSet = false;
+        } else {
+            FSlimGuideEnd = {X, Y};
+            FSlimGuideStarted = false;
+            FSlimGuideSet = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- slimming, reset, view original ----
+
+void TForm1::BitBtn1Click() {
+    if (!FWarpMask || !FWarpField || !FDocument) return;
+    TRect Box;
+    FWarpMask->GetBounds(Box);
+    if (Box.Right <= Box.Left || Box.Bottom <= Box.Top) return; // nothing masked: nothing to slim
+    FDocument->FModified = true;
+    FWarpField->BuildSlimField(*FWarpMask);
+    const int w = Box.Right - Box.Left;
+    const int e = static_cast<int>(std::nearbyint(0.1 * w));
+    const TRect Render{std::max(Box.Left - e, 0), std::max(Box.Top - w, 0),
+                       std::min(Box.Right + e, FWarpSize.width()),
+                       std::min(Box.Bottom + w, FWarpSize.height())};
+    FWarpMask->Deselect();
+    AddWarpStrokeRect(Render.Left, Render.Top, Render.Right, Render.Bottom);
+    FWarpLayer->ApplyWarp(*FWarpField, *FWarpRenderSource, Render, 0, 0, 1, 1);
+    ResetWarpStrokeRect(FWarpStrokeRect);
+    PaintWarpView(Image1, FZoom, FShowWarpMask, true, true, Image1->rect(), FViewOffset);
+}
+
+void TForm1::BtnResetClick() {
+    if (!FWarpField || !FWarpLayer) return;
+    FWarpField->Reset();
+    FWarpLayer->CopyOverlap(*FWarpRenderSource);
+    FPanelChanged = false;
+    PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Image1->rect(), FViewOffset);
+}
+
+void TForm1::btnShowtmp_OrigMouseDown() {
+    FShowWarped = false;
+    PaintWarpView(Image1, FZoom, false, true, false, Image1->rect(), FViewOffset);
+}
+
+void TForm1::btnShowtmp_OrigMouseUp() {
+    FShowWarped = true;
+    PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Image1->rect(), FViewOffset);
+}
+
+// ---- OK and Cancel ----
+
+bool TForm1::WarpFieldMoves() const {
+    if (!FWarpField) return false;
+    const auto Moves = [](const TColumnArray<float>& C) {
+        return std::any_of(C.data(), C.data() + C.size(), [](float V) { return V != 0; });
+    };
+    return Moves(FWarpField->Vectors.X) || Moves(FWarpField->Vectors.Y);
+}
+
+void TForm1::ApplyWarpToDocument() {
+    if (!FDocument || !WarpFieldMoves()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int Kind = FDocument->FTargetKind;
+    FDocument->PrepareHistoryEvent(Kind);
+    // The work layer was warped without the photo's selection: so is the photo.
+    FDocument->FSelection->SetHasSelection(false);
+    FDocument->ApplyFaceRotateWarp(*FWarpField, {0, 0, FWarpSize.width(), FWarpSize.height()},
+                                   FWarpSourceRect.Left, FWarpSourceRect.Top, FWarpScale / 100.0, false);
+    FDocument->AddHistoryEvent(Kind, "act_IWarp", 2);
+    FDocument->FModified = true;
+    QApplication::restoreOverrideCursor();
+}
+
+void TForm1::btnOK_iwarpClick() {
+    ApplyWarpToDocument();
+    backtophotoshopClick();
+}
+
+void TForm1::btnCancel_iwarpClick() {
+    SaveWarpBrushSlots();
+    close();
+}
+
+// ---- brush slots in the settings ----
+
+void TForm1::LoadWarpBrushSlots() {
+    const SettingsStore& Store = SettingsStore::user();
+    const std::string Key = WarpSlotsKey();
+    if (!Store.keyExists(Key)) return;
+    for (int n = 0; n < 16; ++n) {
+        if (auto V = Store.readInteger(Key, "brushSize" + std::to_string(n))) FWarpBrushSizes[size_t(n)] = *V;
+        if (auto V = Store.readInteger(Key, "brushOpacity" + std::to_string(n)))
+            FWarpBrushOpacities[size_t(n)] = *V;
+    }
+}
+
+void TForm1::SaveWarpBrushSlots() {
+    try {
+        SettingsStore& Store = SettingsStore::user();
+        const std::string Key = WarpSlotsKey();
+        for (int n = 0; n < 16; ++n) {
+            Store.writeInteger(Key, "brushSize" + std::to_string(n), FWarpBrushSizes[size_t(n)]);
+            Store.writeInteger(Key, "brushOpacity" + std::to_string(n), FWarpBrushOpacities[size_t(n)]);
+        }
+    } catch (const std::runtime_error&) {
+        // A store that cannot be written keeps the slots of the last run.
+    }
+}
+
+} // namespace tessel

@@ -1,0 +1,473 @@
+// The face-warping page driven through its widgets on host planes made as the plug-in
+// makes them: the warp view painter, the warp tools on the portrait, the warp scale,
+// slimming, and OK and Cancel handing the photo back.
+#include "HostPlanesFixture.h"
+#include "editor/dlgMain.h"
+#include "engine/History.h"
+#include "engine/core.h"
+#include "imageio/myCMS.h"
+#include "imaging/dabElement.h"
+#include "platform/Folders.h"
+#include "platform/Settings.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+namespace tessel {
+
+namespace {
+
+const TEdition kVuzazov{std::string(kVuzazovRoot), 2};
+
+// Host planes holding the photo File.
+std::unique_ptr<THostPlanesFixture> PhotoHost(const char* File) {
+    QImage Portrait(File);
+    if (Portrait.isNull()) return nullptr;
+    Portrait = Portrait.convertToFormat(QImage::Format_RGB32);
+    auto Host = std::make_unique<THostPlanesFixture>(Portrait.width(), Portrait.height());
+    for (int y = 0; y < Portrait.height(); ++y)
+        for (int x = 0; x < Portrait.width(); ++x) {
+            const QRgb P = Portrait.pixel(x, y);
+            const size_t i = size_t(y) * size_t(Portrait.width()) + size_t(x);
+            Host->Red.data()[i] = uint8_t(qRed(P));
+            Host->Green.data()[i] = uint8_t(qGreen(P));
+            Host->Blue.data()[i] = uint8_t(qBlue(P));
+        }
+    return Host;
+}
+
+// The portrait fixture (120 × 120).
+std::unique_ptr<THostPlanesFixture> PortraitHost() {
+    return PhotoHost(TESSEL_PORTRAIT_FIXTURE);
+}
+
+// The bytes B, G, R of a view pixel.
+std::array<int, 3> ViewPixel(const TViewCanvas& View, QPoint P) {
+    const uint8_t* Pixel = View.Bitmap().constScanLine(P.y()) + P.x() * 4;
+    return {Pixel[0], Pixel[1], Pixel[2]};
+}
+
+std::array<int, 3> LayerPixel(const TDABLayer& Layer, int X, int Y) {
+    return {Layer.B.Pixels()[X][Y], Layer.G.Pixels()[X][Y], Layer.R.Pixels()[X][Y]};
+}
+
+void SetLayerPixel(TDABLayer& Layer, int X, int Y, int Value) {
+    Layer.R.Pixels()[X][Y] = Layer.G.Pixels()[X][Y] = Layer.B.Pixels()[X][Y] = uint8_t(Value);
+}
+
+// The view pixel over work-layer point Doc.
+QPoint ViewPoint(const TForm1& Window, QPoint Doc) {
+    return Window.FViewOffset +
+           QPoint((Doc.x() * Window.FZoom + 99) / 100, (Doc.y() * Window.FZoom + 99) / 100);
+}
+
+// One dab of Tool at work-layer point Doc, as a stroke on the view delivers it. A push dab
+// moves from From to Doc.
+void Dab(TForm1& Window, int Tool, QPoint Doc, QPoint From = {}) {
+    if (Tool == 152) {
+        const int r = Window.FWarpLayer->GetRadius();
+        Window.AddWarpStrokeRect(Doc.x() - r, Doc.y() - r, Doc.x() + r, Doc.y() + r);
+        Window.FWarpField->WarpDab(From.x(), From.y(), Doc.x(), Doc.y(), 0);
+    }
+    Window.ApplyWarpToolAt(Tool, Doc.x(), Doc.y());
+}
+
+QImage ViewCopy(const TForm1& Window) {
+    return Window.Image1->Bitmap().copy();
+}
+
+} // namespace
+
+class TestWarp : public QObject {
+    Q_OBJECT
+
+    // A shown Vuzazov window that has opened Host's photo into face warping.
+    std::unique_ptr<TForm1> OpenWarpWindow(THostPlanesFixture& Host) {
+        auto Window = std::make_unique<TForm1>(kVuzazov, THostPlanes::Open(Host.Params()));
+        Window->show();
+        if (!QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; })) return nullptr;
+        QTest::qWait(20);
+        return Window;
+    }
+
+private slots:
+    void init() {
+        std::filesystem::remove(SettingsStore::user().file());
+        ExitCode = kExitNothing;
+    }
+
+    void opensIntoFaceWarpingWithThePushTool() {
+        THostPlanesFixture Host(40, 30);
+        auto Window = OpenWarpWindow(Host);
+        QVERIFY(Window);
+        QCOMPARE(Window->PageControl1->currentIndex(), 2);
+        QVERIFY(Window->btnMove_iWarp->isChecked());
+        QVERIFY(Window->btnOK_iwarp->isVisible());
+        QCOMPARE(Window->FWarpSize, QSize(40, 30));
+        // The push tool's slot: size 100, opacity 127 (49 %).
+        QCOMPARE(Window->trbBrushSize_iwarp->value(), 100);
+        QCOMPARE(Window->edtBrushOpacity_iwarp->text(), QString("49%"));
+        QCOMPARE(Window->FWarpLayer->GetRadius(), 50);
+    }
+
+    void viewPainterShowsTheLayerAtEveryZoom() {
+        THostPlanesFixture Host(40, 30);
+        auto Window = OpenWarpWindow(Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        const TDABLayer& Layer = *W.FWarpLayer;
+        TViewCanvas& View = *W.Image1;
+        const QPoint Origin(5, 7);
+
+        // 100 %: every view pixel is its layer pixel through the display transform; grey around.
+        W.PaintWarpView(&View, 100, false, true, false, View.rect(), Origin);
+        for (const QPoint P : {QPoint(0, 0), QPoint(17, 3), QPoint(39, 29)}) {
+            std::array<int, 3> Expected = LayerPixel(Layer, P.x(), P.y());
+            uint8_t Bytes[4] = {uint8_t(Expected[0]), uint8_t(Expected[1]), uint8_t(Expected[2]), 255};
+            GlobalCMS->TransformPixels(Bytes, Bytes, 1);
+            QCOMPARE(ViewPixel(View, Origin + P), (std::array<int, 3>{Bytes[0], Bytes[1], Bytes[2]}));
+        }
+        QCOMPARE(ViewPixel(View, {2, 2}), (std::array<int, 3>{127, 127, 127}));
+        QCOMPARE(ViewPixel(View, Origin + QPoint(40, 10)), (std::array<int, 3>{127, 127, 127}));
+
+        // Without the display transform the values are exact.
+        GlobalCMS->SetEnabled(false);
+        W.PaintWarpView(&View, 50, false, true, false, View.rect(), Origin);
+        const QPoint Block(6, 4); // view pixel over layer block (12..13, 8..9)
+        std::array<int, 3> Mean{};
+        for (int dx = 0; dx < 2; ++dx)
+            for (int dy = 0; dy < 2; ++dy)
+                for (int c = 0; c < 3; ++c)
+                    Mean[size_t(c)] += LayerPixel(Layer, 12 + dx, 8 + dy)[size_t(c)];
+        for (int& V : Mean)
+            V /= 4;
+        QCOMPARE(ViewPixel(View, Origin + Block), Mean);
+        W.PaintWarpView(&View, 50, false, false, false, View.rect(), Origin);
+        QCOMPARE(ViewPixel(View, Origin + Block), LayerPixel(Layer, 12, 8));
+        QVERIFY(Mean != LayerPixel(Layer, 12, 8)); // the fixture's pixels differ within a block
+        // From 101 % on smoothing is never used.
+        W.PaintWarpView(&View, 101, false, true, false, View.rect(), Origin);
+        const QImage Smooth = ViewCopy(W);
+        W.PaintWarpView(&View, 101, false, false, false, View.rect(), Origin);
+        QCOMPARE(ViewCopy(W), Smooth);
+        GlobalCMS->SetEnabled(true);
+    }
+
+    void maskTintAndOutsideSelectionDarkening() {
+        THostPlanesFixture Host(40, 30);
+        auto Window = OpenWarpWindow(Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        GlobalCMS->SetEnabled(false);
+        TDABLayer& Layer = *W.FWarpLayer;
+        SetLayerPixel(Layer, 3, 3, 255);
+        SetLayerPixel(Layer, 4, 3, 0);
+        SetLayerPixel(Layer, 5, 3, 200);
+        SetLayerPixel(Layer, 6, 3, 200);
+        W.FWarpMask->Mask.Pixels()[3][3] = 255;
+        W.FWarpMask->Mask.Pixels()[4][3] = 255;
+        W.FWarpMask->Mask.Pixels()[5][3] = 255;
+        const QPoint Origin(0, 0);
+        W.PaintWarpView(W.Image1, 100, true, false, false, W.Image1->rect(), Origin);
+        QCOMPARE(ViewPixel(*W.Image1, {3, 3}), (std::array<int, 3>{127, 127, 254}));
+        QCOMPARE(ViewPixel(*W.Image1, {4, 3}), (std::array<int, 3>{0, 0, 127}));
+        // Without the tint the mask does not show.
+        W.PaintWarpView(W.Image1, 100, false, false, false, W.Image1->rect(), Origin);
+        QCOMPARE(ViewPixel(*W.Image1, {5, 3}), (std::array<int, 3>{200, 200, 200}));
+
+        // Outside the warp selection a quarter of the brightness shows; inside all of it.
+        W.FWarpSelection->Mask.Pixels()[5][3] = 0;
+        W.PaintWarpView(W.Image1, 100, false, false, false, W.Image1->rect(), Origin);
+        QCOMPARE(ViewPixel(*W.Image1, {5, 3}), (std::array<int, 3>{50, 50, 50}));
+        QCOMPARE(ViewPixel(*W.Image1, {6, 3}), (std::array<int, 3>{200, 200, 200}));
+        GlobalCMS->SetEnabled(true);
+    }
+
+    void eachWarpToolChangesTheViewInItsOwnWay() {
+        auto Host = PortraitHost();
+        QVERIFY(Host);
+        auto Window = OpenWarpWindow(*Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        const QPoint Centre(60, 55);
+        const QPoint Right = Centre + QPoint(12, 0); // where each tool's direction is read
+        const QImage Before = ViewCopy(W);
+        QVERIFY(ViewCopy(W) == Before);
+
+        struct TCase {
+            const char* Name;
+            int Tool;
+            // Sign of the displacement at Right: x for push, shrink and grow; y for the swirls.
+            bool ReadX;
+            int Sign;
+        };
+        const TCase Cases[] = {
+            {"push", 152, true, -1},
+            {"shrink", 153, true, 1},
+            {"grow", 154, true, -1},
+            {"swirl clockwise", 155, false, 0},
+            {"swirl counter-clockwise", 156, false, 0},
+        };
+        std::map<int, QImage> Views;
+        std::map<int, double> SwirlY;
+        for (const TCase& C : Cases) {
+            QTest::mouseClick(W.BtnReset, Qt::LeftButton);
+            QCOMPARE(ViewCopy(W), Before);
+            for (int k = 0; k < 6; ++k)
+                Dab(W, C.Tool, Centre, Centre - QPoint(8, 0));
+            const QImage After = ViewCopy(W);
+            QVERIFY2(After != Before, C.Name);
+            // Far from the dab the view stays as it was.
+            const QPoint Far = ViewPoint(W, {2, 2});
+            QCOMPARE(After.pixel(Far), Before.pixel(Far));
+            const double D = C.ReadX ? W.FWarpField->SampleDX(Right.x(), Right.y())
+                                     : W.FWarpField->SampleDY(Right.x(), Right.y());
+            if (C.Sign != 0)
+                QVERIFY2(D * C.Sign > 0, C.Name);
+            else
+                SwirlY[C.Tool] = D;
+            Views[C.Tool] = After;
+        }
+        // The swirls turn opposite ways.
+        QVERIFY(SwirlY[155] * SwirlY[156] < 0);
+        for (auto A = Views.begin(); A != Views.end(); ++A)
+            for (auto B = std::next(A); B != Views.end(); ++B)
+                QVERIFY(A->second != B->second);
+
+        // Restore takes a grown face back toward the photo.
+        QTest::mouseClick(W.BtnReset, Qt::LeftButton);
+        Dab(W, 154, Centre);
+        const double Grown = std::abs(W.FWarpField->SampleDX(Right.x(), Right.y()));
+        QTest::mouseClick(W.btnRemove, Qt::LeftButton);
+        QVERIFY(W.btnRemove->isChecked() && !W.btnMove_iWarp->isChecked());
+        QCOMPARE(W.grpBrushOption_iwarp->title(),
+                 QString::fromStdString(W.GetLanguageText("Iwarp_Hbrush_text_option")));
+        for (int k = 0; k < 4; ++k)
+            Dab(W, 157, Centre);
+        QVERIFY(std::abs(W.FWarpField->SampleDX(Right.x(), Right.y())) < Grown);
+
+        // The mask tools paint a red mask over the view and erase it again.
+        QTest::mouseClick(W.btnMSelect, Qt::LeftButton);
+        QTest::mouseClick(W.BtnReset, Qt::LeftButton);
+        Dab(W, 163, Centre);
+        QVERIFY(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()] > 0);
+        const QPoint Masked = ViewPoint(W, Centre);
+        QVERIFY(qRed(ViewCopy(W).pixel(Masked)) >= 127);
+        QTest::mouseClick(W.BtnMDeselect, Qt::LeftButton);
+        Dab(W, 164, Centre);
+        QCOMPARE(int(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()]), 0);
+    }
+
+    void viewOriginalShowsTheUnwarpedPhotoWhileHeld() {
+        auto Host = PortraitHost();
+        QVERIFY(Host);
+        auto Window = OpenWarpWindow(*Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        const QImage Before = ViewCopy(W);
+        for (int k = 0; k < 6; ++k)
+            Dab(W, 154, {60, 55});
+        const QImage Warped = ViewCopy(W);
+        QVERIFY(Warped != Before);
+        QTest::mousePress(W.btnShowtmp_Orig, Qt::LeftButton);
+        QCOMPARE(ViewCopy(W), Before);
+        QTest::mouseRelease(W.btnShowtmp_Orig, Qt::LeftButton);
+        QCOMPARE(ViewCopy(W), Warped);
+    }
+
+    void warpScaleFollowsTheLongerSide() {
+        QCOMPARE(TForm1::WarpScalePercent(1600, 1200), 100);
+        QCOMPARE(TForm1::WarpScalePercent(1600, 1600), 100);
+        QCOMPARE(TForm1::WarpScalePercent(1601, 1601), 100);
+        QCOMPARE(TForm1::WarpScalePercent(1500, 2000), 80);
+        QCOMPARE(TForm1::WarpScalePercent(4000, 3000), 40);
+
+        struct TCase {
+            int W, H;
+            QSize Work;
+        };
+        for (const TCase& C : {TCase{1600, 1000, {1600, 1000}}, TCase{1500, 2000, {1200, 1600}},
+                               TCase{4000, 3000, {1600, 1200}}}) {
+            THostPlanesFixture Host(C.W, C.H);
+            auto Window = std::make_unique<TForm1>(kVuzazov, THostPlanes::Open(Host.Params()));
+            Window->show();
+            QVERIFY(QTest::qWaitFor([&] { return Window->Document() != nullptr; }));
+            // The zoom the photo was shown at before warping opened.
+            const int Before = FitZoom(Window->Image1->width(), Window->Image1->height(), C.W, C.H);
+            QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
+            QCOMPARE(Window->FWarpSize, C.Work);
+            const int L = std::max(C.W, C.H);
+            const int Expected = L > 1600 ? int(std::nearbyint(double(L) * Before / 1600)) : Before;
+            QCOMPARE(Window->FZoom, Expected);
+        }
+    }
+
+    void slimNarrowsAMaskedBand() {
+        auto Host = PortraitHost();
+        QVERIFY(Host);
+        auto Window = OpenWarpWindow(*Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        const QImage Before = ViewCopy(W);
+        // An empty mask slims nothing and repaints nothing.
+        QTest::mouseClick(W.BitBtn1, Qt::LeftButton);
+        QVERIFY(!W.Document()->FModified);
+        QVERIFY(!W.WarpFieldMoves());
+
+        // A band across the jaw, painted with the mask tool.
+        QTest::mouseClick(W.btnMSelect, Qt::LeftButton);
+        W.edtBrushSize_iwarp->setText("10");
+        QTest::keyClick(W.edtBrushSize_iwarp, Qt::Key_Return);
+        QCOMPARE(W.trbBrushSize_iwarp->value(), 10);
+        for (int x = 40; x <= 80; x += 2)
+            Dab(W, 163, {x, 80});
+        TRect Band;
+        W.FWarpMask->GetBounds(Band);
+        QVERIFY(Band.Right > Band.Left);
+        QTest::mouseClick(W.BitBtn1, Qt::LeftButton);
+        QVERIFY(W.Document()->FModified);
+        QVERIFY(W.WarpFieldMoves());
+        // The mask is used up, and the band closed vertically onto its seam.
+        W.FWarpMask->GetBounds(Band);
+        QVERIFY(Band.Right <= Band.Left);
+        QVERIFY(std::abs(W.FWarpField->SampleDY(60, 76)) > 0.5);
+        QVERIFY(ViewCopy(W) != Before);
+        const QPoint Far = ViewPoint(W, {60, 10});
+        QCOMPARE(ViewCopy(W).pixel(Far), Before.pixel(Far));
+    }
+
+    void slimFollowsTheGuideLine() {
+        auto Host = PortraitHost();
+        QVERIFY(Host);
+        auto Window = OpenWarpWindow(*Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        QTest::mouseClick(W.btnIron, Qt::LeftButton);
+        const QImage Before = ViewCopy(W);
+        // Without a guide the slim tool paints nothing.
+        Dab(W, 160, {60, 60});
+        QCOMPARE(ViewCopy(W), Before);
+        Dab(W, 165, {50, 60});
+        Dab(W, 165, {70, 60});
+        QVERIFY(W.FSlimGuideSet);
+        Dab(W, 160, {60, 60});
+        QVERIFY(ViewCopy(W) != Before);
+        // The field pulls toward start − end: leftwards.
+        QVERIFY(W.FWarpField->SampleDX(60, 60) < 0);
+    }
+
+    void brushEditsKeepTheirRanges() {
+        THostPlanesFixture Host(40, 30);
+        auto Window = OpenWarpWindow(Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        W.edtBrushSize_iwarp->setFocus();
+        W.edtBrushSize_iwarp->setText("500");
+        QTest::keyClick(W.edtBrushSize_iwarp, Qt::Key_Return);
+        QCOMPARE(W.trbBrushSize_iwarp->value(), 100);
+        QCOMPARE(W.edtBrushSize_iwarp->text(), QString("100"));
+        W.edtBrushOpacity_iwarp->setText("50");
+        QTest::keyClick(W.edtBrushOpacity_iwarp, Qt::Key_Return);
+        QCOMPARE(W.trbBrushOpacity_iwarp->value(), 128);
+        QCOMPARE(W.edtBrushOpacity_iwarp->text(), QString("50%"));
+        QCOMPARE(W.FWarpField->Opacity, 128);
+    }
+
+    void cancelKeepsTheBrushSlotsAndLeavesThePlanes() {
+        auto Host = PortraitHost();
+        QVERIFY(Host);
+        const auto Red = Host->Snapshot(Host->Red);
+        {
+            auto Window = OpenWarpWindow(*Host);
+            QVERIFY(Window);
+            QTest::mouseClick(Window->btnShrink, Qt::LeftButton);
+            Window->edtBrushSize_iwarp->setText("37");
+            QTest::keyClick(Window->edtBrushSize_iwarp, Qt::Key_Return);
+            Dab(*Window, 153, {60, 55});
+            QTest::mouseClick(Window->btnCancel_iwarp, Qt::LeftButton);
+            QVERIFY(!Window->isVisible());
+            QCOMPARE(ExitCode, kExitNothing);
+            QCOMPARE(Host->Snapshot(Host->Red), Red);
+        }
+        auto Window = std::make_unique<TForm1>(kVuzazov, THostPlanes::Open(Host->Params()));
+        Window->show();
+        QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
+        QCOMPARE(Window->trbBrushSize_iwarp->value(), 100);
+        QTest::mouseClick(Window->btnShrink, Qt::LeftButton);
+        QCOMPARE(Window->trbBrushSize_iwarp->value(), 37);
+    }
+
+    void okWritesTheWarpedFullSizePhotoToTheHost() {
+        // 2000 × 1500: warped on an 80 % copy, applied to the full-size photo.
+        THostPlanesFixture Host(2000, 1500);
+        for (int y = 0; y < 1500; ++y)
+            for (int x = 0; x < 2000; ++x) {
+                const size_t i = size_t(y) * 2000 + size_t(x);
+                Host.Red.data()[i] = uint8_t(x / 8);
+                Host.Green.data()[i] = uint8_t(y / 6);
+                Host.Blue.data()[i] = uint8_t((x + y) / 14);
+            }
+        const auto Red = Host.Snapshot(Host.Red);
+        auto Window = OpenWarpWindow(Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        QCOMPARE(W.FWarpSize, QSize(1600, 1200));
+        for (int k = 0; k < 5; ++k)
+            Dab(W, 152, {800 + 10 * k, 600}, {790 + 10 * k, 600});
+        QTest::mouseClick(W.btnOK_iwarp, Qt::LeftButton);
+        QVERIFY(!W.isVisible());
+        QCOMPARE(ExitCode, kExitApplied);
+        const auto After = Host.Snapshot(Host.Red);
+        // Around the stroke (work-layer 800..840 is photo 1000..1050) the photo moved; far away it did not.
+        QVERIFY(After[size_t(750) * 2000 + 1040] != Red[size_t(750) * 2000 + 1040]);
+        QCOMPARE(After[size_t(100) * 2000 + 100], Red[size_t(100) * 2000 + 100]);
+        // One history step holds the whole warp.
+        QCOMPARE(W.Document()->FHistory->ValidCount, 1);
+    }
+
+    // With TESSEL_WARP_SCREENSHOTS set to a folder: the face-warping page before and after a
+    // push stroke across the cheek of the astronaut portrait.
+    void screenshotsOfAPushStroke() {
+        const QByteArray Folder = qgetenv("TESSEL_WARP_SCREENSHOTS");
+        if (Folder.isEmpty()) QSKIP("TESSEL_WARP_SCREENSHOTS names no folder");
+        auto Host = PhotoHost(TESSEL_ASTRONAUT_FIXTURE);
+        QVERIFY(Host);
+        auto Window = std::make_unique<TForm1>(kVuzazov, THostPlanes::Open(Host->Params()));
+        Window->resize(1280, 800);
+        Window->show();
+        QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
+        QTest::qWait(200);
+        TForm1& W = *Window;
+        W.RepaintWarpViews();
+        QVERIFY(W.grab().save(QString::fromUtf8(Folder) + "/editor-warp-before.png"));
+        for (int x = 236; x <= 276; x += 8)
+            Dab(W, 152, {x, 150}, {x - 8, 152});
+        QVERIFY(W.grab().save(QString::fromUtf8(Folder) + "/editor-warp-after.png"));
+    }
+
+    void okWithoutAWarpClosesWithZero() {
+        THostPlanesFixture Host(40, 30);
+        const auto Red = Host.Snapshot(Host.Red);
+        auto Window = OpenWarpWindow(Host);
+        QVERIFY(Window);
+        QTest::mouseClick(Window->btnOK_iwarp, Qt::LeftButton);
+        QVERIFY(!Window->isVisible());
+        QCOMPARE(ExitCode, kExitNothing);
+        QCOMPARE(Host.Snapshot(Host.Red), Red);
+    }
+};
+
+} // namespace tessel
+
+QTEST_MAIN(tessel::TestWarp)
+#include "test_warp.moc"
