@@ -350,8 +350,6 @@ public:
     // Carries the warp field into the document's target at full size as one history step.
     void ApplyWarpToDocument();
     void FreeWarpLayers();
-    // The id of the warp tool whose button is down, -1 for none.
-    int CheckedWarpTool() const;
     void ChooseWarpTool(int Id);
     int* CurrentWarpSlot(std::array<int, 16>& Slots);
     void RenderWarpStroke();

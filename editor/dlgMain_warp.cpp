@@ -2,6 +2,8 @@
 // view painter, and the way back to the host through the full-size photo.
 #include "editor/dlgMain.h"
 
+#include "editor/CanvasOverlays.h"
+
 #include "engine/core.h"
 #include "imageio/myCMS.h"
 #include "imaging/dabElement.h"
@@ -257,9 +259,7 @@ void TForm1::BuildWarpPanel() {
     Close->addWidget(btnCancel_iwarp);
     Layout->addLayout(Close);
 
-    auto* Page = static_cast<QVBoxLayout*>(PageControl1->widget(kEffectPage)->layout());
-    Page->insertWidget(Page->count() - 1, FWarpPanel.get());
-    FWarpPanel->hide();
+    PanelIwarp->layout()->addWidget(FWarpPanel.get());
 
     // A view that takes a new size shows the warp again while warping.
     connect(Image1, &TViewCanvas::Resized, this, [this] {
@@ -285,7 +285,7 @@ void TForm1::ApplyWarpLanguage() {
     BitBtn1->setText(Text("frmIwarp_shutup_text"));
     lbIWarp2->setText(Text("brush_size_text"));
     lbIWarp3->setText(Text("brush_Opacity_text"));
-    const int Tool = CheckedWarpTool();
+    const int Tool = FCurrentTool;
     const auto Current = std::find_if(std::begin(kWarpTools), std::end(kWarpTools),
                                       [Tool](const TWarpTool& T) { return T.Id == Tool; });
     grpBrushOption_iwarp->setTitle(Text(
@@ -295,12 +295,6 @@ void TForm1::ApplyWarpLanguage() {
     btnShowtmp_Orig->setToolTip(Text("Hint_Orig"));
     btnOK_iwarp->setText(Text("OK_text"));
     btnCancel_iwarp->setText(Text("Cancel_text"));
-}
-
-int TForm1::CheckedWarpTool() const {
-    for (const TWarpTool& Tool : kWarpTools)
-        if ((this->*Tool.Button)->isChecked()) return Tool.Id;
-    return -1;
 }
 
 // ---- the warp view ----
@@ -377,7 +371,7 @@ void TForm1::btnImageWarpingClick() {
     // The work layers do not turn with the photo: no quarter turns while warping.
     ToolRotateCW->setEnabled(false);
     ToolRotateCCW->setEnabled(false);
-    FWarpPanel->show();
+    ShowEffectPanel(152);
     StartFaceWarp();
 }
 
@@ -431,9 +425,9 @@ void TForm1::FreeWarpLayers() {
 void TForm1::ChooseWarpTool(int Id) {
     const auto Tool = std::find_if(std::begin(kWarpTools), std::end(kWarpTools),
                                    [Id](const TWarpTool& T) { return T.Id == Id; });
-    for (const TWarpTool& Other : kWarpTools)
-        (this->*Other.Button)->setChecked(false);
+    ReleaseToolButtons();
     (this->*Tool->Button)->setChecked(true);
+    UpdateCurrentTool();
     if (Tool->CaptionKey)
         grpBrushOption_iwarp->setTitle(QString::fromStdString(GetLanguageText(Tool->CaptionKey)));
     const size_t Slot = size_t(Id - kFirstWarpTool);
@@ -470,7 +464,7 @@ void TForm1::BtnMDeselectClick() {
 
 // The current warp tool's entry of Slots, or null when no warp tool is current.
 int* TForm1::CurrentWarpSlot(std::array<int, 16>& Slots) {
-    const int Tool = CheckedWarpTool();
+    const int Tool = FCurrentTool;
     return Tool >= kFirstWarpTool && Tool <= kLastWarpTool ? &Slots[size_t(Tool - kFirstWarpTool)] : nullptr;
 }
 
@@ -525,13 +519,20 @@ void TForm1::ApplyWarpBrushSettings() {
 }
 
 void TForm1::UpdateWarpBrushCursor() {
-    const int Tool = CheckedWarpTool();
+    const int Tool = FCurrentTool;
     const int Size = edtBrushSize_iwarp->text().toInt();
     int Diameter = -1;
     if ((Tool >= 152 && Tool <= 157) || Tool == 160) Diameter = static_cast<int>(std::nearbyint(0.9 * Size));
     if (Tool == 163 || Tool == 164) Diameter = Size;
-    if (Diameter < 0) return;
+    if (Tool == 165) Diameter = 0;
+    if (Diameter < 0) {
+        CirCursor->hide();
+        return;
+    }
     const int OnScreen = std::max(static_cast<int>(std::nearbyint(double(Diameter) * FZoom / 100)), 1);
+    CirCursor->setGeometry(FPointerPos.x() - OnScreen / 2, FPointerPos.y() - OnScreen / 2, OnScreen,
+                           OnScreen);
+    CirCursor->setVisible(Diameter > 0);
     if ((Tool >= 153 && Tool <= 157) || Tool == 163 || Tool == 164)
         Image1->setCursor(OnScreen <= 8 ? Qt::CrossCursor : Qt::BlankCursor);
 }
