@@ -177,6 +177,7 @@ public:
     // Undo, redo and a click in lstHistory: the document goes to the state after Line's step
     // (line 0: as opened) and the window follows it.
     void MoveInHistory(int Line);
+    void ReturnToStep1();
     // Whether an automatic update check is due, from "AutoUpdate" and "LTV" under the root.
     bool IsUpdateCheckDue() const;
     // Starts tmrCheckUpdate unless "AutoUpdate" is 0.

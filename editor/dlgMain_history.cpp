@@ -6,11 +6,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -187,10 +189,14 @@ void TForm1::MoveInHistory(int Line) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FDocument->GoToHistory(Line - 1);
     FDocument->CommitOutputToOriginal();
-    if (FDocument->FSelectionRestored && PageControl1->currentIndex() == kPageRetouch)
-        RedrawView(false);
-    else
+    if (FSelectMode || !FDocument->FSelectionRestored || PageControl1->currentIndex() != kPageRetouch) {
         RedrawView(true);
+    } else {
+        // A selection came back on the retouch page: it is feathered as the page shows it.
+        RedrawView(false);
+        FDocument->FeatherSelection(edtFeather->value());
+    }
+    if (std::exchange(FDocument->FStateReloaded, false)) ApplyBrushSettings();
     RefreshHistoryList();
     StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
     actBackToStep1->setEnabled(FDocument->CanGoBackToStep1());
@@ -240,18 +246,31 @@ void TForm1::btnResetHistoryClick() {
     RefreshHistoryList();
 }
 
+// The window and the document back in the selection step.
+void TForm1::ReturnToStep1() {
+    SetDocumentStep(1);
+    FDocument->SetStep(1);
+    ApplyBrushSettings();
+    SetSelectMode(false);
+}
+
 void TForm1::actBackToStep1Execute() {
     if (!FDocument || !FDocument->CanGoBackToStep1()) return;
-    FDocument->SetStep(1);
+    SetEyebrowAddingMode(false);
+    ReturnToStep1();
     RedrawView(false);
+    trbFeather->setValue(static_cast<int>(FDocument->GetSelection()->FeatherWidth));
+    UpdateBrushCursor();
     RefreshHistoryList();
 }
 
 void TForm1::actRepeatFilterExecute() {
     if (!FDocument) return;
+    SetEyebrowAddingMode(false);
     FDocument->CommitOutputAndDeselect();
-    FDocument->SetStep(1);
+    ReturnToStep1();
     RedrawView(false);
+    UpdateBrushCursor();
 }
 
 void TForm1::tmrUpdateImageTimer() {
@@ -261,8 +280,22 @@ void TForm1::tmrUpdateImageTimer() {
                                             double(Heap.arena + Heap.hblkhd) / kMB));
 }
 
+// A held button keeps the shrink, grow, swirl and slim tools working at the pointer.
 void TForm1::tmrrepeatCommandTimer() {
-    tmrrepeatCommand->stop();
+    switch (FCurrentTool) {
+    case 153:
+    case 154:
+    case 155:
+    case 156:
+    case 160: {
+        const QPoint At = ViewToDocument(FPointerPos.x(), FPointerPos.y());
+        ApplyToolAt(FCurrentTool, At.x(), At.y());
+        break;
+    }
+    default:
+        tmrrepeatCommand->stop();
+        break;
+    }
 }
 
 void TForm1::TimerCheckTimer() {

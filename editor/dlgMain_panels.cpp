@@ -230,6 +230,9 @@ void TForm1::ShowEffectPanel(int Id) {
     case 48:
         chkShowSelection2->setChecked(false);
         chkShowSelection->setChecked(false);
+        ReleaseToolButtons();
+        btnSelectEyex->setChecked(true);
+        UpdateCurrentTool();
         trbSelectionSize->setValue(kRedEyeOpeningSize);
         trbDarkness->setValue(kRedEyeOpeningDarkness);
         UpdateRedEyeControls();
@@ -287,9 +290,13 @@ void TForm1::SetEyebrowAddingMode(bool On) {
         // Leaving the mode: the brow group gives way to the tool's options again.
         grpEBAdding->hide();
         grpHistory->setEnabled(true);
+        ArrangeOptionGroups();
         return;
     }
     FEyebrowCurvesShown = false;
+    FLineStarted = false;
+    grpBrushOption->hide();
+    grpSelOption->hide();
     grpEBAdding->show();
     for (QWidget* Control : std::initializer_list<QWidget*>{chkSingleOpa, trbLeftEB, EdtLeftEB, trbRightEB,
                                                             edtRightEB, chkEBChangeColor})
@@ -300,6 +307,7 @@ void TForm1::SetEyebrowAddingMode(bool On) {
     trbEBGamma->setValue(0);
     grpHistory->setEnabled(false);
     if (auto* Filter = findChild<QWidget*>("grpFilter")) Filter->setEnabled(false);
+    ArrangeOptionGroups();
 }
 
 void TForm1::UpdateRedEyeControls() {

@@ -1,9 +1,5 @@
 // The history panel driven through its list and buttons, the command guard and the update due rule.
-#include "HostPlanesFixture.h"
-#include "editor/dlgMain.h"
-#include "engine/core.h"
-#include "imaging/common.h"
-#include "platform/Settings.h"
+#include "ToolWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -49,43 +45,28 @@ class TestHistory : public QObject {
     std::unique_ptr<THostPlanesFixture> Host;
     std::unique_ptr<TForm1> Window;
 
-    // The document's red plane.
-    std::vector<uint8_t> Pixels() const {
-        TMyFilter& Doc = *Window->Document();
-        const size_t N = size_t(Doc.GetWidth()) * size_t(Doc.GetHeight());
-        std::vector<uint8_t> R(N), G(N), B(N);
-        Doc.ExportPlanes(R.data(), G.data(), B.data(), Doc.GetWidth(), Doc.GetHeight());
-        R.insert(R.end(), G.begin(), G.end());
-        R.insert(R.end(), B.begin(), B.end());
-        return R;
+    // One brush stroke across the photo at height Y: one history step.
+    void BrushStroke(int Y) {
+        ClickTool(*Window, "btnBrushx");
+        Stroke(*Window, {QPoint(4, Y), QPoint(20, Y), QPoint(40, Y)});
     }
-    // One recorded step of the whole photo, as a command records it.
-    void Edit(const std::function<void(TMyFilter&)>& Change, const std::string& Caption) {
-        TMyFilter& Doc = *Window->Document();
-        Doc.PrepareHistoryEvent(osOutput);
-        Change(Doc);
-        Doc.AddHistoryEvent(osOutput, Caption, 2);
-        Window->RefreshHistoryList();
+    // The history panel answers in selection mode.
+    void EnterSelectionMode() {
+        ClickTool(*Window, "btnSelect");
+        QVERIFY(Window->FSelectMode);
+        QVERIFY(Window->grpHistory->isEnabled());
     }
     void ClickLine(int Row) {
         QListWidget* List = Window->lstHistory;
         QTest::mouseClick(List->viewport(), Qt::LeftButton, {},
                           List->visualItemRect(List->item(Row)).center());
     }
-    void ShowToolsPage() {
-        QTabBar* Tabs = Window->PageControl1->tabBar();
-        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(3).center());
-        QCOMPARE(Window->PageControl1->currentIndex(), 3);
-    }
 
 private slots:
     void init() {
-        std::filesystem::remove(SettingsStore::user().file());
         Host = std::make_unique<THostPlanesFixture>(48, 32);
-        Window = std::make_unique<TForm1>(TEdition{std::string(kVuzazovRoot), 2},
-                                          THostPlanes::Open(Host->Params()));
-        Window->show();
-        QVERIFY(QTest::qWaitFor([&] { return Window->Document() != nullptr; }));
+        Window = OpenToolWindow(*Host);
+        QVERIFY(Window);
     }
     void cleanup() {
         Window.reset();
@@ -93,56 +74,52 @@ private slots:
     }
 
     void listShowsTheStepsAndClicksGoBackToAnyOfThem() {
-        std::vector<std::vector<uint8_t>> States{Pixels()};
-        Edit([](TMyFilter& Doc) { Doc.Desaturate(1); }, "first");
-        States.push_back(Pixels());
-        Edit([](TMyFilter& Doc) { Doc.Sepia(30, 40, 10, 1); }, "second");
-        States.push_back(Pixels());
-        Edit([](TMyFilter& Doc) { Doc.AdjustHueSaturation(0, 0, 60, 1); }, "third");
-        States.push_back(Pixels());
-        for (size_t i = 1; i < States.size(); ++i)
-            QVERIFY(States[i] != States[i - 1]);
-
-        ShowToolsPage();
+        std::vector<std::vector<uint8_t>> States{TargetPixels(*Window)};
+        for (int Y : {6, 16, 26}) {
+            BrushStroke(Y);
+            States.push_back(TargetPixels(*Window));
+            QVERIFY(States.back() != States[States.size() - 2]);
+        }
+        EnterSelectionMode();
         QListWidget* List = Window->lstHistory;
         QCOMPARE(List->count(), 4);
-        QCOMPARE(List->item(2)->text(), QString("second"));
+        QCOMPARE(List->item(1)->text(), QString::fromStdString(Window->GetLanguageText("act_Brush")));
         QCOMPARE(List->currentRow(), 3);
         for (int Row : {1, 0, 2, 3, 0}) {
             ClickLine(Row);
             QCOMPARE(List->currentRow(), Row);
-            QCOMPARE(List->count(), 4); // redo steps stay listed
-            QVERIFY(Pixels() == States[size_t(Row)]);
+            QCOMPARE(List->count(), 4); // the steps ahead stay listed
+            QVERIFY(TargetPixels(*Window) == States[size_t(Row)]);
         }
         QCOMPARE(Window->StatusPanel0->text(), QString("48x32 px"));
     }
 
     void undoAndRedoButtonsStepThroughTheHistory() {
-        const std::vector<uint8_t> Opened = Pixels();
-        Edit([](TMyFilter& Doc) { Doc.Desaturate(1); }, "grey");
-        const std::vector<uint8_t> Grey = Pixels();
-        ShowToolsPage();
+        const std::vector<uint8_t> Opened = TargetPixels(*Window);
+        BrushStroke(10);
+        const std::vector<uint8_t> Painted = TargetPixels(*Window);
+        EnterSelectionMode();
         QTest::mouseClick(Window->btnUndo2, Qt::LeftButton);
-        QVERIFY(Pixels() == Opened);
+        QVERIFY(TargetPixels(*Window) == Opened);
         QCOMPARE(Window->lstHistory->currentRow(), 0);
         QTest::mouseClick(Window->btnUndo2, Qt::LeftButton); // nothing before the opened photo
-        QVERIFY(Pixels() == Opened);
+        QVERIFY(TargetPixels(*Window) == Opened);
         QTest::mouseClick(Window->btnRedo2, Qt::LeftButton);
-        QVERIFY(Pixels() == Grey);
+        QVERIFY(TargetPixels(*Window) == Painted);
         QCOMPARE(Window->lstHistory->currentRow(), 1);
         QTest::mouseClick(Window->btnRedo2, Qt::LeftButton); // nothing after the last step
-        QVERIFY(Pixels() == Grey);
-        // A new step after an undo drops the step that was undone.
+        QVERIFY(TargetPixels(*Window) == Painted);
+        // A new step after an undo takes the place of the step undone.
         QTest::mouseClick(Window->btnUndo2, Qt::LeftButton);
-        Edit([](TMyFilter& Doc) { Doc.Sepia(30, 40, 10, 1); }, "sepia");
+        BrushStroke(20);
         QCOMPARE(Window->lstHistory->count(), 2);
-        QCOMPARE(Window->lstHistory->item(1)->text(), QString("sepia"));
+        QCOMPARE(Window->lstHistory->currentRow(), 1);
     }
 
     void resetStartsAgainFromTheHostPhotoOnlyWhenConfirmed() {
-        const std::vector<uint8_t> Opened = Pixels();
-        Edit([](TMyFilter& Doc) { Doc.Desaturate(1); }, "grey");
-        ShowToolsPage();
+        const std::vector<uint8_t> Opened = TargetPixels(*Window);
+        BrushStroke(10);
+        EnterSelectionMode();
         auto Answer = [](QMessageBox::StandardButton Button) {
             QTimer::singleShot(0, [Button] {
                 auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -153,12 +130,12 @@ private slots:
         Answer(QMessageBox::No);
         QTest::mouseClick(Window->btnResetHistory, Qt::LeftButton);
         QCOMPARE(Window->lstHistory->count(), 2);
-        QVERIFY(Pixels() != Opened);
+        QVERIFY(TargetPixels(*Window) != Opened);
         Answer(QMessageBox::Yes);
         QTest::mouseClick(Window->btnResetHistory, Qt::LeftButton);
         QVERIFY(Window->Document());
         QCOMPARE(Window->lstHistory->count(), 1);
-        QVERIFY(Pixels() == Opened);
+        QVERIFY(TargetPixels(*Window) == Opened);
     }
 
     void commandGuardClearsItselfOnce() {
@@ -198,7 +175,7 @@ private slots:
             {"empty", 30, std::vector<uint8_t>{}, true},
         };
         SettingsStore& Store = SettingsStore::user();
-        const std::string Key(kVuzazovRoot);
+        const std::string Key(kRetouchingRoot);
         for (const Case& C : Cases) {
             Store.deleteValue(Key, "AutoUpdate");
             Store.deleteValue(Key, "LTV");
