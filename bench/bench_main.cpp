@@ -1,5 +1,6 @@
 // Runs the registered benchmarks and prints one line per comparison:
 //   NAME ours_ms=X peer_ms=Y ratio=X/Y
+// or NAME ours_ms=X for a job that has no peer.
 // Benchmarks come in pairs named "NAME/ours" and "NAME/peer".
 #include <benchmark/benchmark.h>
 
@@ -30,7 +31,11 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& [name, pair] : pairs_) {
-            if (pair.ours < 0 || pair.peer <= 0) continue;
+            if (pair.ours < 0) continue;
+            if (pair.peer <= 0) { // a job no other tool does
+                std::printf("%s ours_ms=%.1f\n", name.c_str(), pair.ours);
+                continue;
+            }
             std::printf("%s ours_ms=%.1f peer_ms=%.1f ratio=%.2f\n", name.c_str(), pair.ours, pair.peer,
                         pair.ours / pair.peer);
         }

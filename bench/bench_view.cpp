@@ -1,13 +1,23 @@
-// The document's skin retouch of a 2000 × 2500 face selection and the view painter of a
-// 2560 × 1440 view, on a 24-megapixel photo. There is no peer doing the same job, so
-// these report our times only (bench_view --benchmark_filter=...).
+// The document's skin retouch of a 2000 × 2500 face selection, the view painter of a
+// 2560 × 1440 view, and the editor's window on a 24-megapixel host photo: from its creation
+// to the first painted photo, and one zoom step from the toolbar and from the zoom box.
+// There is no peer doing the same job, so these report our times only.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
+#include <QToolButton>
 #include <vector>
 
+#include "BenchWindow.h"
+#include "editor/dlgMain.h"
+#include "editor/tests/HostPlanesFixture.h"
 #include "engine/core.h"
 #include "platform/Random.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -79,8 +89,111 @@ void BM_paint_view_100_ours(benchmark::State& state) {
     paintView(state, 100);
 }
 
+// Counts the times the view is painted on screen with a document open.
+class TPhotoPaints : public QObject {
+public:
+    explicit TPhotoPaints(tessel::TForm1& Window) : FWindow(Window) {
+        Window.Image1->installEventFilter(this);
+    }
+    int Count = 0;
+
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint && FWindow.Document()) ++Count;
+        return false;
+    }
+
+    // Runs the event loop until the view has been painted after the count Before.
+    void WaitAfter(int Before) const {
+        QElapsedTimer Waited;
+        Waited.start();
+        while (Count == Before && Waited.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+
+private:
+    tessel::TForm1& FWindow;
+};
+
+const tessel::TEdition kVuzazov{std::string(tessel::kVuzazovRoot), 2};
+const tessel::TEdition kRetouching{std::string(tessel::kRetouchingRoot), 0};
+
+// The window as the plug-in starts it (the Vuzazov edition opens into face warping), from
+// its creation until the photo is on screen.
+void BM_editor_first_paint_ours(benchmark::State& state) {
+    tessel::OffscreenApplication();
+    tessel::THostPlanesFixture Host(kWidth, kHeight);
+    for (auto _ : state) {
+        auto Window = std::make_unique<tessel::TForm1>(kVuzazov, tessel::THostPlanes::Open(Host.Params()));
+        TPhotoPaints Paints(*Window);
+        Window->resize(1600, 1000);
+        Window->show();
+        Paints.WaitAfter(0);
+        state.PauseTiming();
+        Window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// A window on the document view of the host photo, shown with the photo open.
+struct TDocumentWindow {
+    TDocumentWindow() {
+        Window->resize(1600, 1000);
+        Window->show();
+        QElapsedTimer Waited;
+        Waited.start();
+        while (!Window->Document() && Waited.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QApplication& App = tessel::OffscreenApplication();
+    tessel::THostPlanesFixture Host{kWidth, kHeight};
+    std::unique_ptr<tessel::TForm1> Window =
+        std::make_unique<tessel::TForm1>(kRetouching, tessel::THostPlanes::Open(Host.Params()));
+    TPhotoPaints Paints{*Window};
+};
+
+// One step of the toolbar's zoom, alternately in and out, from the click to the view on
+// screen; the button waits 100 ms before the step is shown, so held keys and quick clicks
+// do not pile up.
+void BM_zoom_step_ours(benchmark::State& state) {
+    TDocumentWindow View;
+    bool In = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        while (View.Window->FCommandBusy || View.Window->tmrZoomKey->isActive())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const int Before = View.Paints.Count;
+        state.ResumeTiming();
+        (In ? View.Window->ToolZoomIn : View.Window->ToolZoomOut)->click();
+        View.Paints.WaitAfter(Before);
+        In = !In;
+    }
+}
+
+// A zoom typed into the zoom box, alternately 25 % and 33 %, applied and on screen.
+void BM_zoom_box_step_ours(benchmark::State& state) {
+    TDocumentWindow View;
+    bool Larger = true;
+    for (auto _ : state) {
+        const int Before = View.Paints.Count;
+        View.Window->cmbZoom->setEditText(Larger ? "33%" : "25%");
+        View.Window->ApplyZoomText();
+        View.Paints.WaitAfter(Before);
+        Larger = !Larger;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_editor_first_paint_ours)
+    ->Name("editor_first_paint_6000x4000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_zoom_step_ours)->Name("zoom_step_toolbar/ours")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_zoom_box_step_ours)
+    ->Name("zoom_step_zoom_box/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_skin_retouch_ours)->Name("skin_retouch/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_paint_view_25_ours)->Name("paint_view_25/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_view_100_ours)->Name("paint_view_100/ours")->Unit(benchmark::kMillisecond);

@@ -198,8 +198,6 @@ void TForm1::BuildPanels() {
     Image1 = new TViewCanvas(pnImage);
     Image1->setObjectName("Image1");
     pnImage->layout()->addWidget(Image1);
-    connect(Image1, &TViewCanvas::Resized, this, [this] { RedrawView(false); });
-    connect(Image2, &TViewCanvas::Resized, this, [this] { RedrawOriginalView(); });
     Views->addWidget(Panel2, 1);
     Views->addWidget(pnImage, 1);
 
@@ -233,6 +231,7 @@ void TForm1::BuildPanels() {
     for (int Page = 1; Page < 4; ++Page)
         static_cast<QVBoxLayout*>(PageControl1->widget(Page)->layout())->addStretch(1);
 
+    BuildView();
     BuildEffectPanels();
     BuildHistoryPanel();
     BuildTools();

@@ -106,6 +106,56 @@ public:
     void RedrawOriginalView();
     int FZoom = 100;
     QPoint FViewOffset; // view pixel at which document pixel (0, 0) lies
+    void BuildView();
+    void ApplyViewLanguage();
+    // Zoom percent Zoom with the zoomed document point (AnchorX, AnchorY) at the view centre.
+    void SetZoom(int Zoom, int AnchorX, int AnchorY);
+    // Move the origin (clamped to the document, or to the face-warp work layer) and repaint
+    // only what the move uncovers.
+    void ScrollViewTo(int X, int Y);
+    void ScrollWarpViewTo(int X, int Y);
+    void ScrollShownViewTo(QPoint Origin);
+    void RefreshActivePreview(bool RedrawIfNone);
+    // Applies the zoom box's text; returns the zoom it gives.
+    int ApplyZoomText();
+    // Steps FZoom and lets tmrZoomKey show it (toolbar, zoom keys and the zoom tool).
+    void StepZoomDeferred(bool Up);
+    QPoint DocumentPointAtViewCentre() const;
+    bool WarpViewShown() const;
+    QSize ViewContentSize() const;
+    QPoint ClampedOrigin(QPoint Wanted) const;
+    // Moves the origin and the view pixels still in sight; returns the areas left to paint.
+    std::array<QRect, 2> MoveViewOrigin(QPoint Wanted);
+    void ShiftViewBitmap(int DX, int DY);
+    void PaintDocumentRect(TViewCanvas* View, const QRect& Rect, bool ChangedOnly, int Kind);
+    void ToolZoomStep(bool Up);
+    QPoint PanOrigin() const;
+    bool FPanning = false;
+    QPoint FPanStartOrigin, FPanStartCursor;
+    QPoint FPanCursor, FPanPressCursor; // screen positions of the pointer over a view, of the last press
+    bool FZoomAnchorSet = false;
+    QPoint FZoomAnchor; // document point of a deferred zoom tool click
+    QPoint FZoomCentre; // document point at the view centre before a deferred zoom step
+    QComboBox* cmbZoom = nullptr;
+    QCheckBox* chkNoiseFix = nullptr; // smoothing of zoomed-out views, never shown
+    QToolButton* btnShowOrig = nullptr;
+    QTimer* tmrUpdateUI = nullptr;
+    QTimer* tmrZoomKey = nullptr;
+public slots:
+    void cmbZoomSelect();
+    void cmbZoomExit();
+    void ToolZoomInClick();
+    void ToolZoomOutClick();
+    void ToolZoomFitClick();
+    void tmrZoomKeyTimer();
+    void tmrUpdateUITimer();
+    void Image1StartDrag();
+    void Image2StartDrag();
+    void PanFinished();
+    void ViewResized();
+    void btnShowOrigMouseDown();
+    void btnShowOrigMouseUp();
+public:
 
     // ---- effect and colour panels, command enabling (dlgMain_panels.cpp) ----
     void BuildEffectPanels();
@@ -486,8 +536,11 @@ private:
 
 inline constexpr int kMinZoom = 1;
 inline constexpr int kMaxZoom = 1600;
-// The zoom in percent, kMinZoom..kMaxZoom, at which a document fits a view.
+// The zoom in percent at which a document fits a view with a small margin: never above 100,
+// clamped to kMinZoom..kMaxZoom.
 int FitZoom(int ViewWidth, int ViewHeight, int DocWidth, int DocHeight);
+// The next zoom step (1..1600) above or below Zoom; the ends stay where they are.
+int StepZoomPercent(int Zoom, bool Up);
 
 // 1 for true, else 0.
 int BoolToInt(bool Value);

@@ -65,6 +65,7 @@ void TForm1::ApplyLanguage() {
     rbtnMediumSoftLight2->setText(Text("GBlur_Medium_Soft"));
     btnRetouchOK->setText(Text("frmRetouch_Apply"));
     backtophotoshop->setText(Text("Apply_To_Photoshop", "Apply To Photoshop"));
+    ApplyViewLanguage();
     ApplyWarpLanguage();
     ApplyPanelsLanguage();
     ApplyHistoryLanguage();

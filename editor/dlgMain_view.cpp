@@ -1,55 +1,476 @@
-// The working view and the view of the unedited photo.
+// The working view and the view of the unedited photo: zoom, scroll origin, panning and
+// the full, partial and scrolled repaints.
 #include "editor/dlgMain.h"
 #include "engine/core.h"
 #include "imaging/common.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace tessel {
 
-int FitZoom(int ViewWidth, int ViewHeight, int DocWidth, int DocHeight) {
-    if (DocWidth <= 0 || DocHeight <= 0) return 100;
-    const int64_t ByWidth = int64_t(std::max(ViewWidth, 0)) * 100 / DocWidth;
-    const int64_t ByHeight = int64_t(std::max(ViewHeight, 0)) * 100 / DocHeight;
-    return static_cast<int>(std::clamp<int64_t>(std::min(ByWidth, ByHeight), kMinZoom, kMaxZoom));
-}
-
-void TForm1::ResetViewForDocument() {
-    FZoom = FDocument
-                ? FitZoom(Image1->width(), Image1->height(), FDocument->GetWidth(), FDocument->GetHeight())
-                : 100;
-    RedrawView(false);
-    RedrawOriginalView();
-}
-
 namespace {
 
-// Paints Document into Canvas, centred, at Zoom; Kind -1 is the document's display kind.
-void PaintCentred(TViewCanvas& Canvas, TMyFilter* Document, int Zoom, int Kind, QPoint& Offset) {
-    QImage& Bitmap = Canvas.Bitmap();
-    if (Bitmap.isNull()) return;
-    Bitmap.fill(QColor(127, 127, 127));
-    if (Document) {
-        const int64_t ZoomedW = int64_t(Document->GetWidth()) * Zoom / 100;
-        const int64_t ZoomedH = int64_t(Document->GetHeight()) * Zoom / 100;
-        Offset = QPoint(static_cast<int>(std::max<int64_t>(0, (Bitmap.width() - ZoomedW) / 2)),
-                        static_cast<int>(std::max<int64_t>(0, (Bitmap.height() - ZoomedH) / 2)));
-        const TRect Client{0, 0, Bitmap.width(), Bitmap.height()};
-        Document->PaintView(Bitmap, nullptr, Zoom, TPoint{Offset.x(), Offset.y()}, Client, false, true, Kind,
-                            false);
-    }
-    Canvas.Invalidate();
+constexpr int kZoomSteps[] = {1,  2,   3,   4,   5,   6,   8,   13,  17,  25,  33,   50,
+                              67, 100, 150, 200, 300, 400, 500, 600, 700, 800, 1200, 1600};
+constexpr int kEffectPage = 2;
+constexpr int kToolsPage = 3;
+const QColor kNoDocument(255, 255, 255);
+
+// The origin of one axis: centred when the zoomed content is narrower than the view,
+// otherwise as wanted but never leaving space before the content or after its far edge.
+int ClampAxis(int Wanted, int64_t Zoomed, int View) {
+    if (Zoomed < View) return static_cast<int>((View - Zoomed) / 2);
+    return static_cast<int>(std::max<int64_t>(std::min(Wanted, 0), View - Zoomed));
 }
+
+TRect ToTRect(const QRect& R) {
+    return TRect{R.left(), R.top(), R.right() + 1, R.bottom() + 1};
+}
+
+// Keeps the screen positions of the pointer over a view: where the left button went down
+// and where the pointer is. The canvases send no mouse signals during a drag, so the pan
+// reads the positions from their events here.
+class TPanCursorFilter : public QObject {
+public:
+    TPanCursorFilter(QObject* Parent, QPoint& Pressed, QPoint& Cursor)
+        : QObject(Parent), FPressed(Pressed), FCursor(Cursor) {}
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        const QEvent::Type Type = Event->type();
+        if (Type == QEvent::MouseButtonPress || Type == QEvent::MouseMove ||
+            Type == QEvent::MouseButtonRelease) {
+            const auto* Mouse = static_cast<QMouseEvent*>(Event);
+            FCursor = Mouse->globalPosition().toPoint();
+            if (Type == QEvent::MouseButtonPress && Mouse->button() == Qt::LeftButton) FPressed = FCursor;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    QPoint& FPressed;
+    QPoint& FCursor;
+};
 
 } // namespace
 
-void TForm1::RedrawView(bool) {
-    PaintCentred(*Image1, FDocument.get(), FZoom, -1, FViewOffset);
+int StepZoomPercent(int Zoom, bool Up) {
+    if (Up) {
+        for (int Step : kZoomSteps)
+            if (Step > Zoom) return Step;
+        return kMaxZoom;
+    }
+    for (auto It = std::rbegin(kZoomSteps); It != std::rend(kZoomSteps); ++It)
+        if (*It < Zoom) return *It;
+    return kMinZoom;
+}
+
+int FitZoom(int ViewWidth, int ViewHeight, int DocWidth, int DocHeight) {
+    if (DocWidth <= 0 || DocHeight <= 0) return 100;
+    const double Fit =
+        std::min(double(std::max(ViewWidth, 0)) / DocWidth, double(std::max(ViewHeight, 0)) / DocHeight);
+    const double Shown = std::min(Fit * 0.985, 1.0);
+    return std::clamp(static_cast<int>(std::nearbyint(Shown * 100)), kMinZoom, kMaxZoom);
+}
+
+void TForm1::BuildView() {
+    chkNoiseFix = new QCheckBox(this);
+    chkNoiseFix->setObjectName("chkNoiseFix");
+    chkNoiseFix->setChecked(true);
+    chkNoiseFix->hide();
+
+    // The zoom box belongs on the face-warping panel, which takes it from here.
+    cmbZoom = new QComboBox(PageControl1->widget(kEffectPage));
+    cmbZoom->setObjectName("cmbZoom");
+    cmbZoom->setEditable(true);
+    cmbZoom->setInsertPolicy(QComboBox::NoInsert);
+    cmbZoom->addItems({"150%", "100%", "75%", "66%", "50%", "25%", "20%"});
+    cmbZoom->setEditText("100%");
+    auto* Page = static_cast<QVBoxLayout*>(PageControl1->widget(kEffectPage)->layout());
+    Page->insertWidget(Page->count() - 1, cmbZoom);
+    connect(cmbZoom, &QComboBox::activated, this, &TForm1::cmbZoomSelect);
+    connect(cmbZoom->lineEdit(), &QLineEdit::editingFinished, this, &TForm1::cmbZoomExit);
+
+    btnShowOrig = new QToolButton(ToolBar1);
+    btnShowOrig->setObjectName("btnShowOrig");
+    btnShowOrig->setAutoRaise(true);
+    ToolBar1->addSeparator();
+    ToolBar1->addWidget(btnShowOrig);
+    connect(btnShowOrig, &QToolButton::pressed, this, &TForm1::btnShowOrigMouseDown);
+    connect(btnShowOrig, &QToolButton::released, this, &TForm1::btnShowOrigMouseUp);
+
+    connect(ToolZoomIn, &QToolButton::clicked, this, &TForm1::ToolZoomInClick);
+    connect(ToolZoomOut, &QToolButton::clicked, this, &TForm1::ToolZoomOutClick);
+    connect(ToolZoomFit, &QToolButton::clicked, this, &TForm1::ToolZoomFitClick);
+
+    tmrUpdateUI = new QTimer(this);
+    tmrUpdateUI->setObjectName("tmrUpdateUI");
+    tmrUpdateUI->setInterval(50);
+    connect(tmrUpdateUI, &QTimer::timeout, this, &TForm1::tmrUpdateUITimer);
+    tmrZoomKey = new QTimer(this);
+    tmrZoomKey->setObjectName("tmrZoomKey");
+    tmrZoomKey->setInterval(1);
+    tmrZoomKey->setSingleShot(true);
+    connect(tmrZoomKey, &QTimer::timeout, this, &TForm1::tmrZoomKeyTimer);
+
+    // Image2 can always be dragged; a drag pans only while the hand tool drags Image1.
+    Image2->SetDragAutomatic(true);
+    auto* PanCursor = new TPanCursorFilter(this, FPanPressCursor, FPanCursor);
+    for (TViewCanvas* View : {Image1, Image2}) {
+        View->installEventFilter(PanCursor);
+        connect(View, &TViewCanvas::EndDrag, this, &TForm1::PanFinished);
+    }
+    connect(Image1, &TViewCanvas::StartDrag, this, &TForm1::Image1StartDrag);
+    connect(Image2, &TViewCanvas::StartDrag, this, &TForm1::Image2StartDrag);
+    connect(Image1, &TViewCanvas::Resized, this, &TForm1::ViewResized);
+    connect(Image2, &TViewCanvas::Resized, this, &TForm1::RedrawOriginalView);
+}
+
+void TForm1::ApplyViewLanguage() {
+    auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
+    ToolZoomIn->setToolTip(Text("Zoom_In_hint"));
+    ToolZoomOut->setToolTip(Text("Zoom_Out_hint"));
+    ToolZoomFit->setToolTip(Text("Zoom_Fit_hint"));
+    btnShowOrig->setText(Text("Button_Orig_text"));
+    btnShowOrig->setToolTip(Text("Hint_Orig"));
+}
+
+// ---- view state ----
+
+bool TForm1::WarpViewShown() const {
+    return FWarpLayer && FWarpPanel && PageControl1->currentIndex() == kEffectPage &&
+           FWarpPanel->isVisibleTo(this);
+}
+
+QSize TForm1::ViewContentSize() const {
+    if (WarpViewShown()) return FWarpSize;
+    if (FDocument) return QSize(FDocument->GetWidth(), FDocument->GetHeight());
+    return {};
+}
+
+QPoint TForm1::ClampedOrigin(QPoint Wanted) const {
+    const QSize Content = ViewContentSize();
+    return QPoint(ClampAxis(Wanted.x(), int64_t(Content.width()) * FZoom / 100, Image1->width()),
+                  ClampAxis(Wanted.y(), int64_t(Content.height()) * FZoom / 100, Image1->height()));
+}
+
+QPoint TForm1::DocumentPointAtViewCentre() const {
+    return QPoint(static_cast<int>(std::trunc((Image1->width() / 2 - FViewOffset.x()) * 100.0 / FZoom)),
+                  static_cast<int>(std::trunc((Image1->height() / 2 - FViewOffset.y()) * 100.0 / FZoom)));
+}
+
+// ---- painting ----
+
+void TForm1::PaintDocumentRect(TViewCanvas* View, const QRect& Rect, bool ChangedOnly, int Kind) {
+    FDocument->PaintView(View->Bitmap(), nullptr, FZoom, TPoint{FViewOffset.x(), FViewOffset.y()},
+                         ToTRect(Rect), ChangedOnly, chkNoiseFix->isChecked(), Kind, true);
+}
+
+void TForm1::RedrawView(bool ChangedOnly) {
+    QImage& Bitmap = Image1->Bitmap();
+    if (Bitmap.isNull()) return;
+    if (!FDocument) {
+        Bitmap.fill(kNoDocument);
+        Image1->Invalidate();
+        return;
+    }
+    if (!ChangedOnly) FDocument->SetCheckerZoom(FZoom);
+    if (WarpViewShown()) {
+        PaintWarpView(Image1, FZoom, FShowWarpMask, chkNoiseFix->isChecked(), false, Image1->rect(),
+                      FViewOffset);
+        return;
+    }
+    QRect Shown = Image1->rect();
+    if (ChangedOnly) {
+        // The painter grows the changed area by one view pixel on each side; one more here
+        // covers the rounding of its scaled edges.
+        const TRect& D = FDocument->FDisplayRect;
+        const auto ToView = [this](int32_t V, int Origin) {
+            return static_cast<int>(
+                std::clamp<int64_t>(int64_t(V) * FZoom / 100 + Origin, -(1 << 30), 1 << 30));
+        };
+        const QPoint TopLeft(ToView(D.Left, FViewOffset.x()) - 2, ToView(D.Top, FViewOffset.y()) - 2);
+        const QPoint BottomRight(ToView(D.Right, FViewOffset.x()) + 2, ToView(D.Bottom, FViewOffset.y()) + 2);
+        Shown &= QRect(TopLeft, BottomRight);
+    }
+    PaintDocumentRect(Image1, Image1->rect(), ChangedOnly, -1);
+    if (!Shown.isEmpty()) Image1->Invalidate(Shown);
 }
 
 void TForm1::RedrawOriginalView() {
-    QPoint Offset;
-    PaintCentred(*Image2, FDocument.get(), FZoom, osOrig, Offset);
+    QImage& Bitmap = Image2->Bitmap();
+    if (Bitmap.isNull()) return;
+    if (WarpViewShown()) {
+        FShowWarped = false;
+        PaintWarpView(Image2, FZoom, false, true, false, Image2->rect(), FViewOffset);
+        FShowWarped = true;
+        return;
+    }
+    if (!FDocument) {
+        Bitmap.fill(kNoDocument);
+    } else {
+        FDocument->SetCheckerZoom(FZoom);
+        PaintDocumentRect(Image2, Image2->rect(), false, osTmpOrig);
+    }
+    Image2->Invalidate();
+}
+
+void TForm1::RefreshActivePreview(bool RedrawIfNone) {
+    if (!FPreviewActive) {
+        if (RedrawIfNone) RedrawView(false);
+        return;
+    }
+    // The live previews of the other panels rebuild themselves from their own panels; the
+    // face-warp view is the one this window repaints for a moved view.
+    if (WarpViewShown())
+        PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Image1->rect(), FViewOffset);
+}
+
+// ---- zoom and scroll ----
+
+void TForm1::SetZoom(int Zoom, int AnchorX, int AnchorY) {
+    FZoom = std::clamp(Zoom, kMinZoom, kMaxZoom);
+    FViewOffset = ClampedOrigin(QPoint(Image1->width() / 2 - AnchorX, Image1->height() / 2 - AnchorY));
+    RedrawView(false);
+    cmbZoom->setEditText(QString("%1%").arg(FZoom));
+    RedrawOriginalView();
+}
+
+void TForm1::ScrollViewTo(int X, int Y) {
+    if (!FDocument) return;
+    for (const QRect& Strip : MoveViewOrigin(QPoint(X, Y)))
+        if (!Strip.isEmpty()) PaintDocumentRect(Image1, Strip, false, -1);
+    Image1->Invalidate();
+}
+
+void TForm1::ScrollWarpViewTo(int X, int Y) {
+    if (!FWarpLayer) return;
+    for (const QRect& Strip : MoveViewOrigin(QPoint(X, Y)))
+        if (!Strip.isEmpty()) PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Strip, FViewOffset);
+    Image1->Invalidate();
+}
+
+void TForm1::ScrollShownViewTo(QPoint Origin) {
+    if (WarpViewShown())
+        ScrollWarpViewTo(Origin.x(), Origin.y());
+    else
+        ScrollViewTo(Origin.x(), Origin.y());
+}
+
+std::array<QRect, 2> TForm1::MoveViewOrigin(QPoint Wanted) {
+    const QPoint Origin = ClampedOrigin(Wanted);
+    const int DX = Origin.x() - FViewOffset.x(), DY = Origin.y() - FViewOffset.y();
+    if (DX == 0 && DY == 0) return {};
+    FViewOffset = Origin;
+    const int W = Image1->width(), H = Image1->height();
+    if (std::abs(DX) >= W || std::abs(DY) >= H)
+        return {Image1->rect(), QRect()}; // nothing old stays in sight
+    ShiftViewBitmap(DX, DY);
+    return {DX < 0 ? QRect(W + DX, 0, -DX, H) : QRect(0, 0, DX, H),
+            DY < 0 ? QRect(0, H + DY, W, -DY) : QRect(0, 0, W, DY)};
+}
+
+void TForm1::ShiftViewBitmap(int DX, int DY) {
+    QImage& Bitmap = Image1->Bitmap();
+    const int W = Bitmap.width(), H = Bitmap.height();
+    if (Bitmap.isNull() || std::abs(DX) >= W || std::abs(DY) >= H) return;
+    const qsizetype Stride = Bitmap.bytesPerLine();
+    uchar* Bits = Bitmap.bits();
+    const size_t Bytes = size_t(W - std::abs(DX)) * 4;
+    const qsizetype From = std::max(0, -DX) * 4, To = std::max(0, DX) * 4;
+    const auto CopyRow = [&](int Y) {
+        std::memmove(Bits + Y * Stride + To, Bits + (Y - DY) * Stride + From, Bytes);
+    };
+    if (DY > 0) {
+        for (int Y = H - 1; Y >= DY; --Y)
+            CopyRow(Y);
+    } else {
+        for (int Y = 0; Y < H + DY; ++Y)
+            CopyRow(Y);
+    }
+}
+
+void TForm1::ViewResized() {
+    if (!FDocument) {
+        RedrawView(false);
+        return;
+    }
+    FViewOffset = ClampedOrigin(FViewOffset);
+    RefreshActivePreview(true);
+    RedrawOriginalView();
+}
+
+void TForm1::ResetViewForDocument() {
+    FFeatherChanged = false;
+    SetSelectMode(false);
+    tmrUpdateImage->start();
+    if (FDocument) tmrUpdateUI->start();
+    chkShowSelection->setChecked(true);
+    FViewOffset = QPoint(0, 0);
+    const QSize Content = ViewContentSize();
+    SetZoom(FitZoom(Image1->width(), Image1->height(), Content.width(), Content.height()), 0, 0);
+    RefreshActivePreview(false);
+    ApplyBrushSettings();
+    UpdateBrushCursor();
+}
+
+// ---- zoom box ----
+
+int TForm1::ApplyZoomText() {
+    QString Text = cmbZoom->currentText().trimmed();
+    Text.chop(1);
+    bool Number = false;
+    int Zoom = Text.trimmed().toInt(&Number);
+    if (!Number) {
+        cmbZoom->setEditText(QString("%1%").arg(FZoom));
+        Zoom = FZoom;
+    }
+    Zoom = std::clamp(Zoom, kMinZoom, kMaxZoom);
+    if (Zoom != FZoom && FDocument) {
+        const QPoint Centre = DocumentPointAtViewCentre();
+        SetZoom(Zoom, static_cast<int>(std::nearbyint(Centre.x() * Zoom / 100.0)),
+                static_cast<int>(std::nearbyint(Centre.y() * Zoom / 100.0)));
+        RefreshActivePreview(false);
+    }
+    return Zoom;
+}
+
+void TForm1::cmbZoomSelect() {
+    ApplyZoomText();
+}
+
+void TForm1::cmbZoomExit() {
+    QString Text = cmbZoom->currentText().trimmed();
+    if (!Text.endsWith('%')) Text += '%';
+    cmbZoom->setEditText(Text);
+    ApplyZoomText();
+}
+
+// ---- toolbar zoom and the deferred zoom step ----
+
+void TForm1::StepZoomDeferred(bool Up) {
+    // The view still shows the zoom of the last applied step while a step waits.
+    if (!tmrZoomKey->isActive()) FZoomCentre = DocumentPointAtViewCentre();
+    tmrZoomKey->start();
+    FZoom = StepZoomPercent(FZoom, Up);
+    cmbZoom->setEditText(QString::number(FZoom));
+}
+
+void TForm1::ToolZoomStep(bool Up) {
+    if (!FDocument || FCommandBusy) return;
+    ReleaseToolButtons();
+    StepZoomDeferred(Up);
+    // A pause before the step is applied, so that held keys and quick clicks do not pile up
+    // one rebuild of the view after another.
+    QThread::msleep(100);
+}
+
+void TForm1::ToolZoomInClick() {
+    ToolZoomStep(true);
+}
+
+void TForm1::ToolZoomOutClick() {
+    ToolZoomStep(false);
+}
+
+void TForm1::tmrZoomKeyTimer() {
+    tmrZoomKey->stop();
+    const bool ZoomTool = btnZoom && btnZoom->isChecked();
+    QPoint Anchor = FZoomCentre;
+    if (FZoomAnchorSet) {
+        Anchor = FZoomAnchor;
+        FZoomAnchorSet = false;
+    }
+    FCommandBusy = true;
+    SetZoom(FZoom, static_cast<int>(std::nearbyint(Anchor.x() * FZoom / 100.0)),
+            static_cast<int>(std::nearbyint(Anchor.y() * FZoom / 100.0)));
+    RefreshActivePreview(false);
+    if (ZoomTool)
+        actZoomExecute();
+    else
+        actHandExecute();
+    TimerCheck->start();
+}
+
+void TForm1::ToolZoomFitClick() {
+    if (!FDocument) return;
+    FCommandBusy = true;
+    ReleaseToolButtons();
+    FViewOffset = QPoint(0, 0);
+    const QSize Content = ViewContentSize();
+    SetZoom(FitZoom(Image1->width(), Image1->height(), Content.width(), Content.height()), 0, 0);
+    RefreshActivePreview(false);
+    actHandExecute();
+    FCommandBusy = false;
+}
+
+// ---- panning ----
+
+void TForm1::Image1StartDrag() {
+    // The hand tool is the one that drags the view (drag mode automatic).
+    if (!Image1->DragAutomatic() || !FDocument) return;
+    FPanning = true;
+    // From where the button went down, so the photo stays under the pointer.
+    FPanStartCursor = FPanPressCursor;
+    FPanStartOrigin = FViewOffset;
+}
+
+void TForm1::Image2StartDrag() {
+    Image1StartDrag();
+}
+
+QPoint TForm1::PanOrigin() const {
+    return FPanStartOrigin + (FPanCursor - FPanStartCursor);
+}
+
+void TForm1::PanFinished() {
+    if (!FPanning) return;
+    FPanning = false;
+    if (PanOrigin() != FViewOffset) ScrollShownViewTo(PanOrigin());
+    if (FCommandBusy) return;
+    FCommandBusy = true;
+    RefreshActivePreview(false);
+    RedrawOriginalView();
+    if (PageControl1->currentIndex() != kToolsPage && !WarpViewShown()) actHandExecute();
+    TimerCheck->start();
+}
+
+void TForm1::tmrUpdateUITimer() {
+    if (!FDocument || !isActiveWindow()) return;
+    if (FPanning && PanOrigin() != FViewOffset) ScrollShownViewTo(PanOrigin());
+    if (FDocument->FStateReloaded) {
+        // A restored whole state may have another size: centre or pull the view back to it.
+        FDocument->FStateReloaded = false;
+        FViewOffset = ClampedOrigin(FViewOffset);
+        RedrawView(false);
+    }
+}
+
+// ---- before and after ----
+
+void TForm1::btnShowOrigMouseDown() {
+    if (!FDocument) return;
+    FDocument->FDisplayKind = osOrig;
+    RedrawView(false);
+}
+
+void TForm1::btnShowOrigMouseUp() {
+    if (!FDocument) return;
+    FDocument->FDisplayKind = FSelectMode ? osOutputMarked : osOutput;
+    RedrawView(false);
 }
 
 } // namespace tessel

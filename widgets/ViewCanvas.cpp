@@ -33,7 +33,7 @@ void TViewCanvas::paintEvent(QPaintEvent* Event) {
 void TViewCanvas::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
     if (width() <= 0 || height() <= 0 || FBitmap.size() == size()) return;
-    FBitmap = QImage(size(), QImage::Format_ARGB32);
+    FBitmap = QImage(size(), QImage::Format_RGB32); // opaque: the painters write B, G, R
     FBitmap.fill(kEmptyView);
     emit Resized();
 }

@@ -80,14 +80,6 @@ TEST(HistoryBudget, IsNinetyPercentAboveTheReserveIn64BitsAndClamped) {
     EXPECT_EQ(HistoryBudgetKB(std::numeric_limits<uint64_t>::max()), std::numeric_limits<int32_t>::max());
 }
 
-TEST(ViewZoom, FitStaysWithinOneTo1600Percent) {
-    EXPECT_EQ(FitZoom(800, 600, 400, 300), 200);
-    EXPECT_EQ(FitZoom(800, 600, 1600, 600), 50);
-    EXPECT_EQ(FitZoom(800, 600, 300000, 2), 1); // would be 0
-    EXPECT_EQ(FitZoom(0, 0, 10, 10), 1);
-    EXPECT_EQ(FitZoom(3000, 3000, 1, 1), 1600);
-}
-
 TEST(VersionText, KeepsMajorAndMinor) {
     EXPECT_EQ(ShortVersionText("1.0.0.8"), "1.0");
     EXPECT_EQ(ShortVersionText("12.34"), "12.34");

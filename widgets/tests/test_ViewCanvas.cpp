@@ -17,7 +17,7 @@ private slots:
         Canvas.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Canvas));
         QCOMPARE(Canvas.Bitmap().size(), QSize(320, 240));
-        QCOMPARE(Canvas.Bitmap().format(), QImage::Format_ARGB32);
+        QCOMPARE(Canvas.Bitmap().format(), QImage::Format_RGB32);
         Canvas.resize(500, 210);
         QCOMPARE(Canvas.Bitmap().size(), QSize(500, 210));
         QVERIFY(Resized.count() >= 2);

@@ -1,0 +1,26 @@
+// The Qt application of the benchmarks that open editor windows: offscreen, with settings
+// and data folders of its own, never the user's.
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+
+#include <cstdlib>
+
+namespace tessel {
+
+inline QApplication& OffscreenApplication() {
+    static int Argc = 1;
+    static char Name[] = "bench";
+    static char* Argv[] = {Name, nullptr};
+    static char Folder[] = "/tmp/bench_window.XXXXXX";
+    if (mkdtemp(Folder)) {
+        for (const char* Variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
+            qputenv(Variable, Folder);
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication App(Argc, Argv);
+    return App;
+}
+
+} // namespace tessel
