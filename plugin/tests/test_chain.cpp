@@ -1,5 +1,6 @@
 // The real chain: this folder's host, the plug-in library and the editor tesselwarp
 // under Qt's offscreen platform.
+#include "ChildNamed.h"
 #include "imageio/ImageFile.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
@@ -9,29 +10,11 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 
 namespace tessel {
 namespace {
-
-// The id of this process's child running `name`, or 0.
-int64_t ChildNamed(const std::string& Name) {
-    for (const auto& Entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream Stat(Entry.path() / "stat");
-        std::string Line;
-        if (!std::getline(Stat, Line)) continue;
-        // "pid (comm) state ppid ...": the name may hold blanks, so read around the brackets.
-        const size_t Open = Line.find('('), Close = Line.rfind(')');
-        if (Open == std::string::npos || Close == std::string::npos) continue;
-        int64_t Parent = 0;
-        char State = 0;
-        if (std::sscanf(Line.c_str() + Close + 1, " %c %ld", &State, &Parent) != 2) continue;
-        if (Parent == ::getpid() && Line.substr(Open + 1, Close - Open - 1) == Name) return std::stoll(Line);
-    }
-    return 0;
-}
 
 TEST(PluginChain, EditorClosedWithoutApplyingGivesACancelAndTheImageUnchanged) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -52,7 +35,7 @@ TEST(PluginChain, EditorClosedWithoutApplyingGivesACancelAndTheImageUnchanged) {
         std::this_thread::sleep_for(milliseconds(100));
         Open = SettingsStore::user().readString(kVuzazovRoot, "Path") != Waiting;
     }
-    if (const int64_t Editor = ChildNamed("tesselwarp")) ::kill(pid_t(Editor), SIGTERM);
+    if (const int64_t Editor = ChildNamed(::getpid(), "tesselwarp")) ::kill(pid_t(Editor), SIGTERM);
     Run.join();
     ASSERT_TRUE(Open) << "the editor did not open";
     EXPECT_EQ(Result.Result, kResultUserCancelled) << Result.Message;
