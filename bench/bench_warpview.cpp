@@ -1,12 +1,11 @@
 // One push dab of radius 100 on the face-warping page of a 6000 × 4000 host photo, from
-// the mouse event on the view to the repainted view: the time per dab, with the median and
+// the stroke's dab on the view to the repainted view: the time per dab, with the median and
 // the worst of 200 dabs as counters. No other tool does this job, so there is no peer.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMouseEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -40,11 +39,14 @@ QApplication& Application() {
     return App;
 }
 
-void MouseOnView(tessel::TForm1& Window, QEvent::Type Type, QPoint View) {
-    const Qt::MouseButton Button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent Event(Type, QPointF(View), QPointF(Window.Image1->mapToGlobal(View)), Button, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(Window.Image1, &Event);
+// One push dab from From to To (work-layer points) as the view's mouse handler gives it:
+// the dab's square into the stroke rectangle, the field dragged, then the dispatcher's
+// render and repaint of the changed part of the view.
+void PushDab(tessel::TForm1& Window, QPoint From, QPoint To) {
+    const int R = Window.FWarpLayer->GetRadius();
+    Window.AddWarpStrokeRect(To.x() - R, To.y() - R, To.x() + R, To.y() + R);
+    Window.FWarpField->WarpDab(From.x(), From.y(), To.x(), To.y(), 0);
+    Window.ApplyWarpToolAt(152, To.x(), To.y());
 }
 
 void BM_warpview_push_dab_ours(benchmark::State& State) {
@@ -61,25 +63,22 @@ void BM_warpview_push_dab_ours(benchmark::State& State) {
     Window.edtBrushSize_iwarp->setText("200");
     Window.edtBrushSize_iwarpExit();
 
-    // Dabs along a horizontal line through the middle of the work layer, one view pixel per
-    // document step of more than half the radius, so every move is a dab.
-    const QPoint Start = Window.FViewOffset + QPoint(Window.FWarpSize.width() * Window.FZoom / 200 - 300,
-                                                     Window.FWarpSize.height() * Window.FZoom / 200);
-    const int Step = std::max(1, 60 * Window.FZoom / 100);
+    // Dabs back and forth along a horizontal line through the middle of the work layer,
+    // 60 pixels apart (more than half the radius, so every move is a dab).
+    const QPoint Middle(Window.FWarpSize.width() / 2, Window.FWarpSize.height() / 2);
     std::vector<double> Times;
     for (auto _ : State) {
         Times.clear();
-        MouseOnView(Window, QEvent::MouseButtonPress, Start);
-        QPoint At = Start;
+        QPoint At = Middle;
         for (int k = 0; k < kDabs; ++k) {
-            At.rx() += (k / 10) % 2 == 0 ? Step : -Step;
+            const QPoint From = At;
+            At.rx() += (k / 10) % 2 == 0 ? 60 : -60;
             const auto Begin = std::chrono::steady_clock::now();
-            MouseOnView(Window, QEvent::MouseMove, At);
+            PushDab(Window, From, At);
             Window.Image1->repaint();
             Times.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Begin).count());
         }
-        MouseOnView(Window, QEvent::MouseButtonRelease, At);
         double Total = 0;
         for (double T : Times)
             Total += T;

@@ -260,18 +260,6 @@ void TForm1::BuildWarpPanel() {
     Layout->addLayout(Close);
 
     PanelIwarp->layout()->addWidget(FWarpPanel.get());
-
-    // A view that takes a new size shows the warp again while warping.
-    connect(Image1, &TViewCanvas::Resized, this, [this] {
-        if (FWarpLayer && FWarpPanel->isVisible())
-            PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Image1->rect(), FViewOffset);
-    });
-    connect(Image2, &TViewCanvas::Resized, this, [this] {
-        if (!FWarpOriginalLayer || !FWarpPanel->isVisible()) return;
-        FShowWarped = false;
-        PaintWarpView(Image2, FZoom, false, true, false, Image2->rect(), FViewOffset);
-        FShowWarped = true;
-    });
 }
 
 void TForm1::ApplyWarpLanguage() {
@@ -332,11 +320,8 @@ void TForm1::PaintWarpView(TViewCanvas* Image, int Zoom, bool MaskTint, bool Smo
 }
 
 void TForm1::RepaintWarpViews() {
-    PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Image1->rect(), FViewOffset);
-    const bool Shown = FShowWarped;
-    FShowWarped = false;
-    PaintWarpView(Image2, FZoom, false, true, false, Image2->rect(), FViewOffset);
-    FShowWarped = Shown;
+    RedrawView(false);
+    RedrawOriginalView();
 }
 
 void TForm1::CentreWarpView() {
