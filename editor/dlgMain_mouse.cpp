@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -282,6 +283,22 @@ void TForm1::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int 
         Doc.AddSelectionDab(P.x(), P.y(), true);
         FPimpleStroke.push_back(P);
         break;
+    case 152:
+    case 153:
+    case 154:
+    case 155:
+    case 156:
+        ApplyToolAt(Tool, P.x(), P.y());
+        tmrrepeatCommand->start(); // a held button keeps warping at the pointer
+        break;
+    case 160:
+        if (!FSlimGuideSet) {
+            reporter().showMessage(GetLanguageText("frmIwarp_setvect_message"));
+            break;
+        }
+        ApplyToolAt(Tool, P.x(), P.y());
+        tmrrepeatCommand->start();
+        break;
     default:
         ApplyToolAt(Tool, P.x(), P.y());
         break;
@@ -293,14 +310,21 @@ void TForm1::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, in
     if (!FDocument) return;
     TMyFilter& Doc = *FDocument;
     const int Tool = FCurrentTool;
+    if (!(Buttons & Qt::LeftButton)) tmrrepeatCommand->stop();
     // Dabs only belong to a stroke this view started.
     const bool Painting = (Buttons & Qt::LeftButton) && FStrokeActive;
     const QPoint P = ViewToDocument(X, Y);
-    const auto DabIfFar = [&] {
+    const bool WarpTool = Tool >= 152 && Tool <= 165;
+    const auto Far = [&] {
         const bool Selection = Tool == 0 || Tool == 1 || Tool == 50;
-        const double S = DabSpacing(Tool, Doc.GetBrushRadius(!Selection));
+        const int Radius =
+            WarpTool ? (FWarpLayer ? FWarpLayer->GetRadius() : 0) : Doc.GetBrushRadius(!Selection);
+        const double S = DabSpacing(Tool, Radius);
         const double DX = double(P.x()) - FLastToolPoint.x(), DY = double(P.y()) - FLastToolPoint.y();
-        if (DX * DX + DY * DY > S * S) ApplyToolAt(Tool, P.x(), P.y());
+        return DX * DX + DY * DY > S * S;
+    };
+    const auto DabIfFar = [&] {
+        if (Far()) ApplyToolAt(Tool, P.x(), P.y());
     };
     switch (Tool) {
     case 0:
@@ -352,12 +376,40 @@ void TForm1::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, in
             FPimpleMoved = true;
         }
         break;
+    case 152:
+        UpdateWarpBrushCursor();
+        Image1->setCursor(Qt::ArrowCursor);
+        // A push drags the field from the last dab to the pointer.
+        if (Painting && FWarpLayer && FWarpField && Far()) {
+            const int R = FWarpLayer->GetRadius();
+            AddWarpStrokeRect(P.x() - R, P.y() - R, P.x() + R, P.y() + R);
+            FWarpField->WarpDab(FLastToolPoint.x(), FLastToolPoint.y(), P.x(), P.y(), 0);
+            ApplyToolAt(Tool, P.x(), P.y());
+        }
+        break;
+    case 153:
+    case 154:
+    case 155:
+    case 156:
+    case 157:
+    case 160:
+    case 163:
+    case 164:
+        UpdateWarpBrushCursor();
+        Image1->setCursor(Tool == 160 ? Qt::ArrowCursor : Qt::BlankCursor);
+        if (Painting) DabIfFar();
+        break;
+    case 165:
+        UpdateWarpBrushCursor();
+        Image1->setCursor(Qt::CrossCursor);
+        break;
     default:
         break;
     }
 }
 
 void TForm1::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
+    tmrrepeatCommand->stop();
     if (Button == Qt::LeftButton && FStrokeActive && FDocument) FinishStroke();
     if (Button == Qt::LeftButton) FStrokeActive = false;
     if (FToolChangePending) UpdateCurrentTool();

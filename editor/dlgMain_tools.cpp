@@ -21,6 +21,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -930,6 +931,26 @@ void TForm1::ApplyToolAt(int Op, int X, int Y) {
         }
         ApplyBrushSettings();
         break;
+    case 5:
+    case 6: {
+        const bool Up = Op == 5;
+        if (FPreviewActive) {
+            // The zoom-key timer applies the step, so clicks do not pile up rebuilds.
+            if (FCommandBusy) break;
+            FZoomAnchor = QPoint(X, Y);
+            FZoomAnchorSet = true;
+            StepZoomDeferred(Up);
+            QThread::msleep(100);
+            break;
+        }
+        if (Inside) {
+            const int Zoom = StepZoomPercent(FZoom, Up);
+            SetZoom(Zoom, static_cast<int>(std::nearbyint(X * Zoom / 100.0)),
+                    static_cast<int>(std::nearbyint(Y * Zoom / 100.0)));
+        }
+        RefreshActivePreview(false);
+        break;
+    }
     case 8:
         Dab(false, [&] { Doc.FillSelectionAt(X, Y); });
         break;
@@ -1056,6 +1077,20 @@ void TForm1::ApplyToolAt(int Op, int X, int Y) {
         FStrokeActive = false;
         UpdateBrushCursor();
         if (!FLineStarted) actHandExecute();
+        break;
+    case 152:
+    case 153:
+    case 154:
+    case 155:
+    case 156:
+    case 157:
+    case 160:
+    case 163:
+    case 164:
+    case 165:
+        ApplyWarpToolAt(Op, X, Y);
+        // The guide's second point completes it: the slim tool takes over.
+        if (Op == 165 && FSlimGuideSet) UpdateCurrentTool();
         break;
     default:
         break;

@@ -10,6 +10,7 @@
 #include "platform/Sinks.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QSlider>

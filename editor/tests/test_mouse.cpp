@@ -49,6 +49,18 @@ private slots:
         }
     }
 
+    void dodgeWithoutAToneZonePaintsNothing() {
+        THostPlanesFixture Host(64, 48);
+        auto Window = OpenToolWindow(Host);
+        QVERIFY(Window);
+        ClickTool(*Window, "btnDodge");
+        Window->CmbLightZone->setCurrentIndex(-1);
+        const auto Before = TargetPixels(*Window);
+        Stroke(*Window, {{20, 20}, {30, 20}});
+        QVERIFY(TargetPixels(*Window) == Before);
+        QVERIFY(!Window->Document()->IsHistoryPrepared());
+    }
+
     void movesDabOnlyBeyondTheToolsSpacing() {
         THostPlanesFixture Host(96, 64);
         auto Window = OpenToolWindow(Host);

@@ -84,6 +84,25 @@ private slots:
         QCOMPARE(HistorySteps(*Window).back(), Window->GetLanguageText("act_Brush"));
     }
 
+    void theZoomToolStepsAtTheClickedPoint() {
+        THostPlanesFixture Host(96, 64);
+        auto Window = OpenToolWindow(Host);
+        QVERIFY(Window);
+        ClickTool(*Window, "btnZoom");
+        const int Before = Window->FZoom;
+        QTest::mouseClick(Window->Image1, Qt::LeftButton, {}, ViewPoint(*Window, {40, 30}));
+        QCOMPARE(Window->FZoom, StepZoomPercent(Before, true));
+        Window->FAltDown = true;
+        QCOMPARE(Window->UpdateCurrentTool(), 6);
+        const int In = Window->FZoom;
+        QTest::mouseClick(Window->Image1, Qt::LeftButton, {}, ViewPoint(*Window, {40, 30}));
+        QCOMPARE(Window->FZoom, StepZoomPercent(In, false));
+        // A click outside the photo leaves the zoom as it is.
+        const int Out = Window->FZoom;
+        QTest::mouseClick(Window->Image1, Qt::LeftButton, {}, ViewPoint(*Window, {-20, 30}));
+        QCOMPARE(Window->FZoom, Out);
+    }
+
     void brushSizesStepThroughTheTable() {
         struct Case {
             int Size;
