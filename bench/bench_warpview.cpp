@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "editor/dlgMain.h"
 #include "editor/tests/HostPlanesFixture.h"
 #include "engine/core.h"
@@ -24,21 +24,6 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kDabs = 200;
 
-QApplication& Application() {
-    static int Argc = 1;
-    static char Name[] = "bench_warpview";
-    static char* Argv[] = {Name, nullptr};
-    // The window keeps its settings: give it folders of its own, not the user's.
-    static char Folder[] = "/tmp/bench_warpview.XXXXXX";
-    if (mkdtemp(Folder)) {
-        for (const char* Name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
-            qputenv(Name, Folder);
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication App(Argc, Argv);
-    return App;
-}
-
 // One push dab from From to To (work-layer points) as the view's mouse handler gives it:
 // the dab's square into the stroke rectangle, the field dragged, then the dispatcher's
 // render and repaint of the changed part of the view.
@@ -50,7 +35,7 @@ void PushDab(tessel::TForm1& Window, QPoint From, QPoint To) {
 }
 
 void BM_warpview_push_dab_ours(benchmark::State& State) {
-    Application();
+    tessel::OffscreenApplication();
     tessel::THostPlanesFixture Host(kWidth, kHeight);
     tessel::TForm1 Window(tessel::TEdition{std::string(tessel::kVuzazovRoot), 2},
                           tessel::THostPlanes::Open(Host.Params()));

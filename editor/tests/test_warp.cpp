@@ -91,6 +91,14 @@ QImage ViewCopy(const TForm1& Window) {
 class TestWarp : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<THostPlanesFixture> Host; // the portrait's planes
+
+    // A warp window on the portrait.
+    std::unique_ptr<TForm1> OpenPortraitWindow() {
+        Host = PortraitHost();
+        return Host ? OpenWarpWindow(*Host) : nullptr;
+    }
+
     // A shown Vuzazov window that has opened Host's photo into face warping.
     std::unique_ptr<TForm1> OpenWarpWindow(THostPlanesFixture& Host) {
         auto Window = std::make_unique<TForm1>(kVuzazov, THostPlanes::Open(Host.Params()));
@@ -102,6 +110,7 @@ class TestWarp : public QObject {
 
 private slots:
     void init() {
+        Host.reset(); // planes are made exclusively: the last test's go first
         std::filesystem::remove(SettingsStore::user().file());
         ExitCode = kExitNothing;
     }
@@ -194,9 +203,7 @@ private slots:
     }
 
     void eachWarpToolChangesTheViewInItsOwnWay() {
-        auto Host = PortraitHost();
-        QVERIFY(Host);
-        auto Window = OpenWarpWindow(*Host);
+        auto Window = OpenPortraitWindow();
         QVERIFY(Window);
         TForm1& W = *Window;
         const QPoint Centre(60, 55);
@@ -269,9 +276,7 @@ private slots:
     }
 
     void viewOriginalShowsTheUnwarpedPhotoWhileHeld() {
-        auto Host = PortraitHost();
-        QVERIFY(Host);
-        auto Window = OpenWarpWindow(*Host);
+        auto Window = OpenPortraitWindow();
         QVERIFY(Window);
         TForm1& W = *Window;
         const QImage Before = ViewCopy(W);
@@ -313,9 +318,7 @@ private slots:
     }
 
     void slimNarrowsAMaskedBand() {
-        auto Host = PortraitHost();
-        QVERIFY(Host);
-        auto Window = OpenWarpWindow(*Host);
+        auto Window = OpenPortraitWindow();
         QVERIFY(Window);
         TForm1& W = *Window;
         const QImage Before = ViewCopy(W);
@@ -347,9 +350,7 @@ private slots:
     }
 
     void slimFollowsTheGuideLine() {
-        auto Host = PortraitHost();
-        QVERIFY(Host);
-        auto Window = OpenWarpWindow(*Host);
+        auto Window = OpenPortraitWindow();
         QVERIFY(Window);
         TForm1& W = *Window;
         QTest::mouseClick(W.btnIron, Qt::LeftButton);
