@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -95,6 +97,10 @@ TForm1::TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmS
 
 TForm1::~TForm1() {
     if (Form1 == this) Form1 = nullptr;
+    // Hiding the window takes the focus from the zoom box, whose signals must not reach a
+    // window that is going.
+    QObject::disconnect(cmbZoom, nullptr, this, nullptr);
+    QObject::disconnect(cmbZoom->lineEdit(), nullptr, this, nullptr);
 }
 
 void TForm1::BuildMenus() {
