@@ -1,11 +1,12 @@
 // One push dab of radius 100 on the face-warping page of a 6000 × 4000 host photo, from
-// the stroke's dab on the view to the repainted view: the time per dab, with the median and
+// the mouse event on the view to the repainted view: the time per dab, with the median and
 // the worst of 200 dabs as counters. No other tool does this job, so there is no peer.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -24,14 +25,14 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kDabs = 200;
 
-// One push dab from From to To (work-layer points) as the view's mouse handler gives it:
-// the dab's square into the stroke rectangle, the field dragged, then the dispatcher's
-// render and repaint of the changed part of the view.
-void PushDab(tessel::TForm1& Window, QPoint From, QPoint To) {
-    const int R = Window.FWarpLayer->GetRadius();
-    Window.AddWarpStrokeRect(To.x() - R, To.y() - R, To.x() + R, To.y() + R);
-    Window.FWarpField->WarpDab(From.x(), From.y(), To.x(), To.y(), 0);
-    Window.ApplyWarpToolAt(152, To.x(), To.y());
+// A mouse event on the view at work-layer point Doc, the left button held.
+void MouseOnView(tessel::TForm1& Window, QEvent::Type Type, QPoint Doc) {
+    const QPoint View =
+        Window.FViewOffset + QPoint(Doc.x() * Window.FZoom / 100, Doc.y() * Window.FZoom / 100);
+    const Qt::MouseButton Button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent Event(Type, QPointF(View), QPointF(Window.Image1->mapToGlobal(View)), Button, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Window.Image1, &Event);
 }
 
 void BM_warpview_push_dab_ours(benchmark::State& State) {
@@ -55,15 +56,16 @@ void BM_warpview_push_dab_ours(benchmark::State& State) {
     for (auto _ : State) {
         Times.clear();
         QPoint At = Middle;
+        MouseOnView(Window, QEvent::MouseButtonPress, At);
         for (int k = 0; k < kDabs; ++k) {
-            const QPoint From = At;
             At.rx() += (k / 10) % 2 == 0 ? 60 : -60;
             const auto Begin = std::chrono::steady_clock::now();
-            PushDab(Window, From, At);
+            MouseOnView(Window, QEvent::MouseMove, At);
             Window.Image1->repaint();
             Times.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Begin).count());
         }
+        MouseOnView(Window, QEvent::MouseButtonRelease, At);
         double Total = 0;
         for (double T : Times)
             Total += T;
@@ -73,6 +75,7 @@ void BM_warpview_push_dab_ours(benchmark::State& State) {
     State.counters["median_ms"] = Times[Times.size() / 2];
     State.counters["worst_ms"] = Times.back();
     State.counters["work_layer_w"] = Window.FWarpSize.width();
+    State.counters["field_moved"] = Window.WarpFieldMoves() ? 1 : 0; // the events did warp
     Window.close();
 }
 

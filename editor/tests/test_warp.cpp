@@ -22,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 namespace tessel {
 
@@ -71,15 +72,24 @@ QPoint ViewPoint(const TForm1& Window, QPoint Doc) {
            QPoint((Doc.x() * Window.FZoom + 99) / 100, (Doc.y() * Window.FZoom + 99) / 100);
 }
 
-// One dab of Tool at work-layer point Doc, as a stroke on the view delivers it. A push dab
-// moves from From to Doc.
-void Dab(TForm1& Window, int Tool, QPoint Doc, QPoint From = {}) {
-    if (Tool == 152) {
-        const int r = Window.FWarpLayer->GetRadius();
-        Window.AddWarpStrokeRect(Doc.x() - r, Doc.y() - r, Doc.x() + r, Doc.y() + r);
-        Window.FWarpField->WarpDab(From.x(), From.y(), Doc.x(), Doc.y(), 0);
+// A stroke on the view through work-layer points: a press at the first, moves with the
+// left button held through the others, the release at the last.
+void Stroke(TForm1& Window, const std::vector<QPoint>& Points) {
+    QPoint View = ViewPoint(Window, Points.front());
+    QTest::mousePress(Window.Image1, Qt::LeftButton, {}, View);
+    for (size_t i = 1; i < Points.size(); ++i) {
+        View = ViewPoint(Window, Points[i]);
+        QMouseEvent Move(QEvent::MouseMove, QPointF(View), QPointF(Window.Image1->mapToGlobal(View)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Window.Image1, &Move);
     }
-    Window.ApplyWarpToolAt(Tool, Doc.x(), Doc.y());
+    QTest::mouseRelease(Window.Image1, Qt::LeftButton, {}, View);
+}
+
+// Count clicks of the current tool at work-layer point Doc.
+void Clicks(TForm1& Window, QPoint Doc, int Count) {
+    for (int k = 0; k < Count; ++k)
+        Stroke(Window, {Doc});
 }
 
 QImage ViewCopy(const TForm1& Window) {
@@ -213,28 +223,40 @@ private slots:
 
         struct TCase {
             const char* Name;
+            QToolButton* TForm1::*Button;
             int Tool;
             // Sign of the displacement at Right: x for push, shrink and grow; y for the swirls.
             bool ReadX;
             int Sign;
         };
         const TCase Cases[] = {
-            {"push", 152, true, -1},
-            {"shrink", 153, true, 1},
-            {"grow", 154, true, -1},
-            {"swirl clockwise", 155, false, 0},
-            {"swirl counter-clockwise", 156, false, 0},
+            {"push", &TForm1::btnMove_iWarp, 152, true, -1},
+            {"shrink", &TForm1::btnShrink, 153, true, 1},
+            {"grow", &TForm1::btnGrow, 154, true, -1},
+            {"swirl clockwise", &TForm1::btnSwirl_CW, 155, false, 0},
+            {"swirl counter-clockwise", &TForm1::btnSwirl_CCW, 156, false, 0},
         };
         std::map<int, QImage> Views;
         std::map<int, double> SwirlY;
         for (const TCase& C : Cases) {
             QTest::mouseClick(W.BtnReset, Qt::LeftButton);
             QCOMPARE(ViewCopy(W), Before);
-            for (int k = 0; k < 6; ++k)
-                Dab(W, C.Tool, Centre, Centre - QPoint(8, 0));
+            QToolButton* Button = W.*C.Button;
+            if (Button->isVisible()) {
+                QTest::mouseClick(Button, Qt::LeftButton);
+            } else { // the swirls have no button on the panel
+                W.ReleaseToolButtons();
+                Button->setChecked(true);
+                W.UpdateCurrentTool();
+            }
+            QCOMPARE(W.FCurrentTool, C.Tool);
+            if (C.Tool == 152)
+                Stroke(W, {Centre - QPoint(40, 0), Centre - QPoint(10, 0), Centre + QPoint(20, 0)});
+            else
+                Clicks(W, Centre, 6);
             const QImage After = ViewCopy(W);
             QVERIFY2(After != Before, C.Name);
-            // Far from the dab the view stays as it was.
+            // Far from the dabs the view stays as it was.
             const QPoint Far = ViewPoint(W, {2, 2});
             QCOMPARE(After.pixel(Far), Before.pixel(Far));
             const double D = C.ReadX ? W.FWarpField->SampleDX(Right.x(), Right.y())
@@ -253,25 +275,25 @@ private slots:
 
         // Restore takes a grown face back toward the photo.
         QTest::mouseClick(W.BtnReset, Qt::LeftButton);
-        Dab(W, 154, Centre);
+        QTest::mouseClick(W.btnGrow, Qt::LeftButton);
+        Clicks(W, Centre, 1);
         const double Grown = std::abs(W.FWarpField->SampleDX(Right.x(), Right.y()));
         QTest::mouseClick(W.btnRemove, Qt::LeftButton);
         QVERIFY(W.btnRemove->isChecked() && !W.btnMove_iWarp->isChecked());
         QCOMPARE(W.grpBrushOption_iwarp->title(),
                  QString::fromStdString(W.GetLanguageText("Iwarp_Hbrush_text_option")));
-        for (int k = 0; k < 4; ++k)
-            Dab(W, 157, Centre);
+        Clicks(W, Centre, 4);
         QVERIFY(std::abs(W.FWarpField->SampleDX(Right.x(), Right.y())) < Grown);
 
         // The mask tools paint a red mask over the view and erase it again.
         QTest::mouseClick(W.btnMSelect, Qt::LeftButton);
         QTest::mouseClick(W.BtnReset, Qt::LeftButton);
-        Dab(W, 163, Centre);
+        Clicks(W, Centre, 1);
         QVERIFY(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()] > 0);
         const QPoint Masked = ViewPoint(W, Centre);
         QVERIFY(qRed(ViewCopy(W).pixel(Masked)) >= 127);
         QTest::mouseClick(W.BtnMDeselect, Qt::LeftButton);
-        Dab(W, 164, Centre);
+        Clicks(W, Centre, 1);
         QCOMPARE(int(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()]), 0);
     }
 
@@ -280,8 +302,8 @@ private slots:
         QVERIFY(Window);
         TForm1& W = *Window;
         const QImage Before = ViewCopy(W);
-        for (int k = 0; k < 6; ++k)
-            Dab(W, 154, {60, 55});
+        QTest::mouseClick(W.btnGrow, Qt::LeftButton);
+        Clicks(W, {60, 55}, 6);
         const QImage Warped = ViewCopy(W);
         QVERIFY(Warped != Before);
         QTest::mousePress(W.btnShowtmp_Orig, Qt::LeftButton);
@@ -332,17 +354,19 @@ private slots:
         W.edtBrushSize_iwarp->setText("10");
         QTest::keyClick(W.edtBrushSize_iwarp, Qt::Key_Return);
         QCOMPARE(W.trbBrushSize_iwarp->value(), 10);
+        std::vector<QPoint> Band;
         for (int x = 40; x <= 80; x += 2)
-            Dab(W, 163, {x, 80});
-        TRect Band;
-        W.FWarpMask->GetBounds(Band);
-        QVERIFY(Band.Right > Band.Left);
+            Band.push_back({x, 80});
+        Stroke(W, Band);
+        TRect Bounds;
+        W.FWarpMask->GetBounds(Bounds);
+        QVERIFY(Bounds.Right > Bounds.Left);
         QTest::mouseClick(W.BitBtn1, Qt::LeftButton);
         QVERIFY(W.Document()->FModified);
         QVERIFY(W.WarpFieldMoves());
         // The mask is used up, and the band closed vertically onto its seam.
-        W.FWarpMask->GetBounds(Band);
-        QVERIFY(Band.Right <= Band.Left);
+        W.FWarpMask->GetBounds(Bounds);
+        QVERIFY(Bounds.Right <= Bounds.Left);
         QVERIFY(std::abs(W.FWarpField->SampleDY(60, 76)) > 0.5);
         QVERIFY(ViewCopy(W) != Before);
         const QPoint Far = ViewPoint(W, {60, 10});
@@ -356,12 +380,13 @@ private slots:
         QTest::mouseClick(W.btnIron, Qt::LeftButton);
         const QImage Before = ViewCopy(W);
         // Without a guide the slim tool paints nothing.
-        Dab(W, 160, {60, 60});
+        Clicks(W, {60, 60}, 1);
         QCOMPARE(ViewCopy(W), Before);
-        Dab(W, 165, {50, 60});
-        Dab(W, 165, {70, 60});
+        // The guide's two points (the slim button with Alt held).
+        W.ApplyWarpToolAt(165, 50, 60);
+        W.ApplyWarpToolAt(165, 70, 60);
         QVERIFY(W.FSlimGuideSet);
-        Dab(W, 160, {60, 60});
+        Clicks(W, {60, 60}, 1);
         QVERIFY(ViewCopy(W) != Before);
         // The field pulls toward start − end: leftwards.
         QVERIFY(W.FWarpField->SampleDX(60, 60) < 0);
@@ -394,7 +419,7 @@ private slots:
             QTest::mouseClick(Window->btnShrink, Qt::LeftButton);
             Window->edtBrushSize_iwarp->setText("37");
             QTest::keyClick(Window->edtBrushSize_iwarp, Qt::Key_Return);
-            Dab(*Window, 153, {60, 55});
+            Clicks(*Window, {60, 55}, 1);
             QTest::mouseClick(Window->btnCancel_iwarp, Qt::LeftButton);
             QVERIFY(!Window->isVisible());
             QCOMPARE(ExitCode, kExitNothing);
@@ -423,8 +448,7 @@ private slots:
         QVERIFY(Window);
         TForm1& W = *Window;
         QCOMPARE(W.FWarpSize, QSize(1600, 1200));
-        for (int k = 0; k < 5; ++k)
-            Dab(W, 152, {800 + 10 * k, 600}, {790 + 10 * k, 600});
+        Stroke(W, {{760, 600}, {800, 600}, {840, 600}, {880, 600}});
         QTest::mouseClick(W.btnOK_iwarp, Qt::LeftButton);
         QVERIFY(!W.isVisible());
         QCOMPARE(ExitCode, kExitApplied);
@@ -451,8 +475,7 @@ private slots:
         TForm1& W = *Window;
         W.RepaintWarpViews();
         QVERIFY(W.grab().save(QString::fromUtf8(Folder) + "/editor-warp-before.png"));
-        for (int x = 236; x <= 276; x += 8)
-            Dab(W, 152, {x, 150}, {x - 8, 152});
+        Stroke(W, {{200, 150}, {230, 150}, {260, 150}, {290, 152}});
         QVERIFY(W.grab().save(QString::fromUtf8(Folder) + "/editor-warp-after.png"));
     }
 
