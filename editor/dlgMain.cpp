@@ -241,6 +241,7 @@ void TForm1::BuildPanels() {
     BuildEffectPanels();
     BuildHistoryPanel();
     BuildTools();
+    BuildKeys();
     BuildWarpPanel();
     Layout->addWidget(Panel1, 1);
     Layout->addWidget(PageControl1);
@@ -298,12 +299,6 @@ void TForm1::mnuOneWindowClick() {
 
 void TForm1::mnuTwoWindowsClick() {
     SetTwoWindows(true);
-}
-
-void TForm1::SetTwoWindows(bool Two) {
-    mnuOneWindow->setChecked(!Two);
-    mnuTwoWindows->setChecked(Two);
-    Panel2->setVisible(Two);
 }
 
 } // namespace tessel

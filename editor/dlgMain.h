@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QLineEdit;
 class QCheckBox;
 class QDoubleSpinBox;
@@ -376,6 +378,50 @@ public:
 
 
     // ---- keyboard, pages, views and menu commands (dlgMain_keys.cpp) ----
+    void BuildKeys();
+    void ApplyKeysLanguage();
+    // The application-wide hook: sees every event of the application; true consumes it.
+    bool ApplicationEvents1Message(QObject* Receiver, QEvent* Event);
+    void HandleKeyDown(const QKeyEvent& Key, bool& Handled);
+    void HandleKeyUp(const QKeyEvent& Key, bool& Handled);
+    // Leaving the current page for NewIndex; a pending preview is applied, dropped or keeps the page.
+    void PageControl1Changing(int NewIndex, bool& AllowChange);
+    void PageControl1Change();
+    void SetToolShortcuts();
+    void ClearToolShortcuts();
+    // The hook; a member rather than a child, so it is gone before the window's bases are.
+    std::unique_ptr<QObject> ApplicationEvents1;
+    QListWidget* lstTool = nullptr; // pending operations of a panel preview, as decimal ids
+    QAction* MirelleHelp1 = nullptr;
+    QAction* mnuGotowebsite = nullptr;
+    QAction* mnuProperties = nullptr;
+    QAction* ColorSettings1 = nullptr;
+    bool FUneditedShown = false; // F4 held: the view shows the unedited photo
+    int FPageIndex = 0;          // the page whose state the window holds
+    // Internals of the key hook, the pages and the views.
+    bool FirstKeyDelivery(QObject* Receiver, QEvent* Event);
+    bool HandleKeyEvent(QObject* Receiver, QEvent* Event);
+    bool IsPageInput(const QObject* Receiver, int Type) const;
+    void ShowUneditedView(bool Show);
+    void StepBrushSizeByKey(bool Up);
+    void StepZoomByKey(bool Up);
+    void RunHandler(const char* Name);
+    void SetSelectionAside();
+    void SizeSecondView();
+    const QEvent* FLastKeyEvent = nullptr;
+    int FLastKeyType = 0;
+    QPointer<QObject> FLastKeyReceiver;
+    QImage FViewBeforeUnedited;
+    int FKindBeforeUnedited = 1;
+    bool FRevertingPage = false;
+    const QEvent* FPageInputEvent = nullptr; // the user's input being delivered to the page control
+public slots:
+    void MirelleHelp1Click();
+    void mnuGotowebsiteClick();
+    void mnuPropertiesClick();
+    void ColorSettings1Click();
+    void PageControl1Changed(int NewIndex);
+public:
 
     // ---- face warping panel and its view painter (dlgMain_warp.cpp) ----
     void BuildWarpPanel();

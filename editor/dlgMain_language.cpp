@@ -70,6 +70,7 @@ void TForm1::ApplyLanguage() {
     ApplyPanelsLanguage();
     ApplyHistoryLanguage();
     ApplyToolsLanguage();
+    ApplyKeysLanguage();
 }
 
 } // namespace tessel

@@ -1,0 +1,534 @@
+// The main window's keyboard: the application-wide key hook with the held modifier keys
+// and the hot keys; the switching of the side pages with their tool shortcuts; the one-
+// and two-view layouts; the small commands of the File and Help menus.
+#include "editor/dlgMain.h"
+
+#include "editor/CanvasOverlays.h"
+#include "editor/LanguageTexts.h"
+#include "engine/core.h"
+#include "imageio/myCMS.h"
+#include "imaging/common.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+
+#include <cmath>
+
+namespace tessel {
+
+namespace {
+
+constexpr int kPageRetouch = 0;
+constexpr int kPageColour = 1;
+constexpr int kPageEffects = 2;
+constexpr int kPageTools = 3;
+constexpr int kLineTool = 13;
+constexpr int kJapaneseIndex = 6;
+
+// The tool shortcuts that work while the tools page is shown: the action, its key and
+// the tool button it presses.
+struct TToolShortcut {
+    const char* Action;
+    QKeyCombination Key;
+    const char* Button;
+};
+constexpr TToolShortcut kToolShortcuts[] = {
+    {"actStamp", Qt::CTRL | Qt::Key_T, "btnStampx"},  {"actBrush", Qt::CTRL | Qt::Key_U, "btnBrushx"},
+    {"actDodge", Qt::CTRL | Qt::Key_G, "btnDodge"},   {"actFill", Qt::CTRL | Qt::Key_F, "btnFillSelect"},
+    {"actHBrush", Qt::CTRL | Qt::Key_H, "btnHBrush"}, {"actLevel", Qt::CTRL | Qt::Key_L, nullptr},
+    {"actReset", Qt::CTRL | Qt::Key_R, nullptr},      {"ActSatDesat", Qt::CTRL | Qt::Key_O, "btnSatDesat"},
+};
+
+// Tools whose brush size the "[" and "]" keys step, by the size control they use.
+bool UsesSelectionBrush(int Tool) {
+    return Tool == 0 || Tool == 1 || Tool == 50;
+}
+bool UsesPaintBrush(int Tool) {
+    static constexpr int kTools[] = {2, 3, 13, 15, 16, 17, 20, 23, 24, 25, 27, 29, 30, 35, 36, 40, 52};
+    return std::find(std::begin(kTools), std::end(kTools), Tool) != std::end(kTools);
+}
+bool UsesWarpBrush(int Tool) {
+    return (Tool >= 152 && Tool <= 157) || Tool == 160 || Tool == 163 || Tool == 164;
+}
+
+// An open panel of a page with the handlers of its OK and Cancel buttons.
+struct TPanelButtons {
+    QWidget* Panel;
+    const char* Ok;
+    const char* Cancel;
+};
+
+// Sees every event of the application and hands it to the main window.
+class TApplicationEvents : public QObject {
+public:
+    explicit TApplicationEvents(TForm1* Form) : FForm(Form) {
+        setObjectName("ApplicationEvents1");
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Receiver, QEvent* Event) override {
+        return FForm->ApplicationEvents1Message(Receiver, Event);
+    }
+
+private:
+    TForm1* FForm;
+};
+
+// The held-key flag a modifier key or the space bar keeps, or none.
+bool* HeldKeyFlag(TForm1& Form, int Key) {
+    switch (Key) {
+    case Qt::Key_Space:
+        return &Form.FSpaceDown;
+    case Qt::Key_Alt:
+        return &Form.FAltDown;
+    case Qt::Key_Control:
+        return &Form.FCtrlDown;
+    case Qt::Key_Shift:
+        return &Form.FShiftDown;
+    default:
+        return nullptr;
+    }
+}
+
+bool IsAncestor(const QObject* Ancestor, const QObject* Of) {
+    for (const QObject* O = Of ? Of->parent() : nullptr; O; O = O->parent())
+        if (O == Ancestor) return true;
+    return false;
+}
+
+} // namespace
+
+void TForm1::BuildKeys() {
+    ApplicationEvents1 = std::make_unique<TApplicationEvents>(this);
+
+    auto Command = [this](QMenu* Menu, QAction* Before, const char* Name, auto Slot) {
+        auto* A = new QAction(Name, this);
+        A->setObjectName(Name);
+        Menu->insertAction(Before, A);
+        connect(A, &QAction::triggered, this, Slot);
+        return A;
+    };
+    MirelleHelp1 = Command(Help1, About1, "MirelleHelp1", &TForm1::MirelleHelp1Click);
+    MirelleHelp1->setShortcut(Qt::Key_F1);
+    MirelleHelp1->setShortcutContext(Qt::ApplicationShortcut);
+    mnuGotowebsite = Command(Help1, About1, "mnuGotowebsite", &TForm1::mnuGotowebsiteClick);
+    // Their dialogs are not part of the program yet: the items stay out of sight until then.
+    mnuProperties = Command(File1, Quit1, "mnuProperties", &TForm1::mnuPropertiesClick);
+    mnuProperties->setVisible(false);
+    ColorSettings1 = Command(File1, Quit1, "ColorSettings1", &TForm1::ColorSettings1Click);
+    ColorSettings1->setVisible(false);
+
+    for (QToolButton* View : {ToolOneWindow, ToolTwoWindow})
+        View->setCheckable(true);
+    ToolOneWindow->setChecked(mnuOneWindow->isChecked());
+    ToolTwoWindow->setChecked(mnuTwoWindows->isChecked());
+
+    lstTool = findChild<QListWidget*>("lstTool");
+    if (!lstTool) {
+        lstTool = new QListWidget(this);
+        lstTool->setObjectName("lstTool");
+        lstTool->hide();
+    }
+
+    // Each tool shortcut presses its tool button; the keys are set while the tools page shows.
+    for (const TToolShortcut& Shortcut : kToolShortcuts) {
+        if (findChild<QAction*>(Shortcut.Action) || !Shortcut.Button) continue;
+        auto* A = new QAction(this);
+        A->setObjectName(Shortcut.Action);
+        addAction(A);
+        connect(A, &QAction::triggered, this, [this, Button = Shortcut.Button] {
+            if (auto* Tool = findChild<QToolButton*>(Button); Tool && Tool->isEnabled()) Tool->click();
+        });
+    }
+    ClearToolShortcuts();
+
+    FPageIndex = PageControl1->currentIndex();
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Changed);
+}
+
+void TForm1::ApplyKeysLanguage() {
+    auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
+    MirelleHelp1->setText(Text("Menu_Help_Help"));
+    mnuGotowebsite->setText(Text("Menu_Help_Website"));
+    mnuProperties->setText(Text("Menu_File_Properties"));
+    ColorSettings1->setText(Text("Menu_ColorSettings"));
+}
+
+// ---- the key hook ----
+
+bool TForm1::FirstKeyDelivery(QObject* Receiver, QEvent* Event) {
+    // A key event reaches the window system's window first, then the focus widget and its
+    // parents in turn; the hook takes it once, at the first of them.
+    const bool Propagated = Event == FLastKeyEvent && Event->type() == FLastKeyType && FLastKeyReceiver &&
+                            Receiver != FLastKeyReceiver &&
+                            (FLastKeyReceiver->isWindowType() || IsAncestor(Receiver, FLastKeyReceiver));
+    FLastKeyEvent = Event;
+    FLastKeyType = Event->type();
+    FLastKeyReceiver = Receiver;
+    return !Propagated;
+}
+
+bool TForm1::ApplicationEvents1Message(QObject* Receiver, QEvent* Event) {
+    const QEvent::Type Type = Event->type();
+    if (Type == QEvent::Resize && Receiver == Panel2->parentWidget() && Panel2->isVisible()) {
+        SizeSecondView();
+        return false;
+    }
+    if (Event == FPageInputEvent) return false; // delivered below
+    if ((Type == QEvent::KeyPress || Type == QEvent::KeyRelease) && HandleKeyEvent(Receiver, Event))
+        return true;
+    if (IsPageInput(Receiver, Type)) {
+        // The user's own page changes go through the leaving and entering steps: the input is
+        // delivered here, so the page control's change is known to come from it.
+        FPageInputEvent = Event;
+        QApplication::sendEvent(Receiver, Event);
+        FPageInputEvent = nullptr;
+        return true;
+    }
+    return false;
+}
+
+bool TForm1::IsPageInput(const QObject* Receiver, int Type) const {
+    if (Receiver == PageControl1->tabBar())
+        return Type == QEvent::MouseButtonPress || Type == QEvent::Wheel || Type == QEvent::KeyPress;
+    return Receiver == PageControl1 && Type == QEvent::KeyPress;
+}
+
+bool TForm1::HandleKeyEvent(QObject* Receiver, QEvent* Event) {
+    if (!FirstKeyDelivery(Receiver, Event)) return false;
+    const auto& Key = static_cast<const QKeyEvent&>(*Event);
+    const bool Mine = QApplication::activeWindow() == this && isEnabled() && !FCommandBusy;
+    bool Handled = false;
+    if (Event->type() == QEvent::KeyRelease) {
+        // Released keys count whichever window has the focus, so a modifier is never left held;
+        // the key itself still reaches that window.
+        if (Key.isAutoRepeat()) return false;
+        HandleKeyUp(Key, Handled);
+        return Mine && Handled;
+    }
+    if (!Mine) return false;
+    HandleKeyDown(Key, Handled);
+    return Handled;
+}
+
+void TForm1::HandleKeyDown(const QKeyEvent& Key, bool& Handled) {
+    if (!FDocument) return;
+    Handled = true;
+    const bool Ctrl = Key.modifiers().testFlag(Qt::ControlModifier);
+    if (bool* Held = HeldKeyFlag(*this, Key.key())) {
+        *Held = true;
+        UpdateCurrentTool();
+        return;
+    }
+    switch (Key.key()) {
+    case Qt::Key_F4:
+        if (!FUneditedShown) ShowUneditedView(true);
+        return; // the tool stays as it is
+    case Qt::Key_F5:
+        SetTwoWindows(!Panel2->isVisible());
+        break;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        if (!Ctrl) {
+            Handled = false;
+            return;
+        }
+        StepZoomByKey(Key.key() != Qt::Key_Minus);
+        break;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BracketRight:
+        StepBrushSizeByKey(Key.key() == Qt::Key_BracketRight);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter the window does nothing with goes on to the control that has the focus.
+        if (cmbZoom && cmbZoom->hasFocus())
+            cmbZoomExit();
+        else
+            Handled = false;
+        break;
+    case Qt::Key_Escape:
+        if (btnIron && btnIron->isChecked()) {
+            RzLine2->hide();
+            RzLine2->setGeometry(0, 0, 0, 0);
+            FSlimGuideStarted = false;
+            FSlimGuideSet = false;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (FCurrentTool != kLineTool) {
+            Handled = false;
+            return;
+        }
+        FLineStarted = false;
+        RzLine1->hide();
+        break;
+    default:
+        Handled = false;
+        return;
+    }
+    UpdateCurrentTool();
+}
+
+void TForm1::HandleKeyUp(const QKeyEvent& Key, bool& Handled) {
+    Handled = true;
+    if (bool* Held = HeldKeyFlag(*this, Key.key())) {
+        *Held = false;
+        UpdateCurrentTool();
+    } else if (Key.key() == Qt::Key_F4) {
+        if (FUneditedShown) ShowUneditedView(false);
+    } else {
+        Handled = false;
+    }
+}
+
+// F4 held shows the unedited photo; released, the working view comes back as it was.
+void TForm1::ShowUneditedView(bool Show) {
+    FUneditedShown = Show;
+    if (WarpViewShown()) {
+        FShowWarped = !Show;
+        PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Image1->rect(), FViewOffset);
+        return;
+    }
+    if (!FDocument) return;
+    if (Show) {
+        FViewBeforeUnedited = Image1->Bitmap().copy();
+        FKindBeforeUnedited = FDocument->FDisplayKind;
+        FDocument->FDisplayKind = osTmpOrig;
+        RedrawView(false);
+        return;
+    }
+    FDocument->FDisplayKind = FKindBeforeUnedited;
+    // The kept picture fits only a view of the same size; a resized view is painted anew.
+    if (FViewBeforeUnedited.size() == Image1->Bitmap().size()) {
+        Image1->Bitmap() = FViewBeforeUnedited;
+        Image1->Invalidate();
+    } else {
+        RedrawView(false);
+    }
+    FViewBeforeUnedited = QImage();
+}
+
+void TForm1::StepBrushSizeByKey(bool Up) {
+    if (UsesSelectionBrush(FCurrentTool)) {
+        trbSelBrushSize->setValue(StepBrushSize(edtSelBrushSize->value(), Up));
+    } else if (UsesPaintBrush(FCurrentTool)) {
+        trbBrushSize->setValue(StepBrushSize(edtBrushSize->value(), Up));
+    } else if (UsesWarpBrush(FCurrentTool)) {
+        bool Ok = false;
+        const int Size = edtBrushSize_iwarp->text().trimmed().toInt(&Ok);
+        trbBrushSize_iwarp->setValue(StepWarpBrushSize(Ok ? Size : trbBrushSize_iwarp->value(), Up));
+    }
+}
+
+void TForm1::StepZoomByKey(bool Up) {
+    if (FPreviewActive) {
+        // The zoom timer applies the step; the pause keeps auto-repeated keys from piling up.
+        StepZoomDeferred(Up);
+        QThread::msleep(100);
+        return;
+    }
+    const QPoint Centre = DocumentPointAtViewCentre();
+    const int Zoom = StepZoomPercent(FZoom, Up);
+    SetZoom(Zoom, static_cast<int>(std::nearbyint(Zoom * double(Centre.x()) / 100)),
+            static_cast<int>(std::nearbyint(Zoom * double(Centre.y()) / 100)));
+    RefreshActivePreview(false);
+}
+
+// ---- pages ----
+
+void TForm1::PageControl1Changed(int NewIndex) {
+    if (FRevertingPage || NewIndex == FPageIndex) return;
+    if (!FPageInputEvent) {
+        // A page shown by the program itself: only the tool shortcuts follow it.
+        FPageIndex = NewIndex;
+        if (NewIndex == kPageTools)
+            SetToolShortcuts();
+        else
+            ClearToolShortcuts();
+        return;
+    }
+    bool Allow = true;
+    PageControl1Changing(NewIndex, Allow);
+    if (!Allow) {
+        FRevertingPage = true;
+        PageControl1->setCurrentIndex(FPageIndex);
+        FRevertingPage = false;
+        return;
+    }
+    FPageIndex = NewIndex;
+    PageControl1Change();
+}
+
+// The open panel of the page being left, with its OK and Cancel handlers.
+static std::optional<TPanelButtons> OpenPanelOf(const TForm1& Form, int Page) {
+    // The page being left is already out of sight: a panel counts as open when it was shown on it.
+    auto Visible = [](QWidget* Panel) { return Panel && !Panel->isHidden(); };
+    switch (Page) {
+    case kPageRetouch:
+        return TPanelButtons{nullptr, "btnRetouchOKClick", "btnCancel_RetouchClick"};
+    case kPageColour:
+        if (Visible(Form.PanelLevels))
+            return TPanelButtons{Form.PanelLevels, "btnOKLevelsClick", "btnCancelLevelsClick"};
+        if (Visible(Form.PanelAdjustColor))
+            return TPanelButtons{Form.PanelAdjustColor, "btnOkAdjustColorClick", "btnCancelLevelsClick"};
+        return TPanelButtons{nullptr, nullptr, "btnCancelLevelsClick"};
+    case kPageEffects:
+        for (const TPanelButtons& P :
+             {TPanelButtons{Form.PanelUnsharp, "btnOkUnsharpClick", "btnCancelEffect1Click"},
+              TPanelButtons{Form.PanelSoftBlur, "btnOkSoftClick", "btnCancelEffect3Click"},
+              TPanelButtons{Form.PanelDust, "btnOkDustClick", "btnCancelEffect2Click"},
+              TPanelButtons{Form.PanelRedeye, "btnRedeyeOKClick", "btnRedEyeCloseClick"},
+              TPanelButtons{Form.PanelSepia, "btnOK_SepiaClick", "btnCancelLevelsClick"},
+              TPanelButtons{Form.PanelShadowH, "btnOK_ShadowHClick", "btnCancelLevelsClick"},
+              TPanelButtons{Form.PanelIwarp, "btnOK_iwarpClick", "btnCancel_iwarpClick"}})
+            if (Visible(P.Panel)) return P;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void TForm1::RunHandler(const char* Name) {
+    // Handlers of panels that are not part of the program yet are simply absent.
+    if (Name && metaObject()->indexOfSlot(QByteArray(Name) + "()") >= 0)
+        QMetaObject::invokeMethod(this, Name, Qt::DirectConnection);
+}
+
+void TForm1::PageControl1Changing(int NewIndex, bool& AllowChange) {
+    AllowChange = true;
+    if (lstTool->count() > 0 && FPreviewActive) {
+        const auto Answer = QMessageBox::question(
+            this, windowTitle(), QString::fromStdString(GetLanguageText("apply_change_y_nORc_dlg")),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        const auto Panel = OpenPanelOf(*this, FPageIndex);
+        if (Answer == QMessageBox::Yes) {
+            ToolRotateCW->setEnabled(true);
+            ToolRotateCCW->setEnabled(true);
+            if (Panel) RunHandler(Panel->Ok);
+            FPreviewActive = false;
+        } else if (Answer == QMessageBox::No) {
+            if (Panel) RunHandler(Panel->Cancel);
+        } else {
+            AllowChange = false;
+            return;
+        }
+    }
+    if (FDocument) {
+        if (NewIndex == kPageRetouch) {
+            ClearToolShortcuts();
+            FDocument->RestoreSelection();
+            SetSelectMode(false);
+        } else {
+            if (NewIndex == kPageTools)
+                SetToolShortcuts();
+            else
+                ClearToolShortcuts();
+            SetSelectionAside();
+        }
+        FDocument->CommitOutputToOriginal();
+        FDocument->FDisplayKind = osOrig;
+        RedrawView(false);
+    }
+    if (FCurrentTool == 0 || FCurrentTool == 1) SetSelectMode(false);
+}
+
+// The selection of the retouch page is kept while another page works without one.
+void TForm1::SetSelectionAside() {
+    if (FPageIndex == kPageRetouch) FDocument->SaveSelection();
+    ApplyToolAt(10, 0, 0);
+}
+
+void TForm1::PageControl1Change() {
+    lstTool->clear();
+    if (FDocument) actHandExecute();
+    switch (PageControl1->currentIndex()) {
+    case kPageRetouch:
+    case kPageTools:
+        EnableHistoryAndFileCommands(true);
+        break;
+    case kPageColour:
+        ShowColorPanel(0);
+        break;
+    case kPageEffects:
+        ShowEffectPanel(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::SetToolShortcuts() {
+    for (const TToolShortcut& Shortcut : kToolShortcuts)
+        if (auto* A = findChild<QAction*>(Shortcut.Action)) A->setShortcut(Shortcut.Key);
+}
+
+void TForm1::ClearToolShortcuts() {
+    for (const TToolShortcut& Shortcut : kToolShortcuts)
+        if (auto* A = findChild<QAction*>(Shortcut.Action)) A->setShortcut(QKeySequence());
+}
+
+// ---- one or two views ----
+
+void TForm1::SizeSecondView() {
+    Panel2->setFixedWidth(
+        std::max(0, static_cast<int>(std::nearbyint(Panel2->parentWidget()->width() / 2.0)) - 120));
+}
+
+void TForm1::SetTwoWindows(bool Two) {
+    SizeSecondView();
+    mnuOneWindow->setChecked(!Two);
+    mnuTwoWindows->setChecked(Two);
+    ToolOneWindow->setChecked(!Two);
+    ToolTwoWindow->setChecked(Two);
+    Panel2->setVisible(Two);
+    if (!FDocument) return;
+    ScrollShownViewTo(FViewOffset);
+    UpdateCurrentTool();
+    RedrawOriginalView();
+    if (!Two) RefreshActivePreview(true);
+}
+
+// ---- menu commands ----
+
+void TForm1::MirelleHelp1Click() {
+    const char* File = LanguageIndex == kJapaneseIndex ? "help/helpjp.html" : "help/help.html";
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ProgramFolderPath + File)));
+}
+
+void TForm1::mnuGotowebsiteClick() {
+    // The address comes from a language file the user may edit: only a web address is opened.
+    const QUrl Site(QString::fromStdString(GetLanguageText("website")).trimmed(), QUrl::StrictMode);
+    if (Site.isValid() && (Site.scheme() == "https" || Site.scheme() == "http") && !Site.host().isEmpty())
+        QDesktopServices::openUrl(Site);
+}
+
+void TForm1::mnuPropertiesClick() {
+    // The preferences dialog and its history limit arrive with the preferences window.
+}
+
+void TForm1::ColorSettings1Click() {
+    if (GlobalCMS->ShowSettingsDialog(true) && FDocument) RedrawView(false);
+}
+
+} // namespace tessel
