@@ -194,7 +194,7 @@ public:
     QWidget* PanelColorLevels = nullptr;
     QWidget* PanelLevels = nullptr;
     QWidget* PanelAdjustColor = nullptr;
-    QWidget* RzLine2 = nullptr; // the slim guide line over the view
+    TGuideLine* RzLine2 = nullptr; // the slim guide line over the view
     QSlider* trbRadiusSoft = nullptr;
     QSlider* trbOpacitySoft = nullptr;
     QDoubleSpinBox* edtRadiusSoft = nullptr;

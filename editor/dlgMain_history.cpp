@@ -250,6 +250,7 @@ void TForm1::btnResetHistoryClick() {
 void TForm1::ReturnToStep1() {
     SetDocumentStep(1);
     FDocument->SetStep(1);
+    ApplyZoomText();
     ApplyBrushSettings();
     SetSelectMode(false);
 }

@@ -1,4 +1,5 @@
 // The effect and colour panels of the side pages, and the commands they enable and disable.
+#include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
 
 #include <QAction>
@@ -175,10 +176,8 @@ void TForm1::BuildEffectPanels() {
     AddToPage(PageControl1, kPageTools, grpEBAdding);
 
     // The slim guide line lies over the view; the face-warping tools place and show it.
-    RzLine2 = new QWidget(pnImage);
+    RzLine2 = new TGuideLine(pnImage);
     RzLine2->setObjectName("RzLine2");
-    RzLine2->setAttribute(Qt::WA_TransparentForMouseEvents);
-    RzLine2->hide();
 }
 
 void TForm1::ApplyPanelsLanguage() {
