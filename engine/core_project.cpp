@@ -190,9 +190,68 @@ ImageBuffer mergedPicture(const ImageBuffer& Output, int Left, int Top, int W, i
     return merged;
 }
 
+// The layered PSD of a document: its layers' pixels and the encoded file's pieces, which
+// point into them.
+struct TEncodedLayers {
+    PsdDocument Psd;
+    PsdPieces Pieces;
+    TPixelArray HardCells; // the selection's hard mask as 255 and 0
+};
+
+bool planeFits(const TChannel* Plane, int W, int H) {
+    return !Plane || (Plane->Width() == W && Plane->Height() == H);
+}
+
+// A column-major plane seen by the PSD writer.
+PsdPlaneView viewOf(const TChannel& Plane) {
+    return {Plane.Pixels().data(), size_t(Plane.Height()), 1};
+}
+
+// The layer's planes as views, written without an interleaved copy; its interleaved
+// pixels when a plane does not have the layer's size.
+void describeLayer(const TDABLayer& Layer, PsdLayer& Out) {
+    const int w = Layer.W, h = Layer.H;
+    if (w <= 0 || h <= 0 || !planeFits(&Layer.R, w, h) || !planeFits(&Layer.G, w, h) ||
+        !planeFits(&Layer.B, w, h) || !planeFits(Layer.Alpha.get(), w, h)) {
+        Layer.SaveToIEBitmap(Out.pixels);
+        return;
+    }
+    Out.viewWidth = w;
+    Out.viewHeight = h;
+    Out.red = viewOf(Layer.R);
+    Out.green = viewOf(Layer.G);
+    Out.blue = viewOf(Layer.B);
+    if (Layer.Alpha) Out.alpha = viewOf(*Layer.Alpha);
+}
+
+// The selection as red = mask, green = 255 on hard cells, blue = 0, as views where the
+// planes have the selection's size.
+void describeSelection(const TDABSelect& Selection, PsdLayer& Out, TPixelArray& HardCells) {
+    static constexpr uint8_t kZero = 0;
+    const int w = Selection.W, h = Selection.H;
+    if (w <= 0 || h <= 0 || !planeFits(&Selection.Mask, w, h) ||
+        (Selection.HasHardMask() && (Selection.HardMask.width() != w || Selection.HardMask.height() != h))) {
+        Selection.SaveToIEBitmap(Out.pixels);
+        return;
+    }
+    Out.viewWidth = w;
+    Out.viewHeight = h;
+    Out.red = viewOf(Selection.Mask);
+    Out.blue = {&kZero, 0, 0};
+    Out.green = Out.blue;
+    if (Selection.HasHardMask()) {
+        HardCells.reset(w, h);
+        const bool* cells = Selection.HardMask.data();
+        uint8_t* bytes = HardCells.data();
+        for (size_t i = 0; i < HardCells.size(); ++i)
+            bytes[i] = cells[i] ? 255 : 0;
+        Out.green = {HardCells.data(), size_t(h), 1};
+    }
+}
+
 // The layers, the selection and the merged output as a layered PSD.
-std::vector<uint8_t> encodeProjectLayers(const TMyFilter& D) {
-    PsdDocument psd;
+void encodeProjectLayers(const TMyFilter& D, TEncodedLayers& Out) {
+    PsdDocument& psd = Out.Psd;
     psd.width = D.FWidth;
     psd.height = D.FHeight;
     if (D.FDpi > 0 && D.FDpi <= UINT16_MAX) {
@@ -206,17 +265,24 @@ std::vector<uint8_t> encodeProjectLayers(const TMyFilter& D) {
         out.name = name;
         out.left = layer->Left;
         out.top = layer->Top;
-        layer->SaveToIEBitmap(out.pixels);
+        describeLayer(*layer, out);
     }
-    const PsdLayer& output = psd.layers.back();
-    psd.merged = mergedPicture(output.pixels, output.left, output.top, D.FWidth, D.FHeight);
+    // An output covering the photo is the merged picture itself.
+    const TDABLayer& output = *D.FOutput;
+    if (output.Left == 0 && output.Top == 0 && output.W == D.FWidth && output.H == D.FHeight) {
+        psd.mergedLayer = int(psd.layers.size()) - 1;
+    } else {
+        ImageBuffer pixels;
+        output.SaveToIEBitmap(pixels);
+        psd.merged = mergedPicture(pixels, output.Left, output.Top, D.FWidth, D.FHeight);
+    }
     PsdLayer& selection = psd.layers.emplace_back();
     selection.name = SelectionLayerName(D.FSelection->HasHardMask(), D.FSelection->FeatherWidth);
     selection.left = D.FSelection->Left;
     selection.top = D.FSelection->Top;
-    D.FSelection->SaveToIEBitmap(selection.pixels);
+    describeSelection(*D.FSelection, selection, Out.HardCells);
     try {
-        return encodePsd(psd);
+        Out.Pieces = encodePsdPieces(psd);
     } catch (const ImageFileError& e) {
         throw TDocumentError(std::string("The project's layers cannot be written: ") + e.what());
     }
@@ -385,16 +451,22 @@ void TMyFilter::WriteStepMask(std::vector<uint8_t>& Stream) const {
 std::vector<uint8_t> TMyFilter::SaveToBytes() const {
     std::vector<uint8_t> bytes;
     WriteProjectHeader(bytes);
-    const std::vector<uint8_t> image = encodeProjectLayers(*this);
-    bytes.insert(bytes.end(), image.begin(), image.end());
+    TEncodedLayers image;
+    encodeProjectLayers(*this, image);
+    bytes.reserve(bytes.size() + size_t(image.Pieces.size()));
+    for (const std::span<const uint8_t>& piece : image.Pieces.pieces)
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
     return bytes;
 }
 
 bool TMyFilter::SaveToFile(const std::filesystem::path& FileName) const {
     std::vector<uint8_t> header;
     WriteProjectHeader(header);
-    const std::vector<uint8_t> image = encodeProjectLayers(*this);
-    const std::span<const uint8_t> pieces[] = {header, image};
+    TEncodedLayers image;
+    encodeProjectLayers(*this, image);
+    // The pieces go to the file one after another, never joined in memory.
+    std::vector<std::span<const uint8_t>> pieces{header};
+    pieces.insert(pieces.end(), image.Pieces.pieces.begin(), image.Pieces.pieces.end());
     writeFileAtomically(FileName, pieces);
     return true;
 }
@@ -462,7 +534,8 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateFromBytes(std::span<const uint8_t> B
     // ---- the layers ----
     PsdDocument psd;
     try {
-        psd = decodePsd(Bytes.data() + position, Bytes.size() - position, true);
+        // The merged picture is the output again: only checked, never decoded.
+        psd = decodePsd(Bytes.data() + position, Bytes.size() - position, true, false);
     } catch (const ImageFileError& e) {
         throw TDocumentError(std::string("The project's layers cannot be read: ") + e.what());
     }
@@ -556,7 +629,7 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateFromBytes(std::span<const uint8_t> B
 
 std::unique_ptr<TMyFilter> TMyFilter::CreateFromFile(const std::filesystem::path& FileName) {
     try {
-        return CreateFromBytes(readFileBytes(FileName));
+        return CreateFromBytes(readFileBytes<LargeBytes>(FileName));
     } catch (const std::exception& e) {
         reporter().showMessage(std::string(e.what()) + "\n" + ReadLangText("Msg_LoadFailed_text"));
         return nullptr;

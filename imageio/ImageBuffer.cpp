@@ -19,7 +19,10 @@ void ImageBuffer::resize(int width, int height) {
     if (!imageSizeAllowed(width, height)) throw std::length_error("Image too large");
     width_ = width;
     height_ = height;
-    pixels_.assign(size_t(width) * size_t(height) * 3, 0);
+    // Fresh storage comes zeroed from allocateLarge: no pass over the bytes here.
+    decltype(pixels_) fresh;
+    fresh.resize(size_t(width) * size_t(height) * 3);
+    pixels_.swap(fresh);
     alpha_.clear();
 }
 

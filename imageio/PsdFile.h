@@ -8,10 +8,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace tessel {
+
+// A plane of 8-bit samples held by the caller: sample (x, y) is first[x × xStep + y × yStep].
+struct PsdPlaneView {
+    const uint8_t* first = nullptr;
+    size_t xStep = 0;
+    size_t yStep = 0;
+};
 
 // One layer: its name (UTF-8), its position on the canvas and its pixels
 // (B,G,R with an alpha plane when the layer has transparency). A layer of
@@ -22,6 +30,13 @@ struct PsdLayer {
     int left = 0;
     int top = 0;
     ImageBuffer pixels;
+
+    // For writing without an interleaved copy: when viewWidth and viewHeight are set, the
+    // layer's pixels are the red, green and blue planes and, when its `first` is set, the
+    // transparency plane of views; `pixels` is then not used.
+    int viewWidth = 0;
+    int viewHeight = 0;
+    PsdPlaneView red{}, green{}, blue{}, alpha{};
 };
 
 // The ResolutionInfo resource as stored: resolutions are 16.16 fixed point
@@ -55,6 +70,9 @@ struct PsdDocument {
     std::optional<PsdResolution> resolution;
     std::vector<PsdLayer> layers; // file order: index 0 is the bottom layer
     ImageBuffer merged;           // the whole picture, as flattened by the writer of the file
+    // For writing: when it names a layer, that layer covers the canvas from (0, 0) and its
+    // colour is the merged picture, stored without a copy; `merged` is then not used.
+    int mergedLayer = -1;
 
     // Filled by the reader. Errors name parts of the file that could not be used (a
     // corrupt layer section leaves no layers, a layer that cannot be composed has no
@@ -78,10 +96,29 @@ inline constexpr const char* kPsdNoMaskInfo = "PSD: Stern warning - no mask info
 // canvas' channel layout).
 std::vector<uint8_t> encodePsd(const PsdDocument& document);
 
+// Bytes of an encoded file, not cleared before they are written.
+using PsdBuffer = std::vector<uint8_t, LargeAllocator<uint8_t>>;
+
+// The encoded file as pieces to be written one after another. Pieces point into
+// `storage` and into the pixels of the document, which must outlive them unchanged.
+struct PsdPieces {
+    std::vector<PsdBuffer> storage;
+    std::vector<std::span<const uint8_t>> pieces;
+
+    void add(PsdBuffer bytes);
+    void add(std::span<const uint8_t> bytes);
+    uint64_t size() const;
+};
+// encodePsd without joining the pieces into one block of memory.
+PsdPieces encodePsdPieces(const PsdDocument& document);
+
 // Reads a document. Throws ImageFileError when the header, the section lengths or the
 // merged picture are unusable; problems inside the layer section are reported in
-// `errors` instead. `withLayers` false skips the layer section (only the merged picture).
-PsdDocument decodePsd(const uint8_t* data, size_t size, bool withLayers = true);
+// `errors` instead. `withLayers` false skips the layer section (only the merged picture);
+// `withMerged` false leaves `merged` empty, its data only checked to be whole (its
+// compression and row lengths against the bytes there), for callers that need the layers
+// only. Layer channels are decoded in parallel.
+PsdDocument decodePsd(const uint8_t* data, size_t size, bool withLayers = true, bool withMerged = true);
 
 ImageInfo probePsd(const uint8_t* data, size_t size);
 

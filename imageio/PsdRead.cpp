@@ -11,6 +11,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+
+#include "platform/Parallel.h"
 
 namespace tessel {
 
@@ -154,17 +157,23 @@ void undoPrediction(uint8_t* data, size_t rows, size_t width, int bytesPerSample
     }
 }
 
+// Decoded samples; sized once, so their storage is not cleared before it is written.
+using Samples = std::vector<uint8_t, LargeAllocator<uint8_t>>;
+
 // The first `rows` rows of `width` samples of a block of image data (after its compression
 // word), as 8-bit samples. A PackBits block lists `tableRows` row lengths before its rows.
-std::vector<uint8_t> decodeRows(Cursor block, uint16_t compression, size_t width, size_t rows,
-                                size_t tableRows, int bytesPerSample) {
+// With `checkOnly` the block's lengths are checked against its bytes and nothing is decoded.
+Samples decodeRows(Cursor block, uint16_t compression, size_t width, size_t rows, size_t tableRows,
+                   int bytesPerSample, bool checkOnly = false) {
     const size_t rowBytes = width * size_t(bytesPerSample);
     const uint64_t total = uint64_t(rowBytes) * rows;
-    std::vector<uint8_t> out;
+    Samples out;
     switch (compression) {
     case 0: {
         const uint8_t* src = block.take(total);
-        out.assign(src, src + total);
+        if (checkOnly) break;
+        out.resize(total);
+        std::memcpy(out.data(), src, total);
         break;
     }
     case 1: {
@@ -174,6 +183,7 @@ std::vector<uint8_t> decodeRows(Cursor block, uint16_t compression, size_t width
             stored += loadU16(table + 2 * r, true);
         if (stored > block.remaining()) fail(kTruncated);
         if (total > (stored + rows) * kPackBitsRatio) fail("Cannot load image. Corrupt PackBits data.");
+        if (checkOnly) break;
         out.resize(total);
         for (size_t r = 0; r < rows; ++r) {
             const uint16_t length = loadU16(table + 2 * r, true);
@@ -185,6 +195,7 @@ std::vector<uint8_t> decodeRows(Cursor block, uint16_t compression, size_t width
     case 3: {
         if (total > uint64_t(block.remaining()) * kDeflateRatio + 1024)
             fail("Cannot load image. Corrupt ZIP data in the PSD file.");
+        if (checkOnly) break;
         out.resize(total);
         const size_t stored = block.remaining();
         inflateInto(block.take(stored), stored, out.data(), out.size());
@@ -314,30 +325,47 @@ const StoredChannel* channelById(const LayerRecord& rec, int id) {
     return nullptr;
 }
 
-std::vector<uint8_t> decodeChannel(const StoredChannel& ch, size_t width, size_t height, int bytesPerSample) {
+Samples decodeChannel(const StoredChannel& ch, size_t width, size_t height, int bytesPerSample) {
     Cursor data = ch.data;
     const uint16_t compression = data.u16();
     return decodeRows(data, compression, width, height, height, bytesPerSample);
 }
 
-// Builds the layer's pixels from its channels, picked by ID; returns the error message
-// when the layer cannot be composed.
-const char* composeLayer(LayerRecord& rec, const Header& h) {
-    if (rec.width == 0 || rec.height == 0) return nullptr;
-    const bool grey = h.mode == PsdColourMode::Grey || h.mode == PsdColourMode::Duotone;
-    if (h.mode == PsdColourMode::Cmyk) return nullptr; // no picture for CMYK layers
-    if (!grey && h.mode != PsdColourMode::Rgb) return kPsdUnsupportedMode;
-    const int colourIds = grey ? 1 : 3;
-    const StoredChannel* colour[3] = {};
-    for (int c = 0; c < colourIds; ++c)
-        if (!(colour[c] = channelById(rec, c))) return grey ? kPsdNoGreyChannels : kPsdNoRgbaChannels;
-    const StoredChannel* alpha = channelById(rec, -1);
+// The channels a layer's pixels are built from, picked by ID: red, green, blue (one grey
+// channel for grey documents) and the transparency when there is one.
+struct LayerChannels {
+    const char* error = nullptr; // why the layer cannot be composed
+    bool grey = false;
+    std::vector<const StoredChannel*> colour;
+    const StoredChannel* alpha = nullptr;
+};
 
+LayerChannels channelsOf(const LayerRecord& rec, const Header& h) {
+    LayerChannels out;
+    if (rec.width == 0 || rec.height == 0) return out;
+    out.grey = h.mode == PsdColourMode::Grey || h.mode == PsdColourMode::Duotone;
+    if (h.mode == PsdColourMode::Cmyk) return out; // no picture for CMYK layers
+    if (!out.grey && h.mode != PsdColourMode::Rgb) {
+        out.error = kPsdUnsupportedMode;
+        return out;
+    }
+    for (int c = 0; c < (out.grey ? 1 : 3); ++c) {
+        const StoredChannel* channel = channelById(rec, c);
+        if (!channel) {
+            out.error = out.grey ? kPsdNoGreyChannels : kPsdNoRgbaChannels;
+            out.colour.clear();
+            return out;
+        }
+        out.colour.push_back(channel);
+    }
+    out.alpha = channelById(rec, -1);
+    return out;
+}
+
+// The layer's pixels from its decoded colour planes and transparency (empty when none).
+void composeLayer(LayerRecord& rec, bool grey, const std::vector<Samples>& planes, const Samples& alpha) {
     const size_t w = size_t(rec.width);
     const size_t hgt = size_t(rec.height);
-    std::vector<uint8_t> planes[3];
-    for (int c = 0; c < colourIds; ++c)
-        planes[c] = decodeChannel(*colour[c], w, hgt, h.bytesPerSample);
     ImageBuffer& image = rec.layer.pixels;
     image.resize(int(w), int(hgt));
     const uint8_t* r = planes[0].data();
@@ -349,12 +377,56 @@ const char* composeLayer(LayerRecord& rec, const Header& h) {
         dst[1] = g[i];
         dst[2] = r[i];
     }
-    if (alpha) {
-        const std::vector<uint8_t> a = decodeChannel(*alpha, w, hgt, h.bytesPerSample);
+    if (!alpha.empty()) {
         image.allocateAlpha();
-        std::memcpy(image.alphaRow(0), a.data(), a.size());
+        std::memcpy(image.alphaRow(0), alpha.data(), alpha.size());
     }
-    return nullptr;
+}
+
+// Decodes every layer's channels in parallel, then builds the layers in file order. The
+// outcome is the same as decoding one channel after another: a layer that cannot be
+// composed adds its error, and the first channel that fails to decode, in file order,
+// throws its error.
+void composeLayers(std::vector<LayerRecord>& records, const Header& h, PsdDocument& doc) {
+    struct Job {
+        size_t record;
+        const StoredChannel* channel;
+        bool alpha;
+        Samples samples;
+        std::exception_ptr error;
+    };
+    std::vector<LayerChannels> picked;
+    std::vector<Job> jobs;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const LayerChannels& channels = picked.emplace_back(channelsOf(records[i], h));
+        for (const StoredChannel* channel : channels.colour)
+            jobs.push_back({i, channel, false, {}, nullptr});
+        if (!channels.colour.empty() && channels.alpha)
+            jobs.push_back({i, channels.alpha, true, {}, nullptr});
+    }
+    parallelFor(jobs.size(), [&](size_t j) {
+        Job& job = jobs[j];
+        const LayerRecord& rec = records[job.record];
+        try {
+            job.samples =
+                decodeChannel(*job.channel, size_t(rec.width), size_t(rec.height), h.bytesPerSample);
+        } catch (...) {
+            job.error = std::current_exception();
+        }
+    });
+    size_t next = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const LayerChannels& channels = picked[i];
+        if (channels.error) doc.errors.push_back(channels.error);
+        std::vector<Samples> planes;
+        Samples alpha;
+        for (; next < jobs.size() && jobs[next].record == i; ++next) {
+            if (jobs[next].error) std::rethrow_exception(jobs[next].error);
+            (jobs[next].alpha ? alpha : planes.emplace_back()) = std::move(jobs[next].samples);
+        }
+        if (!planes.empty()) composeLayer(records[i], channels.grey, planes, alpha);
+        doc.layers.push_back(std::move(records[i].layer));
+    }
 }
 
 void readLayerSection(Cursor section, const Header& h, PsdDocument& doc) {
@@ -370,10 +442,7 @@ void readLayerSection(Cursor section, const Header& h, PsdDocument& doc) {
     for (LayerRecord& rec : records)
         for (StoredChannel& ch : rec.channels)
             ch.data = info.sub(ch.length);
-    for (LayerRecord& rec : records) {
-        if (const char* error = composeLayer(rec, h)) doc.errors.push_back(error);
-        doc.layers.push_back(std::move(rec.layer));
-    }
+    composeLayers(records, h, doc);
 }
 
 void readImageResources(Cursor section, PsdDocument& doc) {
@@ -413,8 +482,10 @@ double dotsPerInch(uint32_t fixed, uint16_t unit) {
     return unit == 2 ? perUnit * 2.54 : perUnit;
 }
 
-// The merged picture: planar channels one after another in one block of image data.
-void readMergedImage(Cursor in, const Header& h, const std::vector<uint8_t>& palette, PsdDocument& doc) {
+// The merged picture: planar channels one after another in one block of image data. With
+// `checkOnly` the block is checked to be whole and not decoded.
+void readMergedImage(Cursor in, const Header& h, const std::vector<uint8_t>& palette, PsdDocument& doc,
+                     bool checkOnly) {
     const bool grey = h.mode == PsdColourMode::Grey || h.mode == PsdColourMode::Duotone;
     int needed = 0;
     if (grey || h.mode == PsdColourMode::Indexed)
@@ -430,8 +501,9 @@ void readMergedImage(Cursor in, const Header& h, const std::vector<uint8_t>& pal
     const uint16_t compression = in.u16();
     const size_t w = size_t(h.width);
     const size_t rows = size_t(h.height);
-    const std::vector<uint8_t> samples =
-        decodeRows(in, compression, w, rows * size_t(needed), rows * size_t(h.channels), h.bytesPerSample);
+    const Samples samples = decodeRows(in, compression, w, rows * size_t(needed), rows * size_t(h.channels),
+                                       h.bytesPerSample, checkOnly);
+    if (checkOnly) return;
     const size_t n = w * rows;
     const uint8_t* p[4] = {};
     for (int c = 0; c < needed; ++c)
@@ -481,7 +553,7 @@ ImageInfo probePsd(const uint8_t* data, size_t size) {
     return info;
 }
 
-PsdDocument decodePsd(const uint8_t* data, size_t size, bool withLayers) {
+PsdDocument decodePsd(const uint8_t* data, size_t size, bool withLayers, bool withMerged) {
     Cursor in(data, size);
     const Header h = readHeader(in);
     PsdDocument doc;
@@ -502,7 +574,7 @@ PsdDocument decodePsd(const uint8_t* data, size_t size, bool withLayers) {
             doc.errors.push_back(e.what());
         }
     }
-    readMergedImage(in, h, palette, doc);
+    readMergedImage(in, h, palette, doc, !withMerged);
     return doc;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/Channel.h"
+#include "imaging/Channel_resample.h"
 
 namespace tessel::detail {
 
@@ -39,41 +40,35 @@ struct TInterleaved {
     size_t RowStride = 0;
 };
 
-// Writes plane c into byte c of every pixel (a null plane leaves its byte alone),
-// transposing one plane at a time through a row-major scratch buffer.
+// Writes plane c into byte c of every pixel (a null plane leaves its byte alone; pixels a
+// plane does not reach get 0), in square tiles so the columns read stay in cache.
 inline void planesToInterleaved(std::initializer_list<const TChannel*> Planes, uint8_t* Data,
                                 const TInterleaved& Layout) {
-    std::vector<uint8_t> rows(size_t(Layout.W) * size_t(Layout.H));
     size_t c = 0;
     for (const TChannel* plane : Planes) {
         if (plane) {
-            plane->CopyToBuffer(rows.data(), Layout.W, Layout.H);
-            for (int y = 0; y < Layout.H; ++y) {
-                const uint8_t* from = rows.data() + size_t(y) * size_t(Layout.W);
-                uint8_t* to = Data + size_t(y) * Layout.RowStride + c;
-                for (int x = 0; x < Layout.W; ++x)
-                    to[size_t(x) * Layout.PixelStride] = from[x];
-            }
+            const int w = std::min(Layout.W, plane->Width()), h = std::min(Layout.H, plane->Height());
+            forEachTiled(Layout.W, Layout.H, [&](int x, int y) {
+                Data[size_t(y) * Layout.RowStride + size_t(x) * Layout.PixelStride + c] =
+                    x < w && y < h ? plane->Column(x)[y] : 0;
+            });
         }
         ++c;
     }
 }
 
-// Reads byte c of every pixel into plane c (a null plane skips its byte).
+// Reads byte c of every pixel into plane c (a null plane skips its byte), over the part
+// of the buffer the plane holds.
 inline void interleavedToPlanes(const uint8_t* Data, const TInterleaved& Layout,
                                 std::initializer_list<TChannel*> Planes) {
-    std::vector<uint8_t> rows(size_t(Layout.W) * size_t(Layout.H));
     size_t c = 0;
     for (TChannel* plane : Planes) {
-        if (plane) {
-            for (int y = 0; y < Layout.H; ++y) {
-                const uint8_t* from = Data + size_t(y) * Layout.RowStride + c;
-                uint8_t* to = rows.data() + size_t(y) * size_t(Layout.W);
-                for (int x = 0; x < Layout.W; ++x)
-                    to[x] = from[size_t(x) * Layout.PixelStride];
-            }
-            plane->CopyFromBuffer(rows.data(), Layout.W, Layout.H);
-        }
+        if (plane)
+            forEachTiled(std::min(Layout.W, plane->Width()), std::min(Layout.H, plane->Height()),
+                         [&](int x, int y) {
+                             plane->Column(x)[y] =
+                                 Data[size_t(y) * Layout.RowStride + size_t(x) * Layout.PixelStride + c];
+                         });
         ++c;
     }
 }

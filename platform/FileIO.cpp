@@ -2,6 +2,7 @@
 
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <string>
@@ -74,7 +75,7 @@ fs::path siblingWorkName(const fs::path& target, std::string_view tag) {
                      std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
 }
 
-std::vector<uint8_t> readFileBytes(const fs::path& path, uint64_t maxBytes) {
+template <class Bytes> Bytes readFileBytes(const fs::path& path, uint64_t maxBytes) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) throw systemError("Cannot open file " + inQuotes(path.string()));
     struct stat info {};
@@ -88,21 +89,32 @@ std::vector<uint8_t> readFileBytes(const fs::path& path, uint64_t maxBytes) {
     if (info.st_size > 0 && uint64_t(info.st_size) > maxBytes) throw tooLarge();
 
     // The size is only a hint: the file may grow while we read, and some files report none.
-    std::vector<uint8_t> bytes;
-    bytes.reserve(size_t(info.st_size > 0 ? info.st_size : 0));
-    uint8_t chunk[65536];
+    // The room always holds one byte more than the file claims, so its end is seen by a read
+    // that returns nothing.
+    constexpr size_t kChunk = 65536;
+    Bytes bytes;
+    bytes.resize(size_t(info.st_size > 0 ? info.st_size : 0) + 1);
+    size_t have = 0;
     for (;;) {
-        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+        if (have == bytes.size()) {
+            if (have > maxBytes) throw tooLarge();
+            bytes.resize(have + std::max(have / 2, kChunk));
+        }
+        const ssize_t n = ::read(file.get(), bytes.data() + have, bytes.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw systemError("Cannot read file " + inQuotes(path.string()));
         }
         if (n == 0) break;
-        if (bytes.size() + size_t(n) > maxBytes) throw tooLarge();
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        have += size_t(n);
     }
+    if (have > maxBytes) throw tooLarge();
+    bytes.resize(have);
     return bytes;
 }
+
+template std::vector<uint8_t> readFileBytes(const fs::path&, uint64_t);
+template LargeBytes readFileBytes(const fs::path&, uint64_t);
 
 void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
     writeFileAtomically(path, std::span<const std::span<const uint8_t>>(&bytes, 1));

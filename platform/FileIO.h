@@ -7,11 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/LargeBuffer.h"
+
 namespace tessel {
 
 // Reads a whole file; throws std::runtime_error with a clear message when the file is
-// missing or unreadable, or larger than maxBytes.
-std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, uint64_t maxBytes = 1ull << 31);
+// missing or unreadable, or larger than maxBytes. Bytes is std::vector<uint8_t> or, for
+// large files read straight into storage that is not cleared first, LargeBytes.
+using LargeBytes = std::vector<uint8_t, LargeAllocator<uint8_t>>;
+template <class Bytes = std::vector<uint8_t>>
+Bytes readFileBytes(const std::filesystem::path& path, uint64_t maxBytes = 1ull << 31);
+extern template std::vector<uint8_t> readFileBytes(const std::filesystem::path&, uint64_t);
+extern template LargeBytes readFileBytes(const std::filesystem::path&, uint64_t);
 
 // Writes a new file in the same folder, flushes, fsyncs and checks it, then rename()s it
 // over path. On any failure the target is untouched, the new file removed, and

@@ -1,12 +1,14 @@
 // Zeroed allocations for image-sized buffers. Large blocks are aligned to 2 MiB and
 // asked to be backed by huge pages, which cuts the page-fault cost of touching a
-// 24-megapixel plane for the first time by an order of magnitude.
+// 24-megapixel plane for the first time by an order of magnitude. They are zeroed by
+// the kernel as their pages are first touched, never by a pass over the whole block.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace tessel {
 
@@ -27,8 +29,10 @@ template <class T> LargeArray<T> makeLargeArray(size_t count) {
     return LargeArray<T>(static_cast<T*>(allocateLarge(count * sizeof(T))));
 }
 
-// Allocator for std::vector of image bytes. Elements are value-initialised by the
-// vector as usual; the allocator only chooses where the memory comes from.
+// Allocator for std::vector of image bytes. Elements made without a value (resize) are
+// left as allocateLarge gave them, so a vector sized once after construction holds
+// zeros without a pass over its bytes; growing a vector within storage it used before
+// leaves old bytes there.
 template <class T> struct LargeAllocator {
     using value_type = T;
     LargeAllocator() = default;
@@ -36,6 +40,10 @@ template <class T> struct LargeAllocator {
     T* allocate(size_t n) {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
         return static_cast<T*>(allocateLarge(n * sizeof(T)));
+    }
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
     }
     void deallocate(T* p, size_t) noexcept { freeLarge(p); }
     template <class U> bool operator==(const LargeAllocator<U>&) const noexcept { return true; }

@@ -439,3 +439,135 @@ TEST(PsdFile, ImageMagickListsTheWrittenLayers) {
 }
 
 } // namespace
+
+// ---- Writing from plane views, reading without the merged picture --------------------------
+
+// The layer's planes column by column (sample (x, y) at x × height + y), as a program holding
+// column-major planes passes them.
+struct ColumnPlanes {
+    std::vector<uint8_t> r, g, b, a;
+};
+
+ColumnPlanes columnsOf(const ImageBuffer& image) {
+    const int w = image.width(), h = image.height();
+    ColumnPlanes out;
+    for (std::vector<uint8_t>* p : {&out.r, &out.g, &out.b})
+        p->resize(size_t(w) * size_t(h));
+    if (image.hasAlpha()) out.a.resize(size_t(w) * size_t(h));
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            const size_t i = size_t(x) * size_t(h) + size_t(y);
+            out.b[i] = image.row(y)[x * 3];
+            out.g[i] = image.row(y)[x * 3 + 1];
+            out.r[i] = image.row(y)[x * 3 + 2];
+            if (image.hasAlpha()) out.a[i] = image.alphaRow(y)[x];
+        }
+    return out;
+}
+
+TEST(PsdFile, PlaneViewsAndAMergedLayerWriteTheSameBytes) {
+    PsdDocument doc = sampleDocument();
+    doc.merged = doc.layers[0].pixels; // the opaque layer covers the canvas
+    const std::vector<uint8_t> expected = encodePsd(doc);
+
+    PsdDocument viewed = doc;
+    viewed.merged = ImageBuffer();
+    viewed.mergedLayer = 0;
+    std::vector<ColumnPlanes> columns;
+    columns.reserve(doc.layers.size());
+    for (PsdLayer& layer : viewed.layers) {
+        if (layer.pixels.empty()) continue;
+        const ColumnPlanes& c = columns.emplace_back(columnsOf(layer.pixels));
+        const size_t h = size_t(layer.pixels.height());
+        layer.viewWidth = layer.pixels.width();
+        layer.viewHeight = layer.pixels.height();
+        layer.red = {c.r.data(), h, 1};
+        layer.green = {c.g.data(), h, 1};
+        layer.blue = {c.b.data(), h, 1};
+        if (!c.a.empty()) layer.alpha = {c.a.data(), h, 1};
+        layer.pixels = ImageBuffer();
+    }
+    EXPECT_EQ(encodePsd(viewed), expected);
+
+    const PsdPieces pieces = encodePsdPieces(viewed);
+    std::vector<uint8_t> joined;
+    for (const std::span<const uint8_t>& piece : pieces.pieces)
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    EXPECT_EQ(joined, expected);
+}
+
+// PackBits as plainly as it can be written: runs of 3 to 128 equal bytes, literals of the rest.
+std::vector<uint8_t> referencePackBits(const uint8_t* src, size_t n) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < n;) {
+        size_t run = 1;
+        while (i + run < n && run < 128 && src[i + run] == src[i])
+            ++run;
+        if (run >= 3) {
+            out.push_back(uint8_t(257 - run));
+            out.push_back(src[i]);
+            i += run;
+            continue;
+        }
+        size_t j = i;
+        while (j < n && j - i < 128 && !(j + 2 < n && src[j] == src[j + 1] && src[j] == src[j + 2]))
+            ++j;
+        out.push_back(uint8_t(j - i - 1));
+        out.insert(out.end(), src + i, src + j);
+        i = j;
+    }
+    return out;
+}
+
+TEST(PsdFile, PackedRowsMatchPlainPackBits) {
+    // Runs of every length from 1 to 140 with literals between, at every offset in a word,
+    // across widths that end a row inside a word.
+    for (const int w : {1, 2, 3, 9, 17, 130, 301}) {
+        SCOPED_TRACE(w);
+        PsdDocument doc;
+        doc.width = w;
+        doc.height = 40;
+        doc.merged.resize(w, 40);
+        uint32_t state = uint32_t(w);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < w;) {
+                state = state * 1103515245u + 12345u;
+                const int run = std::min(w - x, int(state >> 16) % 141 + 1);
+                const uint8_t value = uint8_t(state >> 8) % 3;
+                for (int k = 0; k < run; ++k, ++x)
+                    for (int c = 0; c < 3; ++c)
+                        doc.merged.row(y)[x * 3 + c] = uint8_t(value + (run < 3 ? k + c : c));
+            }
+        const std::vector<uint8_t> bytes = encodePsd(doc);
+        std::vector<uint8_t> lengths, rows;
+        for (int c = 2; c >= 0; --c)
+            for (int y = 0; y < 40; ++y) {
+                std::vector<uint8_t> line(static_cast<size_t>(w));
+                for (int x = 0; x < w; ++x)
+                    line[size_t(x)] = doc.merged.row(y)[x * 3 + c];
+                const std::vector<uint8_t> packed = referencePackBits(line.data(), line.size());
+                lengths.push_back(uint8_t(packed.size() >> 8));
+                lengths.push_back(uint8_t(packed.size()));
+                rows.insert(rows.end(), packed.begin(), packed.end());
+            }
+        if (rows.size() + lengths.size() >= size_t(w) * 40 * 3) continue; // stored raw
+        std::vector<uint8_t> block{0, 1};
+        block.insert(block.end(), lengths.begin(), lengths.end());
+        block.insert(block.end(), rows.begin(), rows.end());
+        ASSERT_GE(bytes.size(), block.size());
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), bytes.end() - std::ptrdiff_t(block.size())));
+    }
+}
+
+TEST(PsdFile, LayersReadWithoutTheMergedPictureWhichIsStillChecked) {
+    const PsdDocument doc = sampleDocument();
+    const std::vector<uint8_t> bytes = encodePsd(doc);
+    const PsdDocument back = decodePsd(bytes.data(), bytes.size(), true, false);
+    EXPECT_TRUE(back.errors.empty());
+    EXPECT_TRUE(back.merged.empty());
+    ASSERT_EQ(back.layers.size(), doc.layers.size());
+    for (size_t i = 0; i < doc.layers.size(); ++i)
+        EXPECT_TRUE(back.layers[i].pixels.samePixels(doc.layers[i].pixels)) << i;
+    // A merged picture cut short fails as it does when it is decoded.
+    EXPECT_THROW(decodePsd(bytes.data(), bytes.size() - 1, true, false), ImageFileError);
+}

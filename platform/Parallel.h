@@ -1,0 +1,55 @@
+// Independent jobs spread over a few threads.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace tessel {
+
+// The most threads parallelFor uses: the processor count, at least 1.
+inline unsigned parallelWorkers() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Runs Job(0) .. Job(Count - 1), each once, on up to parallelWorkers() threads (the
+// caller's among them) and returns when all are done. Jobs must not depend on each
+// other's order. The first exception a job throws is rethrown here, after the others
+// have stopped taking jobs.
+template <class F> void parallelFor(size_t Count, F&& Job) {
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex errorLock;
+    const auto work = [&] {
+        for (size_t i; !failed.load() && (i = next.fetch_add(1)) < Count;) {
+            try {
+                Job(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(errorLock);
+                if (!error) error = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    const size_t helpers = std::min<size_t>(parallelWorkers(), Count) - (Count > 0 ? 1 : 0);
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    try {
+        for (size_t t = 0; t < helpers; ++t)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and this one do the work.
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (error) std::rethrow_exception(error);
+}
+
+} // namespace tessel
