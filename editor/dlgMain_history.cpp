@@ -202,6 +202,7 @@ void TForm1::MoveInHistory(int Line) {
     actBackToStep1->setEnabled(FDocument->CanGoBackToStep1());
     QApplication::restoreOverrideCursor();
     QApplication::processEvents();
+    lstTool->clear();
 }
 
 void TForm1::lstHistoryClick() {

@@ -138,6 +138,28 @@ private slots:
         QVERIFY(TargetPixels(*Window) == Opened);
     }
 
+    void heldShrinkKeepsWarpingUntilTheRelease() {
+        Window.reset();
+        Window = std::make_unique<TForm1>(TEdition{std::string(kVuzazovRoot), 2},
+                                          THostPlanes::Open(Host->Params()));
+        Window->show();
+        QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
+        QTest::mouseClick(Window->btnShrink, Qt::LeftButton);
+        const QPoint Centre = Window->Image1->rect().center();
+        // The pointer comes to the point, then the button goes down and stays.
+        QMouseEvent Arrive(QEvent::MouseMove, QPointF(Centre), QPointF(Window->Image1->mapToGlobal(Centre)),
+                           Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Window->Image1, &Arrive);
+        QTest::mousePress(Window->Image1, Qt::LeftButton, {}, Centre);
+        const QImage Pressed = Window->Image1->Bitmap().copy();
+        QTRY_VERIFY(Window->Image1->Bitmap() != Pressed);
+        QTest::mouseRelease(Window->Image1, Qt::LeftButton, {}, Centre);
+        QVERIFY(!Window->tmrrepeatCommand->isActive());
+        const QImage Released = Window->Image1->Bitmap().copy();
+        QTest::qWait(450);
+        QCOMPARE(Window->Image1->Bitmap(), Released);
+    }
+
     void commandGuardClearsItselfOnce() {
         Window->FCommandBusy = true;
         Window->TimerCheck->start();
