@@ -61,14 +61,22 @@ inline void planesToInterleaved(std::initializer_list<const TChannel*> Planes, u
 // of the buffer the plane holds.
 inline void interleavedToPlanes(const uint8_t* Data, const TInterleaved& Layout,
                                 std::initializer_list<TChannel*> Planes) {
+    constexpr int kTile = 64;
     size_t c = 0;
     for (TChannel* plane : Planes) {
-        if (plane)
-            forEachTiled(std::min(Layout.W, plane->Width()), std::min(Layout.H, plane->Height()),
-                         [&](int x, int y) {
-                             plane->Column(x)[y] =
-                                 Data[size_t(y) * Layout.RowStride + size_t(x) * Layout.PixelStride + c];
-                         });
+        const int w = plane ? std::min(Layout.W, plane->Width()) : 0;
+        const int h = plane ? std::min(Layout.H, plane->Height()) : 0;
+        // Bands of rows, each column's part of the band written in one run.
+        for (int y0 = 0; y0 < h; y0 += kTile) {
+            const int rows = std::min(h - y0, kTile);
+            for (int x = 0; x < w; ++x) {
+                uint8_t* to = plane->Column(x) + y0;
+                const uint8_t* from =
+                    Data + size_t(y0) * Layout.RowStride + size_t(x) * Layout.PixelStride + c;
+                for (int r = 0; r < rows; ++r)
+                    to[r] = from[size_t(r) * Layout.RowStride];
+            }
+        }
         ++c;
     }
 }
