@@ -19,8 +19,10 @@ inline QApplication& OffscreenApplication() {
             qputenv(Variable, Folder);
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication App(Argc, Argv);
-    return App;
+    // Never destroyed: Qt's own registries (input devices among them) are made after the
+    // application and would be gone before a static application's destructor ran at exit.
+    static QApplication* App = new QApplication(Argc, Argv);
+    return *App;
 }
 
 } // namespace tessel

@@ -13,6 +13,9 @@ namespace {
 
 class ComparisonReporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text: bench/run filters these lines, and colour codes would cling to them.
+    ComparisonReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
