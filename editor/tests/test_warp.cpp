@@ -460,25 +460,6 @@ private slots:
         QCOMPARE(W.Document()->FHistory->ValidCount, 1);
     }
 
-    // With TESSEL_WARP_SCREENSHOTS set to a folder: the face-warping page before and after a
-    // push stroke across the cheek of the astronaut portrait.
-    void screenshotsOfAPushStroke() {
-        const QByteArray Folder = qgetenv("TESSEL_WARP_SCREENSHOTS");
-        if (Folder.isEmpty()) QSKIP("TESSEL_WARP_SCREENSHOTS names no folder");
-        auto Host = PhotoHost(TESSEL_ASTRONAUT_FIXTURE);
-        QVERIFY(Host);
-        auto Window = std::make_unique<TForm1>(kVuzazov, THostPlanes::Open(Host->Params()));
-        Window->resize(1280, 800);
-        Window->show();
-        QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
-        QTest::qWait(200);
-        TForm1& W = *Window;
-        W.RepaintWarpViews();
-        QVERIFY(W.grab().save(QString::fromUtf8(Folder) + "/editor-warp-before.png"));
-        Stroke(W, {{200, 150}, {230, 150}, {260, 150}, {290, 152}});
-        QVERIFY(W.grab().save(QString::fromUtf8(Folder) + "/editor-warp-after.png"));
-    }
-
     void okWithoutAWarpClosesWithZero() {
         THostPlanesFixture Host(40, 30);
         const auto Red = Host.Snapshot(Host.Red);
