@@ -363,6 +363,7 @@ public:
     void ToggleBrushOptions(int X, int Y);
     void CloseBrushOptions();
     QPoint FPointerPos; // the pointer over the view (view pixels), kept by the mouse handler
+    bool FPointerOverView = false; // the pointer has moved over the view and not left it
     int FStrokeKind = -1; // history kind prepared by the stroke's press, -1 none
     std::vector<QPoint> FPimpleStroke; // document points of a pimple stroke
     bool FPimpleMoved = false;

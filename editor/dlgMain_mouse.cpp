@@ -79,6 +79,12 @@ void TForm1::BuildMouse() {
     connect(Image1, &TViewCanvas::MouseDown, this, &TForm1::Image1MouseDown);
     connect(Image1, &TViewCanvas::MouseMove, this, &TForm1::Image1MouseMove);
     connect(Image1, &TViewCanvas::MouseUp, this, &TForm1::Image1MouseUp);
+    // The brush outline stands for the pointer: it shows only once the pointer has been seen
+    // over the view, never at a place the pointer never was.
+    connect(Image1, &TViewCanvas::MouseLeave, this, [this] {
+        FPointerOverView = false;
+        CirCursor->hide();
+    });
     // A pan started by the press ends without a release of its own.
     connect(Image1, &TViewCanvas::EndDrag, this, [this] {
         FStrokeActive = false;
@@ -307,6 +313,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int 
 
 void TForm1::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, int X, int Y) {
     FPointerPos = QPoint(X, Y);
+    FPointerOverView = true;
     if (!FDocument) return;
     TMyFilter& Doc = *FDocument;
     const int Tool = FCurrentTool;
@@ -548,7 +555,7 @@ void TForm1::UpdateBrushCursor() {
     Image1->setCursor(Width > 8 ? Qt::BlankCursor : Qt::CrossCursor);
     updateLine();
     CirCursor->setGeometry(FPointerPos.x() - Width / 2, FPointerPos.y() - Width / 2, Width, Width);
-    CirCursor->show();
+    CirCursor->setVisible(FPointerOverView);
     if (Tool == 15 || Tool == 35 || Tool == 52) {
         const QPoint Offset = Tool == 15 ? FStampOffset : FHealOffset;
         StampOrigCursor->setGeometry(

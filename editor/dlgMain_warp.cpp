@@ -517,7 +517,7 @@ void TForm1::UpdateWarpBrushCursor() {
     const int OnScreen = std::max(static_cast<int>(std::nearbyint(double(Diameter) * FZoom / 100)), 1);
     CirCursor->setGeometry(FPointerPos.x() - OnScreen / 2, FPointerPos.y() - OnScreen / 2, OnScreen,
                            OnScreen);
-    CirCursor->setVisible(Diameter > 0 && Image1->underMouse());
+    CirCursor->setVisible(Diameter > 0 && FPointerOverView);
     if ((Tool >= 153 && Tool <= 157) || Tool == 163 || Tool == 164)
         Image1->setCursor(OnScreen <= 8 ? Qt::CrossCursor : Qt::BlankCursor);
 }

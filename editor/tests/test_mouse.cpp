@@ -159,6 +159,21 @@ private slots:
             QCOMPARE(Window->Image1->cursor().shape(), Cursor);
         }
     }
+
+    // The outline stands for the pointer: none before the pointer has been over the view,
+    // and none once it has left.
+    void theOutlineShowsOnlyWhileThePointerIsOverTheView() {
+        THostPlanesFixture Host(64, 48);
+        auto Window = OpenToolWindow(Host);
+        QVERIFY(Window);
+        ClickTool(*Window, "btnBrushx");
+        QVERIFY(!Window->CirCursor->isVisible());
+        QTest::mouseMove(Window->Image1, QPoint(80, 90));
+        QVERIFY(Window->CirCursor->isVisible());
+        QEvent Leave(QEvent::Leave);
+        QApplication::sendEvent(Window->Image1, &Leave);
+        QVERIFY(!Window->CirCursor->isVisible());
+    }
 };
 
 } // namespace tessel
