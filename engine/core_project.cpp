@@ -17,6 +17,7 @@
 #include "imageio/PsdFile.h"
 #include "imageio/myCMS.h"
 #include "imaging/Transpose.h"
+#include "imaging/dabElement_detail.h"
 #include "platform/FileIO.h"
 #include "platform/Sinks.h"
 
@@ -247,6 +248,34 @@ void describeSelection(const TDABSelect& Selection, PsdLayer& Out, TPixelArray& 
             bytes[i] = cells[i] ? 255 : 0;
         Out.green = {HardCells.data(), size_t(h), 1};
     }
+}
+
+// A row-major plane of the reader into a column-major plane of the same size.
+void importPlane(const PsdBuffer& From, TPixelArray& To) {
+    TransposeBytes(From.data(), size_t(To.width()), To.data(), size_t(To.height()), To.height(), To.width());
+}
+
+// The reader's colour plane C (0 red, 1 green, 2 blue); a grey layer's one plane serves all three.
+const PsdBuffer& colourPlane(const PsdLayer& Layer, size_t C) {
+    return Layer.colourPlanes[C < Layer.colourPlanes.size() ? C : 0];
+}
+
+// A layer read as planes into a layer of its size; its transparency, when it has one, too.
+void loadLayerPlanes(const PsdLayer& From, TDABLayer& To) {
+    importPlane(colourPlane(From, 0), To.R.Pixels());
+    importPlane(colourPlane(From, 1), To.G.Pixels());
+    importPlane(colourPlane(From, 2), To.B.Pixels());
+    if (From.alphaPlane.empty()) return;
+    if (!To.Alpha) To.CreateAlpha();
+    importPlane(From.alphaPlane, To.Alpha->Pixels());
+}
+
+// The selection layer into a selection of its size: red is the mask, green the hard cells.
+void loadSelectionPlanes(const PsdLayer& From, TDABSelect& To, bool WithHardMask) {
+    importPlane(colourPlane(From, 0), To.Mask.Pixels());
+    TPixelArray cells(WithHardMask ? From.planeWidth : 0, WithHardMask ? From.planeHeight : 0);
+    if (WithHardMask) importPlane(colourPlane(From, 1), cells);
+    detail::bytesToCells(cells, To.HardMask);
 }
 
 // The layers, the selection and the merged output as a layered PSD.
@@ -535,7 +564,7 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateFromBytes(std::span<const uint8_t> B
     PsdDocument psd;
     try {
         // The merged picture is the output again: only checked, never decoded.
-        psd = decodePsd(Bytes.data() + position, Bytes.size() - position, true, false);
+        psd = decodePsd(Bytes.data() + position, Bytes.size() - position, true, false, PsdLayerForm::Planes);
     } catch (const ImageFileError& e) {
         throw TDocumentError(std::string("The project's layers cannot be read: ") + e.what());
     }
@@ -559,24 +588,26 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateFromBytes(std::span<const uint8_t> B
                                            : kind == "HP" ? &d.FHP
                                            : kind == "OP" ? &d.FOutput
                                                           : nullptr;
-        const ImageBuffer& pixels = layer.pixels;
+        const bool hasPixels = !layer.colourPlanes.empty();
         if (slot) {
-            if (pixels.empty()) throw TDocumentError("The project's layer \"" + kind + "\" has no pixels");
-            auto loaded = std::make_unique<TDABLayer>(pixels.width(), pixels.height(), layer.left, layer.top);
-            loaded->LoadFromIEBitmap(pixels);
+            if (!hasPixels) throw TDocumentError("The project's layer \"" + kind + "\" has no pixels");
+            auto loaded =
+                std::make_unique<TDABLayer>(layer.planeWidth, layer.planeHeight, layer.left, layer.top);
+            loadLayerPlanes(layer, *loaded);
             *slot = std::move(loaded);
         } else if (kind == "SEL" && !d.FSelection) {
-            if (pixels.width() != p.Width || pixels.height() != p.Height || layer.left != 0 || layer.top != 0)
+            if (!hasPixels || layer.planeWidth != p.Width || layer.planeHeight != p.Height ||
+                layer.left != 0 || layer.top != 0)
                 throw TDocumentError("The project's selection does not fit the photo");
             const bool hard = fields.size() > 1 && fields[1] == "true";
             auto selection = std::make_unique<TDABSelect>(p.Width, p.Height, hard);
-            selection->LoadFromIEBitmap(pixels, hard);
+            loadSelectionPlanes(layer, *selection, hard);
             selection->FeatherWidth = SelectionLayerFeather(fields);
             // The file does not keep the active flag: a selection with any selected pixel is active.
             selection->HasSelection = anySelected(*selection);
             d.FSelection = std::move(selection);
         }
-        layer.pixels = ImageBuffer();
+        layer = PsdLayer();
     }
 
     // ---- what the file lacked, and what it never holds ----

@@ -21,6 +21,9 @@ struct PsdPlaneView {
     size_t yStep = 0;
 };
 
+// Bytes of an encoded file or of decoded samples, not cleared before they are written.
+using PsdBuffer = std::vector<uint8_t, LargeAllocator<uint8_t>>;
+
 // One layer: its name (UTF-8), its position on the canvas and its pixels
 // (B,G,R with an alpha plane when the layer has transparency). A layer of
 // a colour mode that gives no picture (CMYK), or one that could not be
@@ -30,6 +33,15 @@ struct PsdLayer {
     int left = 0;
     int top = 0;
     ImageBuffer pixels;
+
+    // Read as planes (PsdLayerForm::Planes), in place of `pixels`: the decoded channels,
+    // each row-major over planeWidth × planeHeight, red, green and blue (one grey plane for
+    // grey documents) and the transparency, empty when the layer has none. No colour planes
+    // where `pixels` would be empty.
+    int planeWidth = 0;
+    int planeHeight = 0;
+    std::vector<PsdBuffer> colourPlanes{};
+    PsdBuffer alphaPlane{};
 
     // For writing without an interleaved copy: when viewWidth and viewHeight are set, the
     // layer's pixels are the red, green and blue planes and, when its `first` is set, the
@@ -96,9 +108,6 @@ inline constexpr const char* kPsdNoMaskInfo = "PSD: Stern warning - no mask info
 // canvas' channel layout).
 std::vector<uint8_t> encodePsd(const PsdDocument& document);
 
-// Bytes of an encoded file, not cleared before they are written.
-using PsdBuffer = std::vector<uint8_t, LargeAllocator<uint8_t>>;
-
 // The encoded file as pieces to be written one after another. Pieces point into
 // `storage` and into the pixels of the document, which must outlive them unchanged.
 struct PsdPieces {
@@ -117,8 +126,11 @@ PsdPieces encodePsdPieces(const PsdDocument& document);
 // `errors` instead. `withLayers` false skips the layer section (only the merged picture);
 // `withMerged` false leaves `merged` empty, its data only checked to be whole (its
 // compression and row lengths against the bytes there), for callers that need the layers
-// only. Layer channels are decoded in parallel.
-PsdDocument decodePsd(const uint8_t* data, size_t size, bool withLayers = true, bool withMerged = true);
+// only. Layer channels are decoded in parallel; `form` says whether each layer is handed
+// out as interleaved pixels or as its decoded planes.
+enum class PsdLayerForm { Interleaved, Planes };
+PsdDocument decodePsd(const uint8_t* data, size_t size, bool withLayers = true, bool withMerged = true,
+                      PsdLayerForm form = PsdLayerForm::Interleaved);
 
 ImageInfo probePsd(const uint8_t* data, size_t size);
 

@@ -158,7 +158,7 @@ void undoPrediction(uint8_t* data, size_t rows, size_t width, int bytesPerSample
 }
 
 // Decoded samples; sized once, so their storage is not cleared before it is written.
-using Samples = std::vector<uint8_t, LargeAllocator<uint8_t>>;
+using Samples = PsdBuffer;
 
 // The first `rows` rows of `width` samples of a block of image data (after its compression
 // word), as 8-bit samples. A PackBits block lists `tableRows` row lengths before its rows.
@@ -387,7 +387,7 @@ void composeLayer(LayerRecord& rec, bool grey, const std::vector<Samples>& plane
 // outcome is the same as decoding one channel after another: a layer that cannot be
 // composed adds its error, and the first channel that fails to decode, in file order,
 // throws its error.
-void composeLayers(std::vector<LayerRecord>& records, const Header& h, PsdDocument& doc) {
+void composeLayers(std::vector<LayerRecord>& records, const Header& h, PsdLayerForm form, PsdDocument& doc) {
     struct Job {
         size_t record;
         const StoredChannel* channel;
@@ -424,12 +424,20 @@ void composeLayers(std::vector<LayerRecord>& records, const Header& h, PsdDocume
             if (jobs[next].error) std::rethrow_exception(jobs[next].error);
             (jobs[next].alpha ? alpha : planes.emplace_back()) = std::move(jobs[next].samples);
         }
-        if (!planes.empty()) composeLayer(records[i], channels.grey, planes, alpha);
+        PsdLayer& layer = records[i].layer;
+        if (!planes.empty() && form == PsdLayerForm::Planes) {
+            layer.planeWidth = int(records[i].width);
+            layer.planeHeight = int(records[i].height);
+            layer.colourPlanes = std::move(planes);
+            layer.alphaPlane = std::move(alpha);
+        } else if (!planes.empty()) {
+            composeLayer(records[i], channels.grey, planes, alpha);
+        }
         doc.layers.push_back(std::move(records[i].layer));
     }
 }
 
-void readLayerSection(Cursor section, const Header& h, PsdDocument& doc) {
+void readLayerSection(Cursor section, const Header& h, PsdLayerForm form, PsdDocument& doc) {
     const size_t sectionLength = section.remaining();
     const uint32_t infoLength = section.u32();
     Cursor info = section.sub(infoLength);
@@ -442,7 +450,7 @@ void readLayerSection(Cursor section, const Header& h, PsdDocument& doc) {
     for (LayerRecord& rec : records)
         for (StoredChannel& ch : rec.channels)
             ch.data = info.sub(ch.length);
-    composeLayers(records, h, doc);
+    composeLayers(records, h, form, doc);
 }
 
 void readImageResources(Cursor section, PsdDocument& doc) {
@@ -553,7 +561,7 @@ ImageInfo probePsd(const uint8_t* data, size_t size) {
     return info;
 }
 
-PsdDocument decodePsd(const uint8_t* data, size_t size, bool withLayers, bool withMerged) {
+PsdDocument decodePsd(const uint8_t* data, size_t size, bool withLayers, bool withMerged, PsdLayerForm form) {
     Cursor in(data, size);
     const Header h = readHeader(in);
     PsdDocument doc;
@@ -568,7 +576,7 @@ PsdDocument decodePsd(const uint8_t* data, size_t size, bool withLayers, bool wi
     Cursor layers = in.sub(in.u32());
     if (withLayers && layers.remaining() > 0) {
         try {
-            readLayerSection(layers, h, doc);
+            readLayerSection(layers, h, form, doc);
         } catch (const ImageFileError& e) {
             doc.layers.clear();
             doc.errors.push_back(e.what());

@@ -571,3 +571,48 @@ TEST(PsdFile, LayersReadWithoutTheMergedPictureWhichIsStillChecked) {
     // A merged picture cut short fails as it does when it is decoded.
     EXPECT_THROW(decodePsd(bytes.data(), bytes.size() - 1, true, false), ImageFileError);
 }
+
+TEST(PsdFile, LayersReadAsPlanesHoldTheDecodedChannels) {
+    const auto asPlanes = [](const std::vector<uint8_t>& bytes) {
+        return decodePsd(bytes.data(), bytes.size(), true, false, PsdLayerForm::Planes);
+    };
+    const auto expectPlane = [](const PsdBuffer& got, const std::vector<uint8_t>& want) {
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end()));
+    };
+    // RGB channels in any order, with and without transparency; a layer that cannot be
+    // composed and an empty one have no planes.
+    const PsdDocument rgb = asPlanes(buildPsd(rgbDocument(
+        {rgbLayer(1, 2, 4, 3, {2, -1, 0, 1}, PackBits), rgbLayer(0, 0, 6, 5, {1, 0, 2}, ZipPredicted),
+         rgbLayer(0, 0, 2, 2, {0, 1}), rgbLayer(0, 0, 0, 0, {})})));
+    ASSERT_EQ(rgb.layers.size(), 4u);
+    EXPECT_EQ(rgb.errors, std::vector<std::string>{kPsdNoRgbaChannels});
+    for (int i = 0; i < 2; ++i) {
+        const PsdLayer& layer = rgb.layers[size_t(i)];
+        const int w = i == 0 ? 4 : 6, h = i == 0 ? 3 : 5;
+        const Planes want = rgbPlanes(w, h, i == 0);
+        EXPECT_TRUE(layer.pixels.empty());
+        EXPECT_EQ(layer.planeWidth, w);
+        EXPECT_EQ(layer.planeHeight, h);
+        ASSERT_EQ(layer.colourPlanes.size(), 3u);
+        expectPlane(layer.colourPlanes[0], want.r);
+        expectPlane(layer.colourPlanes[1], want.g);
+        expectPlane(layer.colourPlanes[2], want.b);
+        expectPlane(layer.alphaPlane, want.a);
+    }
+    EXPECT_TRUE(rgb.layers[2].colourPlanes.empty());
+    EXPECT_TRUE(rgb.layers[3].colourPlanes.empty());
+
+    // A grey layer has its one plane.
+    FixtureDocument d;
+    d.mode = 1, d.channels = 1, d.width = 4, d.height = 4;
+    d.merged = {0, PackBits, 4, plane(4, 4, 5)};
+    FixtureLayer greyLayer;
+    greyLayer.right = 3, greyLayer.bottom = 2;
+    greyLayer.channels = {channel(-1, 3, 2, 7), channel(0, 3, 2, 6)};
+    d.layers = {greyLayer};
+    const PsdDocument grey = asPlanes(buildPsd(d));
+    ASSERT_EQ(grey.layers.size(), 1u);
+    ASSERT_EQ(grey.layers[0].colourPlanes.size(), 1u);
+    expectPlane(grey.layers[0].colourPlanes[0], plane(3, 2, 6));
+    expectPlane(grey.layers[0].alphaPlane, plane(3, 2, 7));
+}
