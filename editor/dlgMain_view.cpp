@@ -336,6 +336,7 @@ void TForm1::ViewResized() {
     }
     FViewOffset = ClampedOrigin(FViewOffset);
     RefreshActivePreview(true);
+    PlaceSlimGuide();
     RedrawOriginalView();
 }
 

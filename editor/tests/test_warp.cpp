@@ -578,6 +578,14 @@ private slots:
         QVERIFY(LineSpans({50, 60}, {70, 60}));
         Clicks(W, {60, 60}, 1);
         QVERIFY(LineSpans({50, 60}, {70, 60}));
+        // The line stays on its points when the view takes another size.
+        const int Wide = W.Image1->width();
+        QTest::mouseClick(W.ToolTwoWindow, Qt::LeftButton);
+        QTRY_VERIFY(W.Image1->width() < Wide);
+        QVERIFY(LineSpans({50, 60}, {70, 60}));
+        QTest::mouseClick(W.ToolOneWindow, Qt::LeftButton);
+        QTRY_COMPARE(W.Image1->width(), Wide);
+        QVERIFY(LineSpans({50, 60}, {70, 60}));
         QVERIFY(ViewCopy(W) != Before);
         // The field pulls toward start − end: leftwards.
         QVERIFY(W.FWarpField->SampleDX(60, 60) < 0);
