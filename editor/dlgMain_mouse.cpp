@@ -128,9 +128,9 @@ void RefusePress(TForm1& Form, std::string_view Key) {
 // never reached the key hook: the press that carries them tells.
 void TakeHeldModifiers(TForm1& Form, Qt::KeyboardModifiers Shift) {
     bool Changed = false;
-    for (auto [Modifier, Flag] : {std::pair{Qt::AltModifier, &TForm1::FAltDown},
-                                  std::pair{Qt::ControlModifier, &TForm1::FCtrlDown},
-                                  std::pair{Qt::ShiftModifier, &TForm1::FShiftDown}}) {
+    for (auto [Modifier, Flag] :
+         {std::pair{Qt::AltModifier, &TForm1::FAltDown}, std::pair{Qt::ControlModifier, &TForm1::FCtrlDown},
+          std::pair{Qt::ShiftModifier, &TForm1::FShiftDown}}) {
         if (!Shift.testFlag(Modifier) || Form.*Flag) continue;
         Form.*Flag = true;
         Changed = true;

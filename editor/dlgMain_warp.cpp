@@ -344,9 +344,11 @@ void TForm1::CentreWarpView() {
         FZoom = std::clamp(static_cast<int>(std::nearbyint(double(L) * FZoom / kWarpSideLimit)), kMinZoom,
                            kMaxZoom);
     const double Scale = FWarpScale / 100.0;
-    const double X = (Centre.x() - FWarpSourceRect.Left) * Scale, Y = (Centre.y() - FWarpSourceRect.Top) * Scale;
-    FViewOffset = ClampedOrigin(QPoint(Image1->width() / 2 - static_cast<int>(std::nearbyint(X * FZoom / 100)),
-                                       Image1->height() / 2 - static_cast<int>(std::nearbyint(Y * FZoom / 100))));
+    const double X = (Centre.x() - FWarpSourceRect.Left) * Scale,
+                 Y = (Centre.y() - FWarpSourceRect.Top) * Scale;
+    FViewOffset =
+        ClampedOrigin(QPoint(Image1->width() / 2 - static_cast<int>(std::nearbyint(X * FZoom / 100)),
+                             Image1->height() / 2 - static_cast<int>(std::nearbyint(Y * FZoom / 100))));
     ShowZoomInBox();
 }
 
@@ -552,8 +554,8 @@ void TForm1::PlaceSlimGuide() {
                               TruncIndex(P.Y * FZoom / 100.0) + FViewOffset.y()));
     };
     // While its second point is awaited the line runs to the pointer.
-    RzLine2->SetEnds(Mapped(FSlimGuideStart), FSlimGuideStarted ? InPanel(FPointerPos) : Mapped(FSlimGuideEnd),
-                     10);
+    RzLine2->SetEnds(Mapped(FSlimGuideStart),
+                     FSlimGuideStarted ? InPanel(FPointerPos) : Mapped(FSlimGuideEnd), 10);
     RzLine2->show();
     RzLine2->raise();
 }

@@ -454,8 +454,8 @@ private slots:
             const char* Typed;
             int Photo, Work; // the photo's zoom shown, the work layer's zoom
         };
-        for (const TCase& C : {TCase{"100", 100, 250}, TCase{"50", 50, 125}, TCase{"19", 19, 48},
-                               TCase{"1", 1, 2}}) {
+        for (const TCase& C :
+             {TCase{"100", 100, 250}, TCase{"50", 50, 125}, TCase{"19", 19, 48}, TCase{"1", 1, 2}}) {
             TypeZoom(W, C.Typed);
             QCOMPARE(W.FZoom, C.Work);
             QCOMPARE(W.cmbZoom->currentText(), QString("%1%").arg(C.Photo));
