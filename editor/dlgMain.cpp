@@ -204,8 +204,8 @@ void TForm1::BuildPanels() {
     Image1 = new TViewCanvas(pnImage);
     Image1->setObjectName("Image1");
     pnImage->layout()->addWidget(Image1);
-    Views->addWidget(Panel2, 1);
     Views->addWidget(pnImage, 1);
+    Views->addWidget(Panel2, 1); // on the right of the working view
 
     PageControl1 = new QTabWidget(Central);
     PageControl1->setObjectName("PageControl1");

@@ -123,6 +123,11 @@ public:
     // Steps FZoom and lets tmrZoomKey show it (toolbar, zoom keys and the zoom tool).
     void StepZoomDeferred(bool Up);
     QPoint DocumentPointAtViewCentre() const;
+    // The zoom box speaks of the photo; on the face-warping page FZoom is the smaller work
+    // layer's zoom, and these convert between the two.
+    int PhotoZoomOf(int ViewZoom) const;
+    int ViewZoomOf(int PhotoZoom) const;
+    void ShowZoomInBox();
     bool WarpViewShown() const;
     QSize ViewContentSize() const;
     QPoint ClampedOrigin(QPoint Wanted) const;
@@ -441,6 +446,11 @@ public:
     void ApplyWarpBrushSettings();
     void UpdateWarpBrushCursor();
     void ShowWarpMask(bool On);
+    // Places the slim guide line over the view while it is drawn and while the slim tool uses it.
+    void PlaceSlimGuide();
+    // Leaving the face-warping page: false keeps the page.
+    bool LeaveFaceWarpPage();
+    void CloseFaceWarp();
     void AddWarpStrokeRect(int Left, int Top, int Right, int Bottom);
     static void ResetWarpStrokeRect(TRect& Rect);
     void LoadWarpBrushSlots();
@@ -463,6 +473,7 @@ public:
     bool FShowWarped = true;
     bool FShowWarpMask = false;
     bool FPanelChanged = false;
+    bool FModifiedBeforeWarp = false; // the photo's modified flag when face warping opened
     TPoint FSlimGuideStart, FSlimGuideEnd;
     bool FSlimGuideStarted = false, FSlimGuideSet = false;
     // The panel's contents, inside PanelIwarp. Owned here so that it goes before the warp
@@ -477,6 +488,7 @@ public:
     QLabel *lbIWarp2 = nullptr, *lbIWarp3 = nullptr;
     QSlider *trbBrushSize_iwarp = nullptr, *trbBrushOpacity_iwarp = nullptr;
     QLineEdit *edtBrushSize_iwarp = nullptr, *edtBrushOpacity_iwarp = nullptr;
+    QPushButton* btnImageWarping = nullptr; // on the Effect page: opens the panel
     QPushButton *BtnReset = nullptr, *btnShowtmp_Orig = nullptr, *btnOK_iwarp = nullptr,
                 *btnCancel_iwarp = nullptr;
 public slots:

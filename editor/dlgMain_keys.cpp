@@ -417,6 +417,10 @@ void TForm1::RunHandler(const char* Name) {
 
 void TForm1::PageControl1Changing(int NewIndex, bool& AllowChange) {
     AllowChange = true;
+    if (!LeaveFaceWarpPage()) {
+        AllowChange = false;
+        return;
+    }
     if (lstTool->count() > 0 && FPreviewActive) {
         const auto Answer = QMessageBox::question(
             this, windowTitle(), QString::fromStdString(GetLanguageText("apply_change_y_nORc_dlg")),

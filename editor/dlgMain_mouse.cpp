@@ -117,6 +117,35 @@ constexpr TStrokeStep kStrokeSteps[] = {
     {40, Text("act_pencil")}, {15, Text("act_stamp")},       {35, Text("act_HealBrush")},
     {52, Text("act_HealZit")}};
 
+// A press refused with a message: the message box takes the press's release, so the press
+// ends here.
+void RefusePress(TForm1& Form, std::string_view Key) {
+    Form.FStrokeActive = false;
+    reporter().showMessage(Form.GetLanguageText(Key));
+}
+
+// Modifier keys that went down while another window had the focus (a message box, say)
+// never reached the key hook: the press that carries them tells.
+void TakeHeldModifiers(TForm1& Form, Qt::KeyboardModifiers Shift) {
+    bool Changed = false;
+    for (auto [Modifier, Flag] :
+         {std::pair{Qt::AltModifier, &TForm1::FAltDown}, std::pair{Qt::ControlModifier, &TForm1::FCtrlDown},
+          std::pair{Qt::ShiftModifier, &TForm1::FShiftDown}}) {
+        if (!Shift.testFlag(Modifier) || Form.*Flag) continue;
+        Form.*Flag = true;
+        Changed = true;
+    }
+    if (Changed) Form.UpdateCurrentTool();
+}
+
+// A stroke paints the photo's working layers; a view left on the original layer (as a page
+// change leaves it, the two then alike) is turned to them, so the stroke shows as it goes.
+void ShowWorkingLayers(TForm1& Form, TMyFilter& Doc) {
+    if (Doc.FDisplayKind != osOrig) return;
+    Doc.FDisplayKind = Form.FSelectMode ? osOutputMarked : osOutput;
+    Form.RedrawView(false);
+}
+
 } // namespace
 
 std::string TForm1::StrokeCaption(int Tool) const {
@@ -131,6 +160,7 @@ bool TForm1::BeginStroke(int Kind) {
     if (FDocument->IsHistoryPrepared()) return false;
     FDocument->PrepareHistoryEvent(Kind);
     FStrokeKind = Kind;
+    ShowWorkingLayers(*this, *FDocument);
     return true;
 }
 
@@ -147,7 +177,7 @@ void TForm1::RecordStroke() {
 bool TForm1::BeginSourceStroke(QPoint P, QPoint Source, QPoint& Offset, bool& Aligned, bool& Stroke,
                                const QCheckBox* Align) {
     if (Source.x() == kNoToolPoint) {
-        reporter().showMessage(GetLanguageText("stamp_warning_message_text"));
+        RefusePress(*this, Text("stamp_warning_message_text"));
         return false;
     }
     if (!BeginStroke(FDocument->FTargetKind)) return false;
@@ -227,7 +257,7 @@ void TForm1::CloseBrushOptions() {
     Options->FCloseRequested = true;
 }
 
-void TForm1::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+void TForm1::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
     if (Button == Qt::RightButton) {
         if (!(QApplication::mouseButtons() & Qt::LeftButton) && FCurrentTool == 12) UpdateCurrentTool();
         ToggleBrushOptions(X, Y);
@@ -235,6 +265,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int 
     }
     if (Button != Qt::LeftButton || FStrokeActive || !FDocument) return;
     CloseBrushOptions();
+    TakeHeldModifiers(*this, Shift);
     FStrokeActive = true;
     TMyFilter& Doc = *FDocument;
     const QPoint P = ViewToDocument(X, Y);
@@ -265,6 +296,10 @@ void TForm1::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int 
     case 35:
         if (BeginSourceStroke(P, FHealSource, FHealOffset, FHealAligned, FHealStroke, chkHealAlign))
             ApplyToolAt(Tool, P.x(), P.y());
+        break;
+    case 13:
+        ShowWorkingLayers(*this, Doc);
+        ApplyToolAt(Tool, P.x(), P.y());
         break;
     case 49:
         FRedEyeBox.setCoords(X, Y, X + 10, Y + 10);
@@ -298,8 +333,13 @@ void TForm1::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int 
         tmrrepeatCommand->start(); // a held button keeps warping at the pointer
         break;
     case 160:
+        if (FSlimGuideStarted) {
+            // Alt was let go after the guide's first point: this click is its second.
+            ApplyToolAt(165, P.x(), P.y());
+            break;
+        }
         if (!FSlimGuideSet) {
-            reporter().showMessage(GetLanguageText("frmIwarp_setvect_message"));
+            RefusePress(*this, Text("frmIwarp_setvect_message"));
             break;
         }
         ApplyToolAt(Tool, P.x(), P.y());

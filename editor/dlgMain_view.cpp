@@ -97,6 +97,7 @@ void TForm1::BuildView() {
     cmbZoom->setObjectName("cmbZoom");
     cmbZoom->setEditable(true);
     cmbZoom->setInsertPolicy(QComboBox::NoInsert);
+    cmbZoom->setCompleter(nullptr); // a typed "1" is 1 %, not the first item that starts with it
     cmbZoom->addItems({"150%", "100%", "75%", "66%", "50%", "25%", "20%"});
     cmbZoom->setEditText("100%");
     auto* Page = static_cast<QVBoxLayout*>(PageControl1->widget(kEffectPage)->layout());
@@ -126,8 +127,10 @@ void TForm1::BuildView() {
     tmrZoomKey->setSingleShot(true);
     connect(tmrZoomKey, &QTimer::timeout, this, &TForm1::tmrZoomKeyTimer);
 
-    // Image2 can always be dragged; a drag pans only while the hand tool drags Image1.
+    // Image2 can always be dragged; a drag pans only while the hand tool drags Image1. It
+    // takes the width its panel has, however narrow.
     Image2->SetDragAutomatic(true);
+    Image2->setMinimumSize(0, 0);
     auto* PanCursor = new TPanCursorFilter(this, FPanPressCursor, FPanCursor);
     for (TViewCanvas* View : {Image1, Image2}) {
         View->installEventFilter(PanCursor);
@@ -172,6 +175,23 @@ QPoint TForm1::DocumentPointAtViewCentre() const {
                   static_cast<int>(std::trunc((Image1->height() / 2 - FViewOffset.y()) * 100.0 / FZoom)));
 }
 
+// The work layer of the face-warping page is the photo at FWarpScale percent. The page
+// counts from its opening to its closing: a zoom box that loses the focus as the page goes
+// speaks of the work layer still.
+int TForm1::PhotoZoomOf(int ViewZoom) const {
+    if (!FWarpLayer) return ViewZoom;
+    return std::max(kMinZoom, static_cast<int>(std::nearbyint(ViewZoom * FWarpScale / 100.0)));
+}
+
+int TForm1::ViewZoomOf(int PhotoZoom) const {
+    if (!FWarpLayer) return PhotoZoom;
+    return std::clamp(static_cast<int>(std::nearbyint(PhotoZoom * 100.0 / FWarpScale)), kMinZoom, kMaxZoom);
+}
+
+void TForm1::ShowZoomInBox() {
+    cmbZoom->setEditText(QString("%1%").arg(PhotoZoomOf(FZoom)));
+}
+
 // ---- painting ----
 
 void TForm1::PaintDocumentRect(TViewCanvas* View, const QRect& Rect, bool ChangedOnly, int Kind) {
@@ -211,11 +231,15 @@ void TForm1::RedrawView(bool ChangedOnly) {
 }
 
 void TForm1::RedrawOriginalView() {
+    if (Panel2->isHidden()) return; // painted when the two-view layout shows it
+    // The second view is narrower than the working view: it shows the same part of the photo,
+    // painted at the working view's size and shown scaled down.
+    if (!Image1->Bitmap().isNull()) Image2->SetBitmapSize(Image1->Bitmap().size());
     QImage& Bitmap = Image2->Bitmap();
     if (Bitmap.isNull()) return;
     if (WarpViewShown()) {
         FShowWarped = false;
-        PaintWarpView(Image2, FZoom, false, true, false, Image2->rect(), FViewOffset);
+        PaintWarpView(Image2, FZoom, false, true, false, Bitmap.rect(), FViewOffset);
         FShowWarped = true;
         return;
     }
@@ -223,7 +247,7 @@ void TForm1::RedrawOriginalView() {
         Bitmap.fill(kNoDocument);
     } else {
         FDocument->SetCheckerZoom(FZoom);
-        PaintDocumentRect(Image2, Image2->rect(), false, osTmpOrig);
+        PaintDocumentRect(Image2, Bitmap.rect(), false, osTmpOrig);
     }
     Image2->Invalidate();
 }
@@ -245,7 +269,8 @@ void TForm1::SetZoom(int Zoom, int AnchorX, int AnchorY) {
     FZoom = std::clamp(Zoom, kMinZoom, kMaxZoom);
     FViewOffset = ClampedOrigin(QPoint(Image1->width() / 2 - AnchorX, Image1->height() / 2 - AnchorY));
     RedrawView(false);
-    cmbZoom->setEditText(QString("%1%").arg(FZoom));
+    ShowZoomInBox();
+    PlaceSlimGuide();
     RedrawOriginalView();
 }
 
@@ -261,6 +286,7 @@ void TForm1::ScrollWarpViewTo(int X, int Y) {
     for (const QRect& Strip : MoveViewOrigin(QPoint(X, Y)))
         if (!Strip.isEmpty()) PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Strip, FViewOffset);
     Image1->Invalidate();
+    PlaceSlimGuide();
 }
 
 void TForm1::ScrollShownViewTo(QPoint Origin) {
@@ -310,6 +336,7 @@ void TForm1::ViewResized() {
     }
     FViewOffset = ClampedOrigin(FViewOffset);
     RefreshActivePreview(true);
+    PlaceSlimGuide();
     RedrawOriginalView();
 }
 
@@ -331,14 +358,17 @@ void TForm1::ResetViewForDocument() {
 
 int TForm1::ApplyZoomText() {
     QString Text = cmbZoom->currentText().trimmed();
-    Text.chop(1);
+    if (Text.endsWith('%')) Text.chop(1);
     bool Number = false;
-    int Zoom = Text.trimmed().toInt(&Number);
-    if (!Number) {
-        cmbZoom->setEditText(QString("%1%").arg(FZoom));
-        Zoom = FZoom;
+    const double Typed = Text.trimmed().toDouble(&Number);
+    if (!Number || !std::isfinite(Typed)) {
+        // Nothing readable: the zoom stays.
+        ShowZoomInBox();
+        return FZoom;
     }
-    Zoom = std::clamp(Zoom, kMinZoom, kMaxZoom);
+    const int Shown = static_cast<int>(std::nearbyint(std::clamp(Typed, double(kMinZoom), double(kMaxZoom))));
+    const int Zoom = ViewZoomOf(Shown);
+    cmbZoom->setEditText(QString("%1%").arg(Shown));
     if (Zoom != FZoom && FDocument) {
         const QPoint Centre = DocumentPointAtViewCentre();
         SetZoom(Zoom, static_cast<int>(std::nearbyint(Centre.x() * Zoom / 100.0)),
@@ -366,7 +396,7 @@ void TForm1::StepZoomDeferred(bool Up) {
     if (!tmrZoomKey->isActive()) FZoomCentre = DocumentPointAtViewCentre();
     tmrZoomKey->start();
     FZoom = StepZoomPercent(FZoom, Up);
-    cmbZoom->setEditText(QString::number(FZoom));
+    cmbZoom->setEditText(QString::number(PhotoZoomOf(FZoom)));
 }
 
 void TForm1::ToolZoomStep(bool Up) {
@@ -462,12 +492,20 @@ void TForm1::tmrUpdateUITimer() {
 // ---- before and after ----
 
 void TForm1::btnShowOrigMouseDown() {
+    if (WarpViewShown()) {
+        btnShowtmp_OrigMouseDown();
+        return;
+    }
     if (!FDocument) return;
     FDocument->FDisplayKind = osOrig;
     RedrawView(false);
 }
 
 void TForm1::btnShowOrigMouseUp() {
+    if (WarpViewShown()) {
+        btnShowtmp_OrigMouseUp();
+        return;
+    }
     if (!FDocument) return;
     FDocument->FDisplayKind = FSelectMode ? osOutputMarked : osOutput;
     RedrawView(false);

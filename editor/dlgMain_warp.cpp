@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -260,11 +261,21 @@ void TForm1::BuildWarpPanel() {
     Layout->addLayout(Close);
 
     PanelIwarp->layout()->addWidget(FWarpPanel.get());
+
+    // The Effect page's way back into face warping, in the edition that has it.
+    btnImageWarping = new QPushButton(PanelEffect);
+    btnImageWarping->setObjectName("btnImageWarping");
+    btnImageWarping->setMinimumHeight(30);
+    btnImageWarping->setVisible(FEdition.SettingsRoot == kVuzazovRoot);
+    connect(btnImageWarping, &QPushButton::clicked, this, &TForm1::btnImageWarpingClick);
+    PanelEffect->layout()->addWidget(btnImageWarping);
 }
 
 void TForm1::ApplyWarpLanguage() {
     auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
     lbIWarp1->setText(Text("frmIwarp_text"));
+    btnImageWarping->setText(Text("act_IWarp"));
+    btnImageWarping->setToolTip(Text("frmIwarp_text"));
     for (const TWarpTool& Tool : kWarpTools) {
         if (!Tool.HintKey) continue;
         (this->*Tool.Button)->setText(Text(Tool.HintKey));
@@ -324,10 +335,21 @@ void TForm1::RepaintWarpViews() {
     RedrawOriginalView();
 }
 
+// The reduced layer shows at the size the photo had, with the photo's point that was in the
+// middle of the view still there.
 void TForm1::CentreWarpView() {
-    const int64_t W = int64_t(FWarpSize.width()) * FZoom / 100, H = int64_t(FWarpSize.height()) * FZoom / 100;
-    FViewOffset = QPoint(static_cast<int>(std::max<int64_t>(0, (Image1->width() - W) / 2)),
-                         static_cast<int>(std::max<int64_t>(0, (Image1->height() - H) / 2)));
+    const QPoint Centre = DocumentPointAtViewCentre();
+    const int L = std::max(FDocument->GetWidth(), FDocument->GetHeight());
+    if (L > kWarpSideLimit)
+        FZoom = std::clamp(static_cast<int>(std::nearbyint(double(L) * FZoom / kWarpSideLimit)), kMinZoom,
+                           kMaxZoom);
+    const double Scale = FWarpScale / 100.0;
+    const double X = (Centre.x() - FWarpSourceRect.Left) * Scale,
+                 Y = (Centre.y() - FWarpSourceRect.Top) * Scale;
+    FViewOffset =
+        ClampedOrigin(QPoint(Image1->width() / 2 - static_cast<int>(std::nearbyint(X * FZoom / 100)),
+                             Image1->height() / 2 - static_cast<int>(std::nearbyint(Y * FZoom / 100))));
+    ShowZoomInBox();
 }
 
 // ---- opening face warping ----
@@ -340,6 +362,7 @@ void TForm1::OpenFaceWarpAtStart() {
 
 void TForm1::btnImageWarpingClick() {
     if (!FDocument) return;
+    FModifiedBeforeWarp = FDocument->FModified;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);
     FWarpScale = WarpScalePercent(FDocument->GetWidth(), FDocument->GetHeight());
@@ -385,11 +408,6 @@ void TForm1::StartFaceWarp() {
     ApplyWarpBrushSettings();
     actMove_iWarpExecute();
 
-    // The reduced layer shows at the size the photo had.
-    const int L = std::max(FDocument->GetWidth(), FDocument->GetHeight());
-    if (L > kWarpSideLimit)
-        FZoom = std::clamp(static_cast<int>(std::nearbyint(double(L) * FZoom / kWarpSideLimit)), kMinZoom,
-                           kMaxZoom);
     CentreWarpView();
     RepaintWarpViews();
     QApplication::restoreOverrideCursor();
@@ -504,6 +522,7 @@ void TForm1::ApplyWarpBrushSettings() {
 }
 
 void TForm1::UpdateWarpBrushCursor() {
+    PlaceSlimGuide();
     const int Tool = FCurrentTool;
     const int Size = edtBrushSize_iwarp->text().toInt();
     int Diameter = -1;
@@ -520,6 +539,25 @@ void TForm1::UpdateWarpBrushCursor() {
     CirCursor->setVisible(Diameter > 0 && FPointerOverView);
     if ((Tool >= 153 && Tool <= 157) || Tool == 163 || Tool == 164)
         Image1->setCursor(OnScreen <= 8 ? Qt::CrossCursor : Qt::BlankCursor);
+}
+
+void TForm1::PlaceSlimGuide() {
+    const bool SlimTool = FCurrentTool == 160 || FCurrentTool == 165;
+    const bool Drawn = FSlimGuideStarted || FSlimGuideSet;
+    if (!SlimTool || !Drawn || !WarpViewShown()) {
+        RzLine2->hide();
+        return;
+    }
+    const auto InPanel = [this](QPoint View) { return Image1->mapTo(pnImage, View); };
+    const auto Mapped = [&](TPoint P) {
+        return InPanel(QPoint(TruncIndex(P.X * FZoom / 100.0) + FViewOffset.x(),
+                              TruncIndex(P.Y * FZoom / 100.0) + FViewOffset.y()));
+    };
+    // While its second point is awaited the line runs to the pointer.
+    RzLine2->SetEnds(Mapped(FSlimGuideStart),
+                     FSlimGuideStarted ? InPanel(FPointerPos) : Mapped(FSlimGuideEnd), 10);
+    RzLine2->show();
+    RzLine2->raise();
 }
 
 void TForm1::ShowWarpMask(bool On) {
@@ -600,6 +638,7 @@ void TForm1::ApplyWarpToolAt(int Op, int X, int Y) {
             FSlimGuideStarted = false;
             FSlimGuideSet = true;
         }
+        PlaceSlimGuide();
         break;
     default:
         break;
@@ -664,9 +703,46 @@ void TForm1::ApplyWarpToDocument() {
     FDocument->FSelection->SetHasSelection(false);
     FDocument->ApplyFaceRotateWarp(*FWarpField, {0, 0, FWarpSize.width(), FWarpSize.height()},
                                    FWarpSourceRect.Left, FWarpSourceRect.Top, FWarpScale / 100.0, false);
-    FDocument->AddHistoryEvent(Kind, "act_IWarp", 2);
+    RecordHistoryStep(Kind, GetLanguageText("act_IWarp"));
     FDocument->FModified = true;
     QApplication::restoreOverrideCursor();
+}
+
+bool TForm1::LeaveFaceWarpPage() {
+    if (FPageIndex != kEffectPage || !FWarpLayer || !FDocument) return true;
+    bool Applied = false;
+    if (WarpFieldMoves()) {
+        const auto Answer = QMessageBox::question(
+            this, windowTitle(), QString::fromStdString(GetLanguageText("apply_change_y_nORc_dlg")),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (Answer == QMessageBox::Cancel) return false;
+        if (Answer == QMessageBox::Yes) {
+            ApplyWarpToDocument();
+            Applied = true;
+        }
+    }
+    // Strokes that were dropped leave the photo as it was.
+    if (!Applied) FDocument->FModified = FModifiedBeforeWarp;
+    CloseFaceWarp();
+    return true;
+}
+
+// Closes the panel and shows the photo at the zoom it had on the page, about the same point.
+void TForm1::CloseFaceWarp() {
+    const QPoint Centre = DocumentPointAtViewCentre();
+    const double Scale = FWarpScale / 100.0;
+    const QPoint Photo(FWarpSourceRect.Left + static_cast<int>(std::nearbyint(Centre.x() / Scale)),
+                       FWarpSourceRect.Top + static_cast<int>(std::nearbyint(Centre.y() / Scale)));
+    const int Zoom = std::clamp(static_cast<int>(std::nearbyint(FZoom * Scale)), kMinZoom, kMaxZoom);
+    SaveWarpBrushSlots();
+    FreeWarpLayers();
+    FShowWarped = true;
+    FShowWarpMask = false;
+    FSlimGuideStarted = FSlimGuideSet = false;
+    CirCursor->hide();
+    ShowEffectPanel(0);
+    SetZoom(Zoom, static_cast<int>(std::nearbyint(Photo.x() * Zoom / 100.0)),
+            static_cast<int>(std::nearbyint(Photo.y() * Zoom / 100.0)));
 }
 
 void TForm1::btnOK_iwarpClick() {

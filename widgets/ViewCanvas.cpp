@@ -22,16 +22,36 @@ void TViewCanvas::Invalidate(const QRect& Rect) {
         update(Rect);
 }
 
+void TViewCanvas::SetBitmapSize(QSize Size) {
+    FFixedSize = true;
+    if (FBitmap.size() == Size || Size.isEmpty()) return;
+    FBitmap = QImage(Size, QImage::Format_RGB32);
+    FBitmap.fill(kEmptyView);
+    update();
+}
+
 void TViewCanvas::paintEvent(QPaintEvent* Event) {
     QPainter Painter(this);
-    if (FBitmap.isNull())
+    if (FBitmap.isNull()) {
         Painter.fillRect(rect(), kEmptyView);
-    else
+    } else if (FBitmap.size() == size()) {
         Painter.drawImage(Event->rect(), FBitmap, Event->rect());
+    } else {
+        const QSize Fitted = FBitmap.size().scaled(size(), Qt::KeepAspectRatio);
+        const QRect Target(QPoint((width() - Fitted.width()) / 2, (height() - Fitted.height()) / 2), Fitted);
+        Painter.fillRect(rect(), kEmptyView);
+        Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        Painter.drawImage(Target, FBitmap);
+    }
 }
 
 void TViewCanvas::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
+    if (FFixedSize) {
+        update();
+        emit Resized();
+        return;
+    }
     if (width() <= 0 || height() <= 0 || FBitmap.size() == size()) return;
     FBitmap = QImage(size(), QImage::Format_RGB32); // opaque: the painters write B, G, R
     FBitmap.fill(kEmptyView);

@@ -12,12 +12,17 @@ class TViewCanvas : public QWidget {
 public:
     explicit TViewCanvas(QWidget* Parent = nullptr);
 
-    // B, G, R, A bytes per pixel, rows top to bottom, always the widget's size.
+    // B, G, R, A bytes per pixel, rows top to bottom; the widget's size unless the owner
+    // gave it another (SetBitmapSize).
     QImage& Bitmap() { return FBitmap; }
     const QImage& Bitmap() const { return FBitmap; }
 
     // Shows the bitmap's pixels of Rect (all of it when Rect is empty) at the next paint.
     void Invalidate(const QRect& Rect = {});
+
+    // From now on the bitmap keeps Size whatever the widget's size, and shows scaled to fit
+    // the widget, centred, its proportions kept.
+    void SetBitmapSize(QSize Size);
 
     // With automatic drag mode a press of the left button that moves starts a drag
     // (StartDrag), which lasts until the button is released (EndDrag); no mouse
@@ -46,6 +51,7 @@ protected:
 
 private:
     QImage FBitmap;
+    bool FFixedSize = false;
     bool FDragAutomatic = false;
     bool FDragArmed = false; // left button pressed in automatic drag mode, not moved yet
     bool FDragging = false;

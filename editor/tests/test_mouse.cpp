@@ -2,7 +2,36 @@
 // the same bytes, dab spacing, and releases or presses that must record nothing.
 #include "ToolWindow.h"
 
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTimer>
+
+#include <functional>
+
 namespace tessel {
+
+namespace {
+
+// Shows each message in a modal box, as the program does, and closes it with OK after
+// running WhileShown.
+class TBoxReporter : public TReporter {
+public:
+    void showMessage(const std::string& Text) override {
+        ++Shown;
+        QTimer::singleShot(0, [this] {
+            auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(Box);
+            if (WhileShown) WhileShown();
+            Box->button(QMessageBox::Ok)->click();
+        });
+        QMessageBox::information(QApplication::activeWindow(), QString(), QString::fromStdString(Text));
+    }
+    std::function<void()> WhileShown;
+    int Shown = 0;
+};
+
+} // namespace
 
 class TestMouse : public QObject {
     Q_OBJECT
@@ -143,6 +172,62 @@ private slots:
         QCOMPARE(HistorySteps(*Window).size(), Steps.size() + 1);
         QCOMPARE(HistorySteps(*Window).back(), Window->GetLanguageText("act_stamp"));
         QCOMPARE(Window->FStampOffset, QPoint(25, 25));
+    }
+
+    // The warning is a modal box: it takes the press's release and, while it is up, the
+    // Alt key. The Alt-click made after it closes sets the source all the same.
+    void theStampSourceCanBeSetRightAfterTheWarning() {
+        TBoxReporter Reporter;
+        setReporter(&Reporter);
+        THostPlanesFixture Host(64, 48);
+        auto Window = OpenToolWindow(Host);
+        QVERIFY(Window);
+        QVERIFY(QTest::qWaitForWindowActive(Window.get()));
+        ClickTool(*Window, "btnStampx");
+        const auto Steps = HistorySteps(*Window);
+        // Alt goes down while the box has the focus, then OK; the release never reaches the view.
+        Reporter.WhileShown = [] {
+            QTest::keyPress(QApplication::activeModalWidget(), Qt::Key_Alt, Qt::AltModifier);
+        };
+        PressOnView(*Window, {20, 20});
+        QCOMPARE(Reporter.Shown, 1);
+        // Whether the main window is active again by now is the window system's affair.
+        QTest::mouseClick(Window->Image1, Qt::LeftButton, Qt::AltModifier, ViewPoint(*Window, {5, 5}));
+        QTest::keyRelease(Window.get(), Qt::Key_Alt);
+        QCOMPARE(Reporter.Shown, 1);
+        QCOMPARE(Window->FStampSource, QPoint(5, 5));
+        QCOMPARE(Window->FCurrentTool, 15);
+        Stroke(*Window, {{30, 30}, {40, 30}});
+        setReporter(nullptr);
+        QCOMPARE(Reporter.Shown, 1);
+        QCOMPARE(HistorySteps(*Window).size(), Steps.size() + 1);
+        QCOMPARE(Window->FStampOffset, QPoint(25, 25));
+    }
+
+    // The tools page taken with its tab, as a user does, shows the photo's original layer;
+    // the first stroke there, before any selection was made, still shows at once.
+    void theFirstStrokeShowsOnTheView() {
+        THostPlanesFixture Host(96, 64);
+        auto Window = OpenToolWindow(Host);
+        QVERIFY(Window);
+        Window->PageControl1->setCurrentIndex(0);
+        QTabBar* Tabs = Window->PageControl1->tabBar();
+        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(3).center());
+        QCOMPARE(Window->PageControl1->currentIndex(), 3);
+        ClickTool(*Window, "btnBrush2");
+        Window->trbBrushSize->setValue(20);
+        const QImage Before = Window->Image1->Bitmap().copy();
+        Stroke(*Window, {{20, 20}, {40, 22}, {60, 30}});
+        QCOMPARE(HistorySteps(*Window).back(), Window->GetLanguageText("act_pencil"));
+        const QImage& View = Window->Image1->Bitmap();
+        QVERIFY(View.pixel(ViewPoint(*Window, {40, 22})) != Before.pixel(ViewPoint(*Window, {40, 22})));
+        // What the view shows is the edited photo, everywhere.
+        QImage Edited(View.size(), QImage::Format_RGB32);
+        Window->Document()->PaintView(Edited, nullptr, Window->FZoom,
+                                      TPoint{Window->FViewOffset.x(), Window->FViewOffset.y()},
+                                      TRect{0, 0, Edited.width(), Edited.height()}, false,
+                                      Window->chkNoiseFix->isChecked(), osOutput, true);
+        QCOMPARE(View, Edited);
     }
 
     void theOutlineFollowsBrushSizeAndZoom() {

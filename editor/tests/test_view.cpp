@@ -215,6 +215,14 @@ private slots:
         QTest::newRow("not a number") << "abc" << true << 0 << "";
         QTest::newRow("5000 gives 1600") << "5000" << true << 1600 << "1600%";
         QTest::newRow("empty") << "" << true << 0 << "";
+        QTest::newRow("empty entered") << "" << false << 0 << "";
+        // Taken as typed: no item of the list completes it.
+        QTest::newRow("1 entered") << "1" << false << 1 << "1%";
+        QTest::newRow("15 entered") << "15" << false << 15 << "15%";
+        QTest::newRow("12.5 entered") << "12.5" << false << 12 << "12%";
+        QTest::newRow("33.7% left") << "33.7%" << true << 34 << "34%";
+        QTest::newRow("0 gives 1") << "0" << false << 1 << "1%";
+        QTest::newRow("huge gives 1600") << "99999999999" << false << 1600 << "1600%";
     }
     void zoomBoxTexts() {
         QFETCH(QString, Typed);
@@ -325,6 +333,43 @@ private slots:
         QTest::mouseRelease(Window->btnShowOrig, Qt::LeftButton);
         QCOMPARE(Window->Document()->FDisplayKind, int(osOutput));
         QCOMPARE(Window->Image1->Bitmap(), Edited);
+    }
+
+    // F5: the unedited photo on the right of the working view, narrower than it, showing
+    // all of the part of the photo the working view shows.
+    void secondViewShowsTheWholeWorkingPart() {
+        // Blue down the photo's left edge, red down its right edge.
+        THostPlanesFixture Host(2000, 1500);
+        for (int y = 0; y < 1500; ++y)
+            for (int x : {0, 1, 2, 3, 1996, 1997, 1998, 1999})
+                for (int Step = 0; Step < 40; ++Step) {
+                    const int X = x < 1000 ? x + Step : x - Step;
+                    const size_t i = size_t(y) * 2000 + size_t(X);
+                    Host.Red.data()[i] = X < 1000 ? 0 : 255;
+                    Host.Green.data()[i] = 0;
+                    Host.Blue.data()[i] = X < 1000 ? 255 : 0;
+                }
+        auto Window = OpenWindow(Host);
+        QVERIFY(Window);
+        QTest::keyClick(Window.get(), Qt::Key_F5);
+        QVERIFY(Window->Panel2->isVisible());
+        QWidget* Panel1 = Window->Panel2->parentWidget();
+        QCOMPARE(Window->Panel2->width(), int(std::nearbyint(Panel1->width() / 2.0)) - 120);
+        QTRY_VERIFY(Window->Panel2->x() > Window->pnImage->x() + Window->pnImage->width() / 2);
+        QTRY_COMPARE(Window->Image1->Bitmap().size(), Window->Image1->size());
+        QTest::mouseClick(Window->ToolZoomFit, Qt::LeftButton);
+        QCOMPARE(Window->Image2->Bitmap().size(), Window->Image1->size());
+        QVERIFY(Window->Image2->width() <= Window->Panel2->width());
+        const QImage Shown = Window->Panel2->grab().toImage();
+        int Red = 0, Blue = 0;
+        for (int y = 0; y < Shown.height(); ++y)
+            for (int x = 0; x < Shown.width(); ++x) {
+                const QRgb P = Shown.pixel(x, y);
+                if (qGreen(P) > 60) continue;
+                Red += qRed(P) > 190 && qBlue(P) < 60;
+                Blue += qBlue(P) > 190 && qRed(P) < 60;
+            }
+        QVERIFY2(Red > 0 && Blue > 0, qPrintable(QString("%1 red, %2 blue").arg(Red).arg(Blue)));
     }
 
     void viewBitmapFollowsTheViewSize() {

@@ -2,6 +2,7 @@
 // makes them: the warp view painter, the warp tools on the portrait, the warp scale,
 // slimming, and OK and Cancel handing the photo back.
 #include "HostPlanesFixture.h"
+#include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
 #include "engine/History.h"
 #include "engine/core.h"
@@ -9,13 +10,18 @@
 #include "imaging/dabElement.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
+#include "platform/Sinks.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -92,8 +98,59 @@ void Clicks(TForm1& Window, QPoint Doc, int Count) {
         Stroke(Window, {Doc});
 }
 
+std::vector<std::string> HistoryLines(const TForm1& Window) {
+    TMyFilter::THistoryList List;
+    Window.Document()->FillHistoryList(List);
+    return List.Lines;
+}
+
 QImage ViewCopy(const TForm1& Window) {
     return Window.Image1->Bitmap().copy();
+}
+
+class TCapturingReporter : public TReporter {
+public:
+    void showMessage(const std::string& Text) override { Messages.push_back(Text); }
+    std::vector<std::string> Messages;
+};
+
+// A click on the tab of Page, as a user changes pages.
+void ClickPage(TForm1& Window, int Page) {
+    QTabBar* Tabs = Window.PageControl1->tabBar();
+    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Page).center());
+}
+
+// Presses Button of the question box that the next event loop turn shows; counts the boxes.
+int Questions = 0;
+void AnswerNextQuestion(QMessageBox::StandardButton Button) {
+    QTimer::singleShot(0, [Button] {
+        auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(Box);
+        ++Questions;
+        Box->button(Button)->click();
+    });
+}
+
+void TypeZoom(TForm1& Window, const QString& Text) {
+    QLineEdit* Edit = Window.cmbZoom->lineEdit();
+    Edit->setFocus();
+    Edit->selectAll();
+    QTest::keyClick(Edit, Qt::Key_Delete);
+    QTest::keyClicks(Edit, Text);
+    QTest::keyClick(Edit, Qt::Key_Return);
+}
+
+// Host planes of W × H with a smooth pattern that shows where it moved.
+std::unique_ptr<THostPlanesFixture> GradientHost(int W, int H) {
+    auto Host = std::make_unique<THostPlanesFixture>(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const size_t i = size_t(y) * size_t(W) + size_t(x);
+            Host->Red.data()[i] = uint8_t(x / 8);
+            Host->Green.data()[i] = uint8_t(y / 6);
+            Host->Blue.data()[i] = uint8_t((x + y) / 14);
+        }
+    return Host;
 }
 
 } // namespace
@@ -297,6 +354,7 @@ private slots:
         QCOMPARE(int(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()]), 0);
     }
 
+    // The panel's View Original and the toolbar's alike.
     void viewOriginalShowsTheUnwarpedPhotoWhileHeld() {
         auto Window = OpenPortraitWindow();
         QVERIFY(Window);
@@ -306,10 +364,121 @@ private slots:
         Clicks(W, {60, 55}, 6);
         const QImage Warped = ViewCopy(W);
         QVERIFY(Warped != Before);
-        QTest::mousePress(W.btnShowtmp_Orig, Qt::LeftButton);
-        QCOMPARE(ViewCopy(W), Before);
-        QTest::mouseRelease(W.btnShowtmp_Orig, Qt::LeftButton);
-        QCOMPARE(ViewCopy(W), Warped);
+        for (QAbstractButton* Button : {static_cast<QAbstractButton*>(W.btnShowtmp_Orig),
+                                        static_cast<QAbstractButton*>(W.btnShowOrig)}) {
+            QTest::mousePress(Button, Qt::LeftButton);
+            QVERIFY2(ViewCopy(W) == Before, qPrintable(Button->objectName()));
+            QTest::mouseRelease(Button, Qt::LeftButton);
+            QVERIFY2(ViewCopy(W) == Warped, qPrintable(Button->objectName()));
+        }
+    }
+
+    // Leaving the face-warping page with a warp asks: Yes puts the warp into the photo as one
+    // step and the editor stays open, so Apply To Photoshop hands it over; No drops it; Cancel
+    // stays on the page. The Effect page's Face Warp button opens the panel again.
+    void leavingTheWarpPageAppliesOrDropsTheWarp_data() {
+        QTest::addColumn<int>("Answer");
+        QTest::newRow("yes") << int(QMessageBox::Yes);
+        QTest::newRow("no") << int(QMessageBox::No);
+        QTest::newRow("cancel") << int(QMessageBox::Cancel);
+    }
+    void leavingTheWarpPageAppliesOrDropsTheWarp() {
+        QFETCH(int, Answer);
+        auto Host = GradientHost(2000, 1500);
+        const auto Red = Host->Snapshot(Host->Red);
+        auto Window = OpenWarpWindow(*Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        const QImage Unwarped = ViewCopy(W);
+        Stroke(W, {{760, 600}, {800, 600}, {840, 600}, {880, 600}});
+        const QImage Warped = ViewCopy(W);
+        QVERIFY(Warped != Unwarped);
+        const int Asked = Questions;
+        AnswerNextQuestion(QMessageBox::StandardButton(Answer));
+        ClickPage(W, 0);
+        QCOMPARE(Questions, Asked + 1);
+        if (Answer == QMessageBox::Cancel) {
+            QCOMPARE(W.PageControl1->currentIndex(), 2);
+            QVERIFY(W.btnOK_iwarp->isVisible());
+            QVERIFY(W.WarpFieldMoves());
+            QCOMPARE(ViewCopy(W), Warped);
+            return;
+        }
+        QCOMPARE(W.PageControl1->currentIndex(), 0);
+        QVERIFY(W.isVisible());
+        QCOMPARE(ExitCode, kExitNothing);
+        const bool Applied = Answer == QMessageBox::Yes;
+        QCOMPARE(W.Document()->FHistory->ValidCount, Applied ? 1 : 0);
+        if (Applied) QCOMPARE(HistoryLines(W).back(), W.GetLanguageText("act_IWarp"));
+
+        // Back on the Effect page the panel opens again from its button, on the photo as it is now.
+        ClickPage(W, 2);
+        QCOMPARE(Questions, Asked + 1);
+        auto* Reopen = W.findChild<QPushButton*>("btnImageWarping");
+        QVERIFY(Reopen && Reopen->isVisible());
+        QCOMPARE(Reopen->text(), QString::fromStdString(W.GetLanguageText("act_IWarp")));
+        QVERIFY(!W.btnOK_iwarp->isVisible());
+        QTest::mouseClick(Reopen, Qt::LeftButton);
+        QVERIFY(W.btnOK_iwarp->isVisible());
+        QVERIFY(W.btnMove_iWarp->isChecked());
+        QVERIFY(!W.WarpFieldMoves());
+        QVERIFY(ViewCopy(W) != (Applied ? Unwarped : Warped));
+        // Leaving without a new warp asks nothing.
+        ClickPage(W, 0);
+        QCOMPARE(Questions, Asked + 1);
+        QCOMPARE(W.PageControl1->currentIndex(), 0);
+
+        QTest::mouseClick(W.backtophotoshop, Qt::LeftButton);
+        QVERIFY(!W.isVisible());
+        QCOMPARE(ExitCode, Applied ? kExitApplied : kExitNothing);
+        const auto After = Host->Snapshot(Host->Red);
+        QCOMPARE(After[size_t(750) * 2000 + 1040] != Red[size_t(750) * 2000 + 1040], Applied);
+        QCOMPARE(After[size_t(100) * 2000 + 100], Red[size_t(100) * 2000 + 100]);
+    }
+
+    // On a photo warped on a smaller copy the zoom box speaks of the photo: typed values are
+    // the photo's zoom, and leaving the page keeps the photo's zoom and the view's centre.
+    void zoomBoxSpeaksOfThePhotoOnTheWarpPage() {
+        THostPlanesFixture Host(4000, 3000);
+        auto Window = std::make_unique<TForm1>(kVuzazov, THostPlanes::Open(Host.Params()));
+        Window->show();
+        QVERIFY(QTest::qWaitFor([&] { return Window->Document() != nullptr; }));
+        const int Fitted = FitZoom(Window->Image1->width(), Window->Image1->height(), 4000, 3000);
+        QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
+        QTest::qWait(20);
+        TForm1& W = *Window;
+        QCOMPARE(W.FWarpSize, QSize(1600, 1200));
+        QCOMPARE(W.cmbZoom->currentText(), QString("%1%").arg(Fitted));
+
+        struct TCase {
+            const char* Typed;
+            int Photo, Work; // the photo's zoom shown, the work layer's zoom
+        };
+        for (const TCase& C :
+             {TCase{"100", 100, 250}, TCase{"50", 50, 125}, TCase{"19", 19, 48}, TCase{"1", 1, 2}}) {
+            TypeZoom(W, C.Typed);
+            QCOMPARE(W.FZoom, C.Work);
+            QCOMPARE(W.cmbZoom->currentText(), QString("%1%").arg(C.Photo));
+        }
+        // A toolbar step shows the photo's zoom too.
+        TypeZoom(W, "100");
+        QTest::mouseClick(W.ToolZoomIn, Qt::LeftButton);
+        QTRY_COMPARE(W.cmbZoom->currentText(), QString("120%"));
+        QCOMPARE(W.FZoom, 300);
+        QTRY_VERIFY(!W.FCommandBusy);
+
+        // A point away from the middle at the view's centre, then the tools page.
+        TypeZoom(W, "100");
+        W.ScrollWarpViewTo(W.Image1->width() / 2 - 500 * 250 / 100, W.Image1->height() / 2 - 400 * 250 / 100);
+        const QPoint WorkCentre = W.DocumentPointAtViewCentre();
+        QVERIFY((WorkCentre - QPoint(500, 400)).manhattanLength() <= 2);
+        ClickPage(W, 3);
+        QCOMPARE(W.PageControl1->currentIndex(), 3);
+        QCOMPARE(W.FZoom, 100);
+        QCOMPARE(W.cmbZoom->currentText(), QString("100%"));
+        const QPoint PhotoCentre = W.DocumentPointAtViewCentre();
+        QVERIFY2((PhotoCentre - QPoint(1250, 1000)).manhattanLength() <= 6,
+                 qPrintable(QString("%1, %2").arg(PhotoCentre.x()).arg(PhotoCentre.y())));
     }
 
     void warpScaleFollowsTheLongerSide() {
@@ -377,19 +546,51 @@ private slots:
         auto Window = OpenPortraitWindow();
         QVERIFY(Window);
         TForm1& W = *Window;
+        TCapturingReporter Reporter;
+        setReporter(&Reporter);
         QTest::mouseClick(W.btnIron, Qt::LeftButton);
         const QImage Before = ViewCopy(W);
-        // Without a guide the slim tool paints nothing.
+        // Without a guide the slim tool paints nothing and says why.
         Clicks(W, {60, 60}, 1);
         QCOMPARE(ViewCopy(W), Before);
-        // The guide's two points (the slim button with Alt held).
-        W.ApplyWarpToolAt(165, 50, 60);
-        W.ApplyWarpToolAt(165, 70, 60);
+        QCOMPARE(Reporter.Messages.size(), size_t(1));
+        // The guide: Alt+click its start, let Alt go, click its end. The line follows the
+        // pointer while it is drawn and stays between its ends while the slim tool uses it.
+        QVERIFY(QTest::qWaitForWindowActive(&W));
+        QTest::keyPress(&W, Qt::Key_Alt, Qt::AltModifier);
+        QCOMPARE(W.FCurrentTool, 165);
+        QTest::mouseClick(W.Image1, Qt::LeftButton, Qt::AltModifier, ViewPoint(W, {50, 60}));
+        QTest::keyRelease(&W, Qt::Key_Alt);
+        QTest::mouseMove(W.Image1, ViewPoint(W, {66, 75}));
+        const auto LineSpans = [&W](QPoint A, QPoint B) {
+            const QRect Line = W.RzLine2->geometry();
+            const QPoint From = W.Image1->mapTo(W.pnImage, ViewPoint(W, A));
+            const QPoint To = W.Image1->mapTo(W.pnImage, ViewPoint(W, B));
+            return W.RzLine2->isVisible() && Line.contains(From) && Line.contains(To) &&
+                   Line.width() <= std::abs(To.x() - From.x()) + 24 &&
+                   Line.height() <= std::abs(To.y() - From.y()) + 24;
+        };
+        QVERIFY(LineSpans({50, 60}, {66, 75}));
+        QTest::mouseClick(W.Image1, Qt::LeftButton, {}, ViewPoint(W, {70, 60}));
         QVERIFY(W.FSlimGuideSet);
+        QCOMPARE(W.FCurrentTool, 160);
+        QCOMPARE(ViewCopy(W), Before);
+        QVERIFY(LineSpans({50, 60}, {70, 60}));
         Clicks(W, {60, 60}, 1);
+        QVERIFY(LineSpans({50, 60}, {70, 60}));
+        // The line stays on its points when the view takes another size.
+        const int Wide = W.Image1->width();
+        QTest::mouseClick(W.ToolTwoWindow, Qt::LeftButton);
+        QTRY_VERIFY(W.Image1->width() < Wide);
+        QVERIFY(LineSpans({50, 60}, {70, 60}));
+        QTest::mouseClick(W.ToolOneWindow, Qt::LeftButton);
+        QTRY_COMPARE(W.Image1->width(), Wide);
+        QVERIFY(LineSpans({50, 60}, {70, 60}));
         QVERIFY(ViewCopy(W) != Before);
         // The field pulls toward start − end: leftwards.
         QVERIFY(W.FWarpField->SampleDX(60, 60) < 0);
+        setReporter(nullptr);
+        QCOMPARE(Reporter.Messages.size(), size_t(1));
     }
 
     void brushEditsKeepTheirRanges() {
