@@ -92,6 +92,8 @@ TfrmBrushOptions::TfrmBrushOptions(QWidget* Parent)
     : QDialog(Parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName("frmBrushOptions");
+    // The editor ends with its main window, whether or not this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(kClientWidth, 323);
     setMouseTracking(true);
 

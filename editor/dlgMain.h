@@ -37,6 +37,7 @@ class QToolButton;
 class QAbstractButton;
 class QComboBox;
 class QFrame;
+class QPlainTextEdit;
 
 namespace tessel {
 
@@ -45,6 +46,9 @@ class TFrmSplashScreen;
 class TDABLayer;
 class TDABSelect;
 class TDABWVector;
+class TfrmBrushOptions;
+class TProgressBarSink;
+class TMemoLogSink;
 
 // What differs between the two editions of the editor.
 struct TEdition {
@@ -359,9 +363,6 @@ public:
                            const QCheckBox* Align);
     void FinishStroke();
     void FinishPimpleStroke();
-    // A right click opens the brush options window for the current tool, or closes it.
-    void ToggleBrushOptions(int X, int Y);
-    void CloseBrushOptions();
     QPoint FPointerPos; // the pointer over the view (view pixels), kept by the mouse handler
     bool FPointerOverView = false; // the pointer has moved over the view and not left it
     int FStrokeKind = -1; // history kind prepared by the stroke's press, -1 none
@@ -377,6 +378,19 @@ public slots:
     void Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
 public:
 
+
+    // ---- the brush options window's owner side (dlgMain_brush.cpp) ----
+    void BuildBrushOptionsPolling();
+    // A right click opens the brush options window for the current tool, or closes it.
+    void ToggleBrushOptions(int X, int Y);
+    void CloseBrushOptions();
+    // Copies the window's values into this window's controls for the current tool.
+    void TakeBrushOptionValues(const TfrmBrushOptions& Options);
+    QTimer* tmrOrigLevelPreview = nullptr;
+    bool FBrushOptionsActivated = false; // the open window has been the active one
+public slots:
+    void tmrOrigLevelPreviewTimer();
+public:
 
     // ---- keyboard, pages, views and menu commands (dlgMain_keys.cpp) ----
     void BuildKeys();
@@ -539,6 +553,7 @@ public:
     QToolButton* ToolTwoWindow = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr; // the engine's log lines, never shown
     QTimer* tmrOneShot = nullptr;
 
     TToolSlots FToolSlots = DefaultToolSlots();
@@ -579,6 +594,9 @@ private:
     std::optional<THostPlanes> FPlanes;
     std::unique_ptr<TMyFilter> FDocument;
     bool FShownOnce = false;
+    // ProgressBar1 and Memo1 as the shared progress bar and log memo of long operations.
+    std::unique_ptr<TProgressBarSink> FProgressSink;
+    std::unique_ptr<TMemoLogSink> FLogSink;
 };
 
 inline constexpr int kMinZoom = 1;
