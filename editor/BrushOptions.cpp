@@ -352,6 +352,7 @@ void TfrmBrushOptions::showEvent(QShowEvent* Event) {
     ApplyLanguage();
     FMouseEntered = true;
     FCloseRequested = false;
+    FWasActive = false;
     UpdateValues();
     QDialog::showEvent(Event);
 }
@@ -379,6 +380,11 @@ void TfrmBrushOptions::enterEvent(QEnterEvent* Event) {
 void TfrmBrushOptions::mouseMoveEvent(QMouseEvent* Event) {
     FMouseEntered = true;
     QDialog::mouseMoveEvent(Event);
+}
+
+void TfrmBrushOptions::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow()) FWasActive = true;
+    QDialog::changeEvent(Event);
 }
 
 } // namespace tessel

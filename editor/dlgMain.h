@@ -324,6 +324,7 @@ public:
     QSlider *trbSelBrushSize = nullptr, *trbFeather = nullptr;
     QSpinBox* edtSelBrushSize = nullptr;
     QDoubleSpinBox* edtFeather = nullptr;
+    QLabel *lbSelBrushSize = nullptr, *lbSelFeather = nullptr;
     QGroupBox* grpBrushOption = nullptr;
     QLabel* Label3 = nullptr; // caption of the opacity pair
     QSlider *trbBrushSize = nullptr, *trbBrushOpacity = nullptr, *trbStampBrushOpacity = nullptr;
@@ -387,7 +388,6 @@ public:
     // Copies the window's values into this window's controls for the current tool.
     void TakeBrushOptionValues(const TfrmBrushOptions& Options);
     QTimer* tmrOrigLevelPreview = nullptr;
-    bool FBrushOptionsActivated = false; // the open window has been the active one
 public slots:
     void tmrOrigLevelPreviewTimer();
 public:

@@ -101,7 +101,6 @@ void TForm1::ToggleBrushOptions(int X, int Y) {
         Options->SetBrushHardness(Values.Hardness);
         Options->SetFeather(static_cast<int>(edtFeather->value()));
     }
-    FBrushOptionsActivated = false;
     Options->ShowLayout(Layout);
     tmrOrigLevelPreview->start();
 }
@@ -121,7 +120,6 @@ void TForm1::tmrOrigLevelPreviewTimer() {
         return;
     }
     const bool Active = Options->isActiveWindow();
-    FBrushOptionsActivated = FBrushOptionsActivated || Active;
     if (Options->FChanged) {
         Options->FChanged = false;
         TakeBrushOptionValues(*Options);
@@ -133,7 +131,7 @@ void TForm1::tmrOrigLevelPreviewTimer() {
     }
     // Closed from within (Escape, its close button), or left for another window once it
     // has had the activation (without a window manager it may never get it).
-    if (Options->FCloseRequested || (!Active && FBrushOptionsActivated)) CloseBrushOptions();
+    if (Options->FCloseRequested || (!Active && Options->FWasActive)) CloseBrushOptions();
 }
 
 void TForm1::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
