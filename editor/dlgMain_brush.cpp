@@ -83,10 +83,11 @@ void TForm1::ToggleBrushOptions(int X, int Y) {
     const int Layout = BrushOptionsLayout(Tool);
     if (Layout < 0) return;
     Options->FCloseRequested = false;
-    Options->setWindowTitle(!grpSelOption->isHidden()                               ? grpSelOption->title()
-                            : !grpBrushOption->isHidden()                           ? grpBrushOption->title()
-                            : PanelIwarp && !PanelIwarp->isHidden() && grpBrushOption_iwarp ? grpBrushOption_iwarp->title()
-                                                                                    : QString());
+    Options->setWindowTitle(!grpSelOption->isHidden()     ? grpSelOption->title()
+                            : !grpBrushOption->isHidden() ? grpBrushOption->title()
+                            : PanelIwarp && !PanelIwarp->isHidden() && grpBrushOption_iwarp
+                                ? grpBrushOption_iwarp->title()
+                                : QString());
     // Beside the pointer, kept within the view's height.
     Options->move(pnImage->mapToGlobal(
         Image1->mapTo(pnImage, QPoint(X, std::min(Y, pnImage->height() - Options->height())))));

@@ -13,8 +13,8 @@
 
 #include <cmath>
 #include <limits>
-#include <type_traits>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace tessel {
@@ -63,7 +63,8 @@ void TForm1::LoadSettings() {
             TToolSlot& Values = FToolSlots[size_t(n)];
             if (auto V = readIntegerWithin(Store, Key, SlotValue("brushSize", n), 0, kMaxBrushSize))
                 Values.Size = *V;
-            if (auto V = readIntegerWithin(Store, Key, SlotValue("brushOpacity", n), 0, 255)) Values.Opacity = *V;
+            if (auto V = readIntegerWithin(Store, Key, SlotValue("brushOpacity", n), 0, 255))
+                Values.Opacity = *V;
             if (auto V = readIntegerWithin(Store, Key, SlotValue("brushHardness", n), 0, 255))
                 Values.Hardness = *V;
         }

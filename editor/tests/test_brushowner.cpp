@@ -36,13 +36,16 @@ class TestBrushOwner : public QObject {
     // its photo loaded (the Vuzazov edition opens into face warping).
     bool Open(std::string_view Root, int StartPage) {
         Host = std::make_unique<THostPlanesFixture>(64, 48);
-        TFormContext Context{TEdition{std::string(Root), StartPage}, THostPlanes::Open(Host->Params()), nullptr};
+        TFormContext Context{TEdition{std::string(Root), StartPage}, THostPlanes::Open(Host->Params()),
+                             nullptr};
         CreateLongLivedForms(Context);
         Window = FindLongLivedForm<TForm1>();
         Options = FindLongLivedForm<TfrmBrushOptions>();
         if (!Window || !Options) return false;
         Window->show();
-        if (!QTest::qWaitFor([&] { return Window->Document() != nullptr && Window->PageControl1->currentIndex() == StartPage; }))
+        if (!QTest::qWaitFor([&] {
+                return Window->Document() != nullptr && Window->PageControl1->currentIndex() == StartPage;
+            }))
             return false;
         QTest::qWait(20);
         return true;
@@ -144,14 +147,30 @@ private slots:
         QTest::addColumn<QString>("Typed");
         QTest::addColumn<QString>("Control");
         QTest::addColumn<int>("Expected");
-        QTest::newRow("brush size") << "btnBrushx" << "edtBrushSize" << "50" << "trbBrushSize" << 50;
-        QTest::newRow("brush opacity 50 %") << "btnBrushx" << "edtBrushOpacity" << "50" << "trbBrushOpacity" << 128;
-        QTest::newRow("stamp opacity") << "btnStampx" << "edtBrushOpacity" << "100" << "trbStampBrushOpacity"
-                                       << 255;
-        QTest::newRow("dodge size above the range") << "btnDodge" << "edtBrushSize" << "1500" << "trbBrushSize"
-                                                    << 1000;
-        QTest::newRow("selection size") << "btnSelect" << "edtBrushSize" << "33" << "trbSelBrushSize" << 33;
-        QTest::newRow("selection feather") << "btnSelect" << "edtFeather" << "40" << "trbFeather" << 40;
+        QTest::newRow("brush size") << "btnBrushx"
+                                    << "edtBrushSize"
+                                    << "50"
+                                    << "trbBrushSize" << 50;
+        QTest::newRow("brush opacity 50 %") << "btnBrushx"
+                                            << "edtBrushOpacity"
+                                            << "50"
+                                            << "trbBrushOpacity" << 128;
+        QTest::newRow("stamp opacity") << "btnStampx"
+                                       << "edtBrushOpacity"
+                                       << "100"
+                                       << "trbStampBrushOpacity" << 255;
+        QTest::newRow("dodge size above the range") << "btnDodge"
+                                                    << "edtBrushSize"
+                                                    << "1500"
+                                                    << "trbBrushSize" << 1000;
+        QTest::newRow("selection size") << "btnSelect"
+                                        << "edtBrushSize"
+                                        << "33"
+                                        << "trbSelBrushSize" << 33;
+        QTest::newRow("selection feather") << "btnSelect"
+                                           << "edtFeather"
+                                           << "40"
+                                           << "trbFeather" << 40;
     }
 
     void valuesChangedInTheWindowReachTheToolsAndItClosesWhenLeft() {

@@ -5,10 +5,10 @@
 #include "editor/SplashDialog.h"
 #include "editor/dlgMain.h"
 #include "engine/core.h"
+#include "imageio/myCMS.h"
 #include "imaging/common.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
-#include "imageio/myCMS.h"
 #include "platform/Settings.h"
 #include "platform/Sinks.h"
 
@@ -20,13 +20,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QSlider>
-#include <QSpinBox>
-#include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -249,10 +249,10 @@ private slots:
         QCOMPARE(Window->FToolSlots[2].Size, 1000);
         QCOMPARE(Window->FToolSlots[3].Hardness, 0);
         QCOMPARE(Window->FToolSlots[4].Hardness, 255);
-        QCOMPARE(Window->edtFeather->value(), 15.0);       // NaN: absent
-        QCOMPARE(Window->edtBrushSize->value(), 20);       // infinite: absent
-        QCOMPARE(Window->edtBrushOpacity->value(), 0);     // clamped
-        QVERIFY(Window->mnuOneWindow->isChecked());        // a float is no Boolean
+        QCOMPARE(Window->edtFeather->value(), 15.0);   // NaN: absent
+        QCOMPARE(Window->edtBrushSize->value(), 20);   // infinite: absent
+        QCOMPARE(Window->edtBrushOpacity->value(), 0); // clamped
+        QVERIFY(Window->mnuOneWindow->isChecked());    // a float is no Boolean
         QCOMPARE(Window->FWarpBrushSizes[1], 0);
         QCOMPARE(Window->FWarpBrushOpacities[1], 255);
         QCOMPARE(GlobalCMS->GetProperties().Intent, 3);
@@ -308,12 +308,13 @@ private slots:
                      QString::fromStdString(Window->GetLanguageText("act_Open")));
             QVERIFY(Window->lstHistory->item(0)->text() != "Open");
             for (QToolButton* Button : Buttons)
-                QVERIFY2(!Button->toolTip().isEmpty(), qPrintable(Language->objectName() + " " + Button->objectName()));
+                QVERIFY2(!Button->toolTip().isEmpty(),
+                         qPrintable(Language->objectName() + " " + Button->objectName()));
             // The tools named by no history step have their own texts, translated.
-            for (QToolButton* Button : {Window->btnHand, Window->btnZoom, Window->btnSetFaceWidth,
-                                        Window->btntestBrush, Window->btnMove, Window->btnRotate,
-                                        Window->btnPreviewPick, Window->btnRedEyePick, Window->btnSelectEyex,
-                                        Window->btnPickBlack, Window->btnPickWhite, Window->btnPickOrig})
+            for (QToolButton* Button :
+                 {Window->btnHand, Window->btnZoom, Window->btnSetFaceWidth, Window->btntestBrush,
+                  Window->btnMove, Window->btnRotate, Window->btnPreviewPick, Window->btnRedEyePick,
+                  Window->btnSelectEyex, Window->btnPickBlack, Window->btnPickWhite, Window->btnPickOrig})
                 QVERIFY2(Button->toolTip() != English[Button->objectName()],
                          qPrintable(Language->objectName() + " " + Button->objectName()));
         }

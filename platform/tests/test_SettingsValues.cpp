@@ -21,7 +21,7 @@ constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
 struct HostileValue {
     const char* what;
     std::function<void(SettingsStore&)> store;
-    std::optional<double> asFloat;   // read as a float within 0..255
+    std::optional<double> asFloat;    // read as a float within 0..255
     std::optional<int32_t> asInteger; // read as an integer within 0..255
     std::optional<bool> asBoolean;
 };
@@ -43,9 +43,18 @@ TEST(SettingsValues, HostileStoredValuesAreAbsentOrClamped) {
         {"integer inside", [](SettingsStore& s) { s.writeInteger(kKey, "V", 7); }, {}, 7, true},
         {"integer zero", [](SettingsStore& s) { s.writeInteger(kKey, "V", 0); }, {}, 0, false},
         {"string", [](SettingsStore& s) { s.writeString(kKey, "V", "100"); }, {}, {}, {}},
-        {"binary of 4 bytes", [](SettingsStore& s) { s.writeBinary(kKey, "V", {1, 2, 3, 4}); }, {}, {}, {}},
-        {"binary of 9 bytes", [](SettingsStore& s) { s.writeBinary(kKey, "V", std::vector<uint8_t>(9, 0x41)); },
-         {}, {}, {}},
+        {"binary of 4 bytes",
+         [](SettingsStore& s) {
+             s.writeBinary(kKey, "V", {1, 2, 3, 4});
+         },
+         {},
+         {},
+         {}},
+        {"binary of 9 bytes",
+         [](SettingsStore& s) { s.writeBinary(kKey, "V", std::vector<uint8_t>(9, 0x41)); },
+         {},
+         {},
+         {}},
         {"empty binary", [](SettingsStore& s) { s.writeBinary(kKey, "V", {}); }, {}, {}, {}},
     };
     for (const HostileValue& c : cases) {
