@@ -92,6 +92,8 @@ TfrmBrushOptions::TfrmBrushOptions(QWidget* Parent)
     : QDialog(Parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName("frmBrushOptions");
+    // The editor ends with its main window, whether or not this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(kClientWidth, 323);
     setMouseTracking(true);
 
@@ -350,6 +352,7 @@ void TfrmBrushOptions::showEvent(QShowEvent* Event) {
     ApplyLanguage();
     FMouseEntered = true;
     FCloseRequested = false;
+    FWasActive = false;
     UpdateValues();
     QDialog::showEvent(Event);
 }
@@ -377,6 +380,11 @@ void TfrmBrushOptions::enterEvent(QEnterEvent* Event) {
 void TfrmBrushOptions::mouseMoveEvent(QMouseEvent* Event) {
     FMouseEntered = true;
     QDialog::mouseMoveEvent(Event);
+}
+
+void TfrmBrushOptions::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow()) FWasActive = true;
+    QDialog::changeEvent(Event);
 }
 
 } // namespace tessel

@@ -55,6 +55,7 @@ public:
     bool FChanged = false;       // a value changed since the owner last read them
     bool FMouseEntered = false;  // the pointer moved over the window since the owner looked
     bool FCloseRequested = true; // closed or to be closed: the next right click opens it
+    bool FWasActive = false;     // it has been the active window since it was shown
 
     QLabel* Label1 = nullptr; // size
     QLabel* Label2 = nullptr; // opacity
@@ -92,6 +93,7 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void enterEvent(QEnterEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     void ApplyLanguage();

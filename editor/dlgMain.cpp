@@ -9,6 +9,7 @@
 #include "imaging/common.h"
 #include "platform/Random.h"
 #include "platform/Settings.h"
+#include "widgets/ProgressControls.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,6 +62,9 @@ TForm1::TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmS
     BuildMenus();
     BuildToolBar();
     BuildPanels();
+    FProgressSink = std::make_unique<TProgressBarSink>(ProgressBar1);
+    FLogSink = std::make_unique<TMemoLogSink>(Memo1);
+    SetProgressControls(FProgressSink.get(), FLogSink.get());
     CheckLanguageMenu();
     FCurrentSlot = 0;
     if (Splash) Splash->SetStatusText("Initializing workspace.");
@@ -97,6 +102,7 @@ TForm1::TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmS
 
 TForm1::~TForm1() {
     if (Form1 == this) Form1 = nullptr;
+    if (&ProgressBar() == FProgressSink.get()) SetProgressControls(nullptr, nullptr);
     // Hiding the window takes the focus from the zoom box, whose signals must not reach a
     // window that is going.
     QObject::disconnect(cmbZoom, nullptr, this, nullptr);
@@ -243,6 +249,7 @@ void TForm1::BuildPanels() {
     BuildTools();
     BuildKeys();
     BuildWarpPanel();
+    BuildBrushOptionsPolling();
     Layout->addWidget(Panel1, 1);
     Layout->addWidget(PageControl1);
     setCentralWidget(Central);
@@ -256,6 +263,10 @@ void TForm1::BuildPanels() {
     ProgressBar1->setTextVisible(false);
     statusBar()->addWidget(StatusPanel0);
     statusBar()->addPermanentWidget(ProgressBar1);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->hide();
 }
 
 void TForm1::showEvent(QShowEvent* Event) {
@@ -278,6 +289,8 @@ void TForm1::tmrOneShotTimer() {
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
+    // The process ends with this window: no other window may keep it, and the host, alive.
+    CloseBrushOptions();
     SaveSettings();
     SaveLanguageSettingNow();
     if (CloseAfterUpdate) ExitCode = kExitRunInstaller;
@@ -286,6 +299,7 @@ void TForm1::closeEvent(QCloseEvent* Event) {
 
 void TForm1::Quit1Click() {
     // Ends at once: no settings and no language choice are written.
+    CloseBrushOptions();
     QApplication::exit(ExitCode);
 }
 

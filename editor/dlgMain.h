@@ -37,6 +37,7 @@ class QToolButton;
 class QAbstractButton;
 class QComboBox;
 class QFrame;
+class QPlainTextEdit;
 
 namespace tessel {
 
@@ -45,6 +46,9 @@ class TFrmSplashScreen;
 class TDABLayer;
 class TDABSelect;
 class TDABWVector;
+class TfrmBrushOptions;
+class TProgressBarSink;
+class TMemoLogSink;
 
 // What differs between the two editions of the editor.
 struct TEdition {
@@ -325,6 +329,7 @@ public:
     QSlider *trbSelBrushSize = nullptr, *trbFeather = nullptr;
     QSpinBox* edtSelBrushSize = nullptr;
     QDoubleSpinBox* edtFeather = nullptr;
+    QLabel *lbSelBrushSize = nullptr, *lbSelFeather = nullptr;
     QGroupBox* grpBrushOption = nullptr;
     QLabel* Label3 = nullptr; // caption of the opacity pair
     QSlider *trbBrushSize = nullptr, *trbBrushOpacity = nullptr, *trbStampBrushOpacity = nullptr;
@@ -364,9 +369,6 @@ public:
                            const QCheckBox* Align);
     void FinishStroke();
     void FinishPimpleStroke();
-    // A right click opens the brush options window for the current tool, or closes it.
-    void ToggleBrushOptions(int X, int Y);
-    void CloseBrushOptions();
     QPoint FPointerPos; // the pointer over the view (view pixels), kept by the mouse handler
     bool FPointerOverView = false; // the pointer has moved over the view and not left it
     int FStrokeKind = -1; // history kind prepared by the stroke's press, -1 none
@@ -382,6 +384,18 @@ public slots:
     void Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
 public:
 
+
+    // ---- the brush options window's owner side (dlgMain_brush.cpp) ----
+    void BuildBrushOptionsPolling();
+    // A right click opens the brush options window for the current tool, or closes it.
+    void ToggleBrushOptions(int X, int Y);
+    void CloseBrushOptions();
+    // Copies the window's values into this window's controls for the current tool.
+    void TakeBrushOptionValues(const TfrmBrushOptions& Options);
+    QTimer* tmrOrigLevelPreview = nullptr;
+public slots:
+    void tmrOrigLevelPreviewTimer();
+public:
 
     // ---- keyboard, pages, views and menu commands (dlgMain_keys.cpp) ----
     void BuildKeys();
@@ -551,6 +565,7 @@ public:
     QToolButton* ToolTwoWindow = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr; // the engine's log lines, never shown
     QTimer* tmrOneShot = nullptr;
 
     TToolSlots FToolSlots = DefaultToolSlots();
@@ -591,6 +606,9 @@ private:
     std::optional<THostPlanes> FPlanes;
     std::unique_ptr<TMyFilter> FDocument;
     bool FShownOnce = false;
+    // ProgressBar1 and Memo1 as the shared progress bar and log memo of long operations.
+    std::unique_ptr<TProgressBarSink> FProgressSink;
+    std::unique_ptr<TMemoLogSink> FLogSink;
 };
 
 inline constexpr int kMinZoom = 1;

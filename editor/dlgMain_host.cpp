@@ -2,6 +2,7 @@
 #include "editor/dlgMain.h"
 
 #include "engine/core.h"
+#include "imaging/common.h"
 #include "platform/Sinks.h"
 
 #include <QApplication>
@@ -14,12 +15,14 @@ namespace tessel {
 void TForm1::LoadFromHost() {
     FDocument.reset();
     if (!FPlanes) return;
-    constexpr int kParts = 4;
-    ProgressBar1->setRange(0, kParts);
-    ProgressBar1->setValue(0);
+    // The window's steps and the document's own share the status bar's progress bar.
+    constexpr int kParts = 14;
+    TProgressSink& Progress = ProgressBar();
+    Progress.setTotal(kParts);
+    Progress.setPosition(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);
-    ProgressBar1->setValue(1);
+    Progress.step();
 
     const THostParams& Host = FPlanes->Params();
     try {
@@ -29,14 +32,14 @@ void TForm1::LoadFromHost() {
     } catch (const std::exception& Error) {
         reporter().showMessage(Error.what());
     }
-    ProgressBar1->setValue(2);
+    Progress.step();
     StatusPanel0->setText(QString("%1x%2 px").arg(Host.Width).arg(Host.Height));
     FCurrentSlot = -1;
     SetDocumentStep(FDocument ? 1 : 0);
     ResetViewForDocument();
     RefreshHistoryList();
     ScheduleUpdateCheck();
-    ProgressBar1->setValue(kParts);
+    Progress.setPosition(kParts);
     setEnabled(true);
     QApplication::restoreOverrideCursor();
 }

@@ -1,8 +1,6 @@
 // The working view's mouse: a press starts a stroke with its history step prepared, moves
 // dab the current tool at its spacing, the release records the stroke as one step.
-#include "editor/BrushOptions.h"
 #include "editor/CanvasOverlays.h"
-#include "editor/FormTable.h"
 #include "editor/dlgMain.h"
 #include "engine/core.h"
 #include "platform/Sinks.h"
@@ -187,74 +185,6 @@ bool TForm1::BeginSourceStroke(QPoint P, QPoint Source, QPoint& Offset, bool& Al
     StampOrigCursor->show();
     UpdateBrushCursor();
     return true;
-}
-
-void TForm1::ToggleBrushOptions(int X, int Y) {
-    auto* Options = FindLongLivedForm<TfrmBrushOptions>();
-    if (!Options) return;
-    if (!Options->FCloseRequested) {
-        Options->close();
-        Options->FCloseRequested = true;
-        return;
-    }
-    Options->FCloseRequested = false;
-    Options->setWindowTitle(!grpSelOption->isHidden()     ? grpSelOption->title()
-                            : !grpBrushOption->isHidden() ? grpBrushOption->title()
-                                                          : QString());
-    // Beside the pointer, kept within the view's height.
-    Options->move(pnImage->mapToGlobal(
-        Image1->mapTo(pnImage, QPoint(X, std::min(Y, pnImage->height() - Options->height())))));
-    const int Slot = std::clamp(FCurrentSlot, 0, kToolSlotCount - 1);
-    const TToolSlot& Values = FToolSlots[size_t(Slot)];
-    int Layout = -1;
-    switch (FCurrentTool) {
-    case 0:
-    case 1:
-    case 50:
-        Options->SetBrushSize(Values.Size);
-        Options->SetFeather(static_cast<int>(edtFeather->value()));
-        Layout = 2;
-        break;
-    case 2:
-    case 3:
-    case 15:
-    case 20:
-    case 24:
-    case 25:
-    case 27:
-    case 40:
-        Layout = 1;
-        break;
-    case 13:
-        Layout = 0;
-        break;
-    case 17:
-        Layout = 3;
-        break;
-    case 35:
-        Layout = 4;
-        break;
-    case 52:
-        Options->SetBrushSize(Values.Size);
-        if (const auto* Sigma = findChild<QSlider*>("trbSigmaValue")) Options->SetSigma(Sigma->value());
-        Layout = 6;
-        break;
-    default:
-        break;
-    }
-    if (Layout == 1 || Layout == 0 || Layout == 3 || Layout == 4) {
-        Options->SetBrushSize(Values.Size);
-        Options->SetBrushOpacity(Values.Opacity);
-        Options->SetBrushHardness(Values.Hardness);
-    }
-    if (Layout >= 0) Options->ShowLayout(Layout);
-}
-
-void TForm1::CloseBrushOptions() {
-    auto* Options = FindLongLivedForm<TfrmBrushOptions>();
-    if (!Options || Options->FCloseRequested) return;
-    Options->close();
-    Options->FCloseRequested = true;
 }
 
 void TForm1::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {

@@ -3,11 +3,19 @@
 
 #include "imageio/myCMS.h"
 #include "platform/Settings.h"
+#include "platform/SettingsValues.h"
 
 #include <QAction>
+#include <QDoubleSpinBox>
 #include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 namespace tessel {
 
@@ -15,6 +23,7 @@ namespace {
 
 constexpr int kLightTypeSoft = 0;
 constexpr int kLightTypeMediumSoft = 3;
+constexpr int kMaxBrushSize = 1000;
 
 std::string SlotValue(const char* Name, int Slot) {
     return Name + std::to_string(Slot);
@@ -22,23 +31,50 @@ std::string SlotValue(const char* Name, int Slot) {
 
 } // namespace
 
-// A value missing or of another type leaves its control or field as it is.
+// A value missing, of another type, NaN or infinite leaves its control or field as it is;
+// a number outside its control's range is taken at the nearer end.
 void TForm1::LoadSettings() {
     SettingsStore& Store = SettingsStore::user();
     const std::string& Key = FEdition.SettingsRoot;
     if (Store.keyExists(Key)) {
-        if (auto Light = Store.readInteger(Key, "LightType")) {
+        constexpr int32_t kAny = std::numeric_limits<int32_t>::max();
+        if (auto Light = readIntegerWithin(Store, Key, "LightType", -kAny - 1, kAny)) {
             rbtnMediumSoftLight2->setChecked(*Light == kLightTypeMediumSoft);
             rbtnSoftLight2->setChecked(*Light != kLightTypeMediumSoft);
         }
+        // The edits below hand their values on as the user's would; no tool slot takes them.
+        const int Slot = std::exchange(FCurrentSlot, -1);
+        auto Edit = [&](const char* Name, auto* Control, double Min, double Max) {
+            if (auto V = readFloatWithin(Store, Key, Name, Min, Max)) {
+                if constexpr (std::is_same_v<decltype(Control), QDoubleSpinBox*>)
+                    Control->setValue(*V);
+                else
+                    Control->setValue(static_cast<int>(std::nearbyint(*V)));
+                emit Control->editingFinished();
+            }
+        };
+        Edit("Edge", edtFeather, edtFeather->minimum(), edtFeather->maximum());
+        Edit("SelectBrush", edtSelBrushSize, trbSelBrushSize->minimum(), trbSelBrushSize->maximum());
+        Edit("BrushSize", edtBrushSize, trbBrushSize->minimum(), trbBrushSize->maximum());
+        Edit("BrushOpacity", edtBrushOpacity, edtBrushOpacity->minimum(), edtBrushOpacity->maximum());
+        Edit("StampOpacity", edtStampBrushOpacity, edtStampBrushOpacity->minimum(),
+             edtStampBrushOpacity->maximum());
         for (int n = 0; n < kToolSlotCount; ++n) {
-            TToolSlot& Slot = FToolSlots[n];
-            if (auto V = Store.readInteger(Key, SlotValue("brushSize", n))) Slot.Size = *V;
-            if (auto V = Store.readInteger(Key, SlotValue("brushOpacity", n))) Slot.Opacity = *V;
-            if (auto V = Store.readInteger(Key, SlotValue("brushHardness", n))) Slot.Hardness = *V;
+            TToolSlot& Values = FToolSlots[size_t(n)];
+            if (auto V = readIntegerWithin(Store, Key, SlotValue("brushSize", n), 0, kMaxBrushSize))
+                Values.Size = *V;
+            if (auto V = readIntegerWithin(Store, Key, SlotValue("brushOpacity", n), 0, 255))
+                Values.Opacity = *V;
+            if (auto V = readIntegerWithin(Store, Key, SlotValue("brushHardness", n), 0, 255))
+                Values.Hardness = *V;
         }
-        const std::optional<int32_t> One = Store.readInteger(Key, "OneWindow");
-        SetTwoWindows(One.has_value() && *One == 0);
+        // The slots win over "SelectBrush" and "StampOpacity".
+        edtSelBrushSize->setValue(FToolSlots[0].Size);
+        emit edtSelBrushSize->editingFinished();
+        edtStampBrushOpacity->setValue(FToolSlots[6].Opacity * 100 / 255);
+        emit edtStampBrushOpacity->editingFinished();
+        FCurrentSlot = Slot;
+        SetTwoWindows(!readBoolean(Store, Key, "OneWindow").value_or(true));
     }
     LoadCmsSettings(Key + "\\CMS");
 }
@@ -55,11 +91,11 @@ void TForm1::LoadCmsSettings(const std::string& Key) {
     auto String = [&](const char* Name, std::string& Field) {
         if (auto V = Store.readString(Key, Name)) Field = *V;
     };
-    auto Integer = [&](const char* Name, int32_t& Field) {
-        if (auto V = Store.readInteger(Key, Name)) Field = *V;
+    auto Integer = [&](const char* Name, int32_t& Field, int32_t Min, int32_t Max) {
+        if (auto V = readIntegerWithin(Store, Key, Name, Min, Max)) Field = *V;
     };
     auto Boolean = [&](const char* Name, bool& Field) {
-        if (auto V = Store.readInteger(Key, Name)) Field = *V != 0;
+        if (auto V = readBoolean(Store, Key, Name)) Field = *V;
     };
     String("WorkingICC", Properties.WorkingICC);
     String("InputICC", Properties.InputICC);
@@ -68,12 +104,12 @@ void TForm1::LoadCmsSettings(const std::string& Key) {
     String("ProofICC", Properties.ProofICC);
     Boolean("BPCompensation", Properties.BPCompensation);
     Boolean("UseProof", Properties.UseProof);
-    Integer("Intent", Properties.Intent);
-    Integer("RGBPolicies", Properties.RGBPolicies);
+    Integer("Intent", Properties.Intent, 0, 3);
+    Integer("RGBPolicies", Properties.RGBPolicies, kPolicyUseImageProfile, kPolicyDiscard);
     Properties.ImageFormat = kPixelFormatBGRA;
     Properties.DisplayFormat = kPixelFormatBGRA;
-    if (auto Embed = Store.readInteger(Key, "Embedtofile")) GlobalCMS->SetEmbedProfile(*Embed != 0);
-    if (auto Enable = Store.readInteger(Key, "EnableCMS")) GlobalCMS->SetEnabled(*Enable != 0);
+    if (auto Embed = readBoolean(Store, Key, "Embedtofile")) GlobalCMS->SetEmbedProfile(*Embed);
+    if (auto Enable = readBoolean(Store, Key, "EnableCMS")) GlobalCMS->SetEnabled(*Enable);
     GlobalCMS->SetProperties(Properties);
 }
 
@@ -83,6 +119,11 @@ void TForm1::SaveSettings() {
         const std::string& Key = FEdition.SettingsRoot;
         Store.writeInteger(Key, "LightType",
                            rbtnSoftLight2->isChecked() ? kLightTypeSoft : kLightTypeMediumSoft);
+        Store.writeFloat(Key, "Edge", edtFeather->value());
+        Store.writeFloat(Key, "SelectBrush", edtSelBrushSize->value());
+        Store.writeFloat(Key, "BrushSize", edtBrushSize->value());
+        Store.writeFloat(Key, "BrushOpacity", edtBrushOpacity->value());
+        Store.writeFloat(Key, "StampOpacity", edtStampBrushOpacity->value());
         for (int n = 0; n < kToolSlotCount; ++n) {
             Store.writeInteger(Key, SlotValue("brushSize", n), FToolSlots[n].Size);
             Store.writeInteger(Key, SlotValue("brushOpacity", n), FToolSlots[n].Opacity);

@@ -166,6 +166,15 @@ QColor UnpackColour(uint32_t C) {
     return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF));
 }
 
+// A number edit that shows its value with as few digits as it needs ("15", "40.5").
+class TShortestNumberEdit : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QString textFromValue(double Value) const override {
+        return locale().toString(Value, 'f', QLocale::FloatingPointShortest);
+    }
+};
+
 void ProcessPendingEvents() {
     QCoreApplication::processEvents();
 }
@@ -288,14 +297,20 @@ void TForm1::BuildTools() {
     trbFeather = new QSlider(Qt::Horizontal, grpSelOption);
     trbFeather->setObjectName("trbFeather");
     trbFeather->setRange(0, 254);
-    edtFeather = new QDoubleSpinBox(grpSelOption);
+    edtFeather = new TShortestNumberEdit(grpSelOption);
     edtFeather->setObjectName("edtFeather");
     edtFeather->setRange(0, 254);
     edtFeather->setDecimals(4);
-    Sel->addWidget(trbSelBrushSize, 0, 0);
-    Sel->addWidget(edtSelBrushSize, 0, 1);
-    Sel->addWidget(trbFeather, 1, 0);
-    Sel->addWidget(edtFeather, 1, 1);
+    lbSelBrushSize = new QLabel(grpSelOption);
+    lbSelBrushSize->setObjectName("lbSelBrushSize");
+    lbSelFeather = new QLabel(grpSelOption);
+    lbSelFeather->setObjectName("lbSelFeather");
+    Sel->addWidget(lbSelBrushSize, 0, 0, 1, 2);
+    Sel->addWidget(trbSelBrushSize, 1, 0);
+    Sel->addWidget(edtSelBrushSize, 1, 1);
+    Sel->addWidget(lbSelFeather, 2, 0, 1, 2);
+    Sel->addWidget(trbFeather, 3, 0);
+    Sel->addWidget(edtFeather, 3, 1);
     trbSelBrushSize->setValue(20);
     edtSelBrushSize->setValue(20);
     trbFeather->setValue(15);
@@ -461,6 +476,8 @@ void TForm1::BuildTools() {
 void TForm1::ApplyToolsLanguage() {
     auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
     grpSelOption->setTitle(Text("select_option_text"));
+    lbSelBrushSize->setText(Text("Brush_Size_text"));
+    lbSelFeather->setText(Text("Select_Feather_text"));
     grpBrushOption->setTitle(Text("brush_option_text"));
     Label3->setText(Text("brush_Opacity_text"));
     chkStampAlign->setText(Text("Stamp_Align_text"));
@@ -499,7 +516,19 @@ void TForm1::ApplyToolsLanguage() {
                                                          {btnHealx, "act_HealBrush"},
                                                          {btnPimple, "act_HealZit"},
                                                          {btnReprocess, "act_Retouch2"},
-                                                         {btnLine, "act_Line"}};
+                                                         {btnLine, "act_Line"},
+                                                         {btnHand, "tool_Hand_hint"},
+                                                         {btnZoom, "tool_Zoom_hint"},
+                                                         {btnSetFaceWidth, "tool_FaceWidth_hint"},
+                                                         {btntestBrush, "tool_MagicWand_hint"},
+                                                         {btnMove, "tool_MoveLayer_hint"},
+                                                         {btnRotate, "tool_RotateLayer_hint"},
+                                                         {btnPreviewPick, "tool_PreviewPick_hint"},
+                                                         {btnRedEyePick, "tool_RedEyeBox_hint"},
+                                                         {btnSelectEyex, "tool_RedEyeClick_hint"},
+                                                         {btnPickBlack, "tool_PickBlack_hint"},
+                                                         {btnPickWhite, "tool_PickWhite_hint"},
+                                                         {btnPickOrig, "tool_PickOrig_hint"}};
     for (const auto& [Button, Key] : Tips)
         Button->setToolTip(Text(Key));
 }

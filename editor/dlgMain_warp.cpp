@@ -8,6 +8,7 @@
 #include "imageio/myCMS.h"
 #include "imaging/dabElement.h"
 #include "platform/Settings.h"
+#include "platform/SettingsValues.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -762,8 +763,9 @@ void TForm1::LoadWarpBrushSlots() {
     const std::string Key = WarpSlotsKey();
     if (!Store.keyExists(Key)) return;
     for (int n = 0; n < 16; ++n) {
-        if (auto V = Store.readInteger(Key, "brushSize" + std::to_string(n))) FWarpBrushSizes[size_t(n)] = *V;
-        if (auto V = Store.readInteger(Key, "brushOpacity" + std::to_string(n)))
+        if (auto V = readIntegerWithin(Store, Key, "brushSize" + std::to_string(n), 0, 400))
+            FWarpBrushSizes[size_t(n)] = *V;
+        if (auto V = readIntegerWithin(Store, Key, "brushOpacity" + std::to_string(n), 0, 255))
             FWarpBrushOpacities[size_t(n)] = *V;
     }
 }

@@ -223,10 +223,12 @@ void THistory::Clear() {
         event.reset();
     ValidCount = AppliedCount = 0;
     BaseCaption = ReadLangText("act_Open");
+    BaseIsOpened = true;
 }
 
 void THistory::DropOldest(int Count) {
     BaseCaption = Events[size_t(Count - 1)]->Caption;
+    BaseIsOpened = false;
     std::move(Events.begin() + Count, Events.end(), Events.begin());
     AppliedCount -= Count;
     ValidCount -= Count;

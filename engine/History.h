@@ -161,6 +161,7 @@ public:
     int PreparedKind = 0;
     bool Busy = false;
     std::string BaseCaption;
+    bool BaseIsOpened = true; // the base state is the photo as opened, not a freed step's
 
 private:
     // Frees steps 0 .. Count − 1 (Count ≤ AppliedCount), moving the rest down; the base

@@ -218,7 +218,8 @@ void TMyFilter::GoToHistory(int Index) {
 
 void TMyFilter::FillHistoryList(THistoryList& List) const {
     List.Lines.clear();
-    List.Lines.push_back(FHistory->BaseCaption);
+    // The opened state is named in the language shown now, not the one it was opened in.
+    List.Lines.push_back(FHistory->BaseIsOpened ? ReadLangText("act_Open") : FHistory->BaseCaption);
     for (int i = 0; i < FHistory->ValidCount; ++i)
         List.Lines.push_back(FHistory->Events[size_t(i)]->Caption);
     List.Selected = FHistory->AppliedCount;

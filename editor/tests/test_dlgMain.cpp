@@ -5,6 +5,7 @@
 #include "editor/SplashDialog.h"
 #include "editor/dlgMain.h"
 #include "engine/core.h"
+#include "imageio/myCMS.h"
 #include "imaging/common.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -12,13 +13,24 @@
 #include "platform/Sinks.h"
 
 #include <QAction>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
+
+#include <cmath>
+#include <limits>
 
 namespace tessel {
 
@@ -39,6 +51,19 @@ class TestMainWindow : public QObject {
         Window->show();
         if (!QTest::qWaitFor([&] { return Window->Document() != nullptr; })) return nullptr;
         return Window;
+    }
+
+    static void ShowPage(TForm1& Window, int Page) {
+        QTabBar* Tabs = Window.PageControl1->tabBar();
+        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Page).center());
+    }
+
+    // Replaces the value of Box by Text, typed as a user does, and leaves it with Return.
+    static void TypeInto(QAbstractSpinBox* Box, const QString& Text) {
+        Box->setFocus();
+        Box->selectAll();
+        QTest::keyClicks(Box, Text);
+        QTest::keyClick(Box, Qt::Key_Return);
     }
 
 private slots:
@@ -169,6 +194,149 @@ private slots:
         QVERIFY(Window);
         QVERIFY(Window->rbtnMediumSoftLight2->isChecked());
         QCOMPARE(Window->FToolSlots[2].Size, 200);
+    }
+
+    void brushAndSelectionValuesSurviveARestart() {
+        THostPlanesFixture Host(16, 16);
+        {
+            auto Window = OpenWindow(Host);
+            QVERIFY(Window);
+            ShowPage(*Window, 3);
+            QTest::mouseClick(Window->btnStampx, Qt::LeftButton);
+            TypeInto(Window->edtStampBrushOpacity, "100");
+            QCOMPARE(Window->FToolSlots[6].Opacity, 255);
+            QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
+            TypeInto(Window->edtBrushSize, "77");
+            TypeInto(Window->edtBrushOpacity, "30");
+            QTest::mouseClick(Window->btnSelect, Qt::LeftButton);
+            TypeInto(Window->edtFeather, "40.5");
+            QCOMPARE(Window->trbFeather->value(), 40);
+            QVERIFY(Window->close());
+        }
+        auto Window = OpenWindow(Host);
+        QVERIFY(Window);
+        QCOMPARE(Window->edtFeather->value(), 40.5);
+        QCOMPARE(Window->edtFeather->text(), QString("40.5"));
+        QCOMPARE(Window->trbFeather->value(), 40);
+        QCOMPARE(Window->edtBrushSize->value(), 77);
+        QCOMPARE(Window->trbBrushSize->value(), 77);
+        QCOMPARE(Window->edtBrushOpacity->value(), 30);
+        // The tool slots win over the stored selection size and stamp opacity.
+        QCOMPARE(Window->edtSelBrushSize->value(), Window->FToolSlots[0].Size);
+        QCOMPARE(Window->edtStampBrushOpacity->value(), 100);
+    }
+
+    void hostileStoredValuesAreIgnoredOrClamped() {
+        SettingsStore& Store = SettingsStore::user();
+        const std::string Key(kVuzazovRoot);
+        Store.writeInteger(Key, "brushOpacity9", std::numeric_limits<int32_t>::min());
+        Store.writeInteger(Key, "brushSize2", std::numeric_limits<int32_t>::max());
+        Store.writeInteger(Key, "brushHardness3", -7);
+        Store.writeInteger(Key, "brushHardness4", 99999);
+        Store.writeFloat(Key, "Edge", std::nan(""));
+        Store.writeFloat(Key, "BrushSize", std::numeric_limits<double>::infinity());
+        Store.writeFloat(Key, "BrushOpacity", -1e300);
+        Store.writeString(Key, "SelectBrush", "wide");
+        Store.writeFloat(Key, "OneWindow", 0.0);
+        Store.writeInteger(Key + "\\Vuzazov", "brushSize1", std::numeric_limits<int32_t>::min());
+        Store.writeInteger(Key + "\\Vuzazov", "brushOpacity1", 4096);
+        Store.writeInteger(Key + "\\CMS", "Intent", 77);
+        Store.writeInteger(Key + "\\CMS", "RGBPolicies", -3);
+        THostPlanesFixture Host(16, 16);
+        auto Window = OpenWindow(Host);
+        QVERIFY(Window);
+        QCOMPARE(Window->FToolSlots[9].Opacity, 0);
+        QCOMPARE(Window->FToolSlots[2].Size, 1000);
+        QCOMPARE(Window->FToolSlots[3].Hardness, 0);
+        QCOMPARE(Window->FToolSlots[4].Hardness, 255);
+        QCOMPARE(Window->edtFeather->value(), 15.0);   // NaN: absent
+        QCOMPARE(Window->edtBrushSize->value(), 20);   // infinite: absent
+        QCOMPARE(Window->edtBrushOpacity->value(), 0); // clamped
+        QVERIFY(Window->mnuOneWindow->isChecked());    // a float is no Boolean
+        QCOMPARE(Window->FWarpBrushSizes[1], 0);
+        QCOMPARE(Window->FWarpBrushOpacities[1], 255);
+        QCOMPARE(GlobalCMS->GetProperties().Intent, 3);
+        QCOMPARE(GlobalCMS->GetProperties().RGBPolicies, kPolicyUseImageProfile);
+        ShowPage(*Window, 3);
+        QTest::mouseClick(Window->btnDodge, Qt::LeftButton);
+        QCOMPARE(Window->edtBrushOpacity->value(), 0);
+        QVERIFY(Window->close());
+        // What is written back is what the window held.
+        QVERIFY(Store.readInteger(Key, "brushSize2") <= 1000);
+        QVERIFY(Store.readInteger(Key, "brushOpacity9") >= 0);
+    }
+
+    void engineProgressAndLogLinesReachTheWindow() {
+        THostPlanesFixture Host(40, 30);
+        auto Window = std::make_unique<TForm1>(Vuzazov, THostPlanes::Open(Host.Params()));
+        QSignalSpy Steps(Window->ProgressBar1, &QProgressBar::valueChanged);
+        Window->show();
+        QVERIFY(QTest::qWaitFor([&] { return Window->Document() != nullptr; }));
+        // The document's own steps come between the window's, and the bar ends full.
+        QVERIFY2(Steps.count() >= 10, qPrintable(QString::number(Steps.count())));
+        QCOMPARE(Window->ProgressBar1->value(), Window->ProgressBar1->maximum());
+        QCOMPARE(Window->ProgressBar1->maximum(), 14);
+        auto* Memo = Window->findChild<QPlainTextEdit*>("Memo1");
+        QVERIFY(Memo);
+        QVERIFY(!Memo->isVisible());
+        ShowPage(*Window, 3);
+        QTest::mouseClick(Window->btnSelect, Qt::LeftButton);
+        QVERIFY(Memo->toPlainText().contains("Enter Select Mode"));
+        // A window that goes hands the engine back its do-nothing sinks.
+        Window.reset();
+        ProgressBar().step();
+        LogMemo().addLine("after the window");
+    }
+
+    void toolButtonsAndTheOpenedStateSpeakTheChosenLanguage() {
+        THostPlanesFixture Host(16, 16);
+        auto Window = OpenWindow(Host);
+        QVERIFY(Window);
+        const QList<QToolButton*> Buttons = Window->PnOfButton->findChildren<QToolButton*>();
+        QCOMPARE(Buttons.size(), 27);
+        QMap<QString, QString> English;
+        Window->mnuEnglish->trigger();
+        for (QToolButton* Button : Buttons) {
+            QVERIFY2(!Button->toolTip().isEmpty(), qPrintable(Button->objectName()));
+            English[Button->objectName()] = Button->toolTip();
+        }
+        QCOMPARE(Window->lstHistory->item(0)->text(), QString("Open"));
+        for (QAction* Language : {Window->mnuThai, Window->mnuChinese, Window->mnuKorean, Window->mnuTaiwan,
+                                  Window->mnuSpanish, Window->mnuJapanese, Window->mnuIndonesia}) {
+            Language->trigger();
+            QCOMPARE(Window->lstHistory->item(0)->text(),
+                     QString::fromStdString(Window->GetLanguageText("act_Open")));
+            QVERIFY(Window->lstHistory->item(0)->text() != "Open");
+            for (QToolButton* Button : Buttons)
+                QVERIFY2(!Button->toolTip().isEmpty(),
+                         qPrintable(Language->objectName() + " " + Button->objectName()));
+            // The tools named by no history step have their own texts, translated.
+            for (QToolButton* Button :
+                 {Window->btnHand, Window->btnZoom, Window->btnSetFaceWidth, Window->btntestBrush,
+                  Window->btnMove, Window->btnRotate, Window->btnPreviewPick, Window->btnRedEyePick,
+                  Window->btnSelectEyex, Window->btnPickBlack, Window->btnPickWhite, Window->btnPickOrig})
+                QVERIFY2(Button->toolTip() != English[Button->objectName()],
+                         qPrintable(Language->objectName() + " " + Button->objectName()));
+        }
+        Window->mnuKorean->trigger();
+        QCOMPARE(Window->lstHistory->item(0)->text(), QString::fromUtf8("열기"));
+        QCOMPARE(Window->btnHand->toolTip(), QString::fromUtf8("손 (보기 이동)"));
+    }
+
+    void selectionSlidersAreLabelledAndTheFeatherShowsWholeNumbers() {
+        THostPlanesFixture Host(16, 16);
+        auto Window = OpenWindow(Host);
+        QVERIFY(Window);
+        Window->mnuEnglish->trigger();
+        ShowPage(*Window, 3);
+        QTest::mouseClick(Window->btnSelect, Qt::LeftButton);
+        QCOMPARE(Window->edtFeather->text(), QString("15"));
+        auto* Size = Window->grpSelOption->findChild<QLabel*>("lbSelBrushSize");
+        auto* Feather = Window->grpSelOption->findChild<QLabel*>("lbSelFeather");
+        QVERIFY(Size && Feather);
+        QVERIFY(Size->isVisible() && Feather->isVisible());
+        QCOMPARE(Size->text(), QString("Brush size"));
+        QCOMPARE(Feather->text(), QString("Feather"));
     }
 
     void namePromptKeepsTheTypedNameAndTakesItsTextsOnShow() {

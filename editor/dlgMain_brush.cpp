@@ -1,0 +1,158 @@
+// The main window as owner of the floating brush options window: a right click opens it
+// with the current tool's values, a timer takes what the user changes there, and the
+// window closes when it loses the activation or the main window closes.
+#include "editor/BrushOptions.h"
+#include "editor/CanvasOverlays.h"
+#include "editor/FormTable.h"
+#include "editor/dlgMain.h"
+
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tessel {
+
+namespace {
+
+constexpr int kFirstWarpTool = 152;
+constexpr int kWarpPage = 2;
+constexpr int kStampTool = 15;
+
+bool IsWarpTool(int Tool) {
+    return Tool >= kFirstWarpTool && Tool <= 165;
+}
+
+// The layout of the brush options window that Tool uses; -1 for a tool without one.
+int BrushOptionsLayout(int Tool) {
+    switch (Tool) {
+    case 0:
+    case 1:
+    case 50:
+        return 2;
+    case 2:
+    case 3:
+    case 15:
+    case 20:
+    case 24:
+    case 25:
+    case 27:
+    case 40:
+        return 1;
+    case 13:
+    case 152:
+    case 153:
+    case 154:
+    case 157:
+    case 160:
+        return 0;
+    case 17:
+    case 163:
+    case 164:
+        return 3;
+    case 35:
+        return 4;
+    case 52:
+        return 6;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+void TForm1::BuildBrushOptionsPolling() {
+    tmrOrigLevelPreview = new QTimer(this);
+    tmrOrigLevelPreview->setObjectName("tmrOrigLevelPreview");
+    tmrOrigLevelPreview->setInterval(10);
+    connect(tmrOrigLevelPreview, &QTimer::timeout, this, &TForm1::tmrOrigLevelPreviewTimer);
+}
+
+void TForm1::ToggleBrushOptions(int X, int Y) {
+    tmrOrigLevelPreview->stop();
+    auto* Options = FindLongLivedForm<TfrmBrushOptions>();
+    if (!Options) return;
+    if (!Options->FCloseRequested) {
+        CloseBrushOptions();
+        return;
+    }
+    const int Tool = FCurrentTool;
+    const int Layout = BrushOptionsLayout(Tool);
+    if (Layout < 0) return;
+    Options->FCloseRequested = false;
+    Options->setWindowTitle(!grpSelOption->isHidden()     ? grpSelOption->title()
+                            : !grpBrushOption->isHidden() ? grpBrushOption->title()
+                            : PanelIwarp && !PanelIwarp->isHidden() && grpBrushOption_iwarp
+                                ? grpBrushOption_iwarp->title()
+                                : QString());
+    // Beside the pointer, kept within the view's height.
+    Options->move(pnImage->mapToGlobal(
+        Image1->mapTo(pnImage, QPoint(X, std::min(Y, pnImage->height() - Options->height())))));
+    if (IsWarpTool(Tool)) {
+        const size_t Slot = size_t(Tool - kFirstWarpTool);
+        Options->SetBrushSize(FWarpBrushSizes[Slot]);
+        Options->SetBrushOpacity(FWarpBrushOpacities[Slot]);
+    } else {
+        const TToolSlot& Values = FToolSlots[size_t(std::clamp(FCurrentSlot, 0, kToolSlotCount - 1))];
+        Options->SetBrushSize(Values.Size);
+        Options->SetBrushOpacity(Values.Opacity);
+        Options->SetBrushHardness(Values.Hardness);
+        Options->SetFeather(static_cast<int>(edtFeather->value()));
+    }
+    Options->ShowLayout(Layout);
+    tmrOrigLevelPreview->start();
+}
+
+void TForm1::CloseBrushOptions() {
+    tmrOrigLevelPreview->stop();
+    auto* Options = FindLongLivedForm<TfrmBrushOptions>();
+    if (!Options) return;
+    Options->close();
+    Options->FCloseRequested = true;
+}
+
+void TForm1::tmrOrigLevelPreviewTimer() {
+    auto* Options = FindLongLivedForm<TfrmBrushOptions>();
+    if (!Options) {
+        tmrOrigLevelPreview->stop();
+        return;
+    }
+    const bool Active = Options->isActiveWindow();
+    if (Options->FChanged) {
+        Options->FChanged = false;
+        TakeBrushOptionValues(*Options);
+    }
+    if (Active && Options->FMouseEntered) {
+        // Over the window the pointer is no brush.
+        Options->FMouseEntered = false;
+        CirCursor->hide();
+    }
+    // Closed from within (Escape, its close button), or left for another window once it
+    // has had the activation (without a window manager it may never get it).
+    if (Options->FCloseRequested || (!Active && Options->FWasActive)) CloseBrushOptions();
+}
+
+void TForm1::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
+    const int Tool = FCurrentTool;
+    if (Tool == 0 || Tool == 1 || Tool == 50) {
+        trbSelBrushSize->setValue(Options.BrushSize);
+        trbFeather->setValue(Options.Feather);
+        if (PageControl1->currentIndex() == kWarpPage) trbBrushSize_iwarp->setValue(Options.BrushSize);
+        return;
+    }
+    if (IsWarpTool(Tool)) {
+        trbBrushSize_iwarp->setValue(Options.BrushSize);
+        trbBrushOpacity_iwarp->setValue(Options.BrushOpacity);
+        return;
+    }
+    trbBrushSize->setValue(Options.BrushSize);
+    if (FCurrentSlot >= 0 && FCurrentSlot < kToolSlotCount)
+        FToolSlots[size_t(FCurrentSlot)].Hardness = std::min(Options.BrushHardness, 254);
+    (Tool == kStampTool ? trbStampBrushOpacity : trbBrushOpacity)->setValue(Options.BrushOpacity);
+    ApplyBrushSettings();
+}
+
+} // namespace tessel

@@ -1,0 +1,282 @@
+// The main window with the brush options window it owns: opened by a right click on the
+// view, its values taken into the main window, and gone when the main window goes.
+#include "HostPlanesFixture.h"
+#include "editor/BrushOptions.h"
+#include "editor/FormTable.h"
+#include "editor/LanguageTexts.h"
+#include "editor/dlgMain.h"
+#include "engine/core.h"
+#include "imaging/common.h"
+#include "platform/Settings.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+namespace tessel {
+
+class TestBrushOwner : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<THostPlanesFixture> Host;
+    TForm1* Window = nullptr;
+    TfrmBrushOptions* Options = nullptr;
+
+    // The editor's long-lived forms over a fresh host photo, the main window shown with
+    // its photo loaded (the Vuzazov edition opens into face warping).
+    bool Open(std::string_view Root, int StartPage) {
+        Host = std::make_unique<THostPlanesFixture>(64, 48);
+        TFormContext Context{TEdition{std::string(Root), StartPage}, THostPlanes::Open(Host->Params()),
+                             nullptr};
+        CreateLongLivedForms(Context);
+        Window = FindLongLivedForm<TForm1>();
+        Options = FindLongLivedForm<TfrmBrushOptions>();
+        if (!Window || !Options) return false;
+        Window->show();
+        if (!QTest::qWaitFor([&] {
+                return Window->Document() != nullptr && Window->PageControl1->currentIndex() == StartPage;
+            }))
+            return false;
+        QTest::qWait(20);
+        return true;
+    }
+
+    void ShowPage(int Page) {
+        QTabBar* Tabs = Window->PageControl1->tabBar();
+        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Page).center());
+    }
+
+    void RightClickView() {
+        const QPoint At = Window->Image1->rect().center();
+        QTest::mousePress(Window->Image1, Qt::RightButton, {}, At);
+        QTest::mouseRelease(Window->Image1, Qt::RightButton, {}, At);
+    }
+
+    // Replaces the text of Edit by Text, typed key by key.
+    static void Type(QLineEdit* Edit, const QString& Text) {
+        Edit->setFocus();
+        Edit->selectAll();
+        QTest::keyClick(Edit, Qt::Key_Backspace);
+        QTest::keyClicks(Edit, Text);
+    }
+
+    // Runs the application's event loop as the program does, with Close done from inside
+    // it; the loop's result, or -1 when it is still running after five seconds.
+    static int RunUntilQuit(const std::function<void()>& Close) {
+        QTimer Deadline;
+        Deadline.setSingleShot(true);
+        QObject::connect(&Deadline, &QTimer::timeout, [] { QApplication::exit(-1); });
+        Deadline.start(5000);
+        QTimer::singleShot(0, Close);
+        const int Result = QApplication::exec();
+        Deadline.stop();
+        return Result;
+    }
+
+private slots:
+    void initTestCase() { LanguageIndex = kEnglishIndex; }
+
+    void init() {
+        std::filesystem::remove(SettingsStore::user().file());
+        ExitCode = kExitNothing;
+    }
+
+    void cleanup() {
+        FreeLongLivedForms();
+        Window = nullptr;
+        Options = nullptr;
+        Host.reset();
+    }
+
+    void closingTheMainWindowEndsTheEditorAndTheBrushOptions_data() {
+        QTest::addColumn<QString>("How");
+        QTest::addColumn<int>("Exit");
+        QTest::newRow("apply after an edit") << "apply" << kExitApplied;
+        QTest::newRow("apply without an edit") << "apply unchanged" << kExitNothing;
+        QTest::newRow("quit") << "quit" << kExitNothing;
+        QTest::newRow("close") << "close" << kExitNothing;
+        QTest::newRow("warp cancel") << "cancel" << kExitNothing;
+    }
+
+    void closingTheMainWindowEndsTheEditorAndTheBrushOptions() {
+        QFETCH(QString, How);
+        QFETCH(int, Exit);
+        const bool Warp = How == "cancel";
+        QVERIFY(Warp ? Open(kVuzazovRoot, 2) : Open(kRetouchingRoot, 0));
+        if (!Warp) {
+            ShowPage(3);
+            QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
+        }
+        RightClickView();
+        QVERIFY(Options->isVisible());
+        if (!Warp) ShowPage(0);
+        if (How == "apply") {
+            Window->Document()->Desaturate(1);
+            Window->Document()->FModified = true;
+        }
+        const int Result = RunUntilQuit([&] {
+            if (How.startsWith("apply"))
+                QTest::mouseClick(Window->backtophotoshop, Qt::LeftButton);
+            else if (How == "quit")
+                Window->Quit1->trigger();
+            else if (How == "close")
+                Window->close();
+            else
+                QTest::mouseClick(Window->btnCancel_iwarp, Qt::LeftButton);
+        });
+        QVERIFY2(Result != -1, "the event loop kept running after the main window closed");
+        if (How != "quit") QVERIFY(!Window->isVisible()); // quitting leaves the windows to the program's end
+        QVERIFY(!Options->isVisible());
+        QVERIFY(Options->FCloseRequested); // the next right click would open it again
+        QCOMPARE(ExitCode, Exit);
+    }
+
+    void valuesChangedInTheWindowReachTheToolsAndItClosesWhenLeft_data() {
+        QTest::addColumn<QString>("Button");
+        QTest::addColumn<QString>("Edit");
+        QTest::addColumn<QString>("Typed");
+        QTest::addColumn<QString>("Control");
+        QTest::addColumn<int>("Expected");
+        QTest::newRow("brush size") << "btnBrushx"
+                                    << "edtBrushSize"
+                                    << "50"
+                                    << "trbBrushSize" << 50;
+        QTest::newRow("brush opacity 50 %") << "btnBrushx"
+                                            << "edtBrushOpacity"
+                                            << "50"
+                                            << "trbBrushOpacity" << 128;
+        QTest::newRow("stamp opacity") << "btnStampx"
+                                       << "edtBrushOpacity"
+                                       << "100"
+                                       << "trbStampBrushOpacity" << 255;
+        QTest::newRow("dodge size above the range") << "btnDodge"
+                                                    << "edtBrushSize"
+                                                    << "1500"
+                                                    << "trbBrushSize" << 1000;
+        QTest::newRow("selection size") << "btnSelect"
+                                        << "edtBrushSize"
+                                        << "33"
+                                        << "trbSelBrushSize" << 33;
+        QTest::newRow("selection feather") << "btnSelect"
+                                           << "edtFeather"
+                                           << "40"
+                                           << "trbFeather" << 40;
+    }
+
+    void valuesChangedInTheWindowReachTheToolsAndItClosesWhenLeft() {
+        QFETCH(QString, Button);
+        QFETCH(QString, Edit);
+        QFETCH(QString, Typed);
+        QFETCH(QString, Control);
+        QFETCH(int, Expected);
+        QVERIFY(Open(kRetouchingRoot, 0));
+        ShowPage(3);
+        QTest::mouseClick(Window->findChild<QToolButton*>(Button), Qt::LeftButton);
+        RightClickView();
+        QVERIFY(QTest::qWaitForWindowActive(Options));
+        Type(Options->findChild<QLineEdit*>(Edit), Typed);
+        auto* Target = Window->findChild<QSlider*>(Control);
+        QVERIFY(Target);
+        QTRY_COMPARE(Target->value(), Expected);
+        // Taking the activation back closes the window.
+        Window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Window));
+        QTRY_VERIFY(!Options->isVisible());
+        QVERIFY(Options->FCloseRequested);
+        QCOMPARE(Target->value(), Expected);
+    }
+
+    void hardnessTypedInTheWindowGoesToTheToolSlot() {
+        QVERIFY(Open(kRetouchingRoot, 0));
+        ShowPage(3);
+        QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
+        const int Slot = Window->FCurrentSlot;
+        QVERIFY(Slot >= 0);
+        RightClickView();
+        QVERIFY(QTest::qWaitForWindowActive(Options));
+        Type(Options->edtBrushHardness, "100");
+        QTRY_COMPARE(Window->FToolSlots[size_t(Slot)].Hardness, 254); // capped below full hardness
+    }
+
+    void escapeClosesTheWindowAndARightClickOpensItAgain() {
+        QVERIFY(Open(kRetouchingRoot, 0));
+        ShowPage(3);
+        QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
+        RightClickView();
+        QVERIFY(QTest::qWaitForWindowActive(Options));
+        QTest::keyClick(Options, Qt::Key_Escape);
+        QTRY_VERIFY(!Options->isVisible());
+        RightClickView();
+        QVERIFY(Options->isVisible());
+        RightClickView(); // a second right click closes it
+        QVERIFY(!Options->isVisible());
+    }
+
+    void warpToolsOpenTheirLayoutWithTheirOwnValues_data() {
+        QTest::addColumn<QString>("Button");
+        QTest::addColumn<int>("Tool");
+        QTest::addColumn<int>("Height"); // 0: the window stays closed
+        QTest::addColumn<bool>("Opacity");
+        QTest::newRow("push") << "btnMove_iWarp" << 152 << 150 << true;
+        QTest::newRow("shrink") << "btnShrink" << 153 << 150 << true;
+        QTest::newRow("grow") << "btnGrow" << 154 << 150 << true;
+        QTest::newRow("swirl clockwise") << "btnSwirl_CW" << 155 << 0 << false;
+        QTest::newRow("swirl counter-clockwise") << "btnSwirl_CCW" << 156 << 0 << false;
+        QTest::newRow("restore") << "btnRemove" << 157 << 150 << true;
+        QTest::newRow("slim") << "btnIron" << 160 << 150 << true;
+        QTest::newRow("mask") << "btnMSelect" << 163 << 94 << false;
+        QTest::newRow("erase mask") << "BtnMDeselect" << 164 << 94 << false;
+    }
+
+    void warpToolsOpenTheirLayoutWithTheirOwnValues() {
+        QFETCH(QString, Button);
+        QFETCH(int, Tool);
+        QFETCH(int, Height);
+        QFETCH(bool, Opacity);
+        QVERIFY(Open(kVuzazovRoot, 2));
+        auto* ToolButton = Window->findChild<QToolButton*>(Button);
+        if (ToolButton->isVisible()) {
+            QTest::mouseClick(ToolButton, Qt::LeftButton);
+        } else { // the swirls have no button on the panel; their tools can still be current
+            Window->ReleaseToolButtons();
+            ToolButton->setChecked(true);
+            Window->UpdateCurrentTool();
+        }
+        QCOMPARE(Window->FCurrentTool, Tool);
+        const size_t Slot = size_t(Tool - 152);
+        Window->FWarpBrushSizes[Slot] = 77;
+        Window->FWarpBrushOpacities[Slot] = 200;
+        RightClickView();
+        if (Height == 0) {
+            QVERIFY(!Options->isVisible());
+            RightClickView();
+            QVERIFY(!Options->isVisible());
+            return;
+        }
+        QVERIFY(Options->isVisible());
+        QCOMPARE(Options->height(), Height);
+        QCOMPARE(Options->edtBrushSize->text(), QString("77"));
+        QCOMPARE(Options->edtBrushOpacity->isVisible(), Opacity);
+        if (Opacity) QCOMPARE(Options->edtBrushOpacity->text(), QString::number(200 * 100 / 255));
+        QCOMPARE(Options->windowTitle(), Window->grpBrushOption_iwarp->title());
+        QVERIFY(QTest::qWaitForWindowActive(Options));
+        Type(Options->edtBrushSize, "120");
+        QTRY_COMPARE(Window->trbBrushSize_iwarp->value(), 120);
+        QCOMPARE(Window->FWarpBrushSizes[Slot], 120);
+    }
+};
+
+} // namespace tessel
+
+QTEST_MAIN(tessel::TestBrushOwner)
+#include "test_brushowner.moc"
