@@ -38,7 +38,8 @@ public:
 // closes, so the settings are kept and the host gets "nothing applied". The handler only
 // writes to a pipe; the event loop does the rest.
 int TerminatePipe[2] = {-1, -1};
-bool TerminateRequested = false; // a signal that came before the main window existed
+bool TerminateRequested = false; // a signal that came before the main window was shown
+bool SessionRunning = false;     // the main window is shown and the event loop runs
 
 void OnTerminate(int) {
     const int Saved = errno;
@@ -60,13 +61,14 @@ bool CatchTerminate() {
 void EndAsCancelled() {
     for (QWidget* Window : QApplication::topLevelWidgets())
         if (auto* Dialog = qobject_cast<QDialog*>(Window); Dialog && Dialog->isVisible()) Dialog->reject();
-    auto* Main = FindLongLivedForm<TForm1>();
-    if (!Main) {
+    if (!SessionRunning) {
         TerminateRequested = true;
         return;
     }
-    Main->close();
-    ExitCode = kExitNothing;
+    // Set by "Apply To Photoshop" (or a close already under way): the planes hold the result.
+    const bool Decided = ExitCode != kExitNothing;
+    if (auto* Main = FindLongLivedForm<TForm1>(); Main && Main->isVisible()) Main->close();
+    if (!Decided) ExitCode = kExitNothing;
     QApplication::exit(ExitCode); // also ends any event loop a dialog left running
 }
 
@@ -147,7 +149,9 @@ int RunEditor(int argc, char** argv, const TEdition& Edition) {
         Main->close();
     else {
         Main->show();
+        SessionRunning = true;
         QApplication::exec();
+        SessionRunning = false;
     }
     FreeLongLivedForms();
     setReporter(nullptr);
