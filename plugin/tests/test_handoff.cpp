@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
@@ -258,6 +259,7 @@ TEST_F(PluginHandoff, SecondHostWhileTheEditorRunsIsToldSo) {
 // Without the session's runtime folder the editor's lock lives in a folder of its own
 // under the shared temporary folder; one prepared by someone else is refused aloud.
 TEST_F(PluginHandoff, LockFolderOthersCouldWriteIsRefusedWithItsReason) {
+    const std::string Session = std::getenv("XDG_RUNTIME_DIR");
     ::unsetenv("XDG_RUNTIME_DIR");
     const std::filesystem::path Folder = tempFolder() / ("tessel-" + std::to_string(::geteuid()));
     std::filesystem::create_directory(Folder);
@@ -268,6 +270,7 @@ TEST_F(PluginHandoff, LockFolderOthersCouldWriteIsRefusedWithItsReason) {
     EXPECT_FALSE(EditorRan());
     std::filesystem::permissions(Folder, std::filesystem::perms(0700));
     EXPECT_EQ(Run().Result, kResultNoError);
+    ::setenv("XDG_RUNTIME_DIR", Session.c_str(), 1);
 }
 
 // A host that changes its filter rectangle while the tiles go back and forth: the planes
