@@ -8,12 +8,11 @@
 #include "platform/Sinks.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QThread>
-
-#include <QDialog>
 
 #include <cerrno>
 #include <csignal>

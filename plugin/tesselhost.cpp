@@ -132,9 +132,8 @@ void CheckOutput(const std::filesystem::path& Out) {
     const int Fd = ::open(Probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (Fd < 0) {
         const std::filesystem::path Folder = Out.has_parent_path() ? Out.parent_path() : ".";
-        throw TUsageError(systemError("Cannot write " + Out.string() + ": no new file can be made in " +
-                                      inQuotes(Folder.string()))
-                              .what());
+        throw systemError("Cannot write " + Out.string() + ": no new file can be made in " +
+                          inQuotes(Folder.string()));
     }
     ::close(Fd);
     ::unlink(Probe.c_str());
@@ -191,8 +190,8 @@ int Main(const THostArguments& Args) {
     CheckOutput(Args.Out);
     ImageBuffer Image = readImageFile(Args.In);
     if (Image.width() > kMaxHostImageSide || Image.height() > kMaxHostImageSide)
-        throw TUsageError(Args.In.string() + " is larger than " + std::to_string(kMaxHostImageSide) +
-                          " pixels a side");
+        throw std::runtime_error(Args.In.string() + " is larger than " + std::to_string(kMaxHostImageSide) +
+                                 " pixels a side");
     const std::vector<uint8_t> Mask = Args.Mask.empty() ? std::vector<uint8_t>() : ReadMask(Args.Mask, Image);
     const THostRect Rect = FilterRect(Args, Image, Mask);
 
