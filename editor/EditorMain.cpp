@@ -8,13 +8,16 @@
 #include "platform/Sinks.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace tessel {
@@ -29,32 +32,59 @@ public:
     }
 };
 
-// SIGTERM (a session ending, a supervisor stopping the editor) closes the main window
-// as the user would, so the settings are kept and the exit code stays what it was.
+// SIGTERM (a session ending, a supervisor stopping the editor, the plug-in's host gone)
+// and SIGINT end the editor as a cancel: open dialogs are dismissed and the main window
+// closes, so the settings are kept and the host gets "nothing applied". The handler only
+// writes to a pipe; the event loop does the rest.
 int TerminatePipe[2] = {-1, -1};
-bool TerminateRequested = false; // a SIGTERM that came before the main window existed
+bool TerminateRequested = false; // a signal that came before the main window was shown
+bool SessionRunning = false;     // the main window is shown and the event loop runs
 
 void OnTerminate(int) {
+    const int Saved = errno;
     const char Byte = 1;
     [[maybe_unused]] ssize_t Written = write(TerminatePipe[1], &Byte, 1);
+    errno = Saved;
+}
+
+// Before anything slow: a signal from now on waits in the pipe for the event loop.
+bool CatchTerminate() {
+    if (pipe2(TerminatePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction Action = {};
+    Action.sa_handler = OnTerminate;
+    sigemptyset(&Action.sa_mask);
+    Action.sa_flags = SA_RESTART;
+    return sigaction(SIGTERM, &Action, nullptr) == 0 && sigaction(SIGINT, &Action, nullptr) == 0;
+}
+
+void EndAsCancelled() {
+    for (QWidget* Window : QApplication::topLevelWidgets())
+        if (auto* Dialog = qobject_cast<QDialog*>(Window); Dialog && Dialog->isVisible()) Dialog->reject();
+    if (!SessionRunning) {
+        TerminateRequested = true;
+        return;
+    }
+    // Set by "Apply To Photoshop" (or a close already under way): the planes hold the result.
+    const bool Decided = ExitCode != kExitNothing;
+    if (auto* Main = FindLongLivedForm<TForm1>(); Main && Main->isVisible()) Main->close();
+    if (!Decided) ExitCode = kExitNothing;
+    QApplication::exit(ExitCode); // also ends any event loop a dialog left running
 }
 
 void CloseOnTerminate(QObject* Owner) {
-    if (pipe2(TerminatePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     auto* Notifier = new QSocketNotifier(TerminatePipe[0], QSocketNotifier::Read, Owner);
     QObject::connect(Notifier, &QSocketNotifier::activated, [] {
         char Byte;
         while (read(TerminatePipe[0], &Byte, 1) > 0) {
         }
-        if (auto* Main = FindLongLivedForm<TForm1>())
-            Main->close();
-        else
-            TerminateRequested = true;
+        EndAsCancelled();
     });
-    struct sigaction Action = {};
-    Action.sa_handler = OnTerminate;
-    sigemptyset(&Action.sa_mask);
-    sigaction(SIGTERM, &Action, nullptr);
+}
+
+// The host that started us is gone for good when our parent changed: the editor then
+// gets SIGTERM, or, when the parent died before this call, ends at once.
+bool FollowParent(pid_t Parent) {
+    return prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && getppid() == Parent && Parent != 1;
 }
 
 void ShowSplashFor(int Milliseconds) {
@@ -69,9 +99,10 @@ void ShowSplashFor(int Milliseconds) {
 } // namespace
 
 int RunEditor(int argc, char** argv, const TEdition& Edition) {
+    const pid_t Parent = getppid();
     std::optional<InstanceLock> Lock;
     try {
-        Lock = InstanceLock::tryAcquire("Pelmora-Plugin");
+        Lock = InstanceLock::tryAcquire(kEditorLockName);
     } catch (const std::runtime_error&) {
     }
     if (!Lock) return kExitNothing;
@@ -84,6 +115,9 @@ int RunEditor(int argc, char** argv, const TEdition& Edition) {
     } catch (const std::runtime_error&) {
         return kExitNothing;
     }
+    // Mapped: the names go, so a host that dies leaves no planes behind.
+    Context.Planes->UnlinkNames();
+    if (!CatchTerminate() || !FollowParent(Parent)) return kExitNothing;
     setEditionRoot(Edition.SettingsRoot);
     LoadHistoryLimit();
     ExitCode = kExitNothing;
@@ -114,7 +148,9 @@ int RunEditor(int argc, char** argv, const TEdition& Edition) {
         Main->close();
     else {
         Main->show();
+        SessionRunning = true;
         QApplication::exec();
+        SessionRunning = false;
     }
     FreeLongLivedForms();
     setReporter(nullptr);

@@ -30,30 +30,37 @@ std::optional<THostParams> ParseHostArguments(const std::vector<std::string>& Ar
     if (Args.size() != 6) return std::nullopt;
     for (int i = 0; i < 3; ++i)
         if (!ParseDecimal(Args[i], true)) return std::nullopt;
-    auto Pid = ParseDecimal(Args[3], false);
+    auto Token = ParseDecimal(Args[3], false);
     auto W = ParseDecimal(Args[4], false);
     auto H = ParseDecimal(Args[5], false);
-    if (!Pid || !W || !H) return std::nullopt;
+    if (!Token || !W || !H) return std::nullopt;
     if (*W < 1 || *H < 1 || *W > kMaxHostSide || *H > kMaxHostSide) return std::nullopt;
     if (*W * *H > kMaxHostPixels) return std::nullopt;
-    return THostParams{*Pid, static_cast<int>(*W), static_cast<int>(*H)};
+    return THostParams{*Token, static_cast<int>(*W), static_cast<int>(*H)};
 }
 
 THostPlanes THostPlanes::Open(const THostParams& Params) {
     const size_t Size = static_cast<size_t>(int64_t(Params.Width) * Params.Height);
     auto Plane = [&](const char* Name) {
-        return SharedMemory::open(sharedMemoryName(Name, Params.CreatorPid), Size);
+        return SharedMemory::open(sharedMemoryName(Name, Params.Token), Size);
     };
     SharedMemory Red = Plane(kRedPlaneName);
     SharedMemory Green = Plane(kGreenPlaneName);
     SharedMemory Blue = Plane(kBluePlaneName);
     std::optional<SharedMemory> Update;
     try {
-        Update = SharedMemory::open(sharedMemoryName(kUpdateFilesName, Params.CreatorPid), kUpdateFilesSize);
+        Update = SharedMemory::open(sharedMemoryName(kUpdateFilesName, Params.Token), kUpdateFilesSize);
     } catch (const std::runtime_error&) {
         // Only kept open while it exists; nothing uses it.
     }
     return THostPlanes(Params, std::move(Red), std::move(Green), std::move(Blue), std::move(Update));
+}
+
+void THostPlanes::UnlinkNames() noexcept {
+    red_.unlinkName();
+    green_.unlinkName();
+    blue_.unlinkName();
+    if (update_) update_->unlinkName();
 }
 
 int64_t HistoryBudgetKB(uint64_t PhysicalBytes) {

@@ -11,9 +11,10 @@
 namespace tessel {
 
 // The six parameters after the first token: four values that mean nothing here, the
-// plug-in's process id (0 when the plane names carry none), the width and the height.
+// run's token that names the planes (0 when the names carry none), the width and the
+// height.
 struct THostParams {
-    int64_t CreatorPid = 0;
+    int64_t Token = 0;
     int Width = 0;
     int Height = 0;
 };
@@ -23,7 +24,7 @@ inline constexpr int kMaxHostSide = 300000;
 inline constexpr int64_t kMaxHostPixels = int64_t(1) << 31;
 
 // Parses argv[1..6] strictly: exactly six plain decimal integers (an optional leading
-// '-' only for the ignored ones), a non-negative process id, 1 ≤ width, height ≤
+// '-' only for the ignored ones), a non-negative token, 1 ≤ width, height ≤
 // kMaxHostSide and width × height ≤ kMaxHostPixels. Anything else gives nothing.
 std::optional<THostParams> ParseHostArguments(const std::vector<std::string>& Args);
 
@@ -33,6 +34,9 @@ class THostPlanes {
 public:
     // Throws std::runtime_error when a colour plane is missing, another user's or short.
     static THostPlanes Open(const THostParams& Params);
+    // Removes the names once mapped: nobody opens them again, and the memory goes back to
+    // the system when the last mapping ends, even when the plug-in's process dies.
+    void UnlinkNames() noexcept;
     uint8_t* Red() { return red_.data(); }
     uint8_t* Green() { return green_.data(); }
     uint8_t* Blue() { return blue_.data(); }
@@ -54,6 +58,9 @@ inline constexpr const char* kGreenPlaneName = "gre_channel_object";
 inline constexpr const char* kBluePlaneName = "blu_channel_object";
 inline constexpr const char* kUpdateFilesName = "name_update_files_object";
 inline constexpr size_t kUpdateFilesSize = 100;
+
+// The lock the editor holds while it runs; the plug-in looks at it before starting one.
+inline constexpr const char* kEditorLockName = "Pelmora-Plugin";
 
 // The undo-history budget in KB: 90 % of the physical memory above a 100 MB reserve,
 // in 64 bits, at least 0 and at most INT32_MAX.

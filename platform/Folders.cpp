@@ -10,6 +10,7 @@
 #include <optional>
 #include <pwd.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -112,6 +113,19 @@ void removePrivateTempFolder() {
     state.folder.clear();
 }
 
+// A folder of this user, not a link, that no other user may write to.
+void checkPrivateFolder(const fs::path& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) throw systemError("Cannot use the folder " + inQuotes(folder.string()));
+    if (!S_ISDIR(info.st_mode))
+        throw std::runtime_error("The runtime folder " + inQuotes(folder.string()) + " is not a folder");
+    if (info.st_uid != ::geteuid())
+        throw std::runtime_error("The runtime folder " + inQuotes(folder.string()) + " belongs to another user");
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw std::runtime_error("The runtime folder " + inQuotes(folder.string()) +
+                                 " may be written by other users");
+}
+
 } // namespace
 
 fs::path programFolder() {
@@ -176,8 +190,16 @@ fs::path tempFolder() {
 }
 
 fs::path runtimeFolder() {
-    if (auto folder = absoluteFromEnvironment("XDG_RUNTIME_DIR")) return *folder;
-    return tempFolder();
+    fs::path folder;
+    if (auto runtime = absoluteFromEnvironment("XDG_RUNTIME_DIR")) {
+        folder = *runtime;
+    } else {
+        folder = tempFolder() / ("tessel-" + std::to_string(::geteuid()));
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            throw systemError("Cannot create the folder " + inQuotes(folder.string()));
+    }
+    checkPrivateFolder(folder);
+    return folder;
 }
 
 } // namespace tessel

@@ -31,7 +31,9 @@ std::filesystem::path privateTempFolder();
 // ${TMPDIR:-/tmp}
 std::filesystem::path tempFolder();
 
-// ${XDG_RUNTIME_DIR}, or the temp folder when it is not set.
+// ${XDG_RUNTIME_DIR}, or when it is not set "<temp folder>/tessel-<uid>", created with
+// mode 0700. Either must be a real folder of this user that nobody else may write to:
+// else std::runtime_error (another user could otherwise put files there before us).
 std::filesystem::path runtimeFolder();
 
 } // namespace tessel

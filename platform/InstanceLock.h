@@ -1,6 +1,6 @@
 // A named lock held by at most one process at a time: an exclusive flock on
-// "<XDG_RUNTIME_DIR or the temp folder>/tessel-<uid>-<name>.lock". The system frees it
-// when the holder exits or dies.
+// "<runtime folder>/tessel-<uid>-<name>.lock", in the user's private runtime folder (see
+// runtimeFolder). The system frees it when the holder exits or dies.
 #pragma once
 
 #include <optional>
@@ -11,7 +11,7 @@ namespace tessel {
 class InstanceLock {
 public:
     // The lock when no other holder has it, else nothing. Throws std::runtime_error
-    // when the lock file cannot be opened.
+    // when the runtime folder is not private or the lock file cannot be opened.
     static std::optional<InstanceLock> tryAcquire(std::string_view name);
 
     InstanceLock(InstanceLock&& other) noexcept;

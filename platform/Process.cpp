@@ -2,6 +2,8 @@
 
 #include "platform/SystemError.h"
 
+#include <cstdio>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -128,6 +130,25 @@ ProcessResult runProcess(const std::filesystem::path& exe, const std::vector<std
 
 int64_t currentProcessId() {
     return ::getpid();
+}
+
+std::vector<int64_t> childProcessIds() {
+    std::vector<int64_t> children;
+    const long long self = ::getpid();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const size_t close = line.rfind(')');
+        long long parent = 0;
+        char state = 0;
+        if (close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %lld", &state, &parent) != 2)
+            continue;
+        if (parent == self && state != 'Z') children.push_back(std::stoll(line));
+    }
+    return children;
 }
 
 } // namespace tessel

@@ -54,4 +54,7 @@ ProcessResult runProcess(const std::filesystem::path& exe, const std::vector<std
 
 int64_t currentProcessId();
 
+// The ids of this process's running children (read from /proc).
+std::vector<int64_t> childProcessIds();
+
 } // namespace tessel

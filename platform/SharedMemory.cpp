@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -25,29 +26,65 @@ uint8_t* mapShared(int fd, size_t size, const std::string& fullName) {
     return static_cast<uint8_t*>(view);
 }
 
+// Reserves the object's pages: on a memory file system ftruncate reserves nothing, and a
+// write into a page that finds no room kills the writer with SIGBUS.
+void reserve(int fd, size_t size, const std::string& fullName) {
+    int error;
+    while ((error = ::posix_fallocate(fd, 0, off_t(size))) == EINTR) {
+    }
+    if (error != 0) throw systemError("Cannot reserve " + std::to_string(size) + " bytes of shared memory " +
+                                      inQuotes(fullName), error);
+}
+
+// Removes the name only while it still refers to the object made under it: once someone
+// else removed it, the name may have been given to a new object since.
+void unlinkIfStillOurs(const std::string& fullName, uint64_t inode) {
+    const int fd = ::shm_open(fullName.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    struct stat info {};
+    const bool ours = ::fstat(fd, &info) == 0 && uint64_t(info.st_ino) == inode;
+    ::close(fd);
+    if (ours) ::shm_unlink(fullName.c_str());
+}
+
 } // namespace
 
-std::string sharedMemoryName(std::string_view name, int64_t creatorPid) {
+std::string sharedMemoryName(std::string_view name, int64_t token) {
     std::string full = "/tessel-" + std::to_string(::getuid()) + "-";
-    if (creatorPid != 0) full += std::to_string(creatorPid) + "-";
+    if (token != 0) full += std::to_string(token) + "-";
     return full + std::string(name);
 }
 
-SharedMemory::SharedMemory(std::string name, uint8_t* data, size_t size, bool owner)
-    : name_(std::move(name)), data_(data), size_(size), owner_(owner) {}
+int64_t unguessableToken() {
+    uint64_t bits = 0;
+    for (;;) {
+        const ssize_t got = ::getrandom(&bits, sizeof bits, 0);
+        if (got == ssize_t(sizeof bits)) break;
+        if (got < 0 && errno != EINTR) throw systemError("Cannot read the system's random source");
+    }
+    const int64_t token = int64_t(bits >> 2); // 62 bits: positive and short enough for any reader
+    return token != 0 ? token : 1;
+}
+
+SharedMemory::SharedMemory(std::string name, uint8_t* data, size_t size, bool owner, uint64_t inode)
+    : name_(std::move(name)), data_(data), size_(size), owner_(owner), inode_(inode) {}
 
 SharedMemory SharedMemory::create(const std::string& fullName, size_t size) {
     checkName(fullName);
     if (size == 0)
         throw std::runtime_error("Cannot create shared memory " + inQuotes(fullName) + " of no bytes");
     const int fd = ::shm_open(fullName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST)
+        throw SharedMemoryNameTaken("The shared memory name " + inQuotes(fullName) +
+                                    " is already taken by another program or user");
     if (fd < 0) throw systemError("Cannot create shared memory " + inQuotes(fullName));
     try {
-        if (::ftruncate(fd, off_t(size)) != 0)
-            throw systemError("Cannot size shared memory " + inQuotes(fullName));
+        reserve(fd, size, fullName);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) throw systemError("Cannot create shared memory " + inQuotes(fullName));
         uint8_t* data = mapShared(fd, size, fullName);
         ::close(fd);
-        return SharedMemory(fullName, data, size, true);
+        return SharedMemory(fullName, data, size, true, uint64_t(info.st_ino));
     } catch (...) {
         ::close(fd);
         ::shm_unlink(fullName.c_str());
@@ -71,7 +108,7 @@ SharedMemory SharedMemory::open(const std::string& fullName, size_t expectedSize
                                      std::to_string(expectedSize) + " expected");
         uint8_t* data = mapShared(fd, expectedSize, fullName);
         ::close(fd);
-        return SharedMemory(fullName, data, expectedSize, false);
+        return SharedMemory(fullName, data, expectedSize, false, 0);
     } catch (...) {
         ::close(fd);
         throw;
@@ -80,7 +117,8 @@ SharedMemory SharedMemory::open(const std::string& fullName, size_t expectedSize
 
 SharedMemory::SharedMemory(SharedMemory&& other) noexcept
     : name_(std::move(other.name_)), data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)), owner_(std::exchange(other.owner_, false)) {}
+      size_(std::exchange(other.size_, 0)), owner_(std::exchange(other.owner_, false)),
+      inode_(std::exchange(other.inode_, 0)) {}
 
 SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
     if (this != &other) {
@@ -89,6 +127,7 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         owner_ = std::exchange(other.owner_, false);
+        inode_ = std::exchange(other.inode_, 0);
     }
     return *this;
 }
@@ -97,9 +136,14 @@ SharedMemory::~SharedMemory() {
     release();
 }
 
+void SharedMemory::unlinkName() noexcept {
+    if (!name_.empty()) ::shm_unlink(name_.c_str());
+    owner_ = false;
+}
+
 void SharedMemory::release() noexcept {
     if (data_) ::munmap(data_, size_);
-    if (owner_) ::shm_unlink(name_.c_str());
+    if (owner_) unlinkIfStillOurs(name_, inode_);
     data_ = nullptr;
     size_ = 0;
     owner_ = false;

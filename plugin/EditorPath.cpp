@@ -16,8 +16,9 @@ std::filesystem::path ReadEditorPath() {
         // An unreadable store says as much as a missing value.
     }
     if (!Folder || Folder->empty())
-        throw TPluginError("The editor's folder is not known yet: start " + std::string(kEditorProgramName) +
-                           " once by itself");
+        throw TPluginError("The editor's folder is not known yet: register it once with "
+                           "\"tesselhost --editor FOLDER\" (FOLDER holding " +
+                           std::string(kEditorProgramName) + "), as ./run.sh does");
     const std::filesystem::path Editor = std::filesystem::path(*Folder) / kEditorProgramName;
     std::error_code Error;
     if (!std::filesystem::is_regular_file(Editor, Error) || ::access(Editor.c_str(), X_OK) != 0)

@@ -145,7 +145,11 @@ private:
         return kResultNoError;
     }
 
-    static int16_t AdvanceState(TFilterRecord* Record) { return Of(Record).Serve(); }
+    static int16_t AdvanceState(TFilterRecord* Record) {
+        const int16_t Result = Of(Record).Serve();
+        if (Of(Record).FOptions.AfterDelivery) Of(Record).FOptions.AfterDelivery(*Record);
+        return Result;
+    }
     static void Progress(TFilterRecord* Record, int32_t Done, int32_t Total) {
         if (Of(Record).FOptions.Progress) Of(Record).FOptions.Progress(Done, Total);
     }
@@ -168,7 +172,7 @@ void CheckRun(const ImageBuffer& Image, const THostRect& Rect, const std::vector
         throw std::invalid_argument("The host takes images up to " + std::to_string(kMaxHostImageSide) +
                                     " pixels a side");
     if (Rect.Width <= 0 || Rect.Height <= 0 || Rect.X < 0 || Rect.Y < 0 ||
-        Rect.X + Rect.Width > Image.width() || Rect.Y + Rect.Height > Image.height())
+        int64_t(Rect.X) + Rect.Width > Image.width() || int64_t(Rect.Y) + Rect.Height > Image.height())
         throw std::invalid_argument("The filter rectangle is empty or leaves the image");
     if (!Mask.empty() && Mask.size() != size_t(Image.width()) * size_t(Image.height()))
         throw std::invalid_argument("The mask is not the image's size");

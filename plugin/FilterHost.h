@@ -28,6 +28,9 @@ struct TFilterHostOptions {
     int16_t Depth = 8;
     std::function<void(int32_t Done, int32_t Total)> Progress;
     std::function<bool()> Abort; // true once the user cancels
+    // Called with the record after each delivery of advanceState: plays a host that
+    // changes its record behind the plug-in's back.
+    std::function<void(TFilterRecord& Record)> AfterDelivery;
 };
 
 // How a run ended: the plug-in's result and, for kResultErrorString, its message.

@@ -2,6 +2,7 @@
 // calls, keeps the persistent parameter block, and runs the hand-off to the editor.
 #pragma once
 
+#include "platform/SharedMemory.h"
 #include "plugin/HostInterface.h"
 
 #include <cstdint>
@@ -29,6 +30,11 @@ struct THandoffPlanes {
     uint8_t* Blue;
 };
 
+// One of the run's mappings named with its token, created exclusively (mode 0600) with
+// its memory reserved; it is unlinked again when it goes out of scope. A name that exists
+// already is reported as taken, any other failure as "Not Enough Memory !!" (TPluginError).
+SharedMemory CreateChannelMapping(const char* Name, int64_t Token, size_t Size);
+
 class QvPlugIn {
 public:
     // One call of the entry point; every failure ends in *result, nothing is thrown.
@@ -50,9 +56,10 @@ private:
     // QvPlugIn_handoff.cpp
     // The whole start selector: planes made, filled, edited and copied back.
     void RunEditor();
-    // Runs the editor on the planes and waits for it; its exit code 0, 1 or 5. A missing
-    // editor, a crash or any other code throws TPluginError.
-    int16_t AwaitEditor(int Width, int Height, THandoffPlanes Planes);
+    // Runs the editor on the planes named by Token and waits for it; its exit code 0, 1
+    // or 5. A missing editor, one already running, a crash or any other code throws
+    // TPluginError.
+    int16_t AwaitEditor(int64_t Token, int Width, int Height, THandoffPlanes Planes);
 
     // QvPlugIn_tiles.cpp
     // The filter rectangle in the host's in-tiles into the planes, with progress.
@@ -64,11 +71,13 @@ private:
     // Asks the host for each tile of the filter rectangle in turn (Request and, with a
     // mask, maskRect), top to bottom and left to right, and hands it to Tile; checks
     // the user's cancel after each row of tiles. Host errors and the cancel are thrown
-    // as THostResult; the requests are zeroed at the end.
+    // as THostResult, a filter rectangle the host changed since the start as
+    // TPluginError; the requests are zeroed at the end.
     template <class OnTile>
     void WalkTiles(int TileWidth, int TileHeight, TFilterRect TFilterRecord::*Request, OnTile&& Tile);
 
     TFilterRecord* FFilterRecord = nullptr;
+    TFilterRect FFilter{}; // the host's filter rectangle as it was at start
     intptr_t* FData = nullptr;
     char* FParameters = nullptr;     // the parameter block while locked in this call
     uintptr_t FParameterAddress = 0; // where it was locked at prepare

@@ -1,6 +1,7 @@
 // The hand-off: the filter rectangle into shared planes, the editor run on them, and
 // its result back into the host's image.
 #include "editor/HostHandoff.h"
+#include "platform/InstanceLock.h"
 #include "platform/Process.h"
 #include "platform/SharedMemory.h"
 #include "platform/SystemError.h"
@@ -8,7 +9,6 @@
 #include "plugin/QvPlugIn.h"
 
 #include <optional>
-#include <sys/mman.h>
 
 namespace tessel {
 
@@ -19,14 +19,17 @@ constexpr int kEditorCancelled = 0;
 constexpr int kEditorApplied = 1;
 constexpr int kEditorAppliedUpdate = 5; // applied, and a downloaded update waits
 
-// A per-run mapping named with our process id, created exclusively (mode 0600) and
-// unlinked again when it goes out of scope, on every path.
-SharedMemory CreateChannelMapping(const char* Name, size_t Size) {
-    const std::string FullName = sharedMemoryName(Name, currentProcessId());
-    // No live process but this one uses names with our id: one found is a leftover of a
-    // crashed process that had the same id.
-    ::shm_unlink(FullName.c_str());
-    return SharedMemory::create(FullName, Size);
+// Only one editor runs at a time: a second one would end at once and look like a cancel.
+void CheckEditorIsFree() {
+    std::optional<InstanceLock> Probe;
+    try {
+        Probe = InstanceLock::tryAcquire(kEditorLockName);
+    } catch (const std::runtime_error& Error) {
+        throw TPluginError(std::string("The editor cannot be started: ") + Error.what());
+    }
+    if (!Probe)
+        throw TPluginError(std::string("The editor ") + kEditorProgramName +
+                           " is already running for another image: finish that edit first");
 }
 
 template <class Number> std::string Decimal(Number Value) {
@@ -35,41 +38,51 @@ template <class Number> std::string Decimal(Number Value) {
 
 } // namespace
 
-void QvPlugIn::RunEditor() {
-    const TFilterRect& Filter = FFilterRecord->filterRect;
-    const int Width = Filter.right - Filter.left;
-    const int Height = Filter.bottom - Filter.top;
-    std::optional<SharedMemory> Red, Green, Blue, Update;
+SharedMemory CreateChannelMapping(const char* Name, int64_t Token, size_t Size) {
     try {
-        const size_t Size = Width > 0 && Height > 0 ? size_t(Width) * size_t(Height) : 0;
-        Red = CreateChannelMapping(kRedPlaneName, Size);
-        Green = CreateChannelMapping(kGreenPlaneName, Size);
-        Blue = CreateChannelMapping(kBluePlaneName, Size);
+        return SharedMemory::create(sharedMemoryName(Name, Token), Size);
+    } catch (const SharedMemoryNameTaken& Taken) {
+        throw TPluginError(std::string(Taken.what()) + "; the editor was not started");
     } catch (const std::runtime_error&) {
         throw TPluginError("Not Enough Memory !!");
     }
+}
+
+void QvPlugIn::RunEditor() {
+    // The rectangle as the host gave it at start; the walks check that it stays so.
+    FFilter = FFilterRecord->filterRect;
+    const int Width = FFilter.right - FFilter.left;
+    const int Height = FFilter.bottom - FFilter.top;
+    const int64_t Token = unguessableToken();
+    const size_t Size = Width > 0 && Height > 0 ? size_t(Width) * size_t(Height) : 0;
+    SharedMemory Red = CreateChannelMapping(kRedPlaneName, Token, Size);
+    SharedMemory Green = CreateChannelMapping(kGreenPlaneName, Token, Size);
+    SharedMemory Blue = CreateChannelMapping(kBluePlaneName, Token, Size);
+    std::optional<SharedMemory> Update;
     try {
-        Update = CreateChannelMapping(kUpdateFilesName, kUpdateFilesSize);
-    } catch (const std::runtime_error&) {
+        Update = CreateChannelMapping(kUpdateFilesName, Token, kUpdateFilesSize);
+    } catch (const TPluginError&) {
         // The editor opens it only when it exists and uses nothing in it.
     }
-    const THandoffPlanes Planes{Red->data(), Green->data(), Blue->data()};
+    const THandoffPlanes Planes{Red.data(), Green.data(), Blue.data()};
     CopyImageToChannels(Planes); // a host error or a cancel here starts no editor
-    if (AwaitEditor(Width, Height, Planes) == kEditorCancelled) throw THostResult{kResultUserCancelled};
+    // The editor removes the names once it has mapped them; ours stay mapped.
+    if (AwaitEditor(Token, Width, Height, Planes) == kEditorCancelled) throw THostResult{kResultUserCancelled};
     // kEditorAppliedUpdate copies back the same way; starting the downloaded installer
     // waits for the update service's private download folder.
     CopyChannelsToImage(Planes);
 }
 
-int16_t QvPlugIn::AwaitEditor(int Width, int Height, THandoffPlanes Planes) {
+int16_t QvPlugIn::AwaitEditor(int64_t Token, int Width, int Height, THandoffPlanes Planes) {
     const std::filesystem::path Editor = ReadEditorPath();
+    CheckEditorIsFree();
     // Seven integers; the first stands where a program name would. The addresses mean
-    // nothing in the editor's address space; the process id names the planes.
+    // nothing in the editor's address space; the token names the planes.
     const std::vector<std::string> Arguments{Decimal(FParameterAddress),
                                              Decimal(reinterpret_cast<uintptr_t>(Planes.Red)),
                                              Decimal(reinterpret_cast<uintptr_t>(Planes.Green)),
                                              Decimal(reinterpret_cast<uintptr_t>(Planes.Blue)),
-                                             Decimal(currentProcessId()),
+                                             Decimal(Token),
                                              Decimal(Width),
                                              Decimal(Height)};
     ProcessResult Ended;

@@ -26,12 +26,16 @@ void CheckTileData(const void* Data, int32_t RowBytes, int64_t MinRowBytes) {
         throw TPluginError("The host did not deliver the tile it was asked for");
 }
 
+bool SameRect(const TFilterRect& A, const TFilterRect& B) {
+    return A.top == B.top && A.left == B.left && A.bottom == B.bottom && A.right == B.right;
+}
+
 } // namespace
 
 template <class OnTile>
 void QvPlugIn::WalkTiles(int TileWidth, int TileHeight, TFilterRect TFilterRecord::*Request, OnTile&& Tile) {
     TFilterRecord& R = *FFilterRecord;
-    const TFilterRect Filter = R.filterRect;
+    const TFilterRect& Filter = FFilter;
     try {
         for (int Top = Filter.top; Top < Filter.bottom; Top += TileHeight) {
             for (int Left = Filter.left; Left < Filter.right; Left += TileWidth) {
@@ -41,6 +45,10 @@ void QvPlugIn::WalkTiles(int TileWidth, int TileHeight, TFilterRect TFilterRecor
                 R.*Request = Rect;
                 R.maskRect = R.haveMask ? Rect : TFilterRect{};
                 if (const int16_t Error = R.advanceState(&R); Error != 0) throw THostResult{Error};
+                // The planes are laid out for the rectangle of the start.
+                if (!SameRect(R.filterRect, FFilter))
+                    throw TPluginError("The host changed the filter rectangle during the filter; "
+                                       "the image is unchanged");
                 Tile(Rect);
             }
             if (R.abortProc && R.abortProc(&R)) throw THostResult{kResultUserCancelled};
@@ -55,8 +63,7 @@ void QvPlugIn::WalkTiles(int TileWidth, int TileHeight, TFilterRect TFilterRecor
 void QvPlugIn::CopyImageToChannels(THandoffPlanes Planes) {
     TFilterRecord& R = *FFilterRecord;
     const int TileWidth = R.inTileWidth, TileHeight = R.inTileHeight;
-    const int32_t Total =
-        TileCount(RectWidth(R.filterRect), TileWidth) * TileCount(RectHeight(R.filterRect), TileHeight);
+    const int32_t Total = TileCount(RectWidth(FFilter), TileWidth) * TileCount(RectHeight(FFilter), TileHeight);
     int32_t Done = 0;
     R.inLoPlane = 0;
     R.inHiPlane = 2;
@@ -83,11 +90,11 @@ void QvPlugIn::SplitTile(THandoffPlanes Planes, const TFilterRect& Tile) {
     const TFilterRecord& R = *FFilterRecord;
     const int Width = RectWidth(Tile);
     CheckTileData(R.inData, R.inRowBytes, int64_t(Width) * 3);
-    const size_t PlaneWidth = size_t(RectWidth(R.filterRect));
+    const size_t PlaneWidth = size_t(RectWidth(FFilter));
     for (int y = Tile.top; y < Tile.bottom; ++y) {
         const uint8_t* Source = R.inData + size_t(y - Tile.top) * size_t(R.inRowBytes);
         const size_t Offset =
-            size_t(y - R.filterRect.top) * PlaneWidth + size_t(Tile.left - R.filterRect.left);
+            size_t(y - FFilter.top) * PlaneWidth + size_t(Tile.left - FFilter.left);
         uint8_t* Red = Planes.Red + Offset;
         uint8_t* Green = Planes.Green + Offset;
         uint8_t* Blue = Planes.Blue + Offset;
@@ -105,14 +112,14 @@ void QvPlugIn::MergeTile(THandoffPlanes Planes, const TFilterRect& Tile) {
     CheckTileData(R.outData, R.outRowBytes, int64_t(Width) * 3);
     const bool Masked = R.haveMask != 0;
     if (Masked) CheckTileData(R.maskData, R.maskRowBytes, Width);
-    const size_t PlaneWidth = size_t(RectWidth(R.filterRect));
+    const size_t PlaneWidth = size_t(RectWidth(FFilter));
     for (int y = Tile.top; y < Tile.bottom; ++y) {
         uint8_t* Target = R.outData + size_t(y - Tile.top) * size_t(R.outRowBytes);
         // The mask tile covers the same rectangle: its row y and column x, whatever its
         // row length.
         const uint8_t* Mask = Masked ? R.maskData + size_t(y - Tile.top) * size_t(R.maskRowBytes) : nullptr;
         const size_t Offset =
-            size_t(y - R.filterRect.top) * PlaneWidth + size_t(Tile.left - R.filterRect.left);
+            size_t(y - FFilter.top) * PlaneWidth + size_t(Tile.left - FFilter.left);
         const uint8_t* Red = Planes.Red + Offset;
         const uint8_t* Green = Planes.Green + Offset;
         const uint8_t* Blue = Planes.Blue + Offset;

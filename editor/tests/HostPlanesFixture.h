@@ -25,6 +25,11 @@ struct THostPlanesFixture {
                 std::to_string(Height)};
     }
     THostParams Params() const { return THostParams{currentProcessId(), Width, Height}; }
+    // What the editor does once it has mapped the planes.
+    void UnlinkNames() {
+        for (SharedMemory* Plane : {&Red, &Green, &Blue, &Update})
+            Plane->unlinkName();
+    }
     std::vector<uint8_t> Snapshot(const SharedMemory& Plane) const {
         return std::vector<uint8_t>(Plane.data(), Plane.data() + Plane.size());
     }

@@ -42,7 +42,7 @@ TEST(HostArguments, AcceptsOnlySixPlainIntegersWithASaneSize) {
     }
     const auto Parsed = ParseHostArguments({"1", "2", "3", "77", "640", "480"});
     ASSERT_TRUE(Parsed);
-    EXPECT_EQ(Parsed->CreatorPid, 77);
+    EXPECT_EQ(Parsed->Token, 77);
     EXPECT_EQ(Parsed->Width, 640);
     EXPECT_EQ(Parsed->Height, 480);
 }
@@ -65,7 +65,7 @@ TEST(HostPlanes, RefusesShortOrMissingPlanesWithoutCreatingOrTouchingAny) {
     // All planes gone: opening creates none of them.
     const THostParams Gone{currentProcessId(), 4, 4};
     EXPECT_THROW(THostPlanes::Open(Gone), std::runtime_error);
-    EXPECT_THROW(SharedMemory::open(sharedMemoryName(kRedPlaneName, Gone.CreatorPid), 16),
+    EXPECT_THROW(SharedMemory::open(sharedMemoryName(kRedPlaneName, Gone.Token), 16),
                  std::runtime_error);
 }
 

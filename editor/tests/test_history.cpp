@@ -132,6 +132,7 @@ private slots:
         QCOMPARE(Window->lstHistory->count(), 2);
         QVERIFY(TargetPixels(*Window) != Opened);
         Answer(QMessageBox::Yes);
+        Host->UnlinkNames(); // as the editor leaves them: the reset reads the planes it mapped
         QTest::mouseClick(Window->btnResetHistory, Qt::LeftButton);
         QVERIFY(Window->Document());
         QCOMPARE(Window->lstHistory->count(), 1);

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace tessel {
@@ -71,6 +72,9 @@ private slots:
         const auto Red = Host.Snapshot(Host.Red);
         ChildProcess First = Start(Host);
         QVERIFY(WaitUntilOpen(First));
+        // Mapped, the names are gone: a host that dies now leaves no planes behind.
+        QVERIFY(!std::filesystem::exists("/dev/shm" + sharedMemoryName(kRedPlaneName, currentProcessId())));
+        QVERIFY(!std::filesystem::exists("/dev/shm" + sharedMemoryName(kBluePlaneName, currentProcessId())));
 
         ChildProcess Second = Start(Host);
         const ProcessResult SecondResult = Second.wait();
@@ -87,13 +91,14 @@ private slots:
     }
 
     void startsAgainAfterTheFirstWasKilled() {
-        THostPlanesFixture Host(40, 30);
-        ChildProcess First = Start(Host);
+        std::optional<THostPlanesFixture> Host(std::in_place, 40, 30);
+        ChildProcess First = Start(*Host);
         QVERIFY(WaitUntilOpen(First));
         First.kill(SIGKILL);
         First.wait();
         SettingsStore::user().deleteValue(kVuzazovRoot, "Path");
-        ChildProcess Again = Start(Host);
+        Host.emplace(40, 30); // the first editor took the names away: a new run
+        ChildProcess Again = Start(*Host);
         QVERIFY(WaitUntilOpen(Again));
         Again.kill(SIGTERM);
         QCOMPARE(Again.wait().exitCode, 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace tessel;
 namespace fs = std::filesystem;
@@ -79,4 +80,51 @@ TEST(Folders, PrivateTempFolderIsOwnPrivateAndGoneAtExit) {
     EXPECT_NE(childFolder, folder);
     EXPECT_EQ(childFolder.parent_path(), tempFolder());
     EXPECT_FALSE(fs::exists(childFolder)) << "removed when the child exited";
+}
+
+// Without XDG_RUNTIME_DIR the runtime folder is "<temp>/tessel-<uid>": made private on
+// first use, and refused when someone else could have placed files in it.
+TEST(Folders, RuntimeFolderWithoutTheSessionsOwnIsPrivateOrRefused) {
+    const std::string session = std::getenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const fs::path own = tempFolder() / ("tessel-" + std::to_string(::geteuid()));
+    EXPECT_EQ(runtimeFolder(), own);
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    struct Case {
+        const char* name;
+        void (*spoil)(const fs::path& folder);
+        const char* message;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"world-writable", [](const fs::path& f) { fs::permissions(f, fs::perms(01777)); },
+         "may be written by other users"},
+        {"group-writable", [](const fs::path& f) { fs::permissions(f, fs::perms(0770)); },
+         "may be written by other users"},
+        {"another user's", [](const fs::path& f) { ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0); },
+         "belongs to another user", true},
+        {"a link", [](const fs::path& f) {
+             fs::remove_all(f);
+             fs::create_directory(f.string() + "-elsewhere");
+             fs::create_directory_symlink(f.string() + "-elsewhere", f);
+         },
+         "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue; // only root gives a folder away
+        fs::remove_all(own);
+        fs::create_directory(own);
+        fs::permissions(own, fs::perms(0700));
+        c.spoil(own);
+        try {
+            runtimeFolder();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+    fs::remove_all(own);
+    ::setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
 }

@@ -36,6 +36,7 @@ TEST(Process, ArgumentsReachTheChildUnchangedWithoutAShell) {
 
 TEST(Process, RunningChildCanBeKilled) {
     const fs::path ready = tempFolder() / "ready";
+    fs::remove(ready); // an earlier test's child made it too
     ChildProcess sleeper = support::startChild({"lock", "kill-test", ready.string()});
     ASSERT_TRUE(support::waitForFile(ready));
     EXPECT_TRUE(sleeper.running());
@@ -61,6 +62,7 @@ TEST(InstanceLock, OneHolderAtATimeWithinAProcess) {
 
 TEST(InstanceLock, FreedWhenTheHoldingProcessIsKilled) {
     const fs::path ready = tempFolder() / "ready";
+    fs::remove(ready); // an earlier test's child made it too
     ChildProcess holder = support::startChild({"lock", "Pelmora-Plugin", ready.string()});
     ASSERT_TRUE(support::waitForFile(ready));
     EXPECT_FALSE(InstanceLock::tryAcquire("Pelmora-Plugin"));
@@ -71,6 +73,7 @@ TEST(InstanceLock, FreedWhenTheHoldingProcessIsKilled) {
 
 TEST(InstanceLock, DetachedChildRunsOnAfterItsHandleIsGone) {
     const fs::path ready = tempFolder() / "ready";
+    fs::remove(ready); // an earlier test's child made it too
     int64_t pid = 0;
     {
         ChildProcess holder = support::startChild({"lock", "detached", ready.string()});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <unistd.h>
 
 using namespace tessel;
@@ -42,7 +43,7 @@ TEST(SharedMemory, OpenAndCreateRefuseWhatTheyMustNotTouch) {
     EXPECT_THROW(SharedMemory::open(name, 10), std::runtime_error) << "missing";
     {
         SharedMemory created = SharedMemory::create(name, 100);
-        EXPECT_THROW(SharedMemory::create(name, 100), std::runtime_error) << "exists";
+        EXPECT_THROW(SharedMemory::create(name, 100), SharedMemoryNameTaken) << "exists";
         EXPECT_THROW(SharedMemory::open(name, 101), std::runtime_error) << "too small";
         SharedMemory opened = SharedMemory::open(name, 100);
         opened.data()[99] = 9;
@@ -53,4 +54,27 @@ TEST(SharedMemory, OpenAndCreateRefuseWhatTheyMustNotTouch) {
     EXPECT_THROW(SharedMemory::open(name, 10), std::runtime_error);
     EXPECT_THROW(SharedMemory::create(name, 0), std::runtime_error) << "an empty rectangle";
     EXPECT_THROW(SharedMemory::create("/tessel-bad/name", 10), std::runtime_error);
+}
+
+TEST(SharedMemory, TokensAreFreshAndPositive) {
+    const int64_t first = unguessableToken(), second = unguessableToken();
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, currentProcessId());
+}
+
+TEST(SharedMemory, AnUnlinkedNameIsGoneButBothMappingsStay) {
+    const std::string name = testName("blu_channel_object");
+    SharedMemory created = SharedMemory::create(name, 64);
+    SharedMemory opened = SharedMemory::open(name, 64);
+    opened.unlinkName();
+    EXPECT_THROW(SharedMemory::open(name, 64), std::runtime_error);
+    opened.data()[63] = 5;
+    EXPECT_EQ(created.data()[63], 5);
+    // Free again for a new object, which the old creator leaves alone when it goes.
+    std::optional<SharedMemory> old(std::move(created));
+    SharedMemory fresh = SharedMemory::create(name, 16);
+    old.reset();
+    EXPECT_NO_THROW(SharedMemory::open(name, 16));
 }

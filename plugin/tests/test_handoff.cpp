@@ -1,15 +1,21 @@
 // The whole hand-off: this folder's host runs the real plug-in library, which starts a
 // stand-in editor over the shared planes and copies its result back.
 #include "StandInEditor.h"
+#include "RunSharedMemory.h"
+#include "editor/HostHandoff.h"
+#include "platform/InstanceLock.h"
 #include "platform/Process.h"
 #include "platform/Random.h"
 #include "platform/SharedMemory.h"
 #include "plugin/FilterHost.h"
+#include "plugin/QvPlugIn.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -21,16 +27,6 @@ const THostRect kRect{37, 53, 900, 700}; // tiles of 256 leave clipped ones at t
 
 std::filesystem::path LibraryPath() {
     return programFolder() / "libtesselplug.so";
-}
-
-// Shared memory objects named with this process's id.
-std::vector<std::string> OurSharedMemory() {
-    const std::string Prefix =
-        "tessel-" + std::to_string(::getuid()) + "-" + std::to_string(::getpid()) + "-";
-    std::vector<std::string> Found;
-    for (const auto& Entry : std::filesystem::directory_iterator("/dev/shm"))
-        if (Entry.path().filename().string().starts_with(Prefix)) Found.push_back(Entry.path().filename());
-    return Found;
 }
 
 class PluginHandoff : public ::testing::Test {
@@ -52,7 +48,12 @@ protected:
         Image = Original;
     }
 
-    void TearDown() override { EXPECT_EQ(OurSharedMemory(), std::vector<std::string>()); }
+    // The last editor's planes are gone, whatever the end.
+    void TearDown() override {
+        if (EditorRan()) {
+            EXPECT_EQ(SharedMemoryOfRun(EditorArguments().at(4)), std::vector<std::string>());
+        }
+    }
 
     void EndEditorWith(const char* How) { Editor.EndWith(How); }
     bool EditorRan() const { return Editor.Ran(); }
@@ -95,13 +96,18 @@ TEST_F(PluginHandoff, AppliedResultChangesExactlyTheSelectedPixels) {
     }
 }
 
-TEST_F(PluginHandoff, EditorIsStartedWithSevenIntegersNamingThisProcess) {
+TEST_F(PluginHandoff, EditorIsStartedWithSevenIntegersAndAFreshTokenNamingThePlanes) {
     ASSERT_EQ(Run().Result, kResultNoError);
     const std::vector<std::string> Args = EditorArguments();
     ASSERT_EQ(Args.size(), 7u);
-    EXPECT_EQ(Args[4], std::to_string(::getpid()));
     EXPECT_EQ(Args[5], std::to_string(kRect.Width));
     EXPECT_EQ(Args[6], std::to_string(kRect.Height));
+    // Not the process id, which another user could guess and take the names of first.
+    EXPECT_NE(Args[4], std::to_string(::getpid()));
+    EXPECT_EQ(Args[4].find_first_not_of("0123456789"), std::string::npos) << Args[4];
+    EXPECT_GT(std::stoll(Args[4]), 0);
+    ASSERT_EQ(Run().Result, kResultNoError);
+    EXPECT_NE(EditorArguments().at(4), Args[4]);
 }
 
 struct TUnapplied {
@@ -153,7 +159,7 @@ TEST_F(PluginHandoff, MissingEditorIsAnErrorNotACancel) {
     SettingsStore::user().deleteValue(kVuzazovRoot, "Path");
     Result = Run();
     EXPECT_EQ(Result.Result, kResultErrorString);
-    EXPECT_NE(Result.Message.find("start tesselwarp once"), std::string::npos) << Result.Message;
+    EXPECT_NE(Result.Message.find("tesselhost --editor"), std::string::npos) << Result.Message;
 
     // A folder holding a file of that name that is no program.
     std::ofstream(Editor.Folder / "tesselwarp") << "#!/nothing\n";
@@ -216,16 +222,91 @@ TEST_F(PluginHandoff, SecondRunKeepsTheParameterBlockAndCountsProgressAgain) {
     EXPECT_TRUE(Image.samePixels(Original)); // inverted twice
 }
 
-TEST_F(PluginHandoff, LeftoverMappingOfADeadProcessWithOurIdDoesNotBlockTheRun) {
-    const std::string Name = sharedMemoryName("red_channel_object", currentProcessId());
-    const int Fd = ::shm_open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+// A name someone else made first is reported as such, not as a lack of memory.
+TEST(PluginChannelMapping, NameTakenByAnotherUserIsReportedAsTaken) {
+    const int64_t Token = unguessableToken();
+    const std::string Name = sharedMemoryName(kGreenPlaneName, Token);
+    const int Fd = ::shm_open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(Fd, 0);
-    ASSERT_EQ(::ftruncate(Fd, 10), 0); // far smaller than the plane
+    if (::geteuid() == 0) {
+        EXPECT_EQ(::fchown(Fd, 65534, 65534), 0);
+    }
     ::close(Fd);
-    const TFilterRun Result = Run();
-    EXPECT_EQ(Result.Result, kResultNoError) << Result.Message;
-    EXPECT_TRUE(Image.samePixels(Expected()));
+    try {
+        CreateChannelMapping(kGreenPlaneName, Token, 640 * 480);
+        ADD_FAILURE() << "the taken name was used";
+    } catch (const TPluginError& Error) {
+        const std::string Text = Error.what();
+        EXPECT_NE(Text.find("already taken"), std::string::npos) << Text;
+        EXPECT_NE(Text.find(Name), std::string::npos) << Text;
+        EXPECT_EQ(Text.find("Memory"), std::string::npos) << Text;
+    }
+    ::shm_unlink(Name.c_str());
 }
+
+TEST_F(PluginHandoff, SecondHostWhileTheEditorRunsIsToldSo) {
+    std::optional<InstanceLock> Running = InstanceLock::tryAcquire(kEditorLockName);
+    ASSERT_TRUE(Running);
+    const TFilterRun Result = Run();
+    EXPECT_EQ(Result.Result, kResultErrorString);
+    EXPECT_NE(Result.Message.find("already running"), std::string::npos) << Result.Message;
+    EXPECT_FALSE(EditorRan());
+    EXPECT_TRUE(Image.samePixels(Original));
+    Running.reset();
+    EXPECT_EQ(Run().Result, kResultNoError);
+}
+
+// Without the session's runtime folder the editor's lock lives in a folder of its own
+// under the shared temporary folder; one prepared by someone else is refused aloud.
+TEST_F(PluginHandoff, LockFolderOthersCouldWriteIsRefusedWithItsReason) {
+    const std::string Session = std::getenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::filesystem::path Folder = tempFolder() / ("tessel-" + std::to_string(::geteuid()));
+    std::filesystem::create_directory(Folder);
+    std::filesystem::permissions(Folder, std::filesystem::perms(01777));
+    const TFilterRun Result = Run();
+    EXPECT_EQ(Result.Result, kResultErrorString);
+    EXPECT_NE(Result.Message.find("may be written by other users"), std::string::npos) << Result.Message;
+    EXPECT_FALSE(EditorRan());
+    std::filesystem::permissions(Folder, std::filesystem::perms(0700));
+    EXPECT_EQ(Run().Result, kResultNoError);
+    ::setenv("XDG_RUNTIME_DIR", Session.c_str(), 1);
+}
+
+// A host that changes its filter rectangle while the tiles go back and forth: the planes
+// are laid out for the first one, so the run stops instead of writing past them.
+struct TMovedRect {
+    const char* Name;
+    int Delivery; // the delivery after which the host changes it (the copy-in has 12)
+    TFilterRect Changed;
+};
+
+void PrintTo(const TMovedRect& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class PluginMovedRect : public PluginHandoff, public ::testing::WithParamInterface<TMovedRect> {};
+
+TEST_P(PluginMovedRect, IsRefusedAndTheImageStaysUnchanged) {
+    TFilterHostOptions Options;
+    int Deliveries = 0;
+    Options.AfterDelivery = [&Deliveries](TFilterRecord& Record) {
+        if (++Deliveries == GetParam().Delivery) Record.filterRect = GetParam().Changed;
+    };
+    const TFilterRun Result = Run(Options);
+    EXPECT_EQ(Result.Result, kResultErrorString);
+    EXPECT_NE(Result.Message.find("changed the filter rectangle"), std::string::npos) << Result.Message;
+    EXPECT_TRUE(Image.samePixels(Original));
+    EXPECT_EQ(EditorRan(), GetParam().Delivery > 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, PluginMovedRect,
+    ::testing::Values(TMovedRect{"GrownDuringTheCopyIn", 1, {0, 0, kHeight, kWidth}},
+                      TMovedRect{"ShrunkDuringTheCopyIn", 5, {300, 300, 310, 310}},
+                      TMovedRect{"MovedAtTheLastTileOfTheCopyIn", 12, {0, 0, 700, 900}},
+                      TMovedRect{"GrownDuringTheCopyBack", 14, {0, 0, kHeight, kWidth}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(PluginHandoff, AboutShowsItsText) {
     EXPECT_EQ(Host.About(), "About!");

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace tessel {
 namespace {
 
@@ -31,6 +34,27 @@ protected:
         return Ended.exited ? Ended.exitCode : -1;
     }
 
+    // The host's run with what it printed (both streams), through Prefix (a program and
+    // its arguments that run the rest, or nothing).
+    struct THostOutput {
+        ProcessResult Ended;
+        std::string Text;
+    };
+    THostOutput RunHostPrinting(const std::vector<std::string>& Extra, const std::vector<std::string>& Prefix = {}) {
+        const std::filesystem::path Printed = tempFolder() / "printed.txt";
+        std::vector<std::string> Args = Prefix;
+        for (const std::string& Arg :
+             std::vector<std::string>{"/bin/sh", "-c", "out=$1; shift; exec \"$@\" >\"$out\" 2>&1", "sh",
+                                      Printed.string(), (programFolder() / "tesselhost").string(), In.string(),
+                                      Out.string(), "--tile", "16"})
+            Args.push_back(Arg);
+        Args.insert(Args.end(), Extra.begin(), Extra.end());
+        THostOutput Result{runProcess(Args.front(), Args), {}};
+        std::ifstream Read(Printed);
+        Result.Text.assign(std::istreambuf_iterator<char>(Read), {});
+        return Result;
+    }
+
     TStandInEditor Editor;
     ImageBuffer Photo;
     std::filesystem::path In = tempFolder() / "in.png", Out = tempFolder() / "out.png",
@@ -54,18 +78,90 @@ TEST_F(TesselHost, WritesThePhotoUnchangedWhenNothingWasApplied) {
     EXPECT_TRUE(readImageFile(Out).samePixels(Photo));
 }
 
-TEST_F(TesselHost, RefusesBadArgumentsBeforeAnyEditorRuns) {
-    for (const std::vector<std::string>& Bad : std::vector<std::vector<std::string>>{{"--rect", "1,2,3"},
-                                                                                     {"--rect", "60,0,10,10"},
-                                                                                     {"--tile", "x"},
-                                                                                     {"--frobnicate"},
-                                                                                     {"extra.png"}}) {
-        EXPECT_EQ(RunHost(Bad), 2) << Bad[0];
+TEST_F(TesselHost, RefusesBadArgumentsBeforeAnyEditorRunsAndSaysWhatIsWrong) {
+    ImageBuffer Small(10, 10);
+    writeImageFile(Small, tempFolder() / "small.png");
+    writeImageFile(ImageBuffer(64, 48), tempFolder() / "blank.png");
+    struct TBad {
+        std::vector<std::string> Args;
+        const char* Says;
+    };
+    const TBad Cases[] = {
+        {{"--rect", "1,0,2147483647,1"}, "--rect: the width W 2147483647 is not within 1..32767"},
+        {{"--rect", "2147483647,0,1,1"}, "the left X 2147483647 is not within 0..32766"},
+        {{"--rect", "0,0,99999999999,1"}, "the width W 99999999999 is not within"},
+        {{"--rect", "-1,0,5,5"}, "the left X -1 is not within"},
+        {{"--rect", "0,0,0,5"}, "the width W 0 is not within"},
+        {{"--rect", "0,-3,5,5"}, "the top Y -3 is not within"},
+        {{"--rect", "0,0,5,70000"}, "the height H 70000 is not within"},
+        {{"--rect", "a,0,5,5"}, "the left X \"a\" is not a whole number"},
+        {{"--rect", "0,0,5,5x"}, "is not a whole number"},
+        {{"--rect", "1,2,3"}, "give X,Y,W,H"},
+        {{"--rect", "1,2,3,4,5"}, "give X,Y,W,H"},
+        {{"--rect", "60,0,10,10"}, "--rect: 60,0,10,10 leaves the 64x48 image"},
+        {{"--rect", "0,40,10,10"}, "leaves the 64x48 image"},
+        {{"--rect"}, "--rect: the value is missing"},
+        {{"--tile", "x"}, "--tile: the tile size \"x\" is not a whole number"},
+        {{"--tile", "-1"}, "the tile size -1 is not within 0..32767"},
+        {{"--tile", "4294967312"}, "the tile size 4294967312 is not within"},
+        {{"--mask", (tempFolder() / "small.png").string()}, "is not the image's size"},
+        {{"--mask", (tempFolder() / "blank.png").string()}, "selects nothing"},
+        {{"--mask", ""}, "--mask: the file name is empty"},
+        {{"--mask"}, "--mask: the value is missing"},
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"extra.png"}, "one input and one output"},
+    };
+    for (const TBad& Bad : Cases) {
+        SCOPED_TRACE(Bad.Args[0] + " " + (Bad.Args.size() > 1 ? Bad.Args[1] : ""));
+        const THostOutput Run = RunHostPrinting(Bad.Args);
+        EXPECT_TRUE(Run.Ended.exited);
+        EXPECT_EQ(Run.Ended.exitCode, 2);
+        EXPECT_NE(Run.Text.find(Bad.Says), std::string::npos) << Run.Text;
+        EXPECT_EQ(Run.Text.find("Memory"), std::string::npos) << Run.Text;
         EXPECT_FALSE(Editor.Ran());
     }
     Out = tempFolder() / "out.xyz";
     EXPECT_EQ(RunHost({}), 2);
     EXPECT_FALSE(Editor.Ran());
+}
+
+// Found out before the session, not after it when the edits would be lost.
+TEST_F(TesselHost, OutputThatCannotBeWrittenIsRefusedBeforeTheEditorRuns) {
+    std::ofstream(tempFolder() / "a-file") << "not a folder";
+    for (const std::filesystem::path& Unwritable :
+         {tempFolder() / "no-such-folder" / "out.png", tempFolder() / "a-file" / "out.png"}) {
+        SCOPED_TRACE(Unwritable);
+        Out = Unwritable;
+        const THostOutput Run = RunHostPrinting({});
+        EXPECT_EQ(Run.Ended.exitCode, 2);
+        EXPECT_NE(Run.Text.find("Cannot write " + Unwritable.string()), std::string::npos) << Run.Text;
+        EXPECT_FALSE(Editor.Ran());
+    }
+    // Nothing of the check is left behind in a folder that takes the file.
+    Out = tempFolder() / "ok" / "out.png";
+    std::filesystem::create_directory(Out.parent_path());
+    ASSERT_EQ(RunHost({}), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Out.parent_path()), {}), 1);
+}
+
+// A memory file system too small for the planes: the host is told, and lives. Run in a
+// mount namespace of its own with a 512 KB /dev/shm; skipped where none can be made.
+TEST_F(TesselHost, SharedMemoryTooSmallForThePlanesIsReportedAndTheHostLives) {
+    const std::vector<std::string> SmallShm{"/usr/bin/unshare", "--mount", "--propagation", "private",
+                                            "/bin/sh", "-c",
+                                            "mount -t tmpfs -o size=512k tmpfs /dev/shm && exec \"$@\"", "sh"};
+    std::vector<std::string> Probe = SmallShm;
+    Probe.push_back("/bin/true");
+    if (const ProcessResult Can = runProcess(Probe.front(), Probe); !Can.exited || Can.exitCode != 0)
+        GTEST_SKIP() << "no mount namespace with a small /dev/shm can be made here";
+    Photo.resize(512, 512); // three planes of 256 KB
+    writeImageFile(Photo, In);
+    const THostOutput Run = RunHostPrinting({"--editor", Editor.Folder.string()}, SmallShm);
+    ASSERT_TRUE(Run.Ended.exited) << "killed by signal " << Run.Ended.signal;
+    EXPECT_EQ(Run.Ended.exitCode, 1);
+    EXPECT_NE(Run.Text.find("result -30904: Not Enough Memory !!"), std::string::npos) << Run.Text;
+    EXPECT_FALSE(Editor.Ran());
+    EXPECT_TRUE(readImageFile(Out).samePixels(Photo));
 }
 
 } // namespace
