@@ -230,6 +230,9 @@ void TForm1::BuildPanels() {
     connect(backtophotoshop, &QPushButton::clicked, this, &TForm1::backtophotoshopClick);
     Retouch->addWidget(rbtnSoftLight2);
     Retouch->addWidget(rbtnMediumSoftLight2);
+    // The retouch they choose the light of is not part of the program yet.
+    rbtnSoftLight2->hide();
+    rbtnMediumSoftLight2->hide();
     Retouch->addStretch(1);
     Retouch->addWidget(backtophotoshop);
     for (int Page = 1; Page < 4; ++Page)

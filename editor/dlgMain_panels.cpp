@@ -151,6 +151,7 @@ void TForm1::BuildEffectPanels() {
     chkShowSelection->hide();
     chkShowSelection2 = NewCheck(PageControl1->widget(0), "chkShowSelection2", true);
     static_cast<QVBoxLayout*>(PageControl1->widget(0)->layout())->insertWidget(0, chkShowSelection2);
+    chkShowSelection2->hide(); // shown with the retouch whose outline it shows
 
     grpEBAdding = new QGroupBox(PageControl1->widget(kPageTools));
     grpEBAdding->setObjectName("grpEBAdding");
