@@ -664,7 +664,7 @@ void TForm1::ApplyWarpToDocument() {
     FDocument->FSelection->SetHasSelection(false);
     FDocument->ApplyFaceRotateWarp(*FWarpField, {0, 0, FWarpSize.width(), FWarpSize.height()},
                                    FWarpSourceRect.Left, FWarpSourceRect.Top, FWarpScale / 100.0, false);
-    FDocument->AddHistoryEvent(Kind, "act_IWarp", 2);
+    FDocument->AddHistoryEvent(Kind, GetLanguageText("act_IWarp"), 2);
     FDocument->FModified = true;
     QApplication::restoreOverrideCursor();
 }
