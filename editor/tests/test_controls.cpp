@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -21,6 +22,9 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <memory>
 
 namespace tessel {
@@ -54,6 +58,16 @@ bool ButtonDoesSomething(const QAbstractButton* Button) {
 bool ShowsIconOrText(const QAbstractButton* Button) {
     return !Button->icon().pixmap(16, 16).isNull() || !Button->text().trimmed().isEmpty();
 }
+
+// Takes the addresses the program hands to the desktop instead of opening them.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void Open(const QUrl& Url) { Urls.push_back(Url); }
+
+public:
+    std::vector<QUrl> Urls;
+};
 
 struct TEditionCase {
     const char* Name;
@@ -164,6 +178,35 @@ private slots:
             QVERIFY2(Window->FCurrentTool != Before || Button == Window->btnHand, qPrintable(Button->objectName()));
         }
         QVERIFY(Visible > 0);
+    }
+
+    // F1 opens the help page that ships with the program, whose pictures ship beside it and
+    // which has a section for each page of the window.
+    void F1OpensTheShippedHelp() {
+        TUrlCatcher Catcher;
+        QDesktopServices::setUrlHandler("file", &Catcher, "Open");
+        auto Window = OpenWindow(TEdition{std::string(kRetouchingRoot), 3});
+        QVERIFY(Window);
+        QTest::keyClick(Window.get(), Qt::Key_F1);
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(Catcher.Urls.size(), 1);
+        const std::filesystem::path Page = Catcher.Urls.front().toLocalFile().toStdString();
+        QCOMPARE(Page, programFolder() / "help" / "help.html");
+        for (const char* Name : {"help.html", "helpjp.html"}) {
+            std::ifstream File(programFolder() / "help" / Name);
+            std::stringstream Text;
+            Text << File.rdbuf();
+            const std::string Html = Text.str();
+            QVERIFY2(!Html.empty(), Name);
+            for (const char* Section : {"id=\"retouch\"", "id=\"adjust\"", "id=\"effect\"", "id=\"tools\""})
+                QVERIFY2(Html.find(Section) != std::string::npos, qPrintable(QString("%1 lacks %2").arg(Name, Section)));
+            const std::regex Picture("src=\"([^\"]+)\"");
+            int Pictures = 0;
+            for (std::sregex_iterator It(Html.begin(), Html.end(), Picture), End; It != End; ++It, ++Pictures)
+                QVERIFY2(std::filesystem::exists(programFolder() / "help" / (*It)[1].str()),
+                         qPrintable(QString("%1: %2 is missing").arg(Name, QString::fromStdString((*It)[1]))));
+            QVERIFY(Pictures > 0);
+        }
     }
 
     // An icon that is missing from the data folder shows nothing: the button then fails the
