@@ -180,8 +180,8 @@ private slots:
         QVERIFY(Visible > 0);
     }
 
-    // F1 opens the help page that ships with the program, whose pictures ship beside it and
-    // which has a section for each page of the window.
+    // F1 opens the help page that ships with the program; both help pages have a section for
+    // each page of the window, and their pictures and style sheet ship beside them.
     void F1OpensTheShippedHelp() {
         TUrlCatcher Catcher;
         QDesktopServices::setUrlHandler("file", &Catcher, "Open");
@@ -200,12 +200,12 @@ private slots:
             QVERIFY2(!Html.empty(), Name);
             for (const char* Section : {"id=\"retouch\"", "id=\"adjust\"", "id=\"effect\"", "id=\"tools\""})
                 QVERIFY2(Html.find(Section) != std::string::npos, qPrintable(QString("%1 lacks %2").arg(Name, Section)));
-            const std::regex Picture("src=\"([^\"]+)\"");
-            int Pictures = 0;
-            for (std::sregex_iterator It(Html.begin(), Html.end(), Picture), End; It != End; ++It, ++Pictures)
+            const std::regex Linked("(?:src|href)=\"([^\"#:]+)\"");
+            int Files = 0;
+            for (std::sregex_iterator It(Html.begin(), Html.end(), Linked), End; It != End; ++It, ++Files)
                 QVERIFY2(std::filesystem::exists(programFolder() / "help" / (*It)[1].str()),
                          qPrintable(QString("%1: %2 is missing").arg(Name, QString::fromStdString((*It)[1]))));
-            QVERIFY(Pictures > 0);
+            QVERIFY(Files > 0);
         }
     }
 
