@@ -92,6 +92,21 @@ class TestControls : public QObject {
         return Window;
     }
 
+    // Every visible button shows an icon or a text (the brush colour swatch its colour) and
+    // reaches a handler; option boxes are read when their tool works.
+    static void CheckVisibleButtons(const TForm1& Window, const QString& Where) {
+        for (const QAbstractButton* Button : Window.findChildren<QAbstractButton*>()) {
+            if (!Button->isVisible() || qobject_cast<const QTabBar*>(Button->parent())) continue;
+            const QString What = Where + ": " + Button->objectName();
+            if (Button == Window.Shape1)
+                QVERIFY2(Button->styleSheet().contains("background-color"), qPrintable(What + " shows no colour"));
+            else
+                QVERIFY2(ShowsIconOrText(Button), qPrintable(What + " shows neither icon nor text"));
+            if (qobject_cast<const QCheckBox*>(Button) || qobject_cast<const QRadioButton*>(Button)) continue;
+            QVERIFY2(ButtonDoesSomething(Button), qPrintable(What + " reaches no handler"));
+        }
+    }
+
     static std::vector<TEditionCase> Editions() {
         return {{"tesselwarp", TEdition{std::string(kVuzazovRoot), 2}},
                 {"tesseltouch", TEdition{std::string(kRetouchingRoot), 3}}};
@@ -131,18 +146,11 @@ private slots:
         for (const TEditionCase& Case : Editions()) {
             auto Window = OpenWindow(Case.Edition);
             QVERIFY(Window);
+            CheckVisibleButtons(*Window, QString("%1 as it opens").arg(Case.Name));
             for (int Page = 0; Page < Window->PageControl1->count(); ++Page) {
                 Window->PageControl1->setCurrentIndex(Page);
                 QTest::qWait(10);
-                for (const QAbstractButton* Button : Window->findChildren<QAbstractButton*>()) {
-                    if (!Button->isVisible() || qobject_cast<const QTabBar*>(Button->parent())) continue;
-                    const QString Where =
-                        QString("%1 page %2: %3").arg(Case.Name).arg(Page).arg(Button->objectName());
-                    QVERIFY2(ShowsIconOrText(Button), qPrintable(Where + " shows neither icon nor text"));
-                    if (qobject_cast<const QCheckBox*>(Button) || qobject_cast<const QRadioButton*>(Button))
-                        continue; // option boxes are read when their tool works
-                    QVERIFY2(ButtonDoesSomething(Button), qPrintable(Where + " reaches no handler"));
-                }
+                CheckVisibleButtons(*Window, QString("%1 page %2").arg(Case.Name).arg(Page));
             }
             std::vector<QMenu*> Menus;
             for (QAction* Top : Window->menuBar()->actions())
@@ -161,7 +169,8 @@ private slots:
         }
     }
 
-    // A visible tool button, clicked, is the one pressed and makes a tool current.
+    // A visible tool button, clicked, is the one pressed and makes a tool current; the options
+    // it shows pass the check above.
     void EachVisibleToolButtonTakesItsTool() {
         auto Window = OpenWindow(TEdition{std::string(kRetouchingRoot), 3});
         QVERIFY(Window);
@@ -176,6 +185,7 @@ private slots:
             QTest::mouseClick(Button, Qt::LeftButton);
             QVERIFY2(Button->isChecked(), qPrintable(Button->objectName()));
             QVERIFY2(Window->FCurrentTool != Before || Button == Window->btnHand, qPrintable(Button->objectName()));
+            CheckVisibleButtons(*Window, "with " + Button->objectName());
         }
         QVERIFY(Visible > 0);
     }
