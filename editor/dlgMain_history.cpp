@@ -1,6 +1,6 @@
 // The history panel, the window's service timers and the entry to the update check.
-#include "editor/dlgMain.h"
 #include "editor/ProgramIcons.h"
+#include "editor/dlgMain.h"
 
 #include "engine/core.h"
 #include "platform/Settings.h"

@@ -1,8 +1,8 @@
 // Tool selection: which tool is current, the tool buttons and their option groups, the
 // brush handed to the document, and the dispatcher that runs one operation at a point.
 #include "editor/CanvasOverlays.h"
-#include "editor/dlgMain.h"
 #include "editor/ProgramIcons.h"
+#include "editor/dlgMain.h"
 #include "engine/core.h"
 #include "imaging/common.h"
 #include "platform/Sinks.h"
@@ -42,18 +42,18 @@ struct TToolButtonEntry {
     int Tool;
 };
 constexpr TToolButtonEntry kToolButtons[] = {
-    {&TForm1::btnPreviewPick, 12},  {&TForm1::btnRedEyePick, 49}, {&TForm1::btnSelect, 0},
-    {&TForm1::btnSelectEyex, 50},   {&TForm1::btnESelect, 1},     {&TForm1::btnBrushx, 2},
-    {&TForm1::btnColorBrush, 20},   {&TForm1::btnHBrush, 3},      {&TForm1::btnEyedrop, 4},
-    {&TForm1::btnPickBlack, 45},    {&TForm1::btnPickWhite, 46},  {&TForm1::btnPickOrig, 47},
-    {&TForm1::btnSetFaceWidth, 51}, {&TForm1::btnZoom, 5},        {&TForm1::btnHand, 7},
-    {&TForm1::btnFillSelect, 8},    {&TForm1::btnLine, 13},       {&TForm1::btnStampx, 15},
-    {&TForm1::btnBurn, 25},         {&TForm1::btnDodge, 24},      {&TForm1::btnSatDesat, 27},
-    {&TForm1::btntestBrush, 29},    {&TForm1::btnMove, 32},       {&TForm1::btnRotate, 33},
-    {&TForm1::btnHealx, 35},        {&TForm1::btnPimple, 52},     {&TForm1::btnReprocess, 17},
+    {&TForm1::btnPreviewPick, 12},  {&TForm1::btnRedEyePick, 49},  {&TForm1::btnSelect, 0},
+    {&TForm1::btnSelectEyex, 50},   {&TForm1::btnESelect, 1},      {&TForm1::btnBrushx, 2},
+    {&TForm1::btnColorBrush, 20},   {&TForm1::btnHBrush, 3},       {&TForm1::btnEyedrop, 4},
+    {&TForm1::btnPickBlack, 45},    {&TForm1::btnPickWhite, 46},   {&TForm1::btnPickOrig, 47},
+    {&TForm1::btnSetFaceWidth, 51}, {&TForm1::btnZoom, 5},         {&TForm1::btnHand, 7},
+    {&TForm1::btnFillSelect, 8},    {&TForm1::btnLine, 13},        {&TForm1::btnStampx, 15},
+    {&TForm1::btnBurn, 25},         {&TForm1::btnDodge, 24},       {&TForm1::btnSatDesat, 27},
+    {&TForm1::btntestBrush, 29},    {&TForm1::btnMove, 32},        {&TForm1::btnRotate, 33},
+    {&TForm1::btnHealx, 35},        {&TForm1::btnPimple, 52},      {&TForm1::btnReprocess, 17},
     {&TForm1::btnBrush2, 40},       {&TForm1::btnMove_iWarp, 152}, {&TForm1::btnShrink, 153},
-    {&TForm1::btnGrow, 154},        {&TForm1::btnSwirl_CW, 155},  {&TForm1::btnSwirl_CCW, 156},
-    {&TForm1::btnRemove, 157},      {&TForm1::btnIron, 160},      {&TForm1::btnMSelect, 163},
+    {&TForm1::btnGrow, 154},        {&TForm1::btnSwirl_CW, 155},   {&TForm1::btnSwirl_CCW, 156},
+    {&TForm1::btnRemove, 157},      {&TForm1::btnIron, 160},       {&TForm1::btnMSelect, 163},
     {&TForm1::BtnMDeselect, 164}};
 
 // The button whose enabled state decides whether a tool can be taken; tools not listed
@@ -63,11 +63,11 @@ struct TToolControl {
     QToolButton* TForm1::*Button;
 };
 constexpr TToolControl kToolControls[] = {
-    {0, &TForm1::btnSelect},      {1, &TForm1::btnESelect},       {2, &TForm1::btnBrushx},
-    {3, &TForm1::btnHBrush},      {4, &TForm1::btnEyedrop},       {5, &TForm1::btnZoom},
-    {6, &TForm1::btnZoom},        {7, &TForm1::btnHand},          {8, &TForm1::btnFillSelect},
-    {20, &TForm1::btnColorBrush}, {40, &TForm1::btnBrush2},       {45, &TForm1::btnPickBlack},
-    {47, &TForm1::btnPickOrig},   {50, &TForm1::btnSelectEyex},   {51, &TForm1::btnSetFaceWidth}};
+    {0, &TForm1::btnSelect},      {1, &TForm1::btnESelect},     {2, &TForm1::btnBrushx},
+    {3, &TForm1::btnHBrush},      {4, &TForm1::btnEyedrop},     {5, &TForm1::btnZoom},
+    {6, &TForm1::btnZoom},        {7, &TForm1::btnHand},        {8, &TForm1::btnFillSelect},
+    {20, &TForm1::btnColorBrush}, {40, &TForm1::btnBrush2},     {45, &TForm1::btnPickBlack},
+    {47, &TForm1::btnPickOrig},   {50, &TForm1::btnSelectEyex}, {51, &TForm1::btnSetFaceWidth}};
 
 bool IsDown(const QAbstractButton* Button) {
     return Button && Button->isChecked();
@@ -815,9 +815,9 @@ void TForm1::ArrangeOptionGroups() {
 
 // The controls a document enables and closing it disables.
 std::vector<QWidget*> TForm1::DocumentCommands() const {
-    return {chkShowSelection, btnZoom,   cmbZoom,     rbtnSoftLight2, rbtnMediumSoftLight2, backtophotoshop,
-            btnShowtmp_Orig,  chkShowSelection2, btnHand, lstHistory, btnSetFaceWidth, btnUndo2,
-            btnRedo2,         btnClear};
+    return {chkShowSelection, btnZoom,         cmbZoom,           rbtnSoftLight2, rbtnMediumSoftLight2,
+            backtophotoshop,  btnShowtmp_Orig, chkShowSelection2, btnHand,        lstHistory,
+            btnSetFaceWidth,  btnUndo2,        btnRedo2,          btnClear};
 }
 
 void TForm1::SetDocumentStep(int Step) {

@@ -77,7 +77,8 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyTheCodeReads) {
 // A history step is recorded under the text its key gives in the chosen language, never
 // under a literal: the history list shows captions as they were recorded.
 TEST(LanguageFiles, HistoryStepsAreRecordedUnderLookedUpCaptions) {
-    const std::regex LiteralCaption(R"re(\b(?:AddHistoryEvent|RecordHistoryStep)\(\s*[^,()]+,\s*("[^"]*"))re");
+    const std::regex LiteralCaption(
+        R"re(\b(?:AddHistoryEvent|RecordHistoryStep)\(\s*[^,()]+,\s*("[^"]*"))re");
     for (const std::string& Source : EditorSources())
         EXPECT_EQ(Matches(LiteralCaption, Source), std::set<std::string>{});
 }

@@ -23,9 +23,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
-#include <memory>
 
 namespace tessel {
 namespace {
@@ -99,7 +99,8 @@ class TestControls : public QObject {
             if (!Button->isVisible() || qobject_cast<const QTabBar*>(Button->parent())) continue;
             const QString What = Where + ": " + Button->objectName();
             if (Button == Window.Shape1)
-                QVERIFY2(Button->styleSheet().contains("background-color"), qPrintable(What + " shows no colour"));
+                QVERIFY2(Button->styleSheet().contains("background-color"),
+                         qPrintable(What + " shows no colour"));
             else
                 QVERIFY2(ShowsIconOrText(Button), qPrintable(What + " shows neither icon nor text"));
             if (qobject_cast<const QCheckBox*>(Button) || qobject_cast<const QRadioButton*>(Button)) continue;
@@ -120,10 +121,11 @@ private slots:
     // test brush among them, stay hidden on every page of both editions.
     void UnbuiltControlsStayHidden() {
         const char* const Hidden[] = {
-            "ToolOpen",      "ToolSave",     "ToolRotateCCW",  "ToolRotateCW",   "btnRedEyePick",
-            "btnMove",       "btnRotate",    "btntestBrush",   "btnReprocess",   "btnSetFaceWidth",
-            "btnPreviewPick", "btnPickBlack", "btnPickWhite",  "btnPickOrig",    "rbtnSoftLight2",
-            "rbtnMediumSoftLight2", "chkShowSelection2"};
+            "ToolOpen",         "ToolSave",        "ToolRotateCCW",  "ToolRotateCW",
+            "btnRedEyePick",    "btnMove",         "btnRotate",      "btntestBrush",
+            "btnReprocess",     "btnSetFaceWidth", "btnPreviewPick", "btnPickBlack",
+            "btnPickWhite",     "btnPickOrig",     "rbtnSoftLight2", "rbtnMediumSoftLight2",
+            "chkShowSelection2"};
         for (const TEditionCase& Case : Editions()) {
             auto Window = OpenWindow(Case.Edition);
             QVERIFY(Window);
@@ -184,7 +186,8 @@ private slots:
             const int Before = Window->FCurrentTool;
             QTest::mouseClick(Button, Qt::LeftButton);
             QVERIFY2(Button->isChecked(), qPrintable(Button->objectName()));
-            QVERIFY2(Window->FCurrentTool != Before || Button == Window->btnHand, qPrintable(Button->objectName()));
+            QVERIFY2(Window->FCurrentTool != Before || Button == Window->btnHand,
+                     qPrintable(Button->objectName()));
             CheckVisibleButtons(*Window, "with " + Button->objectName());
         }
         QVERIFY(Visible > 0);
@@ -209,12 +212,14 @@ private slots:
             const std::string Html = Text.str();
             QVERIFY2(!Html.empty(), Name);
             for (const char* Section : {"id=\"retouch\"", "id=\"adjust\"", "id=\"effect\"", "id=\"tools\""})
-                QVERIFY2(Html.find(Section) != std::string::npos, qPrintable(QString("%1 lacks %2").arg(Name, Section)));
+                QVERIFY2(Html.find(Section) != std::string::npos,
+                         qPrintable(QString("%1 lacks %2").arg(Name, Section)));
             const std::regex Linked("(?:src|href)=\"([^\"#:]+)\"");
             int Files = 0;
             for (std::sregex_iterator It(Html.begin(), Html.end(), Linked), End; It != End; ++It, ++Files)
-                QVERIFY2(std::filesystem::exists(programFolder() / "help" / (*It)[1].str()),
-                         qPrintable(QString("%1: %2 is missing").arg(Name, QString::fromStdString((*It)[1]))));
+                QVERIFY2(
+                    std::filesystem::exists(programFolder() / "help" / (*It)[1].str()),
+                    qPrintable(QString("%1: %2 is missing").arg(Name, QString::fromStdString((*It)[1]))));
             QVERIFY(Files > 0);
         }
     }

@@ -269,7 +269,6 @@ TEST(LayerCopies, ResetOutputKeepsTheLayerObjectAndItsAttachments) {
     EXPECT_EQ(pattern.doc->FTarget, output);
 }
 
-
 // A 4 × 2 face-warp layer: red 10 + 20x + y, green 100 + x, blue 200 + 10y.
 struct TWarpLayerPattern {
     TDABLayer Layer{4, 2};
@@ -293,7 +292,8 @@ TEST(PaintWarpRows, ShowsTheLayerAtItsOriginAndLeavesTheRestOfTheBitmap) {
                   QPoint(2, 1));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(ViewPixel(View, x + 2, y + 1), (std::array<int, 3>{200 + 10 * y, 100 + x, 10 + 20 * x + y}))
+            EXPECT_EQ(ViewPixel(View, x + 2, y + 1),
+                      (std::array<int, 3>{200 + 10 * y, 100 + x, 10 + 20 * x + y}))
                 << x << "," << y;
     EXPECT_EQ(View.pixel(0, 0), 0xFF010203u);
     EXPECT_EQ(View.pixel(6, 4), 0xFF010203u);
