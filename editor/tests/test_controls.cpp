@@ -224,13 +224,22 @@ private slots:
         }
     }
 
-    // An icon that is missing from the data folder shows nothing: the button then fails the
-    // check above rather than showing an empty box.
-    void AMissingIconShowsNothing() {
-        ProgramFolder();
-        const std::filesystem::path Icon = programFolder() / "icons" / "hand.svg";
-        QVERIFY(std::filesystem::exists(Icon));
-        QVERIFY(!QIcon(QString::fromStdString(Icon.string())).pixmap(16, 16).isNull());
+    // Every tool, toolbar and history button, shown or kept out of sight for now, has an icon
+    // that loads from the data folder; one missing from the folder shows nothing, which the
+    // checks above and here catch rather than showing an empty box.
+    void EveryToolToolbarAndHistoryButtonHasAnIconThatLoads() {
+        auto Window = OpenWindow(TEdition{std::string(kVuzazovRoot), 2});
+        QVERIFY(Window);
+        int Icons = 0;
+        QList<QToolButton*> Buttons = Window->PnOfButton->findChildren<QToolButton*>();
+        for (QToolButton* Button : Window->ToolBar1->findChildren<QToolButton*>())
+            if (Button->objectName().startsWith("Tool") && Button->text().isEmpty()) Buttons.push_back(Button);
+        Buttons << Window->btnEyedrop << Window->btnUndo2 << Window->btnRedo2;
+        for (const QToolButton* Button : Buttons) {
+            QVERIFY2(!Button->icon().pixmap(16, 16).isNull(), qPrintable(Button->objectName()));
+            ++Icons;
+        }
+        QVERIFY(Icons > 30);
         QVERIFY(QIcon(QString::fromStdString((programFolder() / "icons" / "no-such-icon.svg").string()))
                     .pixmap(16, 16)
                     .isNull());
