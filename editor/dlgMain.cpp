@@ -3,6 +3,7 @@
 #include "editor/About.h"
 #include "editor/FormTable.h"
 #include "editor/LanguageTexts.h"
+#include "editor/ProgramIcons.h"
 #include "editor/SplashDialog.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
@@ -14,8 +15,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -25,7 +26,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -162,28 +162,26 @@ void TForm1::BuildToolBar() {
     ToolBar1 = addToolBar("ToolBar1");
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setMovable(false);
-    auto Button = [this](const char* Name, QStyle::StandardPixmap Icon) {
+    // Opening and saving files and turning the photo are not part of the program yet: their
+    // buttons stay out of sight until then.
+    auto Button = [this](const char* Name, const char* Icon, bool Shown = true) {
         auto* B = new QToolButton(ToolBar1);
         B->setObjectName(Name);
-        B->setIcon(style()->standardIcon(Icon));
+        B->setIcon(ProgramIcon(Icon));
         B->setAutoRaise(true);
-        ToolBar1->addWidget(B);
+        ToolBar1->addWidget(B)->setVisible(Shown);
         return B;
     };
-    ToolOpen = Button("ToolOpen", QStyle::SP_DialogOpenButton);
-    ToolSave = Button("ToolSave", QStyle::SP_DialogSaveButton);
+    ToolOpen = Button("ToolOpen", "open", false);
+    ToolSave = Button("ToolSave", "save", false);
+    ToolRotateCCW = Button("ToolRotateCCW", "rotate-left", false);
+    ToolRotateCW = Button("ToolRotateCW", "rotate-right", false);
+    ToolZoomIn = Button("ToolZoomIn", "zoom-in");
+    ToolZoomOut = Button("ToolZoomOut", "zoom-out");
+    ToolZoomFit = Button("ToolZoomFit", "zoom-fit");
     ToolBar1->addSeparator();
-    ToolRotateCCW = Button("ToolRotateCCW", QStyle::SP_BrowserReload);
-    ToolRotateCW = Button("ToolRotateCW", QStyle::SP_BrowserReload);
-    ToolBar1->addSeparator();
-    ToolZoomIn = Button("ToolZoomIn", QStyle::SP_ArrowUp);
-    ToolZoomIn->setText("+");
-    ToolZoomOut = Button("ToolZoomOut", QStyle::SP_ArrowDown);
-    ToolZoomOut->setText("-");
-    ToolZoomFit = Button("ToolZoomFit", QStyle::SP_TitleBarMaxButton);
-    ToolBar1->addSeparator();
-    ToolOneWindow = Button("ToolOneWindow", QStyle::SP_TitleBarNormalButton);
-    ToolTwoWindow = Button("ToolTwoWindow", QStyle::SP_TitleBarShadeButton);
+    ToolOneWindow = Button("ToolOneWindow", "one-view");
+    ToolTwoWindow = Button("ToolTwoWindow", "two-views");
     connect(ToolOneWindow, &QToolButton::clicked, this, [this] { SetTwoWindows(false); });
     connect(ToolTwoWindow, &QToolButton::clicked, this, [this] { SetTwoWindows(true); });
 }
@@ -238,6 +236,9 @@ void TForm1::BuildPanels() {
     connect(backtophotoshop, &QPushButton::clicked, this, &TForm1::backtophotoshopClick);
     Retouch->addWidget(rbtnSoftLight2);
     Retouch->addWidget(rbtnMediumSoftLight2);
+    // The retouch they choose the light of is not part of the program yet.
+    rbtnSoftLight2->hide();
+    rbtnMediumSoftLight2->hide();
     Retouch->addStretch(1);
     Retouch->addWidget(backtophotoshop);
     for (int Page = 1; Page < 4; ++Page)

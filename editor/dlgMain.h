@@ -207,6 +207,8 @@ public:
     QSlider* trbRadiusSoft = nullptr;
     QSlider* trbOpacitySoft = nullptr;
     QDoubleSpinBox* edtRadiusSoft = nullptr;
+    QLabel *lbUnsharp2 = nullptr, *lbUnsharp3 = nullptr, *lbSoftBlur2 = nullptr, *lbSoftBlur3 = nullptr;
+    QLabel *lbAreaSize = nullptr, *lbBorder = nullptr, *lbDarkness = nullptr;
     QSlider* trbRadiusUnsharp = nullptr;
     QSlider* trbAmountUnsharp = nullptr;
     QCheckBox* chkShowSelection = nullptr;  // master copy of the show-outline choice, never shown
@@ -293,12 +295,11 @@ public:
     void ArrangeOptionGroups();
     // Presses the tool button Button alone and makes its tool current.
     void ChooseToolButton(QAbstractButton* Button);
-    bool ToolButtonDown(const char* Name) const;
     void ApplyToolsLanguage();
     // Shows FBrushColor on the swatch Shape1.
     void ApplyBrushSwatch();
-    // Enables or disables the actions and widgets of these names that exist.
-    void EnableNamed(std::span<const char* const> Names, bool On);
+    // The controls a document enables and closing it disables.
+    std::vector<QWidget*> DocumentCommands() const;
     // Records the prepared history step of Kind under Caption and refreshes the history list.
     void RecordHistoryStep(int Kind, const std::string& Caption);
     int FCurrentTool = -1;
@@ -412,6 +413,7 @@ public:
     // The hook; a member rather than a child, so it is gone before the window's bases are.
     std::unique_ptr<QObject> ApplicationEvents1;
     QListWidget* lstTool = nullptr; // pending operations of a panel preview, as decimal ids
+    std::vector<QAction*> FToolShortcutActions; // the tools page's shortcuts, pressing tool buttons
     QAction* MirelleHelp1 = nullptr;
     QAction* mnuGotowebsite = nullptr;
     QAction* mnuProperties = nullptr;
@@ -425,7 +427,6 @@ public:
     void ShowUneditedView(bool Show);
     void StepBrushSizeByKey(bool Up);
     void StepZoomByKey(bool Up);
-    void RunHandler(const char* Name);
     void SetSelectionAside();
     void SizeSecondView();
     const QEvent* FLastKeyEvent = nullptr;

@@ -1,4 +1,5 @@
 // The history panel, the window's service timers and the entry to the update check.
+#include "editor/ProgramIcons.h"
 #include "editor/dlgMain.h"
 
 #include "engine/core.h"
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -98,10 +98,10 @@ void TForm1::BuildHistoryPanel() {
     auto* Buttons = new QHBoxLayout;
     btnUndo2 = new QToolButton(grpHistory);
     btnUndo2->setObjectName("btnUndo2");
-    btnUndo2->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    btnUndo2->setIcon(ProgramIcon("undo"));
     btnRedo2 = new QToolButton(grpHistory);
     btnRedo2->setObjectName("btnRedo2");
-    btnRedo2->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    btnRedo2->setIcon(ProgramIcon("redo"));
     btnClear = new QPushButton(grpHistory);
     btnClear->setObjectName("btnClear");
     btnClear->hide();

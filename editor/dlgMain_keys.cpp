@@ -48,13 +48,15 @@ constexpr int kJapaneseIndex = 6;
 struct TToolShortcut {
     const char* Action;
     QKeyCombination Key;
-    const char* Button;
+    QToolButton* TForm1::*Button;
 };
 constexpr TToolShortcut kToolShortcuts[] = {
-    {"actStamp", Qt::CTRL | Qt::Key_T, "btnStampx"},  {"actBrush", Qt::CTRL | Qt::Key_U, "btnBrushx"},
-    {"actDodge", Qt::CTRL | Qt::Key_G, "btnDodge"},   {"actFill", Qt::CTRL | Qt::Key_F, "btnFillSelect"},
-    {"actHBrush", Qt::CTRL | Qt::Key_H, "btnHBrush"}, {"actLevel", Qt::CTRL | Qt::Key_L, nullptr},
-    {"actReset", Qt::CTRL | Qt::Key_R, nullptr},      {"ActSatDesat", Qt::CTRL | Qt::Key_O, "btnSatDesat"},
+    {"actStamp", Qt::CTRL | Qt::Key_T, &TForm1::btnStampx},
+    {"actBrush", Qt::CTRL | Qt::Key_U, &TForm1::btnBrushx},
+    {"actDodge", Qt::CTRL | Qt::Key_G, &TForm1::btnDodge},
+    {"actFill", Qt::CTRL | Qt::Key_F, &TForm1::btnFillSelect},
+    {"actHBrush", Qt::CTRL | Qt::Key_H, &TForm1::btnHBrush},
+    {"ActSatDesat", Qt::CTRL | Qt::Key_O, &TForm1::btnSatDesat},
 };
 
 // Tools whose brush size the "[" and "]" keys step, by the size control they use.
@@ -72,8 +74,8 @@ bool UsesWarpBrush(int Tool) {
 // An open panel of a page with the handlers of its OK and Cancel buttons.
 struct TPanelButtons {
     QWidget* Panel;
-    const char* Ok;
-    const char* Cancel;
+    void (TForm1::*Ok)();
+    void (TForm1::*Cancel)();
 };
 
 // Sees every event of the application and hands it to the main window.
@@ -142,22 +144,19 @@ void TForm1::BuildKeys() {
     ToolOneWindow->setChecked(mnuOneWindow->isChecked());
     ToolTwoWindow->setChecked(mnuTwoWindows->isChecked());
 
-    lstTool = findChild<QListWidget*>("lstTool");
-    if (!lstTool) {
-        lstTool = new QListWidget(this);
-        lstTool->setObjectName("lstTool");
-        lstTool->hide();
-    }
+    lstTool = new QListWidget(this);
+    lstTool->setObjectName("lstTool");
+    lstTool->hide();
 
     // Each tool shortcut presses its tool button; the keys are set while the tools page shows.
     for (const TToolShortcut& Shortcut : kToolShortcuts) {
-        if (findChild<QAction*>(Shortcut.Action) || !Shortcut.Button) continue;
         auto* A = new QAction(this);
         A->setObjectName(Shortcut.Action);
         addAction(A);
         connect(A, &QAction::triggered, this, [this, Button = Shortcut.Button] {
-            if (auto* Tool = findChild<QToolButton*>(Button); Tool && Tool->isEnabled()) Tool->click();
+            if (QToolButton* Tool = this->*Button; Tool->isEnabled()) Tool->click();
         });
+        FToolShortcutActions.push_back(A);
     }
     ClearToolShortcuts();
 
@@ -384,35 +383,10 @@ void TForm1::PageControl1Changed(int NewIndex) {
 static std::optional<TPanelButtons> OpenPanelOf(const TForm1& Form, int Page) {
     // The page being left is already out of sight: a panel counts as open when it was shown on it.
     auto Visible = [](QWidget* Panel) { return Panel && !Panel->isHidden(); };
-    switch (Page) {
-    case kPageRetouch:
-        return TPanelButtons{nullptr, "btnRetouchOKClick", "btnCancel_RetouchClick"};
-    case kPageColour:
-        if (Visible(Form.PanelLevels))
-            return TPanelButtons{Form.PanelLevels, "btnOKLevelsClick", "btnCancelLevelsClick"};
-        if (Visible(Form.PanelAdjustColor))
-            return TPanelButtons{Form.PanelAdjustColor, "btnOkAdjustColorClick", "btnCancelLevelsClick"};
-        return TPanelButtons{nullptr, nullptr, "btnCancelLevelsClick"};
-    case kPageEffects:
-        for (const TPanelButtons& P :
-             {TPanelButtons{Form.PanelUnsharp, "btnOkUnsharpClick", "btnCancelEffect1Click"},
-              TPanelButtons{Form.PanelSoftBlur, "btnOkSoftClick", "btnCancelEffect3Click"},
-              TPanelButtons{Form.PanelDust, "btnOkDustClick", "btnCancelEffect2Click"},
-              TPanelButtons{Form.PanelRedeye, "btnRedeyeOKClick", "btnRedEyeCloseClick"},
-              TPanelButtons{Form.PanelSepia, "btnOK_SepiaClick", "btnCancelLevelsClick"},
-              TPanelButtons{Form.PanelShadowH, "btnOK_ShadowHClick", "btnCancelLevelsClick"},
-              TPanelButtons{Form.PanelIwarp, "btnOK_iwarpClick", "btnCancel_iwarpClick"}})
-            if (Visible(P.Panel)) return P;
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
-}
-
-void TForm1::RunHandler(const char* Name) {
-    // Handlers of panels that are not part of the program yet are simply absent.
-    if (Name && metaObject()->indexOfSlot(QByteArray(Name) + "()") >= 0)
-        QMetaObject::invokeMethod(this, Name, Qt::DirectConnection);
+    // The panels whose previews the program has so far: the face-warping panel's.
+    if (Page == kPageEffects && Visible(Form.PanelIwarp))
+        return TPanelButtons{Form.PanelIwarp, &TForm1::btnOK_iwarpClick, &TForm1::btnCancel_iwarpClick};
+    return std::nullopt;
 }
 
 void TForm1::PageControl1Changing(int NewIndex, bool& AllowChange) {
@@ -429,10 +403,10 @@ void TForm1::PageControl1Changing(int NewIndex, bool& AllowChange) {
         if (Answer == QMessageBox::Yes) {
             ToolRotateCW->setEnabled(true);
             ToolRotateCCW->setEnabled(true);
-            if (Panel) RunHandler(Panel->Ok);
+            if (Panel) (this->*Panel->Ok)();
             FPreviewActive = false;
         } else if (Answer == QMessageBox::No) {
-            if (Panel) RunHandler(Panel->Cancel);
+            if (Panel) (this->*Panel->Cancel)();
         } else {
             AllowChange = false;
             return;
@@ -483,13 +457,13 @@ void TForm1::PageControl1Change() {
 }
 
 void TForm1::SetToolShortcuts() {
-    for (const TToolShortcut& Shortcut : kToolShortcuts)
-        if (auto* A = findChild<QAction*>(Shortcut.Action)) A->setShortcut(Shortcut.Key);
+    for (size_t i = 0; i < FToolShortcutActions.size(); ++i)
+        FToolShortcutActions[i]->setShortcut(kToolShortcuts[i].Key);
 }
 
 void TForm1::ClearToolShortcuts() {
-    for (const TToolShortcut& Shortcut : kToolShortcuts)
-        if (auto* A = findChild<QAction*>(Shortcut.Action)) A->setShortcut(QKeySequence());
+    for (QAction* A : FToolShortcutActions)
+        A->setShortcut(QKeySequence());
 }
 
 // ---- one or two views ----

@@ -453,9 +453,8 @@ void TForm1::FinishPimpleStroke() {
     if (!FHealStroke) return;
     TMyFilter& Doc = *FDocument;
     Doc.ClearStrokeMask();
-    const auto* Sigma = findChild<QSlider*>("trbSigmaValue");
-    // Without the strength slider the document's own default strength applies.
-    const double Strength = Sigma ? 6.0 - Sigma->value() / 10.0 : -1.0;
+    // The document's own default strength applies: the window has no strength slider.
+    const double Strength = -1.0;
     const int Opacity = trbStampBrushOpacity->value();
     if (FPimpleMoved && FPimpleStroke.size() > 1) {
         std::vector<TPoint> Points;

@@ -59,20 +59,20 @@ QCheckBox* NewCheck(QWidget* Parent, const char* Name, bool Checked) {
     return Check;
 }
 
-// A row of a panel: its label when named (the language pass finds it by name), the slider
-// and its edit.
-void AddRow(QWidget* Panel, QFormLayout* Form, const char* LabelName, QSlider* Slider,
-            QWidget* Edit = nullptr) {
+// A row of a panel: its label when named, the slider and its edit. Returns the label.
+QLabel* AddRow(QWidget* Panel, QFormLayout* Form, const char* LabelName, QSlider* Slider,
+               QWidget* Edit = nullptr) {
     auto* Row = new QHBoxLayout;
     Row->addWidget(Slider, 1);
     if (Edit) Row->addWidget(Edit);
     if (!LabelName) {
         Form->addRow(Row);
-        return;
+        return nullptr;
     }
     auto* Label = new QLabel(Panel);
     Label->setObjectName(LabelName);
     Form->addRow(Label, Row);
+    return Label;
 }
 
 // Inserts Widget into Page's column, above its closing stretch.
@@ -92,8 +92,8 @@ void TForm1::BuildEffectPanels() {
     static_cast<QVBoxLayout*>(PanelUnsharp->layout())->addLayout(Unsharp);
     trbRadiusUnsharp = NewSlider(PanelUnsharp, "trbRadiusUnsharp", 28, 200, 28);
     trbAmountUnsharp = NewSlider(PanelUnsharp, "trbAmountUnsharp", 1, 500, 100);
-    AddRow(PanelUnsharp, Unsharp, "lbUnsharp2", trbRadiusUnsharp);
-    AddRow(PanelUnsharp, Unsharp, "lbUnsharp3", trbAmountUnsharp);
+    lbUnsharp2 = AddRow(PanelUnsharp, Unsharp, "lbUnsharp2", trbRadiusUnsharp);
+    lbUnsharp3 = AddRow(PanelUnsharp, Unsharp, "lbUnsharp3", trbAmountUnsharp);
 
     PanelSoftBlur = NewPanel(Effects, "PanelSoftBlur");
     auto* Soft = new QFormLayout;
@@ -104,8 +104,8 @@ void TForm1::BuildEffectPanels() {
     edtRadiusSoft->setRange(0.1, 100);
     edtRadiusSoft->setDecimals(1);
     trbOpacitySoft = NewSlider(PanelSoftBlur, "trbOpacitySoft", 0, 100, 0);
-    AddRow(PanelSoftBlur, Soft, "lbSoftBlur2", trbRadiusSoft, edtRadiusSoft);
-    AddRow(PanelSoftBlur, Soft, "lbSoftBlur3", trbOpacitySoft);
+    lbSoftBlur2 = AddRow(PanelSoftBlur, Soft, "lbSoftBlur2", trbRadiusSoft, edtRadiusSoft);
+    lbSoftBlur3 = AddRow(PanelSoftBlur, Soft, "lbSoftBlur3", trbOpacitySoft);
 
     PanelDust = NewPanel(Effects, "PanelDust");
 
@@ -117,9 +117,9 @@ void TForm1::BuildEffectPanels() {
     edtExpand = NewEdit(PanelRedeye, "edtExpand", 0, 255, 1);
     trbDarkness = NewSlider(PanelRedeye, "trbDarkness", 0, 100, 18);
     edtDarkness = NewEdit(PanelRedeye, "edtDarkness", 0, 100, 18);
-    AddRow(PanelRedeye, RedEye, "lbAreaSize", trbSelectionSize, edtSelectionSize);
-    AddRow(PanelRedeye, RedEye, "lbBorder", trbExpand, edtExpand);
-    AddRow(PanelRedeye, RedEye, "lbDarkness", trbDarkness, edtDarkness);
+    lbAreaSize = AddRow(PanelRedeye, RedEye, "lbAreaSize", trbSelectionSize, edtSelectionSize);
+    lbBorder = AddRow(PanelRedeye, RedEye, "lbBorder", trbExpand, edtExpand);
+    lbDarkness = AddRow(PanelRedeye, RedEye, "lbDarkness", trbDarkness, edtDarkness);
     chkShowSelection3 = NewCheck(PanelRedeye, "chkShowSelection3", false);
     auto* RedEyeColumn = static_cast<QVBoxLayout*>(PanelRedeye->layout());
     RedEyeColumn->addLayout(RedEye);
@@ -151,6 +151,7 @@ void TForm1::BuildEffectPanels() {
     chkShowSelection->hide();
     chkShowSelection2 = NewCheck(PageControl1->widget(0), "chkShowSelection2", true);
     static_cast<QVBoxLayout*>(PageControl1->widget(0)->layout())->insertWidget(0, chkShowSelection2);
+    chkShowSelection2->hide(); // shown with the retouch whose outline it shows
 
     grpEBAdding = new QGroupBox(PageControl1->widget(kPageTools));
     grpEBAdding->setObjectName("grpEBAdding");
@@ -182,14 +183,13 @@ void TForm1::BuildEffectPanels() {
 
 void TForm1::ApplyPanelsLanguage() {
     auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
-    auto Label = [this](const char* Name) { return findChild<QLabel*>(Name); };
-    Label("lbUnsharp2")->setText(Text("radius_text"));
-    Label("lbUnsharp3")->setText(Text("amount_text"));
-    Label("lbSoftBlur2")->setText(Text("radius_text"));
-    Label("lbSoftBlur3")->setText(Text("amount_text"));
-    Label("lbAreaSize")->setText(Text("RedEye_AreaSize"));
-    Label("lbBorder")->setText(Text("RedEye_Border"));
-    Label("lbDarkness")->setText(Text("RedEye_Darkness"));
+    lbUnsharp2->setText(Text("radius_text"));
+    lbUnsharp3->setText(Text("amount_text"));
+    lbSoftBlur2->setText(Text("radius_text"));
+    lbSoftBlur3->setText(Text("amount_text"));
+    lbAreaSize->setText(Text("RedEye_AreaSize"));
+    lbBorder->setText(Text("RedEye_Border"));
+    lbDarkness->setText(Text("RedEye_Darkness"));
     chkShowSelection3->setText(QString::fromStdString(GetLanguageText("Show_Select_text", "Show Selection")));
     chkShowSelection2->setText(Text("Show_Select_text"));
 }
@@ -305,7 +305,6 @@ void TForm1::SetEyebrowAddingMode(bool On) {
     trbEBSat->setValue((trbEBSat->maximum() - trbEBSat->minimum()) * 80 / 255);
     trbEBGamma->setValue(0);
     grpHistory->setEnabled(false);
-    if (auto* Filter = findChild<QWidget*>("grpFilter")) Filter->setEnabled(false);
     ArrangeOptionGroups();
 }
 

@@ -1,6 +1,7 @@
 // Tool selection: which tool is current, the tool buttons and their option groups, the
 // brush handed to the document, and the dispatcher that runs one operation at a point.
 #include "editor/CanvasOverlays.h"
+#include "editor/ProgramIcons.h"
 #include "editor/dlgMain.h"
 #include "engine/core.h"
 #include "imaging/common.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -36,36 +38,40 @@ namespace {
 // The tool buttons in the order UpdateCurrentTool looks at them; the first one down wins.
 // The face-warping panel's tools come last.
 struct TToolButtonEntry {
-    const char* Name;
+    QToolButton* TForm1::*Button;
     int Tool;
 };
 constexpr TToolButtonEntry kToolButtons[] = {
-    {"btnPreviewPick", 12},  {"btnRedEyePick", 49}, {"btnSelect", 0},      {"btnSelectEyex", 50},
-    {"btnESelect", 1},       {"btnBrushx", 2},      {"btnColorBrush", 20}, {"btnHBrush", 3},
-    {"btnEyedrop", 4},       {"btnPickBlack", 45},  {"btnPickWhite", 46},  {"btnPickOrig", 47},
-    {"btnSetFaceWidth", 51}, {"btnZoom", 5},        {"btnHand", 7},        {"btnFillSelect", 8},
-    {"btnLine", 13},         {"btnStampx", 15},     {"btnBurn", 25},       {"btnDodge", 24},
-    {"btnSatDesat", 27},     {"btntestBrush", 29},  {"btnMove", 32},       {"btnRotate", 33},
-    {"btnHealx", 35},        {"btnPimple", 52},     {"btnReprocess", 17},  {"btnBrush2", 40},
-    {"btnMove_iWarp", 152},  {"btnShrink", 153},    {"btnGrow", 154},      {"btnSwirl_CW", 155},
-    {"btnSwirl_CCW", 156},   {"btnRemove", 157},    {"btnIron", 160},      {"btnMSelect", 163},
-    {"BtnMDeselect", 164}};
+    {&TForm1::btnPreviewPick, 12},  {&TForm1::btnRedEyePick, 49},  {&TForm1::btnSelect, 0},
+    {&TForm1::btnSelectEyex, 50},   {&TForm1::btnESelect, 1},      {&TForm1::btnBrushx, 2},
+    {&TForm1::btnColorBrush, 20},   {&TForm1::btnHBrush, 3},       {&TForm1::btnEyedrop, 4},
+    {&TForm1::btnPickBlack, 45},    {&TForm1::btnPickWhite, 46},   {&TForm1::btnPickOrig, 47},
+    {&TForm1::btnSetFaceWidth, 51}, {&TForm1::btnZoom, 5},         {&TForm1::btnHand, 7},
+    {&TForm1::btnFillSelect, 8},    {&TForm1::btnLine, 13},        {&TForm1::btnStampx, 15},
+    {&TForm1::btnBurn, 25},         {&TForm1::btnDodge, 24},       {&TForm1::btnSatDesat, 27},
+    {&TForm1::btntestBrush, 29},    {&TForm1::btnMove, 32},        {&TForm1::btnRotate, 33},
+    {&TForm1::btnHealx, 35},        {&TForm1::btnPimple, 52},      {&TForm1::btnReprocess, 17},
+    {&TForm1::btnBrush2, 40},       {&TForm1::btnMove_iWarp, 152}, {&TForm1::btnShrink, 153},
+    {&TForm1::btnGrow, 154},        {&TForm1::btnSwirl_CW, 155},   {&TForm1::btnSwirl_CCW, 156},
+    {&TForm1::btnRemove, 157},      {&TForm1::btnIron, 160},       {&TForm1::btnMSelect, 163},
+    {&TForm1::BtnMDeselect, 164}};
 
-// The control whose enabled state decides whether a tool can be taken; tools not listed
+// The button whose enabled state decides whether a tool can be taken; tools not listed
 // are always taken.
 struct TToolControl {
     int Tool;
-    const char* Name;
+    QToolButton* TForm1::*Button;
 };
 constexpr TToolControl kToolControls[] = {
-    {0, "btnSelect"},        {1, "btnESelect"},     {2, "btnBrushx"},     {3, "btnHBrush"},
-    {4, "btnEyedrop"},       {5, "btnZoom"},        {6, "btnZoom"},       {7, "btnHand"},
-    {8, "btnFillSelect"},    {9, "actSelectAll"},   {10, "actDeselect"},  {11, "actLevel"},
-    {13, "actLine"},         {14, "actOrigLevel"},  {15, "actStamp"},     {16, "actStamp"},
-    {17, "actReprocess"},    {20, "btnColorBrush"}, {24, "actDodge"},     {25, "actBurn"},
-    {27, "ActSatDesat"},     {29, "Acttest"},       {35, "actHealBrush"}, {40, "btnBrush2"},
-    {41, "actAddEB"},        {45, "btnPickBlack"},  {47, "btnPickOrig"},  {50, "btnSelectEyex"},
-    {51, "btnSetFaceWidth"}, {52, "actHealZit"}};
+    {0, &TForm1::btnSelect},      {1, &TForm1::btnESelect},     {2, &TForm1::btnBrushx},
+    {3, &TForm1::btnHBrush},      {4, &TForm1::btnEyedrop},     {5, &TForm1::btnZoom},
+    {6, &TForm1::btnZoom},        {7, &TForm1::btnHand},        {8, &TForm1::btnFillSelect},
+    {20, &TForm1::btnColorBrush}, {40, &TForm1::btnBrush2},     {45, &TForm1::btnPickBlack},
+    {47, &TForm1::btnPickOrig},   {50, &TForm1::btnSelectEyex}, {51, &TForm1::btnSetFaceWidth}};
+
+bool IsDown(const QAbstractButton* Button) {
+    return Button && Button->isChecked();
+}
 
 // What choosing a tool does to the window.
 enum class TCursor {
@@ -235,51 +241,59 @@ void TForm1::BuildTools() {
     auto* Buttons = new QGridLayout(PnOfButton);
     Buttons->setContentsMargins(0, 0, 0, 0);
     Buttons->setSpacing(2);
+    // Each button shows its icon from the program's data folder. Tools whose work is not part
+    // of the program yet are made but not shown.
     struct TButtonSpec {
         QToolButton*& Member;
         const char* Name;
-        const char* Glyph;
+        const char* Icon;
+        bool Shown;
     };
-    const TButtonSpec Specs[] = {{btnHand, "btnHand", "✋"},
-                                 {btnZoom, "btnZoom", "🔍"},
-                                 {btnSelect, "btnSelect", "◌"},
-                                 {btnESelect, "btnESelect", "⊘"},
-                                 {btnFillSelect, "btnFillSelect", "▨"},
-                                 {btnSetFaceWidth, "btnSetFaceWidth", "↔"},
-                                 {btnBrushx, "btnBrushx", "🖌"},
-                                 {btnBrush2, "btnBrush2", "✎"},
-                                 {btnHBrush, "btnHBrush", "↺"},
-                                 {btnColorBrush, "btnColorBrush", "🎨"},
-                                 {btnLine, "btnLine", "╱"},
-                                 {btnDodge, "btnDodge", "○"},
-                                 {btnBurn, "btnBurn", "●"},
-                                 {btnSatDesat, "btnSatDesat", "◐"},
-                                 {btnStampx, "btnStampx", "⎘"},
-                                 {btnHealx, "btnHealx", "✚"},
-                                 {btnPimple, "btnPimple", "•"},
-                                 {btnReprocess, "btnReprocess", "↻"},
-                                 {btntestBrush, "btntestBrush", "✱"},
-                                 {btnMove, "btnMove", "✥"},
-                                 {btnRotate, "btnRotate", "⟲"},
-                                 {btnPreviewPick, "btnPreviewPick", "⌖"},
-                                 {btnRedEyePick, "btnRedEyePick", "◎"},
-                                 {btnSelectEyex, "btnSelectEyex", "◉"},
-                                 {btnPickBlack, "btnPickBlack", "◾"},
-                                 {btnPickWhite, "btnPickWhite", "◽"},
-                                 {btnPickOrig, "btnPickOrig", "◈"}};
+    const TButtonSpec Specs[] = {{btnHand, "btnHand", "hand", true},
+                                 {btnZoom, "btnZoom", "zoom", true},
+                                 {btnSelect, "btnSelect", "select", true},
+                                 {btnESelect, "btnESelect", "select-erase", true},
+                                 {btnFillSelect, "btnFillSelect", "select-fill", true},
+                                 {btnSetFaceWidth, "btnSetFaceWidth", "face-width", false},
+                                 {btnBrushx, "btnBrushx", "brush", true},
+                                 {btnBrush2, "btnBrush2", "pencil", true},
+                                 {btnHBrush, "btnHBrush", "history-brush", true},
+                                 {btnColorBrush, "btnColorBrush", "colour-brush", true},
+                                 {btnLine, "btnLine", "line", true},
+                                 {btnDodge, "btnDodge", "dodge", true},
+                                 {btnBurn, "btnBurn", "burn", true},
+                                 {btnSatDesat, "btnSatDesat", "sponge", true},
+                                 {btnStampx, "btnStampx", "stamp", true},
+                                 {btnHealx, "btnHealx", "heal", true},
+                                 {btnPimple, "btnPimple", "pimple", true},
+                                 {btnReprocess, "btnReprocess", "retouch-again", false},
+                                 {btntestBrush, "btntestBrush", "test-brush", false},
+                                 {btnMove, "btnMove", "move", false},
+                                 {btnRotate, "btnRotate", "rotate-free", false},
+                                 {btnPreviewPick, "btnPreviewPick", "preview-pick", false},
+                                 {btnRedEyePick, "btnRedEyePick", "red-eye-pick", false},
+                                 {btnSelectEyex, "btnSelectEyex", "select-eye", true},
+                                 {btnPickBlack, "btnPickBlack", "pick-black", false},
+                                 {btnPickWhite, "btnPickWhite", "pick-white", false},
+                                 {btnPickOrig, "btnPickOrig", "pick-original", false}};
     int Index = 0;
     for (const TButtonSpec& Spec : Specs) {
         auto* Button = new QToolButton(PnOfButton);
         Button->setObjectName(Spec.Name);
-        Button->setText(QString::fromUtf8(Spec.Glyph));
+        Button->setIcon(ProgramIcon(Spec.Icon));
+        Button->setIconSize(QSize(24, 24));
         Button->setCheckable(true);
         Button->setAutoRaise(true);
         Button->setMinimumSize(30, 30);
-        Buttons->addWidget(Button, Index / 6, Index % 6);
-        ++Index;
         Spec.Member = Button;
         if (Button != btnZoom && Button != btnHand)
             connect(Button, &QToolButton::clicked, this, [this, Button] { ChooseToolButton(Button); });
+        if (!Spec.Shown) {
+            Button->hide();
+            continue;
+        }
+        Buttons->addWidget(Button, Index / 6, Index % 6);
+        ++Index;
     }
     connect(btnZoom, &QToolButton::clicked, this, &TForm1::actZoomExecute);
     connect(btnHand, &QToolButton::clicked, this, &TForm1::actHandExecute);
@@ -366,7 +380,7 @@ void TForm1::BuildTools() {
     Shape1->setFixedSize(40, 24);
     btnEyedrop = new QToolButton(PanelEyeDrop);
     btnEyedrop->setObjectName("btnEyedrop");
-    btnEyedrop->setText(QString::fromUtf8("💧"));
+    btnEyedrop->setIcon(ProgramIcon("eyedropper"));
     btnEyedrop->setCheckable(true);
     connect(btnEyedrop, &QToolButton::clicked, this, [this] { ChooseToolButton(btnEyedrop); });
     EyeDrop->addWidget(Shape1);
@@ -539,14 +553,9 @@ void TForm1::ApplyBrushSwatch() {
 
 // ---- choosing the tool ----
 
-bool TForm1::ToolButtonDown(const char* Name) const {
-    const auto* Button = findChild<QAbstractButton*>(Name);
-    return Button && Button->isChecked();
-}
-
 void TForm1::ReleaseToolButtons() {
     for (const TToolButtonEntry& Entry : kToolButtons)
-        if (auto* Button = findChild<QAbstractButton*>(Entry.Name)) Button->setChecked(false);
+        if (QToolButton* Button = this->*Entry.Button) Button->setChecked(false);
     PanelEyeDrop->hide();
     grpSelOption->hide();
     grpBrushOption->hide();
@@ -591,21 +600,21 @@ int TForm1::UpdateCurrentTool() {
     }
     int Tool = FCurrentTool;
     for (const TToolButtonEntry& Entry : kToolButtons) {
-        if (ToolButtonDown(Entry.Name)) {
+        if (IsDown(this->*Entry.Button)) {
             Tool = Entry.Tool;
             break;
         }
     }
     if (FAltDown && Tool != 12) {
-        if (ToolButtonDown("btnZoom"))
+        if (IsDown(btnZoom))
             Tool = 6;
-        else if (ToolButtonDown("btnStampx"))
+        else if (IsDown(btnStampx))
             Tool = 16;
-        else if (ToolButtonDown("btnHealx"))
+        else if (IsDown(btnHealx))
             Tool = 36;
         else if (Tool != 0 && Tool != 1)
             Tool = 4;
-        if (ToolButtonDown("btnIron")) Tool = 165;
+        if (IsDown(btnIron)) Tool = 165;
     }
     if (FSpaceDown) Tool = FAltDown ? 6 : FCtrlDown ? 5 : 7;
     if (Tool != FCurrentTool && FDocument && !FDocument->IsHistoryPrepared()) SelectTool(Tool);
@@ -616,9 +625,8 @@ int TForm1::UpdateCurrentTool() {
 void TForm1::SelectTool(int Tool) {
     for (const TToolControl& Control : kToolControls) {
         if (Control.Tool != Tool) continue;
-        if (auto* Action = findChild<QAction*>(Control.Name); Action && !Action->isEnabled()) return;
         // Judged apart from the window, which long commands disable for their duration.
-        if (auto* Widget = findChild<QWidget*>(Control.Name); Widget && !Widget->isEnabledTo(this)) return;
+        if (!(this->*Control.Button)->isEnabledTo(this)) return;
     }
     if (Tool == FCurrentTool) return;
 
@@ -723,21 +731,18 @@ void TForm1::SetSelectMode(bool On) {
     }
     FSelectMode = On;
     if (FDocument) {
-        auto* History = findChild<QWidget*>("grpHistory");
-        auto* EyebrowGroup = findChild<QWidget*>("grpEBAdding");
         LogMemo().addLine(On ? "Enter Select Mode" : "Leave Select Mode");
         FDocument->FDisplayKind = On ? osOutputMarked : osOutput;
         if (FDocumentStep == 1 || FDocumentStep == 3) {
-            if (EyebrowGroup) EyebrowGroup->hide();
+            grpEBAdding->hide();
             FFeatherChanged = false;
             if (On) {
-                if (History) History->setEnabled(true);
+                grpHistory->setEnabled(true);
                 RedrawView(false);
             } else {
                 FDocument->FeatherSelection(edtFeather->value());
                 RedrawView(false);
-                if (History) History->setEnabled(false);
-                if (auto* Filter = findChild<QWidget*>("grpFilter")) Filter->setEnabled(false);
+                grpHistory->setEnabled(false);
             }
         } else {
             RedrawView(false);
@@ -825,7 +830,7 @@ void TForm1::ApplyBrushSettings() {
 // ---- groups and command enabling ----
 
 void TForm1::ArrangeOptionGroups() {
-    QWidget* Groups[] = {grpSelOption, grpBrushOption, findChild<QWidget*>("grpEBAdding")};
+    QWidget* Groups[] = {grpSelOption, grpBrushOption, grpEBAdding};
     bool Kept = false;
     for (QWidget* Group : Groups) {
         if (!Group) continue;
@@ -837,48 +842,11 @@ void TForm1::ArrangeOptionGroups() {
     }
 }
 
-namespace {
-
-// The commands a document enables and closing it disables.
-constexpr const char* kDocumentCommands[] = {"actSelectAll",      "actDeselect",     "actRotate",
-                                             "ActRotateCCW",      "ActRotateCW",     "ActRotate180",
-                                             "actOrigLevel",      "actBrush",        "actColorBrush",
-                                             "actHBrush",         "actStamp",        "actEyeDrop",
-                                             "actFill",           "actAdjustColor",  "actHueSat",
-                                             "actDesaturate",     "actImageWarp",    "actBurn",
-                                             "actDodge",          "ActSatDesat",     "actMedian",
-                                             "ActColorPainting",  "ActMultiply",     "actHealBrush",
-                                             "actHealZit",        "ActExtract",      "actSoftBlur",
-                                             "ActBrush2",         "actUnsharp",      "actShadowHighlight",
-                                             "actSepia",          "actAddJacket",    "actAddUniform",
-                                             "ActaddAcadGrown",   "actFloatPic",     "ActAutoSelect",
-                                             "actAutoRetouch",    "actAddEB",        "actAutoLevel",
-                                             "actAutoColor",      "actAutoBalance",  "ActFRotate",
-                                             "actHighkey",        "FileSaveAs1",     "actReset",
-                                             "actExportPsd",      "actExportQv",     "actExportPE",
-                                             "ActRetouch",        "actClose",        "chkShowSelection",
-                                             "btnNatural",        "btnSmooth",       "btnTexture",
-                                             "trbSkinSize",       "trbSmoothness",   "trbSkinSharp",
-                                             "edtSkinSize",       "edtSmoothness",   "edtSkinSharp",
-                                             "btnZoom",           "grpHistory2",     "cmbZoom",
-                                             "btnReset1",         "rbtnSoftLight2",  "rbtnMediumSoftLight2",
-                                             "RzBitBtn1",         "backtophotoshop", "checkupdate",
-                                             "btnLevels",         "btnAdjustColor",  "btnAutoLevel2",
-                                             "btnAutoColor",      "btnAutoBright",   "btnUnsharp",
-                                             "btnSoftBlur",       "btnDust",         "btnRedEye",
-                                             "btnBlackWhite",     "btnSepia",        "btnImageWarping",
-                                             "btnSelec",          "btnEraseSel",     "btnShowtmp_Orig",
-                                             "chkShowSelection2", "btnHand",         "lstHistory",
-                                             "btnSetFaceWidth",   "btnUndo2",        "btnRedo2",
-                                             "btnClear"};
-
-} // namespace
-
-void TForm1::EnableNamed(std::span<const char* const> Names, bool On) {
-    for (const char* Name : Names) {
-        if (auto* Action = findChild<QAction*>(Name)) Action->setEnabled(On);
-        if (auto* Widget = findChild<QWidget*>(Name)) Widget->setEnabled(On);
-    }
+// The controls a document enables and closing it disables.
+std::vector<QWidget*> TForm1::DocumentCommands() const {
+    return {chkShowSelection, btnZoom,         cmbZoom,           rbtnSoftLight2, rbtnMediumSoftLight2,
+            backtophotoshop,  btnShowtmp_Orig, chkShowSelection2, btnHand,        lstHistory,
+            btnSetFaceWidth,  btnUndo2,        btnRedo2,          btnClear,       btnImageWarping};
 }
 
 void TForm1::SetDocumentStep(int Step) {
@@ -887,20 +855,14 @@ void TForm1::SetDocumentStep(int Step) {
         ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
     } RestoreCursor;
     const bool HasDocument = Step != 0;
-    if (auto* Panel1 = findChild<QWidget*>("Panel1")) Panel1->setEnabled(true);
-    static constexpr const char* kPanels[] = {"Panel3", "Panel4", "pnImage", "actApplySelect"};
-    EnableNamed(kPanels, HasDocument);
-    EnableNamed(kDocumentCommands, HasDocument);
+    pnImage->setEnabled(HasDocument);
+    for (QWidget* Command : DocumentCommands())
+        Command->setEnabled(HasDocument);
     if (HasDocument) {
-        const bool Selected = FDocument && FDocument->GetSelection()->HasSelection;
-        static constexpr const char* kSelectionCommands[] = {"actSelect", "actESelect", "btnPreviewRetouch"};
-        EnableNamed(kSelectionCommands, Selected);
-        static constexpr const char* kStepCommands[] = {"actLine", "actLevel", "actReprocess",
-                                                        "actBackToStep1", "actRepeatFilter"};
-        EnableNamed(kStepCommands, false);
-        if (auto* Check = findChild<QCheckBox*>("chkShowSelection")) Check->setChecked(true);
-        for (const char* Name : {"pnHighContrast", "btnRepeatFilter"})
-            if (auto* Widget = findChild<QWidget*>(Name)) Widget->hide();
+        actBackToStep1->setEnabled(false);
+        actRepeatFilter->setEnabled(false);
+        chkShowSelection->setChecked(true);
+        btnRepeatFilter->hide();
         RzLine1->hide();
         ReleaseToolButtons();
         btnHand->setChecked(true);
@@ -909,14 +871,13 @@ void TForm1::SetDocumentStep(int Step) {
         PageControl1->setCurrentIndex(0);
         ShowEffectPanel(0);
     } else {
-        if (auto* Properties = findChild<QAction*>("mnuProperties")) Properties->setEnabled(true);
+        mnuProperties->setEnabled(true);
         CirCursor->hide();
         RzLine1->hide();
-        if (auto* List = findChild<QListWidget*>("lstHistory")) List->clear();
-        if (auto* History = findChild<QWidget*>("grpHistory")) History->setEnabled(false);
+        lstHistory->clear();
+        grpHistory->setEnabled(false);
         FCurrentTool = -1;
-        static constexpr const char* kRetouchButtons[] = {"btnRetouchOK", "btnCancel_Retouch", "btnMirror"};
-        EnableNamed(kRetouchButtons, false);
+        btnRetouchOK->setEnabled(false);
         ShowEffectPanel(0);
     }
     // The host's planes can always be handed back, even when no document could be made.

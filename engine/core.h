@@ -24,6 +24,9 @@
 #include "imaging/common.h"
 #include "imaging/dabElement.h"
 
+class QPoint;
+class QRect;
+
 namespace tessel {
 
 class THistory;
@@ -668,5 +671,19 @@ private:
 // A new layer of Source's size, position and corner points holding a copy of its pixels
 // (alpha included); nothing attached.
 std::unique_ptr<TDABLayer> CopyLayer(const TDABLayer& Source);
+
+// What the warp view shows: the layer's planes, and the mask and selection read at the
+// same source pixel (null when they do not apply).
+struct TWarpViewSource {
+    const TDABLayer& Layer;
+    const TChannel* Mask;
+    const TChannel* Selection;
+};
+
+// Paints Area of a face-warp view (inside the bitmap, inside the layer's view area) row by
+// row from the planes at Zoom percent, layer pixel (0, 0) at Origin; Smooth averages the
+// source pixels each view pixel covers. The display colour transform applies.
+void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool Smooth, const QRect& Area,
+                   QPoint Origin);
 
 } // namespace tessel

@@ -536,4 +536,69 @@ void TMyFilter::EnterCompositing(int OverlayKind) {
     RecomputeOutput(false);
 }
 
+void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool Smooth, const QRect& Area,
+                   QPoint Origin) {
+    const double t = 100.0 / Zoom;
+    const int W = Source.Layer.W, H = Source.Layer.H;
+    const int Count = Area.width();
+    // Source columns of each view column: the first and, when smoothing, one past the last.
+    std::vector<int> First(static_cast<size_t>(Count)), Last(static_cast<size_t>(Count));
+    double q = (Area.left() - Origin.x()) * t;
+    for (int i = 0; i < Count; ++i, q += t) {
+        First[size_t(i)] = std::clamp(truncClamped(q), 0, W - 1);
+        Last[size_t(i)] = std::clamp(truncClamped(q + t), First[size_t(i)] + 1, W);
+    }
+    const TPixelArray& R = Source.Layer.R.Pixels();
+    const TPixelArray& G = Source.Layer.G.Pixels();
+    const TPixelArray& B = Source.Layer.B.Pixels();
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        const int sy = std::clamp(truncClamped((y - Origin.y()) * t), 0, H - 1);
+        const int syEnd = std::clamp(truncClamped((y - Origin.y() + 1) * t), sy + 1, H);
+        uint8_t* Row = Bitmap.scanLine(y) + size_t(Area.left()) * 4;
+        uint8_t* Pixel = Row;
+        for (int i = 0; i < Count; ++i, Pixel += 4) {
+            const int sx = First[size_t(i)];
+            int b, g, r;
+            if (Smooth) {
+                int SumB = 0, SumG = 0, SumR = 0;
+                for (int x = sx; x < Last[size_t(i)]; ++x) {
+                    const uint8_t *Rc = R[x], *Gc = G[x], *Bc = B[x];
+                    for (int v = sy; v < syEnd; ++v) {
+                        SumR += Rc[v];
+                        SumG += Gc[v];
+                        SumB += Bc[v];
+                    }
+                }
+                const int N = (Last[size_t(i)] - sx) * (syEnd - sy);
+                b = SumB / N;
+                g = SumG / N;
+                r = SumR / N;
+            } else {
+                b = B[sx][sy];
+                g = G[sx][sy];
+                r = R[sx][sy];
+            }
+            if (Source.Mask && Source.Mask->GetPixel(sx, sy) != 0) {
+                b /= 2;
+                g /= 2;
+                r = r / 2 + 127;
+            }
+            if (Source.Selection) {
+                const int Value = Source.Selection->GetPixel(sx, sy);
+                if (Value != 255) {
+                    const int s = 256 - (256 - Value) * 192 / 256;
+                    b = b * s / 256;
+                    g = g * s / 256;
+                    r = r * s / 256;
+                }
+            }
+            Pixel[0] = uint8_t(b);
+            Pixel[1] = uint8_t(g);
+            Pixel[2] = uint8_t(r);
+            Pixel[3] = 255;
+        }
+        if (GlobalCMS) GlobalCMS->TransformPixels(Row, Row, Count);
+    }
+}
+
 } // namespace tessel

@@ -9,14 +9,14 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace tessel {
 namespace {
 
-// Every key the editor's sources look up: the first argument of each text lookup.
-std::set<std::string> KeysTheCodeReads() {
-    const std::regex Lookup(R"re(\b(?:GetLanguageText|LanguageText|Text)\(\s*"([^"]+)")re");
-    std::set<std::string> Keys;
+// The editor's own sources (tests left out), each as one string.
+std::vector<std::string> EditorSources() {
+    std::vector<std::string> Sources;
     for (const auto& Entry : std::filesystem::recursive_directory_iterator(TESSEL_EDITOR_SOURCES)) {
         const auto Extension = Entry.path().extension();
         if (Entry.path().parent_path().filename() == "tests" || (Extension != ".cpp" && Extension != ".h"))
@@ -24,9 +24,32 @@ std::set<std::string> KeysTheCodeReads() {
         std::ifstream File(Entry.path());
         std::stringstream Text;
         Text << File.rdbuf();
-        const std::string Source = Text.str();
-        for (std::sregex_iterator It(Source.begin(), Source.end(), Lookup), End; It != End; ++It)
-            Keys.insert((*It)[1]);
+        Sources.push_back(Text.str());
+    }
+    return Sources;
+}
+
+std::set<std::string> Matches(const std::regex& Pattern, const std::string& Source) {
+    std::set<std::string> Found;
+    for (std::sregex_iterator It(Source.begin(), Source.end(), Pattern), End; It != End; ++It)
+        Found.insert((*It)[1]);
+    return Found;
+}
+
+// Every key the editor can pass to a text lookup: the first argument of each lookup, and every
+// other string literal that names a key of the English file — the tables of captions, hints
+// and history steps hold keys that reach a lookup later.
+std::set<std::string> KeysTheCodeReads() {
+    const std::regex Lookup(R"re(\b(?:GetLanguageText|LanguageText|Text)\(\s*"([^"]+)")re");
+    const std::regex Literal(R"re("([A-Za-z][A-Za-z0-9_]*)")re");
+    LanguageIndex = kEnglishIndex;
+    SelectLanguageFile();
+    const IniFile English = IniFile::load(programFolder() / LanguageFile);
+    std::set<std::string> Keys;
+    for (const std::string& Source : EditorSources()) {
+        Keys.merge(Matches(Lookup, Source));
+        for (const std::string& Name : Matches(Literal, Source))
+            if (English.read("Form1", Name)) Keys.insert(Name);
     }
     return Keys;
 }
@@ -35,6 +58,9 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyTheCodeReads) {
     const std::set<std::string> Keys = KeysTheCodeReads();
     ASSERT_GT(Keys.size(), 10u);
     EXPECT_TRUE(Keys.count("Apply_To_Photoshop"));
+    // Keys that only tables hold: the tool buttons' hints and the face-warping panel's captions.
+    EXPECT_TRUE(Keys.count("act_Retouch2"));
+    EXPECT_TRUE(Keys.count("frmIwarp_HBrush_text"));
     for (int Index = 0; Index < kLanguageCount; ++Index) {
         LanguageIndex = Index;
         SelectLanguageFile();
@@ -46,6 +72,15 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyTheCodeReads) {
             EXPECT_TRUE(Value && !Value->empty()) << LanguageFile << " lacks " << Key;
         }
     }
+}
+
+// A history step is recorded under the text its key gives in the chosen language, never
+// under a literal: the history list shows captions as they were recorded.
+TEST(LanguageFiles, HistoryStepsAreRecordedUnderLookedUpCaptions) {
+    const std::regex LiteralCaption(
+        R"re(\b(?:AddHistoryEvent|RecordHistoryStep)\(\s*[^,()]+,\s*("[^"]*"))re");
+    for (const std::string& Source : EditorSources())
+        EXPECT_EQ(Matches(LiteralCaption, Source), std::set<std::string>{});
 }
 
 TEST(LanguageFiles, TextsFollowTheChosenLanguage) {

@@ -657,8 +657,12 @@ private slots:
         // Around the stroke (work-layer 800..840 is photo 1000..1050) the photo moved; far away it did not.
         QVERIFY(After[size_t(750) * 2000 + 1040] != Red[size_t(750) * 2000 + 1040]);
         QCOMPARE(After[size_t(100) * 2000 + 100], Red[size_t(100) * 2000 + 100]);
-        // One history step holds the whole warp.
+        // One history step holds the whole warp, under its caption in the window's language.
         QCOMPARE(W.Document()->FHistory->ValidCount, 1);
+        TMyFilter::THistoryList Steps;
+        W.Document()->FillHistoryList(Steps);
+        QCOMPARE(Steps.Lines.back(), W.GetLanguageText("act_IWarp"));
+        QVERIFY(Steps.Lines.back() != "act_IWarp");
     }
 
     void okWithoutAWarpClosesWithZero() {

@@ -269,5 +269,66 @@ TEST(LayerCopies, ResetOutputKeepsTheLayerObjectAndItsAttachments) {
     EXPECT_EQ(pattern.doc->FTarget, output);
 }
 
+// A 4 × 2 face-warp layer: red 10 + 20x + y, green 100 + x, blue 200 + 10y.
+struct TWarpLayerPattern {
+    TDABLayer Layer{4, 2};
+    TWarpLayerPattern() {
+        std::vector<uint8_t> R(8), G(8), B(8);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const size_t i = size_t(y) * 4 + size_t(x);
+                R[i] = uint8_t(10 + 20 * x + y);
+                G[i] = uint8_t(100 + x);
+                B[i] = uint8_t(200 + 10 * y);
+            }
+        Layer.LoadPlanes(R.data(), G.data(), B.data(), 4, 2);
+    }
+};
+
+TEST(PaintWarpRows, ShowsTheLayerAtItsOriginAndLeavesTheRestOfTheBitmap) {
+    TWarpLayerPattern Pattern;
+    QImage View = ViewBitmap(7, 5);
+    PaintWarpRows(View, TWarpViewSource{Pattern.Layer, nullptr, nullptr}, 100, false, QRect(2, 1, 4, 2),
+                  QPoint(2, 1));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(ViewPixel(View, x + 2, y + 1),
+                      (std::array<int, 3>{200 + 10 * y, 100 + x, 10 + 20 * x + y}))
+                << x << "," << y;
+    EXPECT_EQ(View.pixel(0, 0), 0xFF010203u);
+    EXPECT_EQ(View.pixel(6, 4), 0xFF010203u);
+    EXPECT_EQ(View.pixel(1, 1), 0xFF010203u);
+}
+
+TEST(PaintWarpRows, HalfZoomTakesTheTopLeftPixelOrTheMeanOfEachBlock) {
+    TWarpLayerPattern Pattern;
+    QImage Sharp = ViewBitmap(2, 1), Smooth = ViewBitmap(2, 1);
+    const TWarpViewSource Source{Pattern.Layer, nullptr, nullptr};
+    PaintWarpRows(Sharp, Source, 50, false, QRect(0, 0, 2, 1), QPoint(0, 0));
+    PaintWarpRows(Smooth, Source, 50, true, QRect(0, 0, 2, 1), QPoint(0, 0));
+    EXPECT_EQ(ViewPixel(Sharp, 1, 0), (std::array<int, 3>{200, 102, 50}));
+    // Columns 2 and 3, rows 0 and 1: red (50 + 51 + 70 + 71) / 4, blue (200 + 210) / 2.
+    EXPECT_EQ(ViewPixel(Smooth, 1, 0), (std::array<int, 3>{205, 102, 60}));
+}
+
+TEST(PaintWarpRows, TheMaskTintsRedAndOutsideTheSelectionIsDarkened) {
+    TWarpLayerPattern Pattern;
+    TChannel Mask(4, 2), Selection(4, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            Selection.SetPixel(x, y, 255);
+    Mask.SetPixel(1, 0, 255);
+    Selection.SetPixel(2, 0, 0);
+    Selection.SetPixel(3, 0, 128);
+    QImage View = ViewBitmap(4, 1);
+    PaintWarpRows(View, TWarpViewSource{Pattern.Layer, &Mask, &Selection}, 100, false, QRect(0, 0, 4, 1),
+                  QPoint(0, 0));
+    EXPECT_EQ(ViewPixel(View, 0, 0), (std::array<int, 3>{200, 100, 10}));
+    EXPECT_EQ(ViewPixel(View, 1, 0), (std::array<int, 3>{100, 50, 15 + 127}));
+    // Unselected: a quarter of each value; half selected: s = 256 - 128 * 192 / 256 = 160.
+    EXPECT_EQ(ViewPixel(View, 2, 0), (std::array<int, 3>{50, 25, 12}));
+    EXPECT_EQ(ViewPixel(View, 3, 0), (std::array<int, 3>{200 * 160 / 256, 103 * 160 / 256, 70 * 160 / 256}));
+}
+
 } // namespace
 } // namespace tessel
