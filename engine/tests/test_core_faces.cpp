@@ -131,6 +131,7 @@ TEST(FaceSelectPortrait, SelectsTheSkinOfTheRealFaceWithoutEyesAndMouth) {
 TEST(FaceSelectPortrait, AutoFaceFlagNeedsTheEditionKey) {
     auto doc = test::PortraitDocument();
     SettingsStore& store = SettingsStore::user();
+    store.deleteKey(editionRoot()); // other tests of this program make the key
     doc->WriteAutoFaceFlag();
     EXPECT_FALSE(store.valueExists(editionRoot(), "cAutoFace"));
     store.writeInteger(editionRoot(), "Marker", 1);
