@@ -258,6 +258,25 @@ TEST(ApplyWarp, TheSourceMayBeTheTarget) {
     EXPECT_TRUE(sameLayer(layer, expected));
 }
 
+TEST(ApplyWarp, ALargeRenderMatchesTheSameRenderInSmallPieces) {
+    // 480 × 320 pixels are shared out among the cores; pieces of 120 × 80 are rendered
+    // on this thread alone.
+    for (const int fieldSize : {0, 130}) {
+        for (const int mode : {1, 2}) {
+            TDABLayer source = randomLayer(480, 320, 0, 0, 12);
+            TDABWVector field(fieldSize ? fieldSize : 480, fieldSize ? fieldSize * 2 / 3 : 320);
+            smoothField(field);
+            const double scale = fieldSize ? 0.27 : 1;
+            TDABLayer whole(480, 320), pieces(480, 320);
+            whole.ApplyWarp(field, source, {0, 0, 480, 320}, 0, 0, scale, mode);
+            for (int x = 0; x < 480; x += 120)
+                for (int y = 0; y < 320; y += 80)
+                    pieces.ApplyWarp(field, source, {x, y, x + 120, y + 80}, 0, 0, scale, mode);
+            EXPECT_TRUE(sameLayer(whole, pieces)) << "field " << fieldSize << ", mode " << mode;
+        }
+    }
+}
+
 TEST(ApplyWarp, UnusableArgumentsChangeNothing) {
     TDABLayer source = randomLayer(10, 10, 0, 0, 1);
     TDABLayer target = randomLayer(10, 10, 0, 0, 2);
