@@ -12,6 +12,9 @@ namespace tessel {
 
 struct TStandInEditor {
     TStandInEditor() {
+        // A stand-in of an earlier test in this process leaves its editor and log behind.
+        std::filesystem::remove_all(Folder);
+        std::filesystem::remove(Log);
         std::filesystem::create_directories(Folder);
         std::filesystem::create_symlink(programFolder() / "plugin_test_editor", Folder / "tesselwarp");
         SettingsStore::user().writeString(kVuzazovRoot, "Path", Folder.string() + "/");
