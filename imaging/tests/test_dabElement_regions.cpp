@@ -172,13 +172,13 @@ TEST(RegionRecolour, MapOfAnotherSizeChangesNothing) {
 // 255: along the shirt's middle row those must be the pixels that the label range
 // feathered by the box's radius holds at 255.
 struct TFeatherCase {
-    int BoxW, BoxH, Radius;
+    int BoxW, BoxH, Radius, LipRadius;
 };
 
 TEST(RegionRecolour, TheFeatherRadiusGrowsWithTheLabelBoxsArea) {
     for (const TFeatherCase c :
-         {TFeatherCase{100, 100, 0}, TFeatherCase{200, 150, 1}, TFeatherCase{500, 500, 4},
-          TFeatherCase{1000, 1000, 6}, TFeatherCase{2000, 3000, 9}}) {
+         {TFeatherCase{100, 100, 0, 0}, TFeatherCase{200, 150, 1, 0}, TFeatherCase{500, 500, 4, 1},
+          TFeatherCase{1000, 1000, 6, 1}, TFeatherCase{2000, 3000, 9, 1}}) {
         SCOPED_TRACE(std::to_string(c.BoxW) + " x " + std::to_string(c.BoxH));
         const int w = c.BoxW + 1, h = c.BoxH + 1, cx = w / 2, cy = h / 2;
         const int sw = std::min(c.BoxW / 2, 160), sh = std::min(c.BoxH / 2, 160);
@@ -207,6 +207,27 @@ TEST(RegionRecolour, TheFeatherRadiusGrowsWithTheLabelBoxsArea) {
             countRow([&](int x) { return layer.GetColorAt(x, cy, 0) != base->GetColorAt(x, cy, 0); });
         EXPECT_EQ(painted, heldAt255(c.Radius));
         EXPECT_NE(heldAt255(c.Radius + 1), heldAt255(c.Radius)) << "the fixture cannot tell the radii apart";
+
+        // Lips (an eighth of the radius), painted at opacity 0 wherever their feathered
+        // mask is not 0, on a 20 × 10 label above the shirt.
+        const int ly = cy - sh / 2 - 9;
+        for (int x = cx - 10; x < cx + 10; ++x)
+            std::fill_n(map.Mask.Column(x) + ly - 5, 10, uint8_t(150));
+        const auto lipsBefore = test::copyOf(layer);
+        layer.PaintLipRegion(map, 0, 0, kBlue, 0, 0);
+        const auto lipRow = [&](int Radius) {
+            TDABSelect feathered(w, h, false);
+            feathered.FeatherValueRange(map, Radius, 149, 151);
+            int n = 0;
+            for (int x = cx - 20; x < cx + 20; ++x)
+                n += feathered.Mask.Column(x)[ly] != 0;
+            return n;
+        };
+        int lipsPainted = 0;
+        for (int x = cx - 20; x < cx + 20; ++x)
+            lipsPainted += layer.GetColorAt(x, ly, 0) != lipsBefore->GetColorAt(x, ly, 0);
+        EXPECT_EQ(lipsPainted, lipRow(c.LipRadius));
+        EXPECT_NE(lipRow(c.LipRadius + 1), lipRow(c.LipRadius));
     }
 }
 
