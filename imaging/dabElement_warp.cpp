@@ -66,12 +66,12 @@ TSplineTap splineTap(double V, int N) {
 }
 
 // A field carried to a target larger than itself (Scale below 1), read with a cubic
-// B-spline instead of bilinearly. A bilinear read changes the displacement's slope at every cell border,
-// and a field that many dabs have composed varies from cell to cell; once a cell
-// covers several target pixels both show as steps and speckles at the field's grid.
-// The spline's slope and curvature run on across the borders and it evens out that
-// cell-to-cell variation, as the working copy itself could not show it. Where the
-// limit selection's mask is 0 at the position's cell the field moves nothing.
+// B-spline instead of bilinearly. A bilinear read changes the displacement's slope at
+// every cell border, and a field that many dabs have composed varies from cell to cell;
+// once a cell covers several target pixels both show as steps and speckles at the
+// field's grid. The spline's slope and curvature run on across the borders and it evens
+// out that cell-to-cell variation, which the working copy itself could not show. Where
+// the limit selection's mask is 0 at the position's cell the field moves nothing.
 //
 // The rows of the rendered area are tapped once; a render column mixes the field's
 // columns across first (MixColumns), then each pixel mixes four rows of that mix.
@@ -237,7 +237,8 @@ public:
           scaled_(Field.Width != Target.W || Field.Height != Target.H),
           selection_(Target.ActiveSelectionMask()), limit_(Field.LimitMask()),
           lastX_(Target.Left + Target.W - 1), lastY_(Target.Top + Target.H - 1) {
-        if (scaled_ && Scale < 1) smooth_.emplace(Field, Scale, OriginY, Area.Top, Area.Bottom);
+        if (scaled_ && Scale < 1 && Field.Width > 0 && Field.Height > 0)
+            smooth_.emplace(Field, Scale, OriginY, Area.Top, Area.Bottom);
         if (scaled_ && Field.HasEdgeMasks()) {
             seam_ = findSeam(Field, Area, OriginX, OriginY, Scale, true);
             seamInset_ = roundIndex(Field.EdgeMask->Radius / Scale);

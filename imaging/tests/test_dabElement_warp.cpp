@@ -288,6 +288,11 @@ TEST(ApplyWarp, UnusableArgumentsChangeNothing) {
     target.ApplyWarp(field, source, {0, 0, 10, 10}, 0, 0, 0.5, 3);
     target.ApplyWarp(field, source, {20, 0, 30, 10}, 0, 0, 0.5, 1);
     EXPECT_TRUE(sameLayer(target, *before));
+
+    // A field without cells moves nothing.
+    const TDABWVector empty(0, 0);
+    target.ApplyWarp(empty, source, {0, 0, 10, 10}, 0, 0, 0.5, 1);
+    EXPECT_TRUE(sameLayer(target, source));
 }
 
 // A field of 40 × 40 read at half scale by an 80 × 80 layer, with a seam band on field
