@@ -1,6 +1,7 @@
 // Rendering a 24-megapixel layer through a full-size warp field (bilinear and cubic
 // B-spline) against cv::remap of the same displacement (INTER_LINEAR / INTER_CUBIC),
-// both single-threaded.
+// both on every core; and through a field of the face-warping page's working size
+// (27 %) carried to the full photo, as its OK button does.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -54,6 +55,27 @@ tessel::TDABWVector& field() {
     return f;
 }
 
+// The same displacement on the working copy that face warping makes of a 6000 × 4000
+// photo (27 %), in working-copy pixels.
+constexpr int kWorkWidth = 1620;
+constexpr int kWorkHeight = 1080;
+constexpr double kWorkScale = 0.27;
+
+tessel::TDABWVector& workField() {
+    static tessel::TDABWVector f = [] {
+        tessel::TDABWVector out(kWorkWidth, kWorkHeight);
+        for (int x = 0; x < kWorkWidth; ++x)
+            for (int y = 0; y < kWorkHeight; ++y) {
+                out.Vectors.X[x][y] =
+                    float(kWorkScale * displacementX(int(x / kWorkScale), int(y / kWorkScale)));
+                out.Vectors.Y[x][y] =
+                    float(kWorkScale * displacementY(int(x / kWorkScale), int(y / kWorkScale)));
+            }
+        return out;
+    }();
+    return f;
+}
+
 // The layer as an interleaved B, G, R matrix and the same displacement as absolute maps.
 struct TPeerInput {
     cv::Mat Image;
@@ -94,8 +116,21 @@ void warpOurs(benchmark::State& state, int mode) {
     }
 }
 
+void BM_warp_scaled_ours(benchmark::State& state) {
+    const tessel::TDABLayer& source = layer();
+    tessel::TDABWVector& f = workField();
+    tessel::TDABSelect none(kWorkWidth, kWorkHeight, false);
+    f.AttachSelection(&none);
+    tessel::TDABLayer target(kWidth, kHeight);
+    tessel::TDABSelect targetNone(kWidth, kHeight, false);
+    target.AttachSelection(&targetNone);
+    for (auto _ : state) {
+        target.ApplyWarp(f, source, {0, 0, kWidth, kHeight}, 0, 0, kWorkScale, 1);
+        benchmark::DoNotOptimize(target.R.Column(0));
+    }
+}
+
 void warpPeer(benchmark::State& state, int interpolation) {
-    cv::setNumThreads(1);
     const TPeerInput& in = peerInput();
     cv::Mat out;
     for (auto _ : state) {
@@ -123,3 +158,4 @@ BENCHMARK(BM_warp_bilinear_ours)->Name("warp_bilinear/ours")->Unit(benchmark::kM
 BENCHMARK(BM_warp_bilinear_peer)->Name("warp_bilinear/peer")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_warp_bspline_ours)->Name("warp_bspline/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_warp_bspline_peer)->Name("warp_bspline/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_warp_scaled_ours)->Name("warp_scaled_bilinear/ours")->Unit(benchmark::kMillisecond);

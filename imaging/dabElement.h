@@ -276,8 +276,10 @@ public:
     // Renders Source through Field into this layer inside Rect (document coordinates):
     // each pixel takes Source at its displaced position, Mode 0 nearest, 1 bilinear,
     // 2 cubic B-spline. A field of another size than this layer is read at
-    // Scale · (x − OriginX, y − OriginY) with its displacements divided by Scale, and a
-    // slim field's seam then takes its vertical displacement from its own side. The
+    // Scale · (x − OriginX, y − OriginY) with its displacements divided by Scale; below
+    // Scale 1 (a field built on a reduced copy) the field is read through a cubic
+    // B-spline, so its cells leave no steps in the larger image. A slim field's seam
+    // then takes its vertical displacement, read bilinearly, from its own side. The
     // active selection's mask scales the displacement; where it is 0 the pixel stays.
     void ApplyWarp(const TDABWVector& Field, const TDABLayer& Source, const TRect& Rect, int OriginX,
                    int OriginY, double Scale, int Mode);

@@ -4,10 +4,12 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "imaging/Channel_resample.h"
 #include "imaging/dabElement.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 
@@ -42,6 +44,94 @@ inline TTap clampTap(double S, int First, int Last) {
     if (i > S) --i; // positions left of document 0 round down too
     return {i, i + 1, S - i};
 }
+
+// One axis of a smooth read of a field: the cell that holds the position (clamped to
+// the field) and the cubic B-spline weights of the cell before it, the cell itself and
+// the two after it (clamped to the field too).
+struct TSplineTap {
+    int Cell;
+    std::array<int, 4> Cells;
+    std::array<double, 4> W;
+};
+TSplineTap splineTap(double V, int N) {
+    const double v = V > 0 ? std::min(V, double(N - 1)) : 0.0; // NaN reads the first cell
+    const int cell = int(v);
+    const double t = v - cell;
+    TSplineTap tap{cell, {}, {}};
+    for (int k = 0; k < 4; ++k) {
+        tap.Cells[size_t(k)] = std::clamp(cell + k - 1, 0, N - 1);
+        tap.W[size_t(k)] = BSplineKernel(k - 1 - t);
+    }
+    return tap;
+}
+
+// A field carried to a target larger than itself (Scale below 1), read with a cubic
+// B-spline instead of bilinearly. A bilinear read changes the displacement's slope at
+// every cell border, and a field that many dabs have composed varies from cell to cell;
+// once a cell covers several target pixels both show as steps and speckles at the
+// field's grid. The spline's slope and curvature run on across the borders and it evens
+// out that cell-to-cell variation, which the working copy itself could not show. Where
+// the limit selection's mask is 0 at the position's cell the field moves nothing.
+//
+// The rows of the rendered area are tapped once; a render column mixes the field's
+// columns across first (MixColumns), then each pixel mixes four rows of that mix.
+class TSmoothField {
+public:
+    struct TMixedColumn {
+        int Cell = 0;
+        std::vector<double> X, Y; // from the first row tapped on
+    };
+
+    TSmoothField(const TDABWVector& Field, double Scale, int OriginY, int Y0, int Y1)
+        : field_(Field), limit_(Field.LimitMask()) {
+        rows_.reserve(size_t(std::max(Y1 - Y0, 0)));
+        for (int y = Y0; y < Y1; ++y) {
+            rows_.push_back(splineTap(Scale * (y - OriginY), Field.Height));
+            first_ = std::min(first_, rows_.back().Cells[0]);
+            last_ = std::max(last_, rows_.back().Cells[3]);
+        }
+    }
+
+    void MixColumns(double FX, TMixedColumn& Out) const {
+        const TSplineTap tap = splineTap(FX, field_.Width);
+        Out.Cell = tap.Cell;
+        const size_t n = rows_.empty() ? 0 : size_t(last_ - first_ + 1);
+        Out.X.resize(n);
+        Out.Y.resize(n);
+        mix(field_.Vectors.X, tap, Out.X);
+        mix(field_.Vectors.Y, tap, Out.Y);
+    }
+
+    // The displacement in field units at the Row-th row of the render (0 = its first).
+    void At(const TMixedColumn& Column, int Row, double& DX, double& DY) const {
+        const TSplineTap& tap = rows_[size_t(Row)];
+        DX = DY = 0;
+        if (limit_ && limit_->GetPixel(Column.Cell, tap.Cell) == 0) return;
+        for (size_t k = 0; k < 4; ++k) {
+            const size_t i = size_t(tap.Cells[k] - first_);
+            DX += Column.X[i] * tap.W[k];
+            DY += Column.Y[i] * tap.W[k];
+        }
+    }
+
+private:
+    void mix(const TColumnArray<float>& Component, const TSplineTap& Tap, std::vector<double>& Out) const {
+        std::array<const float*, 4> columns;
+        for (size_t k = 0; k < 4; ++k)
+            columns[k] = Component[Tap.Cells[k]] + first_;
+        for (size_t j = 0; j < Out.size(); ++j) {
+            double v = 0;
+            for (size_t k = 0; k < 4; ++k)
+                v += columns[k][j] * Tap.W[k];
+            Out[j] = v;
+        }
+    }
+
+    const TDABWVector& field_;
+    const TChannel* const limit_;
+    std::vector<TSplineTap> rows_;
+    int first_ = INT_MAX, last_ = INT_MIN;
+};
 
 // The seam of a slim field as target pixels see it: the box of the pixels whose probe
 // (Scale·(x − OriginX), Scale·(y − OriginY)) reads an edge-mask value above the seam
@@ -133,6 +223,11 @@ struct TCheckedPlanes {
     void Write(int c, int X, int Y, int V) const { To[size_t(c)]->SetPixel(X, Y, V); }
 };
 
+// Renders of fewer pixels than this stay on the calling thread; otherwise jobs of this
+// many columns go to the cores.
+constexpr int64_t kParallelPixels = 1 << 16;
+constexpr int64_t kJobColumns = 16;
+
 // One render of a layer through a warp field; see TDABLayer::ApplyWarp.
 class TWarpRender {
 public:
@@ -142,6 +237,8 @@ public:
           scaled_(Field.Width != Target.W || Field.Height != Target.H),
           selection_(Target.ActiveSelectionMask()), limit_(Field.LimitMask()),
           lastX_(Target.Left + Target.W - 1), lastY_(Target.Top + Target.H - 1) {
+        if (scaled_ && Scale < 1 && Field.Width > 0 && Field.Height > 0)
+            smooth_.emplace(Field, Scale, OriginY, Area.Top, Area.Bottom);
         if (scaled_ && Field.HasEdgeMasks()) {
             seam_ = findSeam(Field, Area, OriginX, OriginY, Scale, true);
             seamInset_ = roundIndex(Field.EdgeMask->Radius / Scale);
@@ -206,23 +303,37 @@ private:
     }
 
     template <int Mode, int Count, class Planes> void run(const Planes& P) {
-        // Whole columns keep every plane's reads and writes sequential; the progress bar
-        // still advances once per row of the area, spread over the columns.
-        const Planes planes = P;
+        // Whole columns keep every plane's reads and writes sequential. Columns are
+        // independent, so batches of them are spread over the cores; between batches
+        // this thread advances the progress bar, once per row of the area in all.
         const int64_t rows = area_.Bottom - area_.Top, columns = area_.Right - area_.Left;
+        const int64_t batch =
+            rows * columns < kParallelPixels ? columns : std::max<int64_t>(kJobColumns, columns / 32);
         int64_t stepped = 0;
-        for (int x = area_.Left; x < area_.Right; ++x) {
-            renderColumn<Mode, Count>(planes, x, area_.Top, area_.Bottom);
-            for (const int64_t due = rows * (x - area_.Left + 1) / columns; stepped < due; ++stepped)
+        for (int64_t done = 0; done < columns;) {
+            const int64_t end = std::min(columns, done + batch);
+            const size_t jobs = size_t((end - done + kJobColumns - 1) / kJobColumns);
+            const auto job = [&](size_t j) {
+                const Planes local = P;
+                TSmoothField::TMixedColumn mixed;
+                const int x0 = area_.Left + int(done + int64_t(j) * kJobColumns);
+                const int x1 = area_.Left + int(std::min(end, done + int64_t(j + 1) * kJobColumns));
+                for (int x = x0; x < x1; ++x)
+                    renderColumn<Mode, Count>(local, x, mixed);
+            };
+            if (jobs == 1) {
+                job(0);
+            } else {
+                parallelFor(jobs, job);
+            }
+            done = end;
+            for (const int64_t due = rows * done / columns; stepped < due; ++stepped)
                 ProgressBar().step();
         }
     }
 
-    // Field displacement at field coordinates, in target pixels.
-    double displacementX(double FX, double FY) const { return field_.SampleDX(FX, FY) / scale_; }
-    double displacementY(double FX, double FY) const { return field_.SampleDY(FX, FY) / scale_; }
-
-    template <int Mode, int Count, class Planes> void renderColumn(const Planes& P, int x, int Y0, int Y1) {
+    template <int Mode, int Count, class Planes>
+    void renderColumn(const Planes& P, int x, TSmoothField::TMixedColumn& Mixed) const {
         // Same-size field: integer field coordinates read their cell as stored.
         const float* storedX = nullptr;
         const float* storedY = nullptr;
@@ -234,6 +345,7 @@ private:
             storedY = field_.Vectors.Y[cellX];
         } else {
             fx = scale_ * (x - originX_);
+            if (smooth_) smooth_->MixColumns(fx, Mixed);
         }
         const bool seamColumn =
             !isEmpty(seam_.Box) && seam_.Box.Left + seamInset_ < x && x < seam_.Box.Right - seamInset_;
@@ -242,7 +354,7 @@ private:
         const TChannel* const limit = limit_;
         const int fieldLastY = field_.Height - 1, originY = originY_;
 
-        for (int y = Y0; y < Y1; ++y) {
+        for (int y = area_.Top; y < area_.Bottom; ++y) {
             double s = 1;
             if (selection) {
                 const int m = selection->GetPixel(x, y);
@@ -261,11 +373,18 @@ private:
                 if (m > kSeamLevel) {
                     // On the seam the vertical displacement comes from the pixel's own side.
                     const double other = field_.SampleDY(fx, y < seamRow ? fy - 1 : fy + 1);
-                    sx = x + displacementX(fx, fy);
+                    sx = x + field_.SampleDX(fx, fy) / scale_;
                     sy = y + (field_.SampleDY(fx, fy) * (255 - m) + other * m) / 255 / scale_;
                 } else {
-                    sx = x + s * displacementX(fx, fy);
-                    sy = y + s * displacementY(fx, fy);
+                    double dx, dy;
+                    if (smooth_) {
+                        smooth_->At(Mixed, y - area_.Top, dx, dy);
+                    } else {
+                        dx = field_.SampleDX(fx, fy);
+                        dy = field_.SampleDY(fx, fy);
+                    }
+                    sx = x + s * (dx / scale_);
+                    sy = y + s * (dy / scale_);
                 }
             }
             renderPixel<Mode, Count>(P, x, y, sx, sy);
@@ -322,6 +441,7 @@ private:
     const TChannel* const selection_;
     const TChannel* const limit_;
     const int lastX_, lastY_;
+    std::optional<TSmoothField> smooth_; // for a field of cells larger than the target's pixels
     TSeamLine seam_;
     int seamInset_ = 0;
 };

@@ -1,6 +1,7 @@
 // Adjustments, automatic corrections and the filters with previews of the document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -388,6 +389,35 @@ TEST(AutoCorrections, AutoColorLimitsTheWhitePointsCast) {
         EXPECT_GE(spread, c.MinSpread) << "limit " << c.Limit << " warm blue " << c.Warm[2];
         EXPECT_LE(spread, c.MaxSpread) << "limit " << c.Limit << " warm blue " << c.Warm[2];
     }
+}
+
+TEST(RedEye, GrowingTheSelectionAddsTheFiveNeighboursPerStepAndRebuildsTheHardMask) {
+    auto doc = FlatDocument(20, 20, 90);
+    TDABSelect& s = *doc->FSelection;
+    s.Deselect();
+    s.Mask.Column(10)[10] = 255;
+    s.HasSelection = false;
+    doc->GrowRedEyeSelection({0, 0, 20, 20}, 1);
+    // The pixel, its four neighbours and the one to its upper right.
+    const std::vector<TPoint> grown{{10, 10}, {11, 10}, {10, 9}, {9, 10}, {10, 11}, {11, 9}};
+    int selected = 0;
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 20; ++y) {
+            const bool inGrown = std::find(grown.begin(), grown.end(), TPoint{x, y}) != grown.end();
+            EXPECT_EQ(s.Mask.Column(x)[y], inGrown ? 255 : 0) << x << "," << y;
+            EXPECT_EQ(s.HardMask[x][y], inGrown) << x << "," << y;
+            selected += inGrown;
+        }
+    EXPECT_EQ(selected, 6);
+    EXPECT_TRUE(s.HasSelection);
+
+    // Three more steps, limited to the rectangle's columns 8 .. 11: the growth stops there.
+    doc->GrowRedEyeSelection({8, 0, 12, 20}, 3);
+    EXPECT_EQ(s.Mask.Column(13)[10], 0);
+    EXPECT_EQ(s.Mask.Column(12)[10], 254); // marked from column 11 but outside the rectangle
+    EXPECT_TRUE(s.HardMask[12][10]);
+    EXPECT_EQ(s.Mask.Column(10)[6], 255); // four steps up
+    EXPECT_EQ(s.Mask.Column(10)[5], 0);
 }
 
 } // namespace

@@ -131,6 +131,7 @@ TEST(FaceSelectPortrait, SelectsTheSkinOfTheRealFaceWithoutEyesAndMouth) {
 TEST(FaceSelectPortrait, AutoFaceFlagNeedsTheEditionKey) {
     auto doc = test::PortraitDocument();
     SettingsStore& store = SettingsStore::user();
+    store.deleteKey(editionRoot()); // other tests of this program make the key
     doc->WriteAutoFaceFlag();
     EXPECT_FALSE(store.valueExists(editionRoot(), "cAutoFace"));
     store.writeInteger(editionRoot(), "Marker", 1);
@@ -143,6 +144,29 @@ TEST(FaceSelectPortrait, AutoFaceFlagNeedsTheEditionKey) {
 
 namespace tessel {
 namespace {
+
+TEST_F(FaceDetectorTest, OnlyFacesMoreThanAQuarterSkinAreTaken) {
+    // Two face boxes on a blue photo, grown to 7000 and 8400 pixels: the narrower holds
+    // 2100 skin pixels (30 %), the wider 1680 (20 %).
+    constexpr int W = 400, H = 200;
+    std::vector<uint8_t> r(W * H, 20), g(W * H, 40), b(W * H, 220);
+    const auto skin = [&](int X0, int X1, int Y0, int Y1) {
+        for (int y = Y0; y < Y1; ++y)
+            for (int x = X0; x < X1; ++x)
+                r[size_t(y * W + x)] = 224, g[size_t(y * W + x)] = 172, b[size_t(y * W + x)] = 140;
+    };
+    skin(20, 120, 60, 81);
+    skin(200, 320, 60, 74);
+    SetFaceDetector([](int32_t, int32_t, const uint8_t*, int32_t* Out, int32_t) {
+        const int32_t boxes[8] = {20, 120, 60, 100, 200, 320, 60, 100}; // left, right, top, bottom
+        std::copy_n(boxes, 8, Out);
+        return 2;
+    });
+    auto doc = TMyFilter::CreateFromPlanes(r.data(), g.data(), b.data(), W, H, nullptr);
+    doc->AutoSelectFaces();
+    EXPECT_EQ(doc->FFWidth, 80); // 0.8 × the narrower face's 100 pixels
+    EXPECT_EQ(doc->FFacePos, (TPoint{70, 80}));
+}
 
 TEST_F(FaceDetectorTest, InSelectionUsesTheUserFaceWidthWithoutFaces) {
     SetFaceDetector([](int32_t, int32_t, const uint8_t*, int32_t*, int32_t) { return 0; });

@@ -261,6 +261,36 @@ TEST_F(RetouchTest, HealFinishFillsTheMarkedAreaAndClearsTheMark) {
     EXPECT_FALSE(RectIsEmpty(doc->FPendingRect));
 }
 
+TEST_F(RetouchTest, ReprocessedRetouchMaskRebuildsTheDetailInsideItOnly) {
+    doc->SetStep(2);
+    // Paint a disc of the retouch mask on the cheek, then rebuild its detail at another
+    // radius than the retouch used.
+    TDABSelect& mask = *doc->FRetouchMask;
+    const int cx = 58, cy = 66, r = 12;
+    for (int x = cx - r; x <= cx + r; ++x)
+        for (int y = cy - r; y <= cy + r; ++y)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) mask.Mask.Column(x)[y] = 255;
+    mask.HasSelection = true;
+    const TDABLayer& hp = *doc->FHP;
+    TDABLayer before(hp.W, hp.H, hp.Left, hp.Top);
+    before.CopyOverlap(hp);
+    doc->ReprocessRetouchMask(8.0);
+
+    int changedInside = 0, inside = 0;
+    for (int x = hp.Left; x < hp.Left + hp.W; ++x)
+        for (int y = hp.Top; y < hp.Top + hp.H; ++y) {
+            const int dx = x - cx, dy = y - cy, d2 = dx * dx + dy * dy;
+            const bool same = hp.G.GetPixel(x, y) == before.G.GetPixel(x, y);
+            if (d2 <= (r - 4) * (r - 4)) { // well inside the feathered disc
+                ++inside;
+                changedInside += !same;
+            } else if (d2 > (r + 8) * (r + 8)) { // beyond the feather
+                ASSERT_TRUE(same) << "outside the mask at " << x << "," << y;
+            }
+        }
+    EXPECT_GT(changedInside, inside / 2);
+}
+
 // ---- texture pattern ----
 
 TEST(TexturePattern, ShippedPatternTilesANeutralTexture) {

@@ -167,5 +167,62 @@ TEST(Inpaint, PartlyMarkedPixelsMixTheFillIntoTheSource) {
     EXPECT_NEAR(mixed.R.GetPixel(150, 142), (s * 128 + f * 128) >> 8, 1);
 }
 
+// A flat grey layer with fine stripes in its left part, and a bright blemish far from
+// them: the fill of the blemish is flat, and only the texture, taken from the stripes
+// through the offset, can put detail into it.
+struct TTextureCase {
+    const char* Name;
+    int Radius;    // of the blemish (a disc at (240, 150))
+    bool Textured; // a working area of more than 40 pixels a side gets texture
+};
+
+void PrintTo(const TTextureCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class InpaintTexture : public ::testing::TestWithParam<TTextureCase> {};
+
+TEST_P(InpaintTexture, ComesFromTheOffsetAreaOnlyForWorkingAreasAboveFortyPixels) {
+    const TTextureCase& c = GetParam();
+    const TDABSelect mask = spotMask({"", 240, 150, c.Radius, c.Radius, true});
+    TDABLayer source(kSize, kSize);
+    for (int x = 0; x < kSize; ++x)
+        for (int y = 0; y < kSize; ++y) {
+            const int v =
+                mask.Mask.GetPixel(x, y) != 0 ? 250 : (x < 170 && (x / 2) % 2 ? 148 : 108 + 20 * (x >= 170));
+            for (TChannel* plane : {&source.R, &source.G, &source.B})
+                plane->SetPixel(x, y, v);
+        }
+    TDABLayer target = copyOf(source);
+    TInpaint inpaint(kSize, kSize);
+    // The offset moves the working area onto the stripes.
+    const int workLeft = 240 - c.Radius - 60;
+    inpaint.Inpaint(source, target, mask, workLeft, 0, 0.0, 1.0);
+    const TRect work = inpaint.ChangedRect();
+    ASSERT_GE(work.Left, 170) << "the working area must lie on the flat part";
+    EXPECT_EQ(std::min(work.Right - work.Left, work.Bottom - work.Top) > 40, c.Textured);
+
+    // Detail inside the blemish: the mean step between neighbours along the rows.
+    int64_t steps = 0, count = 0;
+    for (int x = 240 - c.Radius; x < 240 + c.Radius; ++x)
+        for (int y = 150 - c.Radius; y <= 150 + c.Radius; ++y)
+            if (mask.Mask.GetPixel(x, y) != 0 && mask.Mask.GetPixel(x + 1, y) != 0) {
+                steps += std::abs(target.G.GetPixel(x + 1, y) - target.G.GetPixel(x, y));
+                ++count;
+            }
+    ASSERT_GT(count, 0);
+    const double detail = double(steps) / double(count);
+    if (c.Textured) {
+        EXPECT_GT(detail, 10.0) << "the stripes' detail is missing";
+    } else {
+        EXPECT_LT(detail, 2.0) << "a small working area got texture";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spots, InpaintTexture,
+                         ::testing::Values(TTextureCase{"SmallBlemish", 8, false},
+                                           TTextureCase{"LargeBlemish", 30, true}),
+                         [](const auto& info) { return info.param.Name; });
+
 } // namespace
 } // namespace tessel

@@ -166,5 +166,70 @@ TEST(RegionRecolour, MapOfAnotherSizeChangesNothing) {
     EXPECT_TRUE(test::sameLayer(layer, *base));
 }
 
+// The soft edge of a painted region widens with the label box's area. A shirt label in
+// the middle of a map whose other labels (two corner pixels) span boxes from 100 × 100
+// to 2000 × 3000 is painted at opacity 0, which paints only where the feathered mask is
+// 255: along the shirt's middle row those must be the pixels that the label range
+// feathered by the box's radius holds at 255.
+struct TFeatherCase {
+    int BoxW, BoxH, Radius, LipRadius;
+};
+
+TEST(RegionRecolour, TheFeatherRadiusGrowsWithTheLabelBoxsArea) {
+    for (const TFeatherCase c :
+         {TFeatherCase{100, 100, 0, 0}, TFeatherCase{200, 150, 1, 0}, TFeatherCase{500, 500, 4, 1},
+          TFeatherCase{1000, 1000, 6, 1}, TFeatherCase{2000, 3000, 9, 1}}) {
+        SCOPED_TRACE(std::to_string(c.BoxW) + " x " + std::to_string(c.BoxH));
+        const int w = c.BoxW + 1, h = c.BoxH + 1, cx = w / 2, cy = h / 2;
+        const int sw = std::min(c.BoxW / 2, 160), sh = std::min(c.BoxH / 2, 160);
+        TDABSelect map(w, h, false);
+        map.Mask.Column(0)[0] = 100;
+        map.Mask.Column(w - 1)[h - 1] = 100;
+        for (int x = cx - sw / 2; x < cx + sw / 2; ++x)
+            std::fill_n(map.Mask.Column(x) + cy - sh / 2, sh, uint8_t(50));
+        TDABLayer layer = test::solidLayer(w, h, 128, 128, 128);
+        const auto base = test::copyOf(layer);
+        layer.PaintClothRegion(*base, map, 50, kBlue, 0);
+
+        // How many pixels of the middle row, across the shirt and 10 beyond each side, pass.
+        const auto countRow = [&](const auto& Passes) {
+            int n = 0;
+            for (int x = cx - sw / 2 - 10; x < cx + sw / 2 + 10; ++x)
+                n += Passes(x);
+            return n;
+        };
+        const auto heldAt255 = [&](int Radius) {
+            TDABSelect feathered(w, h, false);
+            feathered.FeatherValueRange(map, Radius, 49, 51);
+            return countRow([&](int x) { return feathered.Mask.Column(x)[cy] == 255; });
+        };
+        const int painted =
+            countRow([&](int x) { return layer.GetColorAt(x, cy, 0) != base->GetColorAt(x, cy, 0); });
+        EXPECT_EQ(painted, heldAt255(c.Radius));
+        EXPECT_NE(heldAt255(c.Radius + 1), heldAt255(c.Radius)) << "the fixture cannot tell the radii apart";
+
+        // Lips (an eighth of the radius), painted at opacity 0 wherever their feathered
+        // mask is not 0, on a 20 × 10 label above the shirt.
+        const int ly = cy - sh / 2 - 9;
+        for (int x = cx - 10; x < cx + 10; ++x)
+            std::fill_n(map.Mask.Column(x) + ly - 5, 10, uint8_t(150));
+        const auto lipsBefore = test::copyOf(layer);
+        layer.PaintLipRegion(map, 0, 0, kBlue, 0, 0);
+        const auto lipRow = [&](int Radius) {
+            TDABSelect feathered(w, h, false);
+            feathered.FeatherValueRange(map, Radius, 149, 151);
+            int n = 0;
+            for (int x = cx - 20; x < cx + 20; ++x)
+                n += feathered.Mask.Column(x)[ly] != 0;
+            return n;
+        };
+        int lipsPainted = 0;
+        for (int x = cx - 20; x < cx + 20; ++x)
+            lipsPainted += layer.GetColorAt(x, ly, 0) != lipsBefore->GetColorAt(x, ly, 0);
+        EXPECT_EQ(lipsPainted, lipRow(c.LipRadius));
+        EXPECT_NE(lipRow(c.LipRadius + 1), lipRow(c.LipRadius));
+    }
+}
+
 } // namespace
 } // namespace tessel

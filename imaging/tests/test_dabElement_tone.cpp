@@ -111,6 +111,28 @@ TEST(AutoLevels, StretchesTheBandAboveTheThreshold) {
     EXPECT_EQ(P(grey.G, 3, 3), 128);
 }
 
+TEST(AutoLevels, AValueCountsFromJustAboveTheThreshold) {
+    // 10000 pixels give 30000 channel counts between 1 and 254, and a threshold of 15:
+    // five dark pixels (15 counts) are ignored, six (18) set the black point.
+    struct Case {
+        int DarkPixels, Mid; // Mid: what 100 becomes
+    };
+    for (const Case c : {Case{5, 5}, Case{6, 156}}) {
+        TDABLayer layer = solidLayer(100, 100, 100, 100, 100);
+        for (int x = 50; x < 100; ++x)
+            for (auto* plane : {&layer.R, &layer.G, &layer.B})
+                std::fill(plane->Column(x), plane->Column(x) + 100, uint8_t(150));
+        for (int x = 0; x < c.DarkPixels; ++x)
+            for (auto* plane : {&layer.R, &layer.G, &layer.B})
+                plane->SetPixel(x, 0, 20);
+        layer.AutoLevels();
+        // Black point 99 or 19, white point 151: 100 becomes Round(1 / 52 × 255) or
+        // Round(81 / 132 × 255), 150 Round(51 / 52 × 255) or Round(131 / 132 × 255).
+        EXPECT_EQ(P(layer.G, 10, 10), c.Mid) << c.DarkPixels << " dark pixels";
+        EXPECT_EQ(P(layer.G, 60, 10), c.DarkPixels == 5 ? 250 : 253) << c.DarkPixels << " dark pixels";
+    }
+}
+
 TEST(HueSaturationShift, HueTurnsRedToCyanAndFullDesaturationGivesGrey) {
     TDABLayer red = solidLayer(1, 1, 255, 0, 0);
     red.AdjustHSL(180, 0, 0, false);

@@ -25,6 +25,23 @@ void smoothField(TDABWVector& f, uint64_t seed = 3) {
         }
 }
 
+// A field of larger cells than the target's pixels read smoothly: the 4 × 4 cells
+// around the position clamped to the field, weighted by the cubic B-spline; nothing
+// where the limit selection is 0 at the position's cell.
+double splineSample(const TDABWVector& f, const TColumnArray<float>& c, double X, double Y) {
+    X = std::clamp(X, 0.0, f.Width - 1.0);
+    Y = std::clamp(Y, 0.0, f.Height - 1.0);
+    const int ix = int(X), iy = int(Y);
+    if (f.LimitSelection && f.LimitSelection->HasSelection && f.LimitSelection->Mask.GetPixel(ix, iy) == 0)
+        return 0;
+    double v = 0;
+    for (int i = -1; i <= 2; ++i)
+        for (int j = -1; j <= 2; ++j)
+            v += c[std::clamp(ix + i, 0, f.Width - 1)][std::clamp(iy + j, 0, f.Height - 1)] *
+                 BSplineKernel(i - (X - ix)) * BSplineKernel(j - (Y - iy));
+    return v;
+}
+
 // The render straight from its definition: rows outer, pixels through GetPixel and
 // SetPixel, the field sampled per pixel (no seam handling).
 void referenceWarp(TDABLayer& t, const TDABWVector& f, const TDABLayer& src, const TRect& rect, int ox,
@@ -44,8 +61,11 @@ void referenceWarp(TDABLayer& t, const TDABWVector& f, const TDABLayer& src, con
                 if (m < 255) s = m / 255.0;
             }
             const double fx = scaled ? scale * (x - ox) : x - ox, fy = scaled ? scale * (y - oy) : y - oy;
-            const double sx = x + s * (f.SampleDX(fx, fy) / divisor);
-            const double sy = y + s * (f.SampleDY(fx, fy) / divisor);
+            const bool spline = scaled && scale < 1;
+            const double dx = spline ? splineSample(f, f.Vectors.X, fx, fy) : f.SampleDX(fx, fy);
+            const double dy = spline ? splineSample(f, f.Vectors.Y, fx, fy) : f.SampleDY(fx, fy);
+            const double sx = x + s * (dx / divisor);
+            const double sy = y + s * (dy / divisor);
             auto tap = [](double v, int first, int last, int& i, double& frac) {
                 if (v > first && v < last) {
                     i = int(std::trunc(v));
@@ -211,9 +231,13 @@ TEST(ApplyWarp, AScaledFieldIsReadThroughOriginAndScale) {
             source.G.Column(x)[y] = uint8_t(y);
         }
     TDABLayer target(400, 300);
+    // A field that varies linearly, which the spline reads exactly: (1.5, −2) at (100, 100).
     TDABWVector field(200, 200);
-    field.Vectors.X[100][100] = 1.5f;
-    field.Vectors.Y[100][100] = -2.0f;
+    for (int x = 0; x < 200; ++x)
+        for (int y = 0; y < 200; ++y) {
+            field.Vectors.X[x][y] = float(1.5 + 0.25 * (x - 100) + 0.125 * (y - 100));
+            field.Vectors.Y[x][y] = float(-2.0 - 0.125 * (x - 100) + 0.25 * (y - 100));
+        }
     TDABSelect none(400, 300, false);
     target.AttachSelection(&none);
     field.AttachSelection(&none);
@@ -234,6 +258,25 @@ TEST(ApplyWarp, TheSourceMayBeTheTarget) {
     EXPECT_TRUE(sameLayer(layer, expected));
 }
 
+TEST(ApplyWarp, ALargeRenderMatchesTheSameRenderInSmallPieces) {
+    // 480 × 320 pixels are shared out among the cores; pieces of 120 × 80 are rendered
+    // on this thread alone.
+    for (const int fieldSize : {0, 130}) {
+        for (const int mode : {1, 2}) {
+            TDABLayer source = randomLayer(480, 320, 0, 0, 12);
+            TDABWVector field(fieldSize ? fieldSize : 480, fieldSize ? fieldSize * 2 / 3 : 320);
+            smoothField(field);
+            const double scale = fieldSize ? 0.27 : 1;
+            TDABLayer whole(480, 320), pieces(480, 320);
+            whole.ApplyWarp(field, source, {0, 0, 480, 320}, 0, 0, scale, mode);
+            for (int x = 0; x < 480; x += 120)
+                for (int y = 0; y < 320; y += 80)
+                    pieces.ApplyWarp(field, source, {x, y, x + 120, y + 80}, 0, 0, scale, mode);
+            EXPECT_TRUE(sameLayer(whole, pieces)) << "field " << fieldSize << ", mode " << mode;
+        }
+    }
+}
+
 TEST(ApplyWarp, UnusableArgumentsChangeNothing) {
     TDABLayer source = randomLayer(10, 10, 0, 0, 1);
     TDABLayer target = randomLayer(10, 10, 0, 0, 2);
@@ -245,6 +288,11 @@ TEST(ApplyWarp, UnusableArgumentsChangeNothing) {
     target.ApplyWarp(field, source, {0, 0, 10, 10}, 0, 0, 0.5, 3);
     target.ApplyWarp(field, source, {20, 0, 30, 10}, 0, 0, 0.5, 1);
     EXPECT_TRUE(sameLayer(target, *before));
+
+    // A field without cells moves nothing.
+    const TDABWVector empty(0, 0);
+    target.ApplyWarp(empty, source, {0, 0, 10, 10}, 0, 0, 0.5, 1);
+    EXPECT_TRUE(sameLayer(target, source));
 }
 
 // A field of 40 × 40 read at half scale by an 80 × 80 layer, with a seam band on field
@@ -285,6 +333,58 @@ TEST(ApplyWarp, TheSeamTakesTheVerticalDisplacementFromItsOwnSide) {
     f.Field.EdgeMaskWork.reset();
     f.Target.ApplyWarp(f.Field, f.Source, {0, 0, 80, 80}, 0, 0, 0.5, 1);
     EXPECT_EQ(f.Target.R.GetPixel(40, 39), 39);
+}
+
+// The face-warping page works on a 27 % copy of a 6000 × 4000 photo (1620 × 1080) and its
+// OK button carries the field to the photo. Four crossing push strokes of a 400-pixel
+// brush at full opacity leave a field that varies from cell to cell; on a smooth
+// gradient the full-size result must stay smooth along the strokes, without kinks at
+// the cells' borders 3.7 pixels apart. (A bilinear read of the field gives second
+// differences of up to 19 here.)
+TEST(ApplyWarp, AWorkingCopysFieldWarpsTheFullPhotoSmoothly) {
+    constexpr int kW = 6000, kH = 4000, kFieldW = 1620, kFieldH = 1080;
+    TDABLayer source(kW, kH);
+    for (int x = 0; x < kW; ++x) {
+        const uint8_t v = uint8_t(std::lround(127.5 + 120 * std::sin(x / 48.0)));
+        for (TChannel* plane : {&source.R, &source.G, &source.B})
+            std::fill_n(plane->Column(x), kH, v);
+    }
+    TDABWVector field(kFieldW, kFieldH);
+    TDABSelect all(kFieldW, kFieldH, true);
+    all.SelectAll();
+    field.AttachSelection(&all);
+    field.SetHardness(0);
+    field.SetBrushRadius(200);
+    field.SetOpacity(255);
+    const auto stroke = [&](int X0, int Y0, int X1, int Y1, int Dabs) {
+        int px = X0, py = Y0;
+        for (int i = 1; i <= Dabs; ++i) {
+            const int x = X0 + (X1 - X0) * i / Dabs, y = Y0 + (Y1 - Y0) * i / Dabs;
+            field.WarpDab(px, py, x, y, 0);
+            px = x, py = y;
+        }
+    };
+    stroke(700, 500, 900, 520, 20);
+    stroke(720, 600, 900, 560, 15);
+    stroke(650, 450, 850, 470, 25);
+    stroke(800, 400, 820, 600, 20);
+
+    TDABLayer target(kW, kH);
+    TDABSelect none(kW, kH, false);
+    target.AttachSelection(&none);
+    const TRect strokes{1600, 700, 4100, 3100}; // what the brush reached, at full size
+    target.ApplyWarp(field, source, strokes, 0, 0, 0.27, 1);
+    int worst = 0;
+    TPoint at{};
+    for (int y = strokes.Top; y < strokes.Bottom; y += 2) {
+        for (int x = strokes.Left + 1; x < strokes.Right - 1; ++x) {
+            const int d = target.G.Column(x - 1)[y] - 2 * target.G.Column(x)[y] + target.G.Column(x + 1)[y];
+            if (std::abs(d) > worst) worst = std::abs(d), at = {x, y};
+        }
+    }
+    // Rounding to whole levels alone makes up to 2, and the strokes squeeze the gradient,
+    // which sharpens its curvature.
+    EXPECT_LE(worst, 8) << "at " << at.X << "," << at.Y;
 }
 
 TEST(BlurWarpEdge, WithoutEdgeMasksNothingChanges) {

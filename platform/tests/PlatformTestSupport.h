@@ -5,6 +5,8 @@
 #include "platform/Folders.h"
 #include "platform/Process.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -16,6 +18,17 @@ namespace tessel::support {
 inline std::string readText(const std::filesystem::path& path) {
     const auto bytes = readFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// An empty folder of the running test's own in the temp folder, so that the tests of one
+// program, run in one process, never see each other's files.
+inline std::filesystem::path testFolder() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path folder =
+        tempFolder() / (std::string(test->test_suite_name()) + "." + test->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
 // platform_test_child, built beside the test programs.

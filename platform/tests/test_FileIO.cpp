@@ -28,24 +28,26 @@ std::string messageOf(const std::function<void()>& action) {
 } // namespace
 
 TEST(FileIO, ReplacesAFileKeepingItsPermissions) {
-    const fs::path file = tempFolder() / "photo.txt";
+    const fs::path here = support::testFolder();
+    const fs::path file = here / "photo.txt";
     writeFileAtomically(file, "old");
     ::chmod(file.c_str(), 0640);
     writeFileAtomically(file, std::string("new\0bytes", 9));
     EXPECT_EQ(support::readText(file), std::string("new\0bytes", 9));
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
-    EXPECT_EQ(entriesIn(tempFolder()), 1u) << "no work file left behind";
+    EXPECT_EQ(entriesIn(here), 1u) << "no work file left behind";
 }
 
 TEST(FileIO, FailedReplacementLeavesTheTargetAndNoWorkFile) {
-    const fs::path folder = tempFolder() / "target";
+    const fs::path here = support::testFolder();
+    const fs::path folder = here / "target";
     fs::create_directories(folder / "inside");
     // rename() cannot put a file over a folder: the write fails at the last step.
     EXPECT_THROW(writeFileAtomically(folder, "text"), std::runtime_error);
     EXPECT_TRUE(fs::is_directory(folder / "inside"));
-    EXPECT_EQ(entriesIn(tempFolder()), 1u);
+    EXPECT_EQ(entriesIn(here), 1u);
 
-    const fs::path notAFolder = tempFolder() / "plain";
+    const fs::path notAFolder = here / "plain";
     writeFileAtomically(notAFolder, "keep");
     EXPECT_NE(messageOf([&] { writeFileAtomically(notAFolder / "child", "x"); }).find("plain"),
               std::string::npos);
@@ -53,7 +55,7 @@ TEST(FileIO, FailedReplacementLeavesTheTargetAndNoWorkFile) {
 }
 
 TEST(FileIO, ReadingRefusesMissingFoldersAndOversizedFiles) {
-    const fs::path file = tempFolder() / "big.bin";
+    const fs::path file = support::testFolder() / "big.bin";
     writeFileAtomically(file, std::string(100, 'x'));
     EXPECT_EQ(readFileBytes(file, 100).size(), 100u);
     EXPECT_NE(messageOf([&] { readFileBytes(file, 99); }).find("larger than 99 bytes"), std::string::npos);

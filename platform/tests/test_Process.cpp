@@ -25,7 +25,7 @@ TEST(Process, ExitCodesAndSignalsAreToldApart) {
 
 TEST(Process, ArgumentsReachTheChildUnchangedWithoutAShell) {
     // Through a shell, the quote, semicolon and dollar would have been acted on.
-    const fs::path marker = tempFolder() / "marker";
+    const fs::path marker = support::testFolder() / "marker";
     const ProcessResult result =
         runProcess("/bin/sh", {"sh", "-c", "test \"$1\" = \"a'b; \\$HOME\" && touch \"$2\"", "sh",
                                "a'b; $HOME", marker.string()});
@@ -35,8 +35,7 @@ TEST(Process, ArgumentsReachTheChildUnchangedWithoutAShell) {
 }
 
 TEST(Process, RunningChildCanBeKilled) {
-    const fs::path ready = tempFolder() / "ready";
-    fs::remove(ready); // an earlier test's child made it too
+    const fs::path ready = support::testFolder() / "ready";
     ChildProcess sleeper = support::startChild({"lock", "kill-test", ready.string()});
     ASSERT_TRUE(support::waitForFile(ready));
     EXPECT_TRUE(sleeper.running());
@@ -61,8 +60,7 @@ TEST(InstanceLock, OneHolderAtATimeWithinAProcess) {
 }
 
 TEST(InstanceLock, FreedWhenTheHoldingProcessIsKilled) {
-    const fs::path ready = tempFolder() / "ready";
-    fs::remove(ready); // an earlier test's child made it too
+    const fs::path ready = support::testFolder() / "ready";
     ChildProcess holder = support::startChild({"lock", "Pelmora-Plugin", ready.string()});
     ASSERT_TRUE(support::waitForFile(ready));
     EXPECT_FALSE(InstanceLock::tryAcquire("Pelmora-Plugin"));
@@ -72,8 +70,7 @@ TEST(InstanceLock, FreedWhenTheHoldingProcessIsKilled) {
 }
 
 TEST(InstanceLock, DetachedChildRunsOnAfterItsHandleIsGone) {
-    const fs::path ready = tempFolder() / "ready";
-    fs::remove(ready); // an earlier test's child made it too
+    const fs::path ready = support::testFolder() / "ready";
     int64_t pid = 0;
     {
         ChildProcess holder = support::startChild({"lock", "detached", ready.string()});

@@ -20,7 +20,7 @@ constexpr std::string_view kKey = "Software\\Orvane\\Lustrix Plug-In\\Vuzazov";
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
-    fs::path file = tempFolder() / "settings" / "registry";
+    fs::path file = support::testFolder() / "settings" / "registry";
     SettingsStore store{file};
 
     std::string fileText() const { return support::readText(file); }

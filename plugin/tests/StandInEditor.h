@@ -12,10 +12,10 @@ namespace tessel {
 
 struct TStandInEditor {
     TStandInEditor() {
-        std::filesystem::create_directories(Folder);
-        // Left by an earlier test of the same program.
-        std::filesystem::remove(Folder / "tesselwarp");
+        // A stand-in of an earlier test in this process leaves its editor and log behind.
+        std::filesystem::remove_all(Folder);
         std::filesystem::remove(Log);
+        std::filesystem::create_directories(Folder);
         std::filesystem::create_symlink(programFolder() / "plugin_test_editor", Folder / "tesselwarp");
         SettingsStore::user().writeString(kVuzazovRoot, "Path", Folder.string() + "/");
         ::setenv("TESSEL_TEST_EDITOR_LOG", Log.c_str(), 1);
