@@ -1,6 +1,7 @@
 // The history panel, the window's service timers and the entry to the update check.
 #include "editor/ProgramIcons.h"
 #include "editor/dlgMain.h"
+#include "editor/tools/ToolRegistry.h"
 
 #include "engine/core.h"
 #include "platform/Settings.h"
@@ -284,20 +285,13 @@ void TForm1::tmrUpdateImageTimer() {
 
 // A held button keeps the shrink, grow, swirl and slim tools working at the pointer.
 void TForm1::tmrrepeatCommandTimer() {
-    switch (FCurrentTool) {
-    case 153:
-    case 154:
-    case 155:
-    case 156:
-    case 160: {
-        const QPoint At = ViewToDocument(FPointerPos.x(), FPointerPos.y());
-        ApplyToolAt(FCurrentTool, At.x(), At.y());
-        break;
-    }
-    default:
+    const TTool* Tool = CurrentTool();
+    if (!Tool || !(Tool->Traits() & kRepeatsWhileHeld)) {
         tmrrepeatCommand->stop();
-        break;
+        return;
     }
+    const QPoint At = ViewToDocument(FPointerPos.x(), FPointerPos.y());
+    ApplyToolAt(FCurrentTool, At.x(), At.y());
 }
 
 void TForm1::TimerCheckTimer() {

@@ -1,6 +1,7 @@
 // The effect and colour panels of the side pages, and the commands they enable and disable.
 #include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
+#include "editor/tools/ToolRegistry.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -230,7 +231,7 @@ void TForm1::ShowEffectPanel(int Id) {
         chkShowSelection2->setChecked(false);
         chkShowSelection->setChecked(false);
         ReleaseToolButtons();
-        btnSelectEyex->setChecked(true);
+        FTools->ButtonOf(FTools->RedEyeClick().Id())->setChecked(true);
         UpdateCurrentTool();
         trbSelectionSize->setValue(kRedEyeOpeningSize);
         trbDarkness->setValue(kRedEyeOpeningDarkness);
@@ -293,7 +294,7 @@ void TForm1::SetEyebrowAddingMode(bool On) {
         return;
     }
     FEyebrowCurvesShown = false;
-    FLineStarted = false;
+    FTools->DropLineInProgress();
     grpBrushOption->hide();
     grpSelOption->hide();
     grpEBAdding->show();

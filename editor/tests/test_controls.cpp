@@ -2,6 +2,7 @@
 // program's data folder or a text, and does something when used; the controls of work the
 // program cannot do yet are out of sight.
 #include "HostPlanesFixture.h"
+#include "ToolButtons.h"
 #include "editor/dlgMain.h"
 #include "imaging/common.h"
 #include "platform/Folders.h"
@@ -186,7 +187,7 @@ private slots:
             const int Before = Window->FCurrentTool;
             QTest::mouseClick(Button, Qt::LeftButton);
             QVERIFY2(Button->isChecked(), qPrintable(Button->objectName()));
-            QVERIFY2(Window->FCurrentTool != Before || Button == Window->btnHand,
+            QVERIFY2(Window->FCurrentTool != Before || Button == ToolButton(*Window, "btnHand"),
                      qPrintable(Button->objectName()));
             CheckVisibleButtons(*Window, "with " + Button->objectName());
         }
@@ -233,8 +234,9 @@ private slots:
         int Icons = 0;
         QList<QToolButton*> Buttons = Window->PnOfButton->findChildren<QToolButton*>();
         for (QToolButton* Button : Window->ToolBar1->findChildren<QToolButton*>())
-            if (Button->objectName().startsWith("Tool") && Button->text().isEmpty()) Buttons.push_back(Button);
-        Buttons << Window->btnEyedrop << Window->btnUndo2 << Window->btnRedo2;
+            if (Button->objectName().startsWith("Tool") && Button->text().isEmpty())
+                Buttons.push_back(Button);
+        Buttons << ToolButton(*Window, "btnEyedrop") << Window->btnUndo2 << Window->btnRedo2;
         for (const QToolButton* Button : Buttons) {
             QVERIFY2(!Button->icon().pixmap(16, 16).isNull(), qPrintable(Button->objectName()));
             ++Icons;

@@ -1,5 +1,6 @@
 // The main window driven through its widgets, over planes made as the plug-in makes them.
 #include "HostPlanesFixture.h"
+#include "ToolButtons.h"
 #include "editor/LanguageTexts.h"
 #include "editor/RenamePreset.h"
 #include "editor/SplashDialog.h"
@@ -202,13 +203,13 @@ private slots:
             auto Window = OpenWindow(Host);
             QVERIFY(Window);
             ShowPage(*Window, 3);
-            QTest::mouseClick(Window->btnStampx, Qt::LeftButton);
+            QTest::mouseClick(ToolButton(*Window, "btnStampx"), Qt::LeftButton);
             TypeInto(Window->edtStampBrushOpacity, "100");
             QCOMPARE(Window->FToolSlots[6].Opacity, 255);
-            QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
+            QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
             TypeInto(Window->edtBrushSize, "77");
             TypeInto(Window->edtBrushOpacity, "30");
-            QTest::mouseClick(Window->btnSelect, Qt::LeftButton);
+            QTest::mouseClick(ToolButton(*Window, "btnSelect"), Qt::LeftButton);
             TypeInto(Window->edtFeather, "40.5");
             QCOMPARE(Window->trbFeather->value(), 40);
             QVERIFY(Window->close());
@@ -258,7 +259,7 @@ private slots:
         QCOMPARE(GlobalCMS->GetProperties().Intent, 3);
         QCOMPARE(GlobalCMS->GetProperties().RGBPolicies, kPolicyUseImageProfile);
         ShowPage(*Window, 3);
-        QTest::mouseClick(Window->btnDodge, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnDodge"), Qt::LeftButton);
         QCOMPARE(Window->edtBrushOpacity->value(), 0);
         QVERIFY(Window->close());
         // What is written back is what the window held.
@@ -280,7 +281,7 @@ private slots:
         QVERIFY(Memo);
         QVERIFY(!Memo->isVisible());
         ShowPage(*Window, 3);
-        QTest::mouseClick(Window->btnSelect, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnSelect"), Qt::LeftButton);
         QVERIFY(Memo->toPlainText().contains("Enter Select Mode"));
         // A window that goes hands the engine back its do-nothing sinks.
         Window.reset();
@@ -312,15 +313,18 @@ private slots:
                          qPrintable(Language->objectName() + " " + Button->objectName()));
             // The tools named by no history step have their own texts, translated.
             for (QToolButton* Button :
-                 {Window->btnHand, Window->btnZoom, Window->btnSetFaceWidth, Window->btntestBrush,
-                  Window->btnMove, Window->btnRotate, Window->btnPreviewPick, Window->btnRedEyePick,
-                  Window->btnSelectEyex, Window->btnPickBlack, Window->btnPickWhite, Window->btnPickOrig})
+                 {ToolButton(*Window, "btnHand"), ToolButton(*Window, "btnZoom"),
+                  ToolButton(*Window, "btnSetFaceWidth"), ToolButton(*Window, "btntestBrush"),
+                  ToolButton(*Window, "btnMove"), ToolButton(*Window, "btnRotate"),
+                  ToolButton(*Window, "btnPreviewPick"), ToolButton(*Window, "btnRedEyePick"),
+                  ToolButton(*Window, "btnSelectEyex"), ToolButton(*Window, "btnPickBlack"),
+                  ToolButton(*Window, "btnPickWhite"), ToolButton(*Window, "btnPickOrig")})
                 QVERIFY2(Button->toolTip() != English[Button->objectName()],
                          qPrintable(Language->objectName() + " " + Button->objectName()));
         }
         Window->mnuKorean->trigger();
         QCOMPARE(Window->lstHistory->item(0)->text(), QString::fromUtf8("열기"));
-        QCOMPARE(Window->btnHand->toolTip(), QString::fromUtf8("손 (보기 이동)"));
+        QCOMPARE(ToolButton(*Window, "btnHand")->toolTip(), QString::fromUtf8("손 (보기 이동)"));
     }
 
     void selectionSlidersAreLabelledAndTheFeatherShowsWholeNumbers() {
@@ -329,7 +333,7 @@ private slots:
         QVERIFY(Window);
         Window->mnuEnglish->trigger();
         ShowPage(*Window, 3);
-        QTest::mouseClick(Window->btnSelect, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnSelect"), Qt::LeftButton);
         QCOMPARE(Window->edtFeather->text(), QString("15"));
         auto* Size = Window->grpSelOption->findChild<QLabel*>("lbSelBrushSize");
         auto* Feather = Window->grpSelOption->findChild<QLabel*>("lbSelFeather");

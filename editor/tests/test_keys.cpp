@@ -1,5 +1,6 @@
 // The main window's keys, pages, views and menu commands, driven with real key events.
 #include "HostPlanesFixture.h"
+#include "ToolButtons.h"
 #include "editor/BrushOptions.h"
 #include "editor/LanguageTexts.h"
 #include "editor/dlgMain.h"
@@ -81,7 +82,7 @@ private slots:
 
     void bracketsStepTheBrushSizeOfTheCurrentTool() {
         ShowPage(3);
-        QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
         QCOMPARE(Window->FCurrentTool, 2);
         Window->trbBrushSize->setValue(12);
         Key(Qt::Key_BracketRight);
@@ -91,7 +92,7 @@ private slots:
         QCOMPARE(Window->trbBrushSize->value(), 9);
         QCOMPARE(Window->edtBrushSize->value(), 9);
 
-        QTest::mouseClick(Window->btnSelect, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnSelect"), Qt::LeftButton);
         QCOMPARE(Window->FCurrentTool, 0);
         Window->trbSelBrushSize->setValue(100);
         Key(Qt::Key_BracketRight);
@@ -102,7 +103,7 @@ private slots:
 
     void bracketsStepTheWarpBrushWithinItsTable() {
         QCOMPARE(Window->PageControl1->currentIndex(), 2);
-        QTest::mouseClick(Window->btnMove_iWarp, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnMove_iWarp"), Qt::LeftButton);
         QCOMPARE(Window->FCurrentTool, 152);
         Window->trbBrushSize_iwarp->setValue(350);
         Key(Qt::Key_BracketRight);
@@ -115,7 +116,7 @@ private slots:
 
     void heldKeysChooseTheToolWhileHeld() {
         ShowPage(3);
-        QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
         QTest::keyPress(Window.get(), Qt::Key_Alt);
         QVERIFY(Window->FAltDown);
         QCOMPARE(Window->FCurrentTool, 4); // the eyedropper
@@ -220,7 +221,7 @@ private slots:
         ShowPage(3);
         QCOMPARE(Window->PageControl1->currentIndex(), 3);
         Key(Qt::Key_U, Qt::ControlModifier);
-        QVERIFY(Window->btnBrushx->isChecked());
+        QVERIFY(ToolButton(*Window, "btnBrushx")->isChecked());
         QCOMPARE(Window->FCurrentTool, 2);
         Key(Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(Window->FCurrentTool, 15);

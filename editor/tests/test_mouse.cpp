@@ -1,6 +1,8 @@
 // Strokes on the working view: one history step per stroke with its caption, undo back to
 // the same bytes, dab spacing, and releases or presses that must record nothing.
 #include "ToolWindow.h"
+#include "editor/tools/SourceTools.h"
+#include "editor/tools/ToolRegistry.h"
 
 #include <QCheckBox>
 #include <QMessageBox>
@@ -12,6 +14,11 @@
 namespace tessel {
 
 namespace {
+
+// The clone stamp's source and offset.
+const TSourceState& StampSource(const TForm1& Window) {
+    return static_cast<const TSourceBrush&>(*Window.Tools().Find(15)).State();
+}
 
 // Shows each message in a modal box, as the program does, and closes it with OK after
 // running WhileShown.
@@ -114,6 +121,7 @@ private slots:
     }
 
     void spacingTable() {
+        const TToolRegistry Tools;
         struct Case {
             int Tool, Radius;
             double Spacing;
@@ -126,7 +134,7 @@ private slots:
             {52, 40, 0},    {7, 40, 0},
         };
         for (const Case& C : Cases)
-            QVERIFY2(std::abs(DabSpacing(C.Tool, C.Radius) - C.Spacing) < 1e-9,
+            QVERIFY2(std::abs(Tools.Find(C.Tool)->DabSpacing(C.Radius) - C.Spacing) < 1e-9,
                      qPrintable(QString::number(C.Tool)));
     }
 
@@ -171,7 +179,7 @@ private slots:
         Stroke(*Window, {{30, 30}, {40, 30}});
         QCOMPARE(HistorySteps(*Window).size(), Steps.size() + 1);
         QCOMPARE(HistorySteps(*Window).back(), Window->GetLanguageText("act_stamp"));
-        QCOMPARE(Window->FStampOffset, QPoint(25, 25));
+        QCOMPARE(StampSource(*Window).Offset, QPoint(25, 25));
     }
 
     // The warning is a modal box: it takes the press's release and, while it is up, the
@@ -195,13 +203,13 @@ private slots:
         QTest::mouseClick(Window->Image1, Qt::LeftButton, Qt::AltModifier, ViewPoint(*Window, {5, 5}));
         QTest::keyRelease(Window.get(), Qt::Key_Alt);
         QCOMPARE(Reporter.Shown, 1);
-        QCOMPARE(Window->FStampSource, QPoint(5, 5));
+        QCOMPARE(StampSource(*Window).Source, QPoint(5, 5));
         QCOMPARE(Window->FCurrentTool, 15);
         Stroke(*Window, {{30, 30}, {40, 30}});
         setReporter(nullptr);
         QCOMPARE(Reporter.Shown, 1);
         QCOMPARE(HistorySteps(*Window).size(), Steps.size() + 1);
-        QCOMPARE(Window->FStampOffset, QPoint(25, 25));
+        QCOMPARE(StampSource(*Window).Offset, QPoint(25, 25));
     }
 
     // The tools page taken with its tab, as a user does, shows the photo's original layer;

@@ -1,4 +1,5 @@
 // The effect and colour panels of the main window and the commands they enable.
+#include "ToolButtons.h"
 #include "ToolWindow.h"
 
 #include <QCheckBox>
@@ -113,7 +114,7 @@ private slots:
         QVERIFY(!Window->chkShowSelection->isChecked());
         QVERIFY(!Window->chkShowSelection2->isChecked());
         QCOMPARE(Window->FCurrentTool, 50);
-        QVERIFY(Window->btnSelectEyex->isChecked());
+        QVERIFY(ToolButton(*Window, "btnSelectEyex")->isChecked());
         QCOMPARE(Window->trbSelectionSize->value(), 20);
         QCOMPARE(Window->edtSelectionSize->value(), 50);
         QCOMPARE(Window->trbDarkness->value(), 25);
