@@ -39,7 +39,6 @@ class QAbstractButton;
 class QComboBox;
 class QFrame;
 class QPlainTextEdit;
-class QGridLayout;
 
 namespace tessel {
 
@@ -82,6 +81,7 @@ TToolSlots DefaultToolSlots();
 class TOutlineShape;
 class TToolRegistry;
 class TWindowToolContext;
+class TToolsPanel;
 class TGuideLine;
 
 class TForm1 : public QMainWindow {
@@ -300,8 +300,6 @@ public:
     void ArrangeOptionGroups();
     // Presses the tool button Button alone and makes its tool current.
     void ChooseToolButton(QAbstractButton* Button);
-    // Makes a button on the tools page for Tool, after the others.
-    QToolButton* AddToolButton(const TTool& Tool);
     void ApplyToolsLanguage();
     // Shows FBrushColor on the swatch Shape1.
     void ApplyBrushSwatch();
@@ -321,34 +319,10 @@ public:
     bool FToolChangePending = false;
     bool FFeatherChanged = false;
     QPoint FLastToolPoint{kNoToolPoint, kNoToolPoint};
-    QWidget* PnOfButton = nullptr;
-    QGridLayout* PnOfButtonGrid = nullptr;
-    int FToolButtonCells = 0;
-    QToolButton *btnPreviewPick = nullptr, *btnRedEyePick = nullptr, *btnSelect = nullptr,
-                *btnSelectEyex = nullptr, *btnESelect = nullptr, *btnBrushx = nullptr,
-                *btnColorBrush = nullptr, *btnHBrush = nullptr, *btnEyedrop = nullptr,
-                *btnPickBlack = nullptr, *btnPickWhite = nullptr, *btnPickOrig = nullptr,
-                *btnSetFaceWidth = nullptr, *btnZoom = nullptr, *btnHand = nullptr, *btnFillSelect = nullptr,
-                *btnLine = nullptr, *btnStampx = nullptr, *btnBurn = nullptr, *btnDodge = nullptr,
-                *btnSatDesat = nullptr, *btntestBrush = nullptr, *btnMove = nullptr, *btnRotate = nullptr,
-                *btnHealx = nullptr, *btnPimple = nullptr, *btnReprocess = nullptr, *btnBrush2 = nullptr;
-    QGroupBox* grpSelOption = nullptr;
-    QSlider *trbSelBrushSize = nullptr, *trbFeather = nullptr;
-    QSpinBox* edtSelBrushSize = nullptr;
-    QDoubleSpinBox* edtFeather = nullptr;
-    QLabel *lbSelBrushSize = nullptr, *lbSelFeather = nullptr;
-    QGroupBox* grpBrushOption = nullptr;
-    QLabel* Label3 = nullptr; // caption of the opacity pair
-    QSlider *trbBrushSize = nullptr, *trbBrushOpacity = nullptr, *trbStampBrushOpacity = nullptr;
-    QSpinBox *edtBrushSize = nullptr, *edtBrushOpacity = nullptr, *edtStampBrushOpacity = nullptr;
-    QCheckBox *chkStampAlign = nullptr, *chkHealAlign = nullptr;
-    QComboBox *CmbLightZone = nullptr, *CmbSatDeSat = nullptr;
-    QWidget* PanelEyeDrop = nullptr;
-    QPushButton* Shape1 = nullptr; // the brush colour swatch
+    // The Tools page: the tool buttons and the brush option groups.
+    TToolsPanel* ToolsPanel() const { return FToolsPanel; }
+    TToolsPanel* FToolsPanel = nullptr;
     QColor FBrushColor{Qt::black};
-    QWidget* PnColorBrush = nullptr;
-    QCheckBox *chkAutoColorBrush = nullptr, *chkMultiplyColor = nullptr;
-    QComboBox* cmbColorPreset = nullptr;
 public slots:
     void actZoomExecute();
     void actHandExecute();

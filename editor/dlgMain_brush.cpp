@@ -5,6 +5,7 @@
 #include "editor/CanvasOverlays.h"
 #include "editor/FormTable.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ToolsPanel.h"
 #include "editor/tools/ToolRegistry.h"
 
 #include <QDoubleSpinBox>
@@ -42,8 +43,8 @@ void TForm1::ToggleBrushOptions(int X, int Y) {
     const int Layout = Tool ? Tool->OptionsLayout() : -1;
     if (Layout < 0) return;
     Options->FCloseRequested = false;
-    Options->setWindowTitle(!grpSelOption->isHidden()     ? grpSelOption->title()
-                            : !grpBrushOption->isHidden() ? grpBrushOption->title()
+    Options->setWindowTitle(!FToolsPanel->grpSelOption->isHidden()     ? FToolsPanel->grpSelOption->title()
+                            : !FToolsPanel->grpBrushOption->isHidden() ? FToolsPanel->grpBrushOption->title()
                             : PanelIwarp && !PanelIwarp->isHidden() && grpBrushOption_iwarp
                                 ? grpBrushOption_iwarp->title()
                                 : QString());
@@ -59,7 +60,7 @@ void TForm1::ToggleBrushOptions(int X, int Y) {
         Options->SetBrushSize(Values.Size);
         Options->SetBrushOpacity(Values.Opacity);
         Options->SetBrushHardness(Values.Hardness);
-        Options->SetFeather(static_cast<int>(edtFeather->value()));
+        Options->SetFeather(static_cast<int>(FToolsPanel->edtFeather->value()));
     }
     Options->ShowLayout(Layout);
     tmrOrigLevelPreview->start();
@@ -97,8 +98,8 @@ void TForm1::tmrOrigLevelPreviewTimer() {
 void TForm1::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
     const TTool* Tool = CurrentTool();
     if (Tool && Tool->Brush() == TBrushKind::Selection) {
-        trbSelBrushSize->setValue(Options.BrushSize);
-        trbFeather->setValue(Options.Feather);
+        FToolsPanel->trbSelBrushSize->setValue(Options.BrushSize);
+        FToolsPanel->trbFeather->setValue(Options.Feather);
         if (PageControl1->currentIndex() == kWarpPage) trbBrushSize_iwarp->setValue(Options.BrushSize);
         return;
     }
@@ -107,10 +108,11 @@ void TForm1::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
         trbBrushOpacity_iwarp->setValue(Options.BrushOpacity);
         return;
     }
-    trbBrushSize->setValue(Options.BrushSize);
+    FToolsPanel->trbBrushSize->setValue(Options.BrushSize);
     if (FCurrentSlot >= 0 && FCurrentSlot < kToolSlotCount)
         FToolSlots[size_t(FCurrentSlot)].Hardness = std::min(Options.BrushHardness, 254);
-    ((Tool && (Tool->Traits() & kStampOpacity)) ? trbStampBrushOpacity : trbBrushOpacity)
+    ((Tool && (Tool->Traits() & kStampOpacity)) ? FToolsPanel->trbStampBrushOpacity
+                                                : FToolsPanel->trbBrushOpacity)
         ->setValue(Options.BrushOpacity);
     ApplyBrushSettings();
 }

@@ -1,6 +1,7 @@
 // The history panel, the window's service timers and the entry to the update check.
 #include "editor/ProgramIcons.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ToolsPanel.h"
 #include "editor/tools/ToolRegistry.h"
 
 #include "engine/core.h"
@@ -195,7 +196,7 @@ void TForm1::MoveInHistory(int Line) {
     } else {
         // A selection came back on the retouch page: it is feathered as the page shows it.
         RedrawView(false);
-        FDocument->FeatherSelection(edtFeather->value());
+        FDocument->FeatherSelection(FToolsPanel->edtFeather->value());
     }
     if (std::exchange(FDocument->FStateReloaded, false)) ApplyBrushSettings();
     RefreshHistoryList();
@@ -262,7 +263,7 @@ void TForm1::actBackToStep1Execute() {
     SetEyebrowAddingMode(false);
     ReturnToStep1();
     RedrawView(false);
-    trbFeather->setValue(static_cast<int>(FDocument->GetSelection()->FeatherWidth));
+    FToolsPanel->trbFeather->setValue(static_cast<int>(FDocument->GetSelection()->FeatherWidth));
     UpdateBrushCursor();
     RefreshHistoryList();
 }

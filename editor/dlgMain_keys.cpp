@@ -3,6 +3,7 @@
 // and two-view layouts; the small commands of the File and Help menus.
 #include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ToolsPanel.h"
 #include "editor/tools/ToolRegistry.h"
 
 #include "editor/CanvasOverlays.h"
@@ -307,9 +308,9 @@ void TForm1::StepBrushSizeByKey(bool Up) {
     const TTool* Tool = CurrentTool();
     const TBrushKind Kind = Tool ? Tool->Brush() : TBrushKind::None;
     if (Kind == TBrushKind::Selection) {
-        trbSelBrushSize->setValue(StepBrushSize(edtSelBrushSize->value(), Up));
+        FToolsPanel->trbSelBrushSize->setValue(StepBrushSize(FToolsPanel->edtSelBrushSize->value(), Up));
     } else if (Kind == TBrushKind::Paint) {
-        trbBrushSize->setValue(StepBrushSize(edtBrushSize->value(), Up));
+        FToolsPanel->trbBrushSize->setValue(StepBrushSize(FToolsPanel->edtBrushSize->value(), Up));
     } else if (Kind == TBrushKind::Warp) {
         bool Ok = false;
         const int Size = edtBrushSize_iwarp->text().trimmed().toInt(&Ok);

@@ -1,6 +1,7 @@
 // The effect and colour panels of the side pages, and the commands they enable and disable.
 #include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ToolsPanel.h"
 #include "editor/tools/ToolRegistry.h"
 
 #include <QAction>
@@ -295,8 +296,8 @@ void TForm1::SetEyebrowAddingMode(bool On) {
     }
     FEyebrowCurvesShown = false;
     FTools->DropLineInProgress();
-    grpBrushOption->hide();
-    grpSelOption->hide();
+    FToolsPanel->grpBrushOption->hide();
+    FToolsPanel->grpSelOption->hide();
     grpEBAdding->show();
     for (QWidget* Control : std::initializer_list<QWidget*>{chkSingleOpa, trbLeftEB, EdtLeftEB, trbRightEB,
                                                             edtRightEB, chkEBChangeColor})

@@ -4,6 +4,7 @@
 #include "editor/ProgramIcons.h"
 #include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ToolsPanel.h"
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
 #include "imaging/common.h"
@@ -40,7 +41,7 @@ namespace tessel {
 
 namespace {
 
-// The fixed colour-brush presets: the first entries of cmbColorPreset.
+// The fixed colour-brush presets: the first entries of FToolsPanel->cmbColorPreset.
 struct TColorPreset {
     uint8_t R, G, B;
     int Size, Opacity;
@@ -54,28 +55,8 @@ int PackColour(const QColor& C) {
     return C.red() | (C.green() << 8) | (C.blue() << 16);
 }
 
-// A number edit that shows its value with as few digits as it needs ("15", "40.5").
-class TShortestNumberEdit : public QDoubleSpinBox {
-public:
-    using QDoubleSpinBox::QDoubleSpinBox;
-    QString textFromValue(double Value) const override {
-        return locale().toString(Value, 'f', QLocale::FloatingPointShortest);
-    }
-};
-
 void ProcessPendingEvents() {
     QCoreApplication::processEvents();
-}
-
-// The percent an opacity edit shows for a track bar position 0..255.
-int OpacityPercent(int Position) {
-    return Position * 100 / 255;
-}
-
-// The track bar position for a typed percent: one above value × 255 div 100, so the percent
-// shown after the change is the percent typed.
-int OpacityPosition(int Percent) {
-    return std::clamp(Percent * 255 / 100 + 1, 0, 255);
 }
 
 } // namespace
@@ -116,170 +97,39 @@ int StepWarpBrushSize(int Size, bool Up) {
 void TForm1::BuildTools() {
     FTools = std::make_unique<TToolRegistry>();
     FToolContext = std::make_unique<TWindowToolContext>(*this);
-    auto* Page = PageControl1->widget(3);
-    auto* PageLayout = static_cast<QVBoxLayout*>(Page->layout());
-    const int StretchAt = PageLayout->count() - 1; // the page ends in a stretch
-
-    PnOfButton = new QWidget(Page);
-    PnOfButton->setObjectName("PnOfButton");
-    PnOfButtonGrid = new QGridLayout(PnOfButton);
-    PnOfButtonGrid->setContentsMargins(0, 0, 0, 0);
-    PnOfButtonGrid->setSpacing(2);
-    for (const auto& Tool : FTools->Tools())
-        if (Tool->Button().Place == TButtonPlace::ToolsPage) AddToolButton(*Tool);
-
-    // Selection brush options.
-    grpSelOption = new QGroupBox(Page);
-    grpSelOption->setObjectName("grpSelOption");
-    auto* Sel = new QGridLayout(grpSelOption);
-    trbSelBrushSize = new QSlider(Qt::Horizontal, grpSelOption);
-    trbSelBrushSize->setObjectName("trbSelBrushSize");
-    trbSelBrushSize->setRange(1, 1000);
-    edtSelBrushSize = new QSpinBox(grpSelOption);
-    edtSelBrushSize->setObjectName("edtSelBrushSize");
-    edtSelBrushSize->setRange(0, 9999);
-    trbFeather = new QSlider(Qt::Horizontal, grpSelOption);
-    trbFeather->setObjectName("trbFeather");
-    trbFeather->setRange(0, 254);
-    edtFeather = new TShortestNumberEdit(grpSelOption);
-    edtFeather->setObjectName("edtFeather");
-    edtFeather->setRange(0, 254);
-    edtFeather->setDecimals(4);
-    lbSelBrushSize = new QLabel(grpSelOption);
-    lbSelBrushSize->setObjectName("lbSelBrushSize");
-    lbSelFeather = new QLabel(grpSelOption);
-    lbSelFeather->setObjectName("lbSelFeather");
-    Sel->addWidget(lbSelBrushSize, 0, 0, 1, 2);
-    Sel->addWidget(trbSelBrushSize, 1, 0);
-    Sel->addWidget(edtSelBrushSize, 1, 1);
-    Sel->addWidget(lbSelFeather, 2, 0, 1, 2);
-    Sel->addWidget(trbFeather, 3, 0);
-    Sel->addWidget(edtFeather, 3, 1);
-    trbSelBrushSize->setValue(20);
-    edtSelBrushSize->setValue(20);
-    trbFeather->setValue(15);
-    edtFeather->setValue(15);
-    connect(trbSelBrushSize, &QSlider::valueChanged, this, &TForm1::z);
-    connect(edtSelBrushSize, &QSpinBox::editingFinished, this, &TForm1::edtSelBrushSizeChange);
-    connect(trbFeather, &QSlider::valueChanged, this, [this](int Value) {
-        edtFeather->setValue(Value);
+    FToolsPanel = new TToolsPanel(PageControl1->widget(3), *FTools);
+    connect(FToolsPanel, &TToolsPanel::ToolButtonClicked, this, &TForm1::ChooseToolButton);
+    connect(FToolsPanel->trbSelBrushSize, &QSlider::valueChanged, this, &TForm1::z);
+    connect(FToolsPanel->edtSelBrushSize, &QSpinBox::editingFinished, this, &TForm1::edtSelBrushSizeChange);
+    connect(FToolsPanel->trbFeather, &QSlider::valueChanged, this, [this](int Value) {
+        FToolsPanel->edtFeather->setValue(Value);
         FFeatherChanged = true;
     });
-    connect(edtFeather, &QDoubleSpinBox::editingFinished, this, [this] {
-        const QSignalBlocker Block(trbFeather);
-        trbFeather->setValue(int(edtFeather->value()));
+    connect(FToolsPanel->edtFeather, &QDoubleSpinBox::editingFinished, this, [this] {
+        const QSignalBlocker Block(FToolsPanel->trbFeather);
+        FToolsPanel->trbFeather->setValue(int(FToolsPanel->edtFeather->value()));
         FFeatherChanged = true;
     });
 
-    // Painting brush options.
-    grpBrushOption = new QGroupBox(Page);
-    grpBrushOption->setObjectName("grpBrushOption");
-    auto* Brush = new QGridLayout(grpBrushOption);
-    auto Pair = [this](QSlider*& Track, QSpinBox*& Edit, const char* TrackName, const char* EditName,
-                       int Max) {
-        Track = new QSlider(Qt::Horizontal, grpBrushOption);
-        Track->setObjectName(TrackName);
-        Track->setRange(Max == 1000 ? 1 : 0, Max);
-        Edit = new QSpinBox(grpBrushOption);
-        Edit->setObjectName(EditName);
-        Edit->setRange(0, Max);
-    };
-    Pair(trbBrushSize, edtBrushSize, "trbBrushSize", "edtBrushSize", 1000);
-    Pair(trbBrushOpacity, edtBrushOpacity, "trbBrushOpacity", "edtBrushOpacity", 255);
-    Pair(trbStampBrushOpacity, edtStampBrushOpacity, "trbStampBrushOpacity", "edtStampBrushOpacity", 255);
-    edtBrushOpacity->setRange(0, 100);
-    edtBrushOpacity->setSuffix("%");
-    edtStampBrushOpacity->setRange(0, 100);
-    edtStampBrushOpacity->setSuffix("%");
-    Label3 = new QLabel(grpBrushOption);
-    Label3->setObjectName("Label3");
-    chkStampAlign = new QCheckBox(grpBrushOption);
-    chkStampAlign->setObjectName("chkStampAlign");
-    chkHealAlign = new QCheckBox(grpBrushOption);
-    chkHealAlign->setObjectName("chkHealAlign");
-    CmbLightZone = new QComboBox(grpBrushOption);
-    CmbLightZone->setObjectName("CmbLightZone");
-    CmbSatDeSat = new QComboBox(grpBrushOption);
-    CmbSatDeSat->setObjectName("CmbSatDeSat");
-    PanelEyeDrop = new QWidget(grpBrushOption);
-    PanelEyeDrop->setObjectName("PanelEyeDrop");
-    auto* EyeDrop = new QHBoxLayout(PanelEyeDrop);
-    EyeDrop->setContentsMargins(0, 0, 0, 0);
-    Shape1 = new QPushButton(PanelEyeDrop);
-    Shape1->setObjectName("Shape1");
-    Shape1->setFixedSize(40, 24);
-    EyeDrop->addWidget(Shape1);
-    for (const auto& Tool : FTools->Tools()) {
-        const TToolButtonSpec Spec = Tool->Button();
-        if (Spec.Place != TButtonPlace::EyedropPanel) continue;
-        auto* Button = new QToolButton(PanelEyeDrop);
-        Button->setObjectName(Spec.Name);
-        Button->setIcon(ProgramIcon(Spec.Icon));
-        Button->setCheckable(true);
-        connect(Button, &QToolButton::clicked, this, [this, Button] { ChooseToolButton(Button); });
-        FTools->BindButton(*Tool, Button);
-        EyeDrop->addWidget(Button);
-    }
-    EyeDrop->addStretch(1);
-    PnColorBrush = new QWidget(grpBrushOption);
-    PnColorBrush->setObjectName("PnColorBrush");
-    auto* ColorBrush = new QVBoxLayout(PnColorBrush);
-    ColorBrush->setContentsMargins(0, 0, 0, 0);
-    chkAutoColorBrush = new QCheckBox(PnColorBrush);
-    chkAutoColorBrush->setObjectName("chkAutoColorBrush");
-    chkMultiplyColor = new QCheckBox(PnColorBrush);
-    chkMultiplyColor->setObjectName("chkMultiplyColor");
-    cmbColorPreset = new QComboBox(PnColorBrush);
-    cmbColorPreset->setObjectName("cmbColorPreset");
-    for (QWidget* W : {static_cast<QWidget*>(chkAutoColorBrush), static_cast<QWidget*>(chkMultiplyColor),
-                       static_cast<QWidget*>(cmbColorPreset)})
-        ColorBrush->addWidget(W);
-    Brush->addWidget(trbBrushSize, 0, 0);
-    Brush->addWidget(edtBrushSize, 0, 1);
-    Brush->addWidget(Label3, 1, 0, 1, 2);
-    Brush->addWidget(trbBrushOpacity, 2, 0);
-    Brush->addWidget(edtBrushOpacity, 2, 1);
-    Brush->addWidget(trbStampBrushOpacity, 3, 0);
-    Brush->addWidget(edtStampBrushOpacity, 3, 1);
-    Brush->addWidget(chkStampAlign, 4, 0);
-    Brush->addWidget(chkHealAlign, 4, 1);
-    Brush->addWidget(CmbLightZone, 5, 0, 1, 2);
-    Brush->addWidget(CmbSatDeSat, 6, 0, 1, 2);
-    Brush->addWidget(PanelEyeDrop, 7, 0, 1, 2);
-    Brush->addWidget(PnColorBrush, 8, 0, 1, 2);
-    trbBrushSize->setValue(20);
-    edtBrushSize->setValue(20);
-    trbBrushOpacity->setValue(49);
-    edtBrushOpacity->setValue(OpacityPercent(49));
-    trbStampBrushOpacity->setValue(49);
-    edtStampBrushOpacity->setValue(OpacityPercent(49));
-    for (QWidget* W :
-         {static_cast<QWidget*>(trbStampBrushOpacity), static_cast<QWidget*>(edtStampBrushOpacity),
-          static_cast<QWidget*>(chkStampAlign), static_cast<QWidget*>(chkHealAlign),
-          static_cast<QWidget*>(CmbLightZone), static_cast<QWidget*>(CmbSatDeSat),
-          static_cast<QWidget*>(PnColorBrush), static_cast<QWidget*>(cmbColorPreset)})
-        W->hide();
-    grpSelOption->hide();
-    grpBrushOption->hide();
-
-    connect(trbBrushSize, &QSlider::valueChanged, this, [this](int Value) {
-        edtBrushSize->setValue(Value);
-        edtSelBrushSize->setValue(Value);
-        trbSelBrushSize->setValue(Value);
+    connect(FToolsPanel->trbBrushSize, &QSlider::valueChanged, this, [this](int Value) {
+        FToolsPanel->edtBrushSize->setValue(Value);
+        FToolsPanel->edtSelBrushSize->setValue(Value);
+        FToolsPanel->trbSelBrushSize->setValue(Value);
         ApplyBrushSettings();
         UpdateBrushCursor();
     });
-    connect(edtBrushSize, &QSpinBox::editingFinished, this, [this] {
-        const int Value = edtBrushSize->value();
-        if (Value >= trbBrushSize->minimum() && Value <= trbBrushSize->maximum())
-            trbBrushSize->setValue(Value);
+    connect(FToolsPanel->edtBrushSize, &QSpinBox::editingFinished, this, [this] {
+        const int Value = FToolsPanel->edtBrushSize->value();
+        if (Value >= FToolsPanel->trbBrushSize->minimum() && Value <= FToolsPanel->trbBrushSize->maximum())
+            FToolsPanel->trbBrushSize->setValue(Value);
         else
-            edtBrushSize->setValue(trbBrushSize->value());
+            FToolsPanel->edtBrushSize->setValue(FToolsPanel->trbBrushSize->value());
         ApplyBrushSettings();
         UpdateBrushCursor();
     });
-    for (auto [Track, Edit] : {std::pair{trbBrushOpacity, edtBrushOpacity},
-                               std::pair{trbStampBrushOpacity, edtStampBrushOpacity}}) {
+    for (auto [Track, Edit] :
+         {std::pair{FToolsPanel->trbBrushOpacity, FToolsPanel->edtBrushOpacity},
+          std::pair{FToolsPanel->trbStampBrushOpacity, FToolsPanel->edtStampBrushOpacity}}) {
         connect(Track, &QSlider::valueChanged, this, [this, Edit](int Value) {
             Edit->setValue(OpacityPercent(Value));
             ApplyBrushSettings();
@@ -292,95 +142,40 @@ void TForm1::BuildTools() {
             UpdateBrushCursor();
         });
     }
-    connect(Shape1, &QPushButton::clicked, this, [this] {
+    connect(FToolsPanel->Shape1, &QPushButton::clicked, this, [this] {
         const QColor Chosen = QColorDialog::getColor(FBrushColor, this);
         if (!Chosen.isValid()) return;
         FBrushColor = Chosen;
         ApplyBrushSettings();
     });
     auto RefreshColorBrush = [this] {
-        const int Preset = cmbColorPreset->currentIndex();
-        const bool Auto = chkAutoColorBrush->isChecked();
-        cmbColorPreset->setVisible(Auto);
+        const int Preset = FToolsPanel->cmbColorPreset->currentIndex();
+        const bool Auto = FToolsPanel->chkAutoColorBrush->isChecked();
+        FToolsPanel->cmbColorPreset->setVisible(Auto);
         if (Preset < kFixedColorPresets) {
-            const bool OpacityOn = !Auto || chkMultiplyColor->isChecked();
-            trbBrushOpacity->setEnabled(OpacityOn);
-            edtBrushOpacity->setEnabled(OpacityOn);
-            Shape1->setEnabled(!Auto);
-            if (Auto && Preset >= 0) trbBrushSize->setValue(kColorPresets[Preset].Size);
+            const bool OpacityOn = !Auto || FToolsPanel->chkMultiplyColor->isChecked();
+            FToolsPanel->trbBrushOpacity->setEnabled(OpacityOn);
+            FToolsPanel->edtBrushOpacity->setEnabled(OpacityOn);
+            FToolsPanel->Shape1->setEnabled(!Auto);
+            if (Auto && Preset >= 0) FToolsPanel->trbBrushSize->setValue(kColorPresets[Preset].Size);
         }
         ApplyBrushSettings();
     };
-    connect(chkAutoColorBrush, &QCheckBox::clicked, this, RefreshColorBrush);
-    connect(chkMultiplyColor, &QCheckBox::clicked, this, RefreshColorBrush);
-    connect(cmbColorPreset, &QComboBox::activated, this, RefreshColorBrush);
+    connect(FToolsPanel->chkAutoColorBrush, &QCheckBox::clicked, this, RefreshColorBrush);
+    connect(FToolsPanel->chkMultiplyColor, &QCheckBox::clicked, this, RefreshColorBrush);
+    connect(FToolsPanel->cmbColorPreset, &QComboBox::activated, this, RefreshColorBrush);
 
-    PageLayout->insertWidget(StretchAt, PnOfButton);
-    PageLayout->insertWidget(StretchAt + 1, grpSelOption);
-    PageLayout->insertWidget(StretchAt + 2, grpBrushOption);
     ApplyBrushSwatch();
     BuildMouse();
 }
 
 void TForm1::ApplyToolsLanguage() {
-    auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
-    grpSelOption->setTitle(Text("select_option_text"));
-    lbSelBrushSize->setText(Text("Brush_Size_text"));
-    lbSelFeather->setText(Text("Select_Feather_text"));
-    grpBrushOption->setTitle(Text("brush_option_text"));
-    Label3->setText(Text("brush_Opacity_text"));
-    chkStampAlign->setText(Text("Stamp_Align_text"));
-    chkHealAlign->setText(Text("Stamp_Align_text"));
-    chkAutoColorBrush->setText(Text("Color_preset_text"));
-    chkMultiplyColor->setText(Text("act_multiply_brush"));
-    auto Fill = [](QComboBox* Box, std::initializer_list<QString> Items, int Default) {
-        const int Index = Box->count() ? Box->currentIndex() : Default;
-        for (int i = 0; i < int(Items.size()); ++i) {
-            if (i < Box->count())
-                Box->setItemText(i, Items.begin()[i]);
-            else
-                Box->addItem(Items.begin()[i]);
-        }
-        Box->setCurrentIndex(Index);
-    };
-    Fill(CmbLightZone,
-         {Text("LightZone_Highlight_text"), Text("LightZone_Midtone_text"), Text("LightZone_Shadow_text")},
-         1);
-    Fill(CmbSatDeSat, {Text("sponge_Desaturate_text"), Text("sponge_Saturate_text")}, 0);
-    Fill(cmbColorPreset,
-         {Text("skin_color_text"), Text("Hair_color_text"), Text("Eyes_color_text"), Text("Lip_color_text")},
-         0);
-    // The buttons name their tools by the history steps they make.
-    for (const auto& Tool : FTools->Tools()) {
-        const TToolButtonSpec Spec = Tool->Button();
-        if (Spec.Place != TButtonPlace::ToolsPage || !Spec.HintKey) continue;
-        if (QAbstractButton* Button = FTools->ButtonOf(Tool->Id())) Button->setToolTip(Text(Spec.HintKey));
-    }
-}
-
-QToolButton* TForm1::AddToolButton(const TTool& Tool) {
-    const TToolButtonSpec Spec = Tool.Button();
-    auto* Button = new QToolButton(PnOfButton);
-    Button->setObjectName(Spec.Name);
-    Button->setIcon(ProgramIcon(Spec.Icon));
-    Button->setIconSize(QSize(24, 24));
-    Button->setCheckable(true);
-    Button->setAutoRaise(true);
-    Button->setMinimumSize(30, 30);
-    connect(Button, &QToolButton::clicked, this, [this, Button] { ChooseToolButton(Button); });
-    FTools->BindButton(Tool, Button);
-    // Tools whose work is not part of the program yet are made but not shown.
-    if (!Spec.Shown) {
-        Button->hide();
-        return Button;
-    }
-    PnOfButtonGrid->addWidget(Button, FToolButtonCells / 6, FToolButtonCells % 6);
-    ++FToolButtonCells;
-    return Button;
+    FToolsPanel->ApplyLanguage();
 }
 
 void TForm1::ApplyBrushSwatch() {
-    Shape1->setStyleSheet(QString("background-color: %1; border: 1px solid gray;").arg(FBrushColor.name()));
+    FToolsPanel->Shape1->setStyleSheet(
+        QString("background-color: %1; border: 1px solid gray;").arg(FBrushColor.name()));
 }
 
 // ---- choosing the tool ----
@@ -392,9 +187,9 @@ TTool* TForm1::CurrentTool() const {
 void TForm1::ReleaseToolButtons() {
     for (const auto& Tool : FTools->Tools())
         if (QAbstractButton* Button = FTools->ButtonOf(Tool->Id())) Button->setChecked(false);
-    PanelEyeDrop->hide();
-    grpSelOption->hide();
-    grpBrushOption->hide();
+    FToolsPanel->PanelEyeDrop->hide();
+    FToolsPanel->grpSelOption->hide();
+    FToolsPanel->grpBrushOption->hide();
 }
 
 void TForm1::ChooseToolButton(QAbstractButton* Button) {
@@ -403,10 +198,10 @@ void TForm1::ChooseToolButton(QAbstractButton* Button) {
     ReleaseToolButtons();
     Button->setChecked(true);
     if (Traits & kSelectionGroup) {
-        grpSelOption->show();
+        FToolsPanel->grpSelOption->show();
     } else if (!(Traits & kNoOptionGroup)) {
-        grpBrushOption->show();
-        PanelEyeDrop->setVisible(Traits & kEyedropPanel);
+        FToolsPanel->grpBrushOption->show();
+        FToolsPanel->PanelEyeDrop->setVisible(Traits & kEyedropPanel);
     }
     if (Tool) Tool->ButtonChosen();
     UpdateBrushCursor();
@@ -447,14 +242,18 @@ void TForm1::SelectTool(int Id) {
     FLastToolPoint = QPoint(kNoToolPoint, kNoToolPoint);
     FCurrentTool = Id;
     Image1->SetDragAutomatic(false);
-    for (QWidget* W : {static_cast<QWidget*>(chkStampAlign), static_cast<QWidget*>(edtStampBrushOpacity),
-                       static_cast<QWidget*>(trbStampBrushOpacity), static_cast<QWidget*>(CmbLightZone),
-                       static_cast<QWidget*>(CmbSatDeSat), static_cast<QWidget*>(PnColorBrush),
-                       static_cast<QWidget*>(chkHealAlign)})
+    for (QWidget* W :
+         {static_cast<QWidget*>(FToolsPanel->chkStampAlign),
+          static_cast<QWidget*>(FToolsPanel->edtStampBrushOpacity),
+          static_cast<QWidget*>(FToolsPanel->trbStampBrushOpacity),
+          static_cast<QWidget*>(FToolsPanel->CmbLightZone), static_cast<QWidget*>(FToolsPanel->CmbSatDeSat),
+          static_cast<QWidget*>(FToolsPanel->PnColorBrush), static_cast<QWidget*>(FToolsPanel->chkHealAlign)})
         W->hide();
-    for (QWidget* W : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(trbBrushOpacity),
-                       static_cast<QWidget*>(edtBrushOpacity), static_cast<QWidget*>(trbBrushSize),
-                       static_cast<QWidget*>(edtBrushSize), static_cast<QWidget*>(Shape1)})
+    for (QWidget* W :
+         {static_cast<QWidget*>(FToolsPanel->Label3), static_cast<QWidget*>(FToolsPanel->trbBrushOpacity),
+          static_cast<QWidget*>(FToolsPanel->edtBrushOpacity),
+          static_cast<QWidget*>(FToolsPanel->trbBrushSize), static_cast<QWidget*>(FToolsPanel->edtBrushSize),
+          static_cast<QWidget*>(FToolsPanel->Shape1)})
         W->setEnabled(true);
 
     const TToolSetup Setup = Tool ? Tool->Setup() : TToolSetup{};
@@ -462,30 +261,32 @@ void TForm1::SelectTool(int Id) {
     if (Setup.Slot != kKeepSetting) FCurrentSlot = Setup.Slot;
     const unsigned F = Setup.Options;
     if (F & kSizeOff)
-        for (QWidget* W : {static_cast<QWidget*>(trbBrushOpacity), static_cast<QWidget*>(edtBrushOpacity),
-                           static_cast<QWidget*>(trbBrushSize), static_cast<QWidget*>(edtBrushSize)})
+        for (QWidget* W : {static_cast<QWidget*>(FToolsPanel->trbBrushOpacity),
+                           static_cast<QWidget*>(FToolsPanel->edtBrushOpacity),
+                           static_cast<QWidget*>(FToolsPanel->trbBrushSize),
+                           static_cast<QWidget*>(FToolsPanel->edtBrushSize)})
             W->setEnabled(false);
     if (F & kOpacityOff) {
-        trbBrushOpacity->setEnabled(false);
-        edtBrushOpacity->setEnabled(false);
+        FToolsPanel->trbBrushOpacity->setEnabled(false);
+        FToolsPanel->edtBrushOpacity->setEnabled(false);
     }
     if (F & kStampControls) {
-        chkStampAlign->show();
-        edtStampBrushOpacity->show();
-        trbStampBrushOpacity->show();
+        FToolsPanel->chkStampAlign->show();
+        FToolsPanel->edtStampBrushOpacity->show();
+        FToolsPanel->trbStampBrushOpacity->show();
     }
-    chkHealAlign->setVisible(F & kHealAlign);
-    CmbLightZone->setVisible(F & kLightZone);
-    CmbSatDeSat->setVisible(F & kSpongeMode);
+    FToolsPanel->chkHealAlign->setVisible(F & kHealAlign);
+    FToolsPanel->CmbLightZone->setVisible(F & kLightZone);
+    FToolsPanel->CmbSatDeSat->setVisible(F & kSpongeMode);
     if (F & kColorBrush) {
-        PnColorBrush->show();
-        cmbColorPreset->setVisible(chkAutoColorBrush->isChecked());
-        if (cmbColorPreset->currentIndex() < kFixedColorPresets) {
-            const bool Auto = chkAutoColorBrush->isChecked();
-            const bool OpacityOn = !Auto || chkMultiplyColor->isChecked();
-            trbBrushOpacity->setEnabled(OpacityOn);
-            edtBrushOpacity->setEnabled(OpacityOn);
-            Shape1->setEnabled(!Auto);
+        FToolsPanel->PnColorBrush->show();
+        FToolsPanel->cmbColorPreset->setVisible(FToolsPanel->chkAutoColorBrush->isChecked());
+        if (FToolsPanel->cmbColorPreset->currentIndex() < kFixedColorPresets) {
+            const bool Auto = FToolsPanel->chkAutoColorBrush->isChecked();
+            const bool OpacityOn = !Auto || FToolsPanel->chkMultiplyColor->isChecked();
+            FToolsPanel->trbBrushOpacity->setEnabled(OpacityOn);
+            FToolsPanel->edtBrushOpacity->setEnabled(OpacityOn);
+            FToolsPanel->Shape1->setEnabled(!Auto);
         }
     }
     if (F & kDragAutomatic) Image1->SetDragAutomatic(true);
@@ -527,7 +328,7 @@ void TForm1::SelectTool(int Id) {
 void TForm1::SetSelectMode(bool On) {
     if (On == FSelectMode) {
         if (!On && FFeatherChanged && FDocument) {
-            FDocument->FeatherSelection(edtFeather->value());
+            FDocument->FeatherSelection(FToolsPanel->edtFeather->value());
             FFeatherChanged = false;
             RedrawView(false);
         }
@@ -544,7 +345,7 @@ void TForm1::SetSelectMode(bool On) {
                 grpHistory->setEnabled(true);
                 RedrawView(false);
             } else {
-                FDocument->FeatherSelection(edtFeather->value());
+                FDocument->FeatherSelection(FToolsPanel->edtFeather->value());
                 RedrawView(false);
                 grpHistory->setEnabled(false);
             }
@@ -558,18 +359,19 @@ void TForm1::SetSelectMode(bool On) {
 // ---- brush settings ----
 
 void TForm1::z() {
-    edtSelBrushSize->setValue(trbSelBrushSize->value());
+    FToolsPanel->edtSelBrushSize->setValue(FToolsPanel->trbSelBrushSize->value());
     ApplyBrushSettings();
     UpdateBrushCursor();
 }
 
 void TForm1::edtSelBrushSizeChange() {
-    const int Value = edtSelBrushSize->value();
-    if (Value >= trbSelBrushSize->minimum() && Value <= trbSelBrushSize->maximum()) {
-        const QSignalBlocker Block(trbSelBrushSize);
-        trbSelBrushSize->setValue(Value);
+    const int Value = FToolsPanel->edtSelBrushSize->value();
+    if (Value >= FToolsPanel->trbSelBrushSize->minimum() &&
+        Value <= FToolsPanel->trbSelBrushSize->maximum()) {
+        const QSignalBlocker Block(FToolsPanel->trbSelBrushSize);
+        FToolsPanel->trbSelBrushSize->setValue(Value);
     } else {
-        edtSelBrushSize->setValue(trbSelBrushSize->value());
+        FToolsPanel->edtSelBrushSize->setValue(FToolsPanel->trbSelBrushSize->value());
     }
     ApplyBrushSettings();
     UpdateBrushCursor();
@@ -581,12 +383,13 @@ void TForm1::LoadToolSlot(int Slot) {
     FBrushColor = QColor(Values.R, Values.G, Values.B);
     ApplyBrushSwatch();
     if (Slot == 0 || Slot == 1) {
-        trbSelBrushSize->setValue(
-            std::clamp(Values.Size, trbSelBrushSize->minimum(), trbSelBrushSize->maximum()));
+        FToolsPanel->trbSelBrushSize->setValue(std::clamp(
+            Values.Size, FToolsPanel->trbSelBrushSize->minimum(), FToolsPanel->trbSelBrushSize->maximum()));
     } else {
         const bool Stamp = Slot == 6;
-        QSlider* Track = Stamp ? trbStampBrushOpacity : trbBrushOpacity;
-        trbBrushSize->setValue(std::clamp(Values.Size, trbBrushSize->minimum(), trbBrushSize->maximum()));
+        QSlider* Track = Stamp ? FToolsPanel->trbStampBrushOpacity : FToolsPanel->trbBrushOpacity;
+        FToolsPanel->trbBrushSize->setValue(std::clamp(Values.Size, FToolsPanel->trbBrushSize->minimum(),
+                                                       FToolsPanel->trbBrushSize->maximum()));
         Track->setValue(OpacityPosition(OpacityPercent(std::clamp(Values.Opacity, 0, 255))));
     }
     // The slot may have been rewritten by the controls' handlers above: it keeps its hardness.
@@ -602,23 +405,25 @@ void TForm1::ApplyBrushSettings() {
         Slot.G = uint8_t(FBrushColor.green());
         Slot.B = uint8_t(FBrushColor.blue());
         if (FCurrentSlot <= 1) {
-            Slot.Size = edtSelBrushSize->value();
+            Slot.Size = FToolsPanel->edtSelBrushSize->value();
         } else {
-            Slot.Size = edtBrushSize->value();
-            Slot.Opacity = (FCurrentSlot == 6 ? trbStampBrushOpacity : trbBrushOpacity)->value();
+            Slot.Size = FToolsPanel->edtBrushSize->value();
+            Slot.Opacity =
+                (FCurrentSlot == 6 ? FToolsPanel->trbStampBrushOpacity : FToolsPanel->trbBrushOpacity)
+                    ->value();
         }
     }
     if (!FDocument) return;
-    FDocument->SetBrush(edtSelBrushSize->value() / 2, 255, 0, 0, 0);
+    FDocument->SetBrush(FToolsPanel->edtSelBrushSize->value() / 2, 255, 0, 0, 0);
     const int Hardness = FCurrentSlot >= 0 && FCurrentSlot < kToolSlotCount
                              ? std::min(FToolSlots[size_t(FCurrentSlot)].Hardness, 254)
                              : 0;
     int Colour = PackColour(FBrushColor);
-    int Opacity = trbBrushOpacity->value();
-    const int Preset = cmbColorPreset->currentIndex();
+    int Opacity = FToolsPanel->trbBrushOpacity->value();
+    const int Preset = FToolsPanel->cmbColorPreset->currentIndex();
     const TTool* Current = CurrentTool();
     const bool ColourBrush = Current && (Current->Setup().Options & kColorBrush);
-    const bool AutoColour = ColourBrush && chkAutoColorBrush->isChecked();
+    const bool AutoColour = ColourBrush && FToolsPanel->chkAutoColorBrush->isChecked();
     if (AutoColour && Preset >= 0 && Preset < kFixedColorPresets) {
         const TColorPreset& P = kColorPresets[Preset];
         Colour = P.R | (P.G << 8) | (P.B << 16);
@@ -626,10 +431,11 @@ void TForm1::ApplyBrushSettings() {
     const TTool* Down = FTools->ToolOfButtonsDown();
     const unsigned DownTraits = Down ? Down->Traits() : 0;
     if (DownTraits & kStampOpacity)
-        Opacity = trbStampBrushOpacity->value();
-    else if (AutoColour && !chkMultiplyColor->isChecked() && Preset >= 0 && Preset < kFixedColorPresets)
+        Opacity = FToolsPanel->trbStampBrushOpacity->value();
+    else if (AutoColour && !FToolsPanel->chkMultiplyColor->isChecked() && Preset >= 0 &&
+             Preset < kFixedColorPresets)
         Opacity = kColorPresets[Preset].Opacity;
-    const int Radius = edtBrushSize->value() / 2;
+    const int Radius = FToolsPanel->edtBrushSize->value() / 2;
     FDocument->SetBrush(Radius, Hardness, Opacity, Colour, 1);
     FDocument->SetBrush(Radius, 255, 0, 0, 3);
     if (DownTraits & kHealsBrush) FDocument->SetBrush(Radius, Hardness, 0, 0, 4);
@@ -638,7 +444,7 @@ void TForm1::ApplyBrushSettings() {
 // ---- groups and command enabling ----
 
 void TForm1::ArrangeOptionGroups() {
-    QWidget* Groups[] = {grpSelOption, grpBrushOption, grpEBAdding};
+    QWidget* Groups[] = {FToolsPanel->grpSelOption, FToolsPanel->grpBrushOption, grpEBAdding};
     bool Kept = false;
     for (QWidget* Group : Groups) {
         if (!Group) continue;
@@ -726,17 +532,17 @@ TMyFilter& TWindowToolContext::Document() {
 
 TBrushValues TWindowToolContext::Brush() const {
     TBrushValues V;
-    V.Size = F.edtBrushSize->value();
-    V.SelectionSize = F.edtSelBrushSize->value();
-    V.Opacity = F.trbBrushOpacity->value();
-    V.StampOpacity = F.trbStampBrushOpacity->value();
-    V.StampAlign = F.chkStampAlign->isChecked();
-    V.HealAlign = F.chkHealAlign->isChecked();
-    V.LightZone = F.CmbLightZone->currentIndex();
-    V.SpongeMode = F.CmbSatDeSat->currentIndex();
-    V.ColorPreset = F.cmbColorPreset->currentIndex();
-    V.AutoColor = F.chkAutoColorBrush->isChecked();
-    V.MultiplyColor = F.chkMultiplyColor->isChecked();
+    V.Size = F.FToolsPanel->edtBrushSize->value();
+    V.SelectionSize = F.FToolsPanel->edtSelBrushSize->value();
+    V.Opacity = F.FToolsPanel->trbBrushOpacity->value();
+    V.StampOpacity = F.FToolsPanel->trbStampBrushOpacity->value();
+    V.StampAlign = F.FToolsPanel->chkStampAlign->isChecked();
+    V.HealAlign = F.FToolsPanel->chkHealAlign->isChecked();
+    V.LightZone = F.FToolsPanel->CmbLightZone->currentIndex();
+    V.SpongeMode = F.FToolsPanel->CmbSatDeSat->currentIndex();
+    V.ColorPreset = F.FToolsPanel->cmbColorPreset->currentIndex();
+    V.AutoColor = F.FToolsPanel->chkAutoColorBrush->isChecked();
+    V.MultiplyColor = F.FToolsPanel->chkMultiplyColor->isChecked();
     V.WarpSize = F.edtBrushSize_iwarp ? F.edtBrushSize_iwarp->text().toInt() : 0;
     return V;
 }

@@ -4,6 +4,7 @@
 #include "HostPlanesFixture.h"
 #include "ToolButtons.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ToolsPanel.h"
 #include "imaging/common.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
@@ -99,7 +100,7 @@ class TestControls : public QObject {
         for (const QAbstractButton* Button : Window.findChildren<QAbstractButton*>()) {
             if (!Button->isVisible() || qobject_cast<const QTabBar*>(Button->parent())) continue;
             const QString What = Where + ": " + Button->objectName();
-            if (Button == Window.Shape1)
+            if (Button == Window.ToolsPanel()->Shape1)
                 QVERIFY2(Button->styleSheet().contains("background-color"),
                          qPrintable(What + " shows no colour"));
             else
@@ -180,7 +181,7 @@ private slots:
         Window->PageControl1->setCurrentIndex(3);
         QTest::qWait(10);
         int Visible = 0;
-        for (QToolButton* Button : Window->PnOfButton->findChildren<QToolButton*>()) {
+        for (QToolButton* Button : Window->ToolsPanel()->PnOfButton->findChildren<QToolButton*>()) {
             if (!Button->isVisible()) continue;
             ++Visible;
             Window->actHandExecute();
@@ -232,7 +233,7 @@ private slots:
         auto Window = OpenWindow(TEdition{std::string(kVuzazovRoot), 2});
         QVERIFY(Window);
         int Icons = 0;
-        QList<QToolButton*> Buttons = Window->PnOfButton->findChildren<QToolButton*>();
+        QList<QToolButton*> Buttons = Window->ToolsPanel()->PnOfButton->findChildren<QToolButton*>();
         for (QToolButton* Button : Window->ToolBar1->findChildren<QToolButton*>())
             if (Button->objectName().startsWith("Tool") && Button->text().isEmpty())
                 Buttons.push_back(Button);

@@ -4,6 +4,7 @@
 #include "editor/BrushOptions.h"
 #include "editor/LanguageTexts.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ToolsPanel.h"
 #include "engine/core.h"
 #include "imaging/common.h"
 #include "platform/Folders.h"
@@ -84,21 +85,21 @@ private slots:
         ShowPage(3);
         QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
         QCOMPARE(Window->FCurrentTool, 2);
-        Window->trbBrushSize->setValue(12);
+        Window->ToolsPanel()->trbBrushSize->setValue(12);
         Key(Qt::Key_BracketRight);
-        QCOMPARE(Window->trbBrushSize->value(), 15);
+        QCOMPARE(Window->ToolsPanel()->trbBrushSize->value(), 15);
         Key(Qt::Key_BracketLeft);
         Key(Qt::Key_BracketLeft);
-        QCOMPARE(Window->trbBrushSize->value(), 9);
-        QCOMPARE(Window->edtBrushSize->value(), 9);
+        QCOMPARE(Window->ToolsPanel()->trbBrushSize->value(), 9);
+        QCOMPARE(Window->ToolsPanel()->edtBrushSize->value(), 9);
 
         QTest::mouseClick(ToolButton(*Window, "btnSelect"), Qt::LeftButton);
         QCOMPARE(Window->FCurrentTool, 0);
-        Window->trbSelBrushSize->setValue(100);
+        Window->ToolsPanel()->trbSelBrushSize->setValue(100);
         Key(Qt::Key_BracketRight);
-        QCOMPARE(Window->trbSelBrushSize->value(), 125);
-        QCOMPARE(Window->edtSelBrushSize->value(), 125);
-        QCOMPARE(Window->trbBrushSize->value(), 9); // the paint brush keeps its size
+        QCOMPARE(Window->ToolsPanel()->trbSelBrushSize->value(), 125);
+        QCOMPARE(Window->ToolsPanel()->edtSelBrushSize->value(), 125);
+        QCOMPARE(Window->ToolsPanel()->trbBrushSize->value(), 9); // the paint brush keeps its size
     }
 
     void bracketsStepTheWarpBrushWithinItsTable() {

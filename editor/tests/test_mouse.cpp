@@ -1,6 +1,7 @@
 // Strokes on the working view: one history step per stroke with its caption, undo back to
 // the same bytes, dab spacing, and releases or presses that must record nothing.
 #include "ToolWindow.h"
+#include "editor/panels/ToolsPanel.h"
 #include "editor/tools/SourceTools.h"
 #include "editor/tools/ToolRegistry.h"
 
@@ -68,7 +69,7 @@ private slots:
         };
         for (const Case& C : Cases) {
             ClickTool(*Window, C.Button);
-            Window->trbBrushSize->setValue(40);
+            Window->ToolsPanel()->trbBrushSize->setValue(40);
             const auto Before = TargetPixels(*Window);
             const int Current = History(*Window).Selected;
             Stroke(*Window, {{20, 20}, {30, 22}, {40, 30}, {50, 30}});
@@ -90,7 +91,7 @@ private slots:
         auto Window = OpenToolWindow(Host);
         QVERIFY(Window);
         ClickTool(*Window, "btnDodge");
-        Window->CmbLightZone->setCurrentIndex(-1);
+        Window->ToolsPanel()->CmbLightZone->setCurrentIndex(-1);
         const auto Before = TargetPixels(*Window);
         Stroke(*Window, {{20, 20}, {30, 20}});
         QVERIFY(TargetPixels(*Window) == Before);
@@ -102,7 +103,7 @@ private slots:
         auto Window = OpenToolWindow(Host);
         QVERIFY(Window);
         ClickTool(*Window, "btnBrushx");
-        Window->trbBrushSize->setValue(100);
+        Window->ToolsPanel()->trbBrushSize->setValue(100);
         QCOMPARE(Window->Document()->GetBrushRadius(true), 50);
         // Radius 50 spacing 5: a dab at the press, then at every sixth pixel of travel.
         PressOnView(*Window, {10, 30});
@@ -223,7 +224,7 @@ private slots:
         QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(3).center());
         QCOMPARE(Window->PageControl1->currentIndex(), 3);
         ClickTool(*Window, "btnBrush2");
-        Window->trbBrushSize->setValue(20);
+        Window->ToolsPanel()->trbBrushSize->setValue(20);
         const QImage Before = Window->Image1->Bitmap().copy();
         Stroke(*Window, {{20, 20}, {40, 22}, {60, 30}});
         QCOMPARE(HistorySteps(*Window).back(), Window->GetLanguageText("act_pencil"));
@@ -243,7 +244,7 @@ private slots:
         auto Window = OpenToolWindow(Host);
         QVERIFY(Window);
         ClickTool(*Window, "btnBrushx");
-        Window->trbBrushSize->setValue(10);
+        Window->ToolsPanel()->trbBrushSize->setValue(10);
         for (auto [Zoom, Width, Cursor] :
              {std::tuple{50, 3, Qt::CrossCursor}, std::tuple{200, 12, Qt::BlankCursor}}) {
             Window->FZoom = Zoom;

@@ -1,6 +1,7 @@
 // Which tool is current: the tool buttons, the held keys, strokes in progress, and the
 // brush size steps.
 #include "ToolWindow.h"
+#include "editor/panels/ToolsPanel.h"
 
 namespace tessel {
 
@@ -45,7 +46,7 @@ private slots:
             QCOMPARE(Window->FCurrentTool, C.Tool);
             // At most one tool button is down.
             int Down = 0;
-            for (auto* Button : Window->PnOfButton->findChildren<QAbstractButton*>())
+            for (auto* Button : Window->ToolsPanel()->PnOfButton->findChildren<QAbstractButton*>())
                 Down += Button->isChecked();
             QVERIFY(Down <= 1);
         }
@@ -58,17 +59,17 @@ private slots:
         ClickTool(*Window, "btnSelect");
         QVERIFY(Window->FSelectMode);
         QCOMPARE(Window->FCurrentSlot, 0);
-        QVERIFY(!Window->grpSelOption->isHidden());
-        QVERIFY(Window->grpBrushOption->isHidden());
+        QVERIFY(!Window->ToolsPanel()->grpSelOption->isHidden());
+        QVERIFY(Window->ToolsPanel()->grpBrushOption->isHidden());
         ClickTool(*Window, "btnStampx");
         QVERIFY(!Window->FSelectMode);
         QCOMPARE(Window->FCurrentSlot, 6);
-        QVERIFY(!Window->trbStampBrushOpacity->isHidden());
-        QVERIFY(!Window->grpBrushOption->isHidden());
+        QVERIFY(!Window->ToolsPanel()->trbStampBrushOpacity->isHidden());
+        QVERIFY(!Window->ToolsPanel()->grpBrushOption->isHidden());
         ClickTool(*Window, "btnHand");
         QCOMPARE(Window->FCurrentSlot, -1);
         QVERIFY(Window->Image1->DragAutomatic());
-        QVERIFY(!Window->trbBrushSize->isEnabled());
+        QVERIFY(!Window->ToolsPanel()->trbBrushSize->isEnabled());
     }
 
     void aToolChosenDuringAStrokeTakesOverAtTheRelease() {
