@@ -176,8 +176,7 @@ void TPaintingBrush::Apply(TToolContext& Context, QPoint P) {
 }
 
 void TPaintingBrush::Drag(TToolContext& Context, const TToolPoint& P, bool, bool Painting) {
-    PlaceOverlays(Context);
-    if (Painting) DabIfFar(Context, P.Doc);
+    DragBrush(Context, P.Doc, Painting);
 }
 
 void TPaintingBrush::Release(TToolContext& Context) {
@@ -207,8 +206,7 @@ void TRetouchAgainTool::Apply(TToolContext& Context, QPoint P) {
 }
 
 void TRetouchAgainTool::Drag(TToolContext& Context, const TToolPoint& P, bool, bool Painting) {
-    PlaceOverlays(Context);
-    if (Painting) DabIfFar(Context, P.Doc);
+    DragBrush(Context, P.Doc, Painting);
 }
 
 void TRetouchAgainTool::Release(TToolContext& Context) {

@@ -70,8 +70,7 @@ void TSelectionBrush::Apply(TToolContext& Context, QPoint P) {
 }
 
 void TSelectionBrush::Drag(TToolContext& Context, const TToolPoint& P, bool, bool Painting) {
-    PlaceOverlays(Context);
-    if (Painting && FDab != TSelectionDab::EyeClick) DabIfFar(Context, P.Doc);
+    DragBrush(Context, P.Doc, Painting && FDab != TSelectionDab::EyeClick);
 }
 
 void TSelectionBrush::Release(TToolContext& Context) {

@@ -40,9 +40,7 @@ void TSourcePointTool::Apply(TToolContext&, QPoint P) {
 
 void TSourcePointTool::Drag(TToolContext& Context, const TToolPoint& P, bool, bool Painting) {
     // The stamp's source follows a held pointer; the heal brush's stays where it was pressed.
-    if (FKind != TSourceKind::Stamp) return;
-    PlaceOverlays(Context);
-    if (Painting) DabIfFar(Context, P.Doc);
+    if (FKind == TSourceKind::Stamp) DragBrush(Context, P.Doc, Painting);
 }
 
 // ---- stamp and heal ----
@@ -115,8 +113,7 @@ void TSourceBrush::Apply(TToolContext& Context, QPoint P) {
 }
 
 void TSourceBrush::Drag(TToolContext& Context, const TToolPoint& P, bool, bool Painting) {
-    PlaceOverlays(Context);
-    if (Painting && FState.Stroke) DabIfFar(Context, P.Doc);
+    DragBrush(Context, P.Doc, Painting && FState.Stroke);
 }
 
 void TSourceBrush::Release(TToolContext& Context) {

@@ -53,6 +53,11 @@ void TTool::DabIfFar(TToolContext& Context, QPoint P) {
     if (FarFromLastDab(Context, P)) Context.ApplyAt(P);
 }
 
+void TTool::DragBrush(TToolContext& Context, QPoint P, bool Painting) {
+    PlaceOverlays(Context);
+    if (Painting) DabIfFar(Context, P);
+}
+
 void TTool::ShowDab(TToolContext& Context, bool Modifies) {
     Context.Redraw(true);
     if (Modifies) Context.Document().FModified = true;

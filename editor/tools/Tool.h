@@ -245,6 +245,8 @@ protected:
     bool FarFromLastDab(TToolContext& Context, QPoint P) const;
     // Dabs at P when it lies far enough from the last dab.
     void DabIfFar(TToolContext& Context, QPoint P);
+    // A brush's move: the overlays follow the pointer; a stroke dabs at the tool's spacing.
+    void DragBrush(TToolContext& Context, QPoint P, bool Painting);
     // Places the outline for Diameter document pixels; returns its width on the view.
     int PlaceOutline(TToolContext& Context, double Diameter);
     // After a dab: the changed area is shown, the window stays responsive.

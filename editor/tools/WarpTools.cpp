@@ -14,6 +14,12 @@ constexpr TButtonPlace kPanel = TButtonPlace::WarpPanel;
 
 } // namespace
 
+void TWarpTool::DragWarpBrush(TToolContext& Context, QPoint P, bool Painting, Qt::CursorShape Shape) {
+    Context.PlaceWarpOverlays();
+    Context.SetViewCursor(Shape);
+    if (Painting) DabIfFar(Context, P);
+}
+
 // ---- push ----
 
 TToolButtonSpec TWarpPushTool::Button() const {
@@ -100,9 +106,7 @@ void TWarpDabTool::Apply(TToolContext& Context, QPoint P) {
 }
 
 void TWarpDabTool::Drag(TToolContext& Context, const TToolPoint& P, bool, bool Painting) {
-    Context.PlaceWarpOverlays();
-    Context.SetViewCursor(Qt::BlankCursor);
-    if (Painting) DabIfFar(Context, P.Doc);
+    DragWarpBrush(Context, P.Doc, Painting, Qt::BlankCursor);
 }
 
 // ---- slim ----
@@ -139,9 +143,7 @@ void TWarpSlimTool::Apply(TToolContext& Context, QPoint P) {
 }
 
 void TWarpSlimTool::Drag(TToolContext& Context, const TToolPoint& P, bool, bool Painting) {
-    Context.PlaceWarpOverlays();
-    Context.SetViewCursor(Qt::ArrowCursor);
-    if (Painting) DabIfFar(Context, P.Doc);
+    DragWarpBrush(Context, P.Doc, Painting, Qt::ArrowCursor);
 }
 
 // ---- mask ----
@@ -156,9 +158,7 @@ void TWarpMaskTool::Apply(TToolContext& Context, QPoint P) {
 }
 
 void TWarpMaskTool::Drag(TToolContext& Context, const TToolPoint& P, bool, bool Painting) {
-    Context.PlaceWarpOverlays();
-    Context.SetViewCursor(Qt::BlankCursor);
-    if (Painting) DabIfFar(Context, P.Doc);
+    DragWarpBrush(Context, P.Doc, Painting, Qt::BlankCursor);
 }
 
 // ---- slim guide ----

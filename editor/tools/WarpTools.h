@@ -13,6 +13,11 @@ public:
     TBrushKind Brush() const override { return TBrushKind::Warp; }
     int WarpSlot() const override { return FSlot; }
 
+protected:
+    // A move over the face-warp view: the outline follows with the pointer Shape; a stroke
+    // dabs at the tool's spacing.
+    void DragWarpBrush(TToolContext& Context, QPoint P, bool Painting, Qt::CursorShape Shape);
+
 private:
     int FSlot;
 };
