@@ -293,31 +293,7 @@ void TForm1::SelectTool(int Id) {
     if (Tool && FDocument) Tool->Chosen(*FToolContext);
 
     UpdateBrushCursor();
-    switch (Setup.Cursor) {
-    case TToolCursor::Keep:
-        break;
-    case TToolCursor::Blank:
-        Image1->setCursor(Qt::BlankCursor);
-        break;
-    case TToolCursor::Cross:
-        Image1->setCursor(Qt::CrossCursor);
-        break;
-    case TToolCursor::OpenHand:
-        Image1->setCursor(Qt::OpenHandCursor);
-        break;
-    case TToolCursor::PointingHand:
-        Image1->setCursor(Qt::PointingHandCursor);
-        break;
-    case TToolCursor::SizeAll:
-        Image1->setCursor(Qt::SizeAllCursor);
-        break;
-    case TToolCursor::Arrow:
-        Image1->setCursor(Qt::ArrowCursor);
-        break;
-    case TToolCursor::SizeFDiag:
-        Image1->setCursor(Qt::SizeFDiagCursor);
-        break;
-    }
+    if (Setup.Cursor) Image1->setCursor(*Setup.Cursor);
     pnImage->setCursor(Image1->cursor());
     LoadToolSlot(FCurrentSlot);
     ArrangeOptionGroups();

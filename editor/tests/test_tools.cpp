@@ -12,7 +12,7 @@ namespace {
 class TCountingBrush : public TTool {
 public:
     using TTool::TTool;
-    TToolSetup Setup() const override { return {0, 2, TToolCursor::Blank, 0}; }
+    TToolSetup Setup() const override { return {0, 2, Qt::BlankCursor, 0}; }
     TBrushKind Brush() const override { return TBrushKind::Paint; }
     TToolButtonSpec Button() const override {
         return {"btnCountingBrush", "brush", nullptr, TButtonPlace::ToolsPage};

@@ -10,19 +10,19 @@ TToolSetup TPaintingBrush::Setup() const {
     switch (FDab) {
     case TPaintDab::Brush:
     case TPaintDab::MagicWand:
-        return {0, 2, TToolCursor::Blank, 0};
+        return {0, 2, Qt::BlankCursor, 0};
     case TPaintDab::Pencil:
-        return {0, 13, TToolCursor::Blank, 0};
+        return {0, 13, Qt::BlankCursor, 0};
     case TPaintDab::History:
-        return {0, 5, TToolCursor::Blank, 0};
+        return {0, 5, Qt::BlankCursor, 0};
     case TPaintDab::Color:
-        return {0, 7, TToolCursor::Blank, kColorBrush};
+        return {0, 7, Qt::BlankCursor, kColorBrush};
     case TPaintDab::Dodge:
-        return {0, 9, TToolCursor::Blank, kLightZone};
+        return {0, 9, Qt::BlankCursor, kLightZone};
     case TPaintDab::Burn:
-        return {0, 10, TToolCursor::Blank, kLightZone};
+        return {0, 10, Qt::BlankCursor, kLightZone};
     case TPaintDab::Sponge:
-        return {0, 8, TToolCursor::Blank, kSpongeMode};
+        return {0, 8, Qt::BlankCursor, kSpongeMode};
     }
     return {};
 }
@@ -185,7 +185,7 @@ void TPaintingBrush::Release(TToolContext& Context) {
 }
 
 TToolSetup TRetouchAgainTool::Setup() const {
-    return {1, 3, TToolCursor::Blank, kOpacityOff};
+    return {1, 3, Qt::BlankCursor, kOpacityOff};
 }
 
 TToolButtonSpec TRetouchAgainTool::Button() const {

@@ -5,7 +5,7 @@
 namespace tessel {
 
 TToolSetup TSelectionBrush::Setup() const {
-    return {1, FDab == TSelectionDab::Erase ? 1 : 0, TToolCursor::Blank, 0};
+    return {1, FDab == TSelectionDab::Erase ? 1 : 0, Qt::BlankCursor, 0};
 }
 
 unsigned TSelectionBrush::Traits() const {

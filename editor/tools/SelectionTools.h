@@ -34,7 +34,7 @@ private:
 class TFillSelectTool : public TStrokeTool {
 public:
     using TStrokeTool::TStrokeTool;
-    TToolSetup Setup() const override { return {1, -1, TToolCursor::PointingHand, 0}; }
+    TToolSetup Setup() const override { return {1, -1, Qt::PointingHandCursor, 0}; }
     unsigned Traits() const override { return kGatedByButton; }
     TToolButtonSpec Button() const override;
     TToolShortcut Shortcut() const override { return {"actFill", Qt::CTRL | Qt::Key_F}; }

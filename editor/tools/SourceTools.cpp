@@ -10,7 +10,7 @@ namespace tessel {
 
 namespace {
 
-constexpr TToolSetup kHealSetup{0, 12, TToolCursor::Blank, kOpacityOff | kHealAlign};
+constexpr TToolSetup kHealSetup{0, 12, Qt::BlankCursor, kOpacityOff | kHealAlign};
 
 double SourceOutline(const TBrushValues& Brush) {
     return std::nearbyint(0.6 * Brush.Size);
@@ -29,8 +29,8 @@ void PlaceSourceCircle(TToolContext& Context, QPoint Offset, int Width) {
 // ---- the source point ----
 
 TToolSetup TSourcePointTool::Setup() const {
-    if (FKind == TSourceKind::Stamp) return {kKeepSetting, -1, TToolCursor::Cross, kStampControls};
-    return {kKeepSetting, 12, TToolCursor::Cross, kOpacityOff | kHealAlign};
+    if (FKind == TSourceKind::Stamp) return {kKeepSetting, -1, Qt::CrossCursor, kStampControls};
+    return {kKeepSetting, 12, Qt::CrossCursor, kOpacityOff | kHealAlign};
 }
 
 void TSourcePointTool::Apply(TToolContext&, QPoint P) {
@@ -46,7 +46,7 @@ void TSourcePointTool::Drag(TToolContext& Context, const TToolPoint& P, bool, bo
 // ---- stamp and heal ----
 
 TToolSetup TSourceBrush::Setup() const {
-    if (FKind == TSourceKind::Stamp) return {0, 6, TToolCursor::Blank, kStampControls};
+    if (FKind == TSourceKind::Stamp) return {0, 6, Qt::BlankCursor, kStampControls};
     return kHealSetup;
 }
 

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QSize>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,6 @@ class TGuideLine;
 
 // A document point that no tool has touched (both coordinates).
 inline constexpr int kNoToolPoint = -2147483647;
-
-// The pointer shape choosing a tool gives the view.
-enum class TToolCursor { Keep, Blank, Cross, OpenHand, PointingHand, SizeAll, Arrow, SizeFDiag };
 
 // The options group controls a tool's choice changes.
 enum TToolOption : unsigned {
@@ -39,10 +37,10 @@ inline constexpr int kKeepSetting = -2; // selection mode or slot left as it is
 
 // What choosing the tool does to the window.
 struct TToolSetup {
-    int SelectMode = kKeepSetting; // 1 on, 0 off, kKeepSetting
-    int Slot = kKeepSetting;       // brush slot, -1 none, kKeepSetting
-    TToolCursor Cursor = TToolCursor::Keep;
-    unsigned Options = 0; // TToolOption bits
+    int SelectMode = kKeepSetting;         // 1 on, 0 off, kKeepSetting
+    int Slot = kKeepSetting;               // brush slot, -1 none, kKeepSetting
+    std::optional<Qt::CursorShape> Cursor; // the view's pointer; none keeps it
+    unsigned Options = 0;                  // TToolOption bits
 };
 
 // How the window treats the tool apart from its strokes.

@@ -73,7 +73,7 @@ void TLineTool::Drag(TToolContext& Context, const TToolPoint&, bool, bool) {
 // ---- face width ----
 
 TToolSetup TFaceWidthTool::Setup() const {
-    return {kKeepSetting, kKeepSetting, FState.Started ? TToolCursor::SizeFDiag : TToolCursor::Cross, 0};
+    return {kKeepSetting, kKeepSetting, FState.Started ? Qt::SizeFDiagCursor : Qt::CrossCursor, 0};
 }
 
 TToolButtonSpec TFaceWidthTool::Button() const {

@@ -28,7 +28,7 @@ protected:
 class TLineTool : public TTwoClickLineTool {
 public:
     using TTwoClickLineTool::TTwoClickLineTool;
-    TToolSetup Setup() const override { return {0, 4, TToolCursor::Cross, 0}; }
+    TToolSetup Setup() const override { return {0, 4, Qt::CrossCursor, 0}; }
     unsigned Traits() const override { return kEyedropPanel; }
     TBrushKind Brush() const override { return TBrushKind::Paint; }
     TToolButtonSpec Button() const override;
@@ -62,7 +62,7 @@ protected:
 class TRedEyeBoxTool : public TTool {
 public:
     using TTool::TTool;
-    TToolSetup Setup() const override { return {kKeepSetting, -1, TToolCursor::Cross, 0}; }
+    TToolSetup Setup() const override { return {kKeepSetting, -1, Qt::CrossCursor, 0}; }
     TToolButtonSpec Button() const override;
     void Press(TToolContext& Context, const TToolPoint& P) override;
     void Apply(TToolContext& Context, QPoint P) override;

@@ -14,7 +14,7 @@ void TZoomTool::Apply(TToolContext& Context, QPoint P) {
 }
 
 TToolSetup THandTool::Setup() const {
-    return {kKeepSetting, -1, TToolCursor::OpenHand, kSizeOff | kDragAutomatic};
+    return {kKeepSetting, -1, Qt::OpenHandCursor, kSizeOff | kDragAutomatic};
 }
 
 TToolButtonSpec THandTool::Button() const {
@@ -71,8 +71,8 @@ TToolButtonSpec TLevelPickTool::Button() const {
 }
 
 TToolSetup TLayerTool::Setup() const {
-    if (FRotate) return {kKeepSetting, -1, TToolCursor::PointingHand, 0};
-    return {0, -1, TToolCursor::SizeAll, 0};
+    if (FRotate) return {kKeepSetting, -1, Qt::PointingHandCursor, 0};
+    return {0, -1, Qt::SizeAllCursor, 0};
 }
 
 TToolButtonSpec TLayerTool::Button() const {

@@ -12,7 +12,7 @@ public:
     // ZoomInTool: the tool whose button both directions share.
     TZoomTool(int Id, int ZoomInTool, int ZoomOutTool)
         : TTool(Id), FZoomInTool(ZoomInTool), FZoomOutTool(ZoomOutTool) {}
-    TToolSetup Setup() const override { return {kKeepSetting, -1, TToolCursor::Cross, kSizeOff}; }
+    TToolSetup Setup() const override { return {kKeepSetting, -1, Qt::CrossCursor, kSizeOff}; }
     unsigned Traits() const override { return kGatedByButton | kNoOptionGroup | kDocumentCommand; }
     TToolButtonSpec Button() const override;
     int ButtonTool() const override { return FZoomInTool; }
@@ -38,7 +38,7 @@ public:
 class TEyedropperTool : public TTool {
 public:
     using TTool::TTool;
-    TToolSetup Setup() const override { return {0, kKeepSetting, TToolCursor::Cross, kSizeOff}; }
+    TToolSetup Setup() const override { return {0, kKeepSetting, Qt::CrossCursor, kSizeOff}; }
     unsigned Traits() const override { return kGatedByButton | kEyedropPanel; }
     TToolButtonSpec Button() const override;
     double DabSpacing(int) const override { return 5; }
@@ -50,7 +50,7 @@ public:
 class TPreviewPickTool : public TTool {
 public:
     using TTool::TTool;
-    TToolSetup Setup() const override { return {kKeepSetting, -1, TToolCursor::Cross, 0}; }
+    TToolSetup Setup() const override { return {kKeepSetting, -1, Qt::CrossCursor, 0}; }
     unsigned Traits() const override { return kRefreshOnRightClick; }
     TToolButtonSpec Button() const override;
     int AltTool() const override { return Id(); }
@@ -63,7 +63,7 @@ enum class TLevelPick { Black, White, Original };
 class TLevelPickTool : public TTool {
 public:
     TLevelPickTool(int Id, TLevelPick Pick) : TTool(Id), FPick(Pick) {}
-    TToolSetup Setup() const override { return {0, kKeepSetting, TToolCursor::Cross, 0}; }
+    TToolSetup Setup() const override { return {0, kKeepSetting, Qt::CrossCursor, 0}; }
     unsigned Traits() const override;
     TToolButtonSpec Button() const override;
 

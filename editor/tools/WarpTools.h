@@ -26,7 +26,7 @@ private:
 class TWarpPushTool : public TWarpTool {
 public:
     using TWarpTool::TWarpTool;
-    TToolSetup Setup() const override { return {kKeepSetting, kKeepSetting, TToolCursor::Arrow, 0}; }
+    TToolSetup Setup() const override { return {kKeepSetting, kKeepSetting, Qt::ArrowCursor, 0}; }
     TToolButtonSpec Button() const override;
     const char* WarpCaptionKey() const override { return "Iwarp_text_option"; }
     double DabSpacing(int Radius) const override { return 0.5 * Radius; }
@@ -42,7 +42,7 @@ enum class TWarpDabMode { Shrink = 1, Grow = 2, SwirlCW = 3, SwirlCCW = 4, Remov
 class TWarpDabTool : public TWarpTool {
 public:
     TWarpDabTool(int Id, int Slot, TWarpDabMode Mode) : TWarpTool(Id, Slot), FMode(Mode) {}
-    TToolSetup Setup() const override { return {kKeepSetting, kKeepSetting, TToolCursor::Blank, 0}; }
+    TToolSetup Setup() const override { return {kKeepSetting, kKeepSetting, Qt::BlankCursor, 0}; }
     unsigned Traits() const override;
     TToolButtonSpec Button() const override;
     const char* WarpCaptionKey() const override;
@@ -61,7 +61,7 @@ private:
 class TWarpSlimTool : public TWarpTool {
 public:
     TWarpSlimTool(int Id, int Slot, int GuideTool) : TWarpTool(Id, Slot), FGuideTool(GuideTool) {}
-    TToolSetup Setup() const override { return {kKeepSetting, kKeepSetting, TToolCursor::Arrow, 0}; }
+    TToolSetup Setup() const override { return {kKeepSetting, kKeepSetting, Qt::ArrowCursor, 0}; }
     unsigned Traits() const override { return kRepeatsWhileHeld | kShowsSlimGuide; }
     TToolButtonSpec Button() const override;
     const char* WarpCaptionKey() const override { return "Iwarp_Slim_text_option"; }
@@ -81,7 +81,7 @@ private:
 class TWarpMaskTool : public TWarpTool {
 public:
     TWarpMaskTool(int Id, int Slot, bool Add) : TWarpTool(Id, Slot), FAdd(Add) {}
-    TToolSetup Setup() const override { return {kKeepSetting, kKeepSetting, TToolCursor::Blank, 0}; }
+    TToolSetup Setup() const override { return {kKeepSetting, kKeepSetting, Qt::BlankCursor, 0}; }
     unsigned Traits() const override { return kBlankWarpPointer | kWarpMask; }
     TToolButtonSpec Button() const override;
     double DabSpacing(int Radius) const override { return FAdd ? 0.1 * Radius : 0; }
@@ -99,7 +99,7 @@ class TSlimGuideTool : public TWarpTool {
 public:
     using TWarpTool::TWarpTool;
     TBrushKind Brush() const override { return TBrushKind::None; }
-    TToolSetup Setup() const override { return {kKeepSetting, kKeepSetting, TToolCursor::Cross, 0}; }
+    TToolSetup Setup() const override { return {kKeepSetting, kKeepSetting, Qt::CrossCursor, 0}; }
     unsigned Traits() const override { return kShowsSlimGuide; }
     int WarpOutlineDiameter(int) const override { return 0; }
     void Apply(TToolContext& Context, QPoint P) override;
