@@ -301,8 +301,7 @@ public:
     // ImageFileError, a picture without its marker pixels, or with its red marker on the
     // wrong side of the green one, throws TDocumentError; the slots then keep what they held.
     void LoadEyebrowPictures4(const std::filesystem::path& UpperLeft, const std::filesystem::path& UpperRight,
-                              const std::filesystem::path& LowerLeft,
-                              const std::filesystem::path& LowerRight);
+                              const std::filesystem::path& LowerLeft, const std::filesystem::path& LowerRight);
     void LoadEyebrowPictures2(const std::filesystem::path& Left, const std::filesystem::path& Right);
     void FreeEyebrowLayers();
     // Preview of both brows in the target (nearest-neighbour reads); the areas are shown
