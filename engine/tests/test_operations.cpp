@@ -212,8 +212,8 @@ TEST(OperationModes, EveryPreviewStartsFromTheBackup) {
     TLevelsParams levels;
     levels.Master = {40, 200, 0, 255};
     Apply(*doc, levels, TApplyMode::PreviewAt(1.5));
+    // Identity levels after a strong preview show the region as it was.
     Apply(*doc, TLevelsParams{}, TApplyMode::PreviewAt(1.5));
-    doc->RestoreBackup();
     EXPECT_EQ(LayerChecksum(*doc->FRegion), LayerChecksum(*PortraitWithRegion()->FRegion));
 }
 
