@@ -5,6 +5,8 @@
 #include "editor/LanguageTexts.h"
 #include "editor/ProgramIcons.h"
 #include "editor/SplashDialog.h"
+#include "editor/WindowToolContext.h"
+#include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
 #include "imaging/common.h"

@@ -5,6 +5,8 @@
 #include "editor/CanvasOverlays.h"
 #include "editor/FormTable.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ToolsPanel.h"
+#include "editor/tools/ToolRegistry.h"
 
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -18,49 +20,7 @@ namespace tessel {
 
 namespace {
 
-constexpr int kFirstWarpTool = 152;
 constexpr int kWarpPage = 2;
-constexpr int kStampTool = 15;
-
-bool IsWarpTool(int Tool) {
-    return Tool >= kFirstWarpTool && Tool <= 165;
-}
-
-// The layout of the brush options window that Tool uses; -1 for a tool without one.
-int BrushOptionsLayout(int Tool) {
-    switch (Tool) {
-    case 0:
-    case 1:
-    case 50:
-        return 2;
-    case 2:
-    case 3:
-    case 15:
-    case 20:
-    case 24:
-    case 25:
-    case 27:
-    case 40:
-        return 1;
-    case 13:
-    case 152:
-    case 153:
-    case 154:
-    case 157:
-    case 160:
-        return 0;
-    case 17:
-    case 163:
-    case 164:
-        return 3;
-    case 35:
-        return 4;
-    case 52:
-        return 6;
-    default:
-        return -1;
-    }
-}
 
 } // namespace
 
@@ -79,20 +39,20 @@ void TForm1::ToggleBrushOptions(int X, int Y) {
         CloseBrushOptions();
         return;
     }
-    const int Tool = FCurrentTool;
-    const int Layout = BrushOptionsLayout(Tool);
+    const TTool* Tool = CurrentTool();
+    const int Layout = Tool ? Tool->OptionsLayout() : -1;
     if (Layout < 0) return;
     Options->FCloseRequested = false;
-    Options->setWindowTitle(!grpSelOption->isHidden()     ? grpSelOption->title()
-                            : !grpBrushOption->isHidden() ? grpBrushOption->title()
+    Options->setWindowTitle(!FToolsPanel->grpSelOption->isHidden()     ? FToolsPanel->grpSelOption->title()
+                            : !FToolsPanel->grpBrushOption->isHidden() ? FToolsPanel->grpBrushOption->title()
                             : PanelIwarp && !PanelIwarp->isHidden() && grpBrushOption_iwarp
                                 ? grpBrushOption_iwarp->title()
                                 : QString());
     // Beside the pointer, kept within the view's height.
     Options->move(pnImage->mapToGlobal(
         Image1->mapTo(pnImage, QPoint(X, std::min(Y, pnImage->height() - Options->height())))));
-    if (IsWarpTool(Tool)) {
-        const size_t Slot = size_t(Tool - kFirstWarpTool);
+    if (const int WarpSlot = Tool->WarpSlot(); WarpSlot >= 0) {
+        const size_t Slot = size_t(WarpSlot);
         Options->SetBrushSize(FWarpBrushSizes[Slot]);
         Options->SetBrushOpacity(FWarpBrushOpacities[Slot]);
     } else {
@@ -100,7 +60,7 @@ void TForm1::ToggleBrushOptions(int X, int Y) {
         Options->SetBrushSize(Values.Size);
         Options->SetBrushOpacity(Values.Opacity);
         Options->SetBrushHardness(Values.Hardness);
-        Options->SetFeather(static_cast<int>(edtFeather->value()));
+        Options->SetFeather(static_cast<int>(FToolsPanel->edtFeather->value()));
     }
     Options->ShowLayout(Layout);
     tmrOrigLevelPreview->start();
@@ -136,22 +96,24 @@ void TForm1::tmrOrigLevelPreviewTimer() {
 }
 
 void TForm1::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
-    const int Tool = FCurrentTool;
-    if (Tool == 0 || Tool == 1 || Tool == 50) {
-        trbSelBrushSize->setValue(Options.BrushSize);
-        trbFeather->setValue(Options.Feather);
+    const TTool* Tool = CurrentTool();
+    if (Tool && Tool->Brush() == TBrushKind::Selection) {
+        FToolsPanel->trbSelBrushSize->setValue(Options.BrushSize);
+        FToolsPanel->trbFeather->setValue(Options.Feather);
         if (PageControl1->currentIndex() == kWarpPage) trbBrushSize_iwarp->setValue(Options.BrushSize);
         return;
     }
-    if (IsWarpTool(Tool)) {
+    if (Tool && Tool->WarpSlot() >= 0) {
         trbBrushSize_iwarp->setValue(Options.BrushSize);
         trbBrushOpacity_iwarp->setValue(Options.BrushOpacity);
         return;
     }
-    trbBrushSize->setValue(Options.BrushSize);
+    FToolsPanel->trbBrushSize->setValue(Options.BrushSize);
     if (FCurrentSlot >= 0 && FCurrentSlot < kToolSlotCount)
         FToolSlots[size_t(FCurrentSlot)].Hardness = std::min(Options.BrushHardness, 254);
-    (Tool == kStampTool ? trbStampBrushOpacity : trbBrushOpacity)->setValue(Options.BrushOpacity);
+    ((Tool && (Tool->Traits() & kStampOpacity)) ? FToolsPanel->trbStampBrushOpacity
+                                                : FToolsPanel->trbBrushOpacity)
+        ->setValue(Options.BrushOpacity);
     ApplyBrushSettings();
 }
 

@@ -1,6 +1,8 @@
 // The history panel, the window's service timers and the entry to the update check.
 #include "editor/ProgramIcons.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ToolsPanel.h"
+#include "editor/tools/ToolRegistry.h"
 
 #include "engine/core.h"
 #include "platform/Settings.h"
@@ -194,7 +196,7 @@ void TForm1::MoveInHistory(int Line) {
     } else {
         // A selection came back on the retouch page: it is feathered as the page shows it.
         RedrawView(false);
-        FDocument->FeatherSelection(edtFeather->value());
+        FDocument->FeatherSelection(FToolsPanel->edtFeather->value());
     }
     if (std::exchange(FDocument->FStateReloaded, false)) ApplyBrushSettings();
     RefreshHistoryList();
@@ -261,7 +263,7 @@ void TForm1::actBackToStep1Execute() {
     SetEyebrowAddingMode(false);
     ReturnToStep1();
     RedrawView(false);
-    trbFeather->setValue(static_cast<int>(FDocument->GetSelection()->FeatherWidth));
+    FToolsPanel->trbFeather->setValue(static_cast<int>(FDocument->GetSelection()->FeatherWidth));
     UpdateBrushCursor();
     RefreshHistoryList();
 }
@@ -284,20 +286,13 @@ void TForm1::tmrUpdateImageTimer() {
 
 // A held button keeps the shrink, grow, swirl and slim tools working at the pointer.
 void TForm1::tmrrepeatCommandTimer() {
-    switch (FCurrentTool) {
-    case 153:
-    case 154:
-    case 155:
-    case 156:
-    case 160: {
-        const QPoint At = ViewToDocument(FPointerPos.x(), FPointerPos.y());
-        ApplyToolAt(FCurrentTool, At.x(), At.y());
-        break;
-    }
-    default:
+    const TTool* Tool = CurrentTool();
+    if (!Tool || !(Tool->Traits() & kRepeatsWhileHeld)) {
         tmrrepeatCommand->stop();
-        break;
+        return;
     }
+    const QPoint At = ViewToDocument(FPointerPos.x(), FPointerPos.y());
+    ApplyToolAt(FCurrentTool, At.x(), At.y());
 }
 
 void TForm1::TimerCheckTimer() {

@@ -1,6 +1,8 @@
 // The effect and colour panels of the side pages, and the commands they enable and disable.
 #include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ToolsPanel.h"
+#include "editor/tools/ToolRegistry.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -230,7 +232,7 @@ void TForm1::ShowEffectPanel(int Id) {
         chkShowSelection2->setChecked(false);
         chkShowSelection->setChecked(false);
         ReleaseToolButtons();
-        btnSelectEyex->setChecked(true);
+        FTools->ButtonOf(FTools->RedEyeClick().Id())->setChecked(true);
         UpdateCurrentTool();
         trbSelectionSize->setValue(kRedEyeOpeningSize);
         trbDarkness->setValue(kRedEyeOpeningDarkness);
@@ -293,9 +295,9 @@ void TForm1::SetEyebrowAddingMode(bool On) {
         return;
     }
     FEyebrowCurvesShown = false;
-    FLineStarted = false;
-    grpBrushOption->hide();
-    grpSelOption->hide();
+    FTools->DropLineInProgress();
+    FToolsPanel->grpBrushOption->hide();
+    FToolsPanel->grpSelOption->hide();
     grpEBAdding->show();
     for (QWidget* Control : std::initializer_list<QWidget*>{chkSingleOpa, trbLeftEB, EdtLeftEB, trbRightEB,
                                                             edtRightEB, chkEBChangeColor})

@@ -1,6 +1,7 @@
 // The working view and the view of the unedited photo: zoom, scroll origin, panning and
 // the full, partial and scrolled repaints.
 #include "editor/dlgMain.h"
+#include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
 #include "imaging/common.h"
 
@@ -418,7 +419,8 @@ void TForm1::ToolZoomOutClick() {
 
 void TForm1::tmrZoomKeyTimer() {
     tmrZoomKey->stop();
-    const bool ZoomTool = btnZoom && btnZoom->isChecked();
+    const QAbstractButton* ZoomButton = FTools ? FTools->ButtonOf(FTools->Zoom().Id()) : nullptr;
+    const bool ZoomTool = ZoomButton && ZoomButton->isChecked();
     QPoint Anchor = FZoomCentre;
     if (FZoomAnchorSet) {
         Anchor = FZoomAnchor;

@@ -1,6 +1,8 @@
 // Face warping: the work layers at the warp scale, the panel's tools and brush, the warp
 // view painter, and the way back to the host through the full-size photo.
+#include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
+#include "editor/tools/ToolRegistry.h"
 
 #include "editor/CanvasOverlays.h"
 
@@ -34,29 +36,6 @@ namespace {
 
 constexpr int kEffectPage = 2;
 constexpr int kWarpSideLimit = 1600; // the work layer's longer side
-constexpr int kFirstWarpTool = 152;
-constexpr int kLastWarpTool = 167;
-
-// The face-warp tools chosen by the panel's buttons, in the order the buttons are read.
-struct TWarpTool {
-    int Id;
-    const char* Name;
-    QToolButton* TForm1::*Button;
-    const char* CaptionKey; // caption of the brush group; null leaves it
-    const char* HintKey;
-};
-constexpr TWarpTool kWarpTools[] = {
-    {152, "btnMove_iWarp", &TForm1::btnMove_iWarp, "Iwarp_text_option", "frmIwarp_warp_text"},
-    {153, "btnShrink", &TForm1::btnShrink, "Iwarp_shrink_text_option", "frmIwarp_Shrink_text"},
-    {154, "btnGrow", &TForm1::btnGrow, "Iwarp_grow_text_option", "frmIwarp_Grow_text"},
-    {155, "btnSwirl_CW", &TForm1::btnSwirl_CW, nullptr, nullptr},
-    {156, "btnSwirl_CCW", &TForm1::btnSwirl_CCW, nullptr, nullptr},
-    {157, "btnRemove", &TForm1::btnRemove, "Iwarp_Hbrush_text_option", "frmIwarp_HBrush_text"},
-    {160, "btnIron", &TForm1::btnIron, "Iwarp_Slim_text_option", "frmIwarp_Slim_text"},
-    {163, "btnMSelect", &TForm1::btnMSelect, nullptr, "frmIwarp_MSelect_text"},
-    {164, "BtnMDeselect", &TForm1::BtnMDeselect, nullptr, "frmIwarp_ESelect_text"},
-};
-
 // How the work copy lies on the photo: its scale and the photo point of its corner.
 TFaceWarpParams FaceWarpParams(int ScalePercent, const TRect& Source) {
     return {ScalePercent, Source.Left, Source.Top, false};
@@ -109,15 +88,18 @@ void TForm1::BuildWarpPanel() {
 
     auto* Tools = new QGridLayout;
     int Cell = 0;
-    for (const TWarpTool& Tool : kWarpTools) {
+    for (const auto& Tool : FTools->Tools()) {
+        const TToolButtonSpec Spec = Tool->Button();
+        if (Spec.Place != TButtonPlace::WarpPanel) continue;
         auto* Button = new QToolButton(FWarpPanel.get());
-        Button->setObjectName(Tool.Name);
+        Button->setObjectName(Spec.Name);
         Button->setCheckable(true);
         Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         Button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         Button->setMinimumHeight(30);
-        this->*Tool.Button = Button;
-        if (!Tool.HintKey) { // the swirl tools have no button of their own on the panel
+        FTools->BindButton(*Tool, Button);
+        connect(Button, &QToolButton::clicked, this, [this, T = Tool.get()] { ChooseWarpTool(*T); });
+        if (!Spec.Shown) { // the swirl tools have no button of their own on the panel
             Button->hide();
             continue;
         }
@@ -125,13 +107,6 @@ void TForm1::BuildWarpPanel() {
         ++Cell;
     }
     Layout->addLayout(Tools);
-    connect(btnMove_iWarp, &QToolButton::clicked, this, &TForm1::actMove_iWarpExecute);
-    connect(btnShrink, &QToolButton::clicked, this, &TForm1::actShrinkExecute);
-    connect(btnGrow, &QToolButton::clicked, this, &TForm1::actGrowExecute);
-    connect(btnRemove, &QToolButton::clicked, this, &TForm1::actRemoveExecute);
-    connect(btnIron, &QToolButton::clicked, this, &TForm1::actIronExecute);
-    connect(btnMSelect, &QToolButton::clicked, this, &TForm1::btnMSelectClick);
-    connect(BtnMDeselect, &QToolButton::clicked, this, &TForm1::BtnMDeselectClick);
     BitBtn1 = new QPushButton(FWarpPanel.get());
     BitBtn1->setObjectName("BitBtn1");
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
@@ -209,19 +184,19 @@ void TForm1::ApplyWarpLanguage() {
     lbIWarp1->setText(Text("frmIwarp_text"));
     btnImageWarping->setText(Text("act_IWarp"));
     btnImageWarping->setToolTip(Text("frmIwarp_text"));
-    for (const TWarpTool& Tool : kWarpTools) {
-        if (!Tool.HintKey) continue;
-        (this->*Tool.Button)->setText(Text(Tool.HintKey));
-        (this->*Tool.Button)->setToolTip(Text(Tool.HintKey));
+    for (const auto& Tool : FTools->Tools()) {
+        const TToolButtonSpec Spec = Tool->Button();
+        QAbstractButton* Button = FTools->ButtonOf(Tool->Id());
+        if (Spec.Place != TButtonPlace::WarpPanel || !Spec.HintKey || !Button) continue;
+        Button->setText(Text(Spec.HintKey));
+        Button->setToolTip(Text(Spec.HintKey));
     }
     BitBtn1->setText(Text("frmIwarp_shutup_text"));
     lbIWarp2->setText(Text("brush_size_text"));
     lbIWarp3->setText(Text("brush_Opacity_text"));
-    const int Tool = FCurrentTool;
-    const auto Current = std::find_if(std::begin(kWarpTools), std::end(kWarpTools),
-                                      [Tool](const TWarpTool& T) { return T.Id == Tool; });
-    grpBrushOption_iwarp->setTitle(Text(
-        Current != std::end(kWarpTools) && Current->CaptionKey ? Current->CaptionKey : "brush_option_text"));
+    const TTool* Current = CurrentTool();
+    const char* CaptionKey = Current ? Current->WarpCaptionKey() : nullptr;
+    grpBrushOption_iwarp->setTitle(Text(CaptionKey ? CaptionKey : "brush_option_text"));
     BtnReset->setText(Text("Reset_text"));
     btnShowtmp_Orig->setText(Text("Button_Orig_text"));
     btnShowtmp_Orig->setToolTip(Text("Hint_Orig"));
@@ -339,7 +314,7 @@ void TForm1::StartFaceWarp() {
 
     LoadWarpBrushSlots();
     ApplyWarpBrushSettings();
-    actMove_iWarpExecute();
+    ChooseWarpTool(FTools->FaceWarpStart());
 
     CentreWarpView();
     RepaintWarpViews();
@@ -358,16 +333,14 @@ void TForm1::FreeWarpLayers() {
 
 // ---- tools and brush ----
 
-void TForm1::ChooseWarpTool(int Id) {
-    const auto Tool = std::find_if(std::begin(kWarpTools), std::end(kWarpTools),
-                                   [Id](const TWarpTool& T) { return T.Id == Id; });
+void TForm1::ChooseWarpTool(const TTool& Tool) {
     ReleaseToolButtons();
-    (this->*Tool->Button)->setChecked(true);
+    FTools->ButtonOf(Tool.Id())->setChecked(true);
     UpdateCurrentTool();
-    if (Tool->CaptionKey)
-        grpBrushOption_iwarp->setTitle(QString::fromStdString(GetLanguageText(Tool->CaptionKey)));
-    const size_t Slot = size_t(Id - kFirstWarpTool);
-    const bool MaskTool = Id == 163 || Id == 164;
+    if (const char* CaptionKey = Tool.WarpCaptionKey())
+        grpBrushOption_iwarp->setTitle(QString::fromStdString(GetLanguageText(CaptionKey)));
+    const size_t Slot = size_t(Tool.WarpSlot());
+    const bool MaskTool = Tool.Traits() & kWarpMask;
     trbBrushSize_iwarp->setValue(FWarpBrushSizes[Slot]);
     if (!MaskTool) trbBrushOpacity_iwarp->setValue(FWarpBrushOpacities[Slot]);
     // The edits follow the bars even when a bar kept its position.
@@ -376,32 +349,11 @@ void TForm1::ChooseWarpTool(int Id) {
     ShowWarpMask(MaskTool);
 }
 
-void TForm1::actMove_iWarpExecute() {
-    ChooseWarpTool(152);
-}
-void TForm1::actShrinkExecute() {
-    ChooseWarpTool(153);
-}
-void TForm1::actGrowExecute() {
-    ChooseWarpTool(154);
-}
-void TForm1::actRemoveExecute() {
-    ChooseWarpTool(157);
-}
-void TForm1::actIronExecute() {
-    ChooseWarpTool(160);
-}
-void TForm1::btnMSelectClick() {
-    ChooseWarpTool(163);
-}
-void TForm1::BtnMDeselectClick() {
-    ChooseWarpTool(164);
-}
-
 // The current warp tool's entry of Slots, or null when no warp tool is current.
 int* TForm1::CurrentWarpSlot(std::array<int, 16>& Slots) {
-    const int Tool = FCurrentTool;
-    return Tool >= kFirstWarpTool && Tool <= kLastWarpTool ? &Slots[size_t(Tool - kFirstWarpTool)] : nullptr;
+    const TTool* Tool = CurrentTool();
+    const int Slot = Tool ? Tool->WarpSlot() : -1;
+    return Slot >= 0 && Slot < int(Slots.size()) ? &Slots[size_t(Slot)] : nullptr;
 }
 
 void TForm1::trbBrushSize_iwarpChange(int Position) {
@@ -456,12 +408,8 @@ void TForm1::ApplyWarpBrushSettings() {
 
 void TForm1::UpdateWarpBrushCursor() {
     PlaceSlimGuide();
-    const int Tool = FCurrentTool;
-    const int Size = edtBrushSize_iwarp->text().toInt();
-    int Diameter = -1;
-    if ((Tool >= 152 && Tool <= 157) || Tool == 160) Diameter = static_cast<int>(std::nearbyint(0.9 * Size));
-    if (Tool == 163 || Tool == 164) Diameter = Size;
-    if (Tool == 165) Diameter = 0;
+    const TTool* Tool = CurrentTool();
+    const int Diameter = Tool ? Tool->WarpOutlineDiameter(edtBrushSize_iwarp->text().toInt()) : -1;
     if (Diameter < 0) {
         CirCursor->hide();
         return;
@@ -470,12 +418,13 @@ void TForm1::UpdateWarpBrushCursor() {
     CirCursor->setGeometry(FPointerPos.x() - OnScreen / 2, FPointerPos.y() - OnScreen / 2, OnScreen,
                            OnScreen);
     CirCursor->setVisible(Diameter > 0 && FPointerOverView);
-    if ((Tool >= 153 && Tool <= 157) || Tool == 163 || Tool == 164)
+    if (Tool->Traits() & kBlankWarpPointer)
         Image1->setCursor(OnScreen <= 8 ? Qt::CrossCursor : Qt::BlankCursor);
 }
 
 void TForm1::PlaceSlimGuide() {
-    const bool SlimTool = FCurrentTool == 160 || FCurrentTool == 165;
+    const TTool* Tool = CurrentTool();
+    const bool SlimTool = Tool && (Tool->Traits() & kShowsSlimGuide);
     const bool Drawn = FSlimGuideStarted || FSlimGuideSet;
     if (!SlimTool || !Drawn || !WarpViewShown()) {
         RzLine2->hide();
@@ -526,57 +475,66 @@ void TForm1::RenderWarpStroke() {
     PaintWarpView(Image1, FZoom, false, true, true, Image1->rect(), FViewOffset);
 }
 
-void TForm1::ApplyWarpToolAt(int Op, int X, int Y) {
-    if (!FWarpLayer || !FWarpField || !FDocument) return;
-    switch (Op) {
-    case 152:
-        RenderWarpStroke();
-        break;
-    case 153:
-    case 154:
-    case 155:
-    case 156:
-    case 157: {
-        const int r = FWarpLayer->GetRadius();
-        AddWarpStrokeRect(X - r, Y - r, X + r, Y + r);
-        FWarpField->WarpDab(X, Y, X, Y, Op - 152);
-        RenderWarpStroke();
-        break;
+// ---- the work layers as the warp tools see them ----
+
+bool TWindowToolContext::Ready() const {
+    return F.FWarpLayer && F.FWarpField && F.Document();
+}
+
+int TWindowToolContext::Radius() const {
+    return F.FWarpLayer ? F.FWarpLayer->GetRadius() : 0;
+}
+
+int TWindowToolContext::MaskRadius() const {
+    return F.FWarpMask ? F.FWarpMask->GetRadius() : 0;
+}
+
+void TWindowToolContext::AddStrokeRect(QPoint P, int R) {
+    F.AddWarpStrokeRect(P.x() - R, P.y() - R, P.x() + R, P.y() + R);
+}
+
+void TWindowToolContext::WarpDab(QPoint From, QPoint To, int Mode) {
+    F.FWarpField->WarpDab(From.x(), From.y(), To.x(), To.y(), Mode);
+}
+
+void TWindowToolContext::RenderStroke() {
+    F.RenderWarpStroke();
+}
+
+bool TWindowToolContext::PaintSlimVector(QPoint P) {
+    if (!F.FSlimGuideSet) return false;
+    F.FWarpField->PaintVector(P.x(), P.y(), 0.7 * (F.FSlimGuideStart.X - F.FSlimGuideEnd.X),
+                              0.7 * (F.FSlimGuideStart.Y - F.FSlimGuideEnd.Y));
+    return true;
+}
+
+bool TWindowToolContext::SlimGuideSet() const {
+    return F.FSlimGuideSet;
+}
+
+bool TWindowToolContext::SlimGuideStarted() const {
+    return F.FSlimGuideStarted;
+}
+
+void TWindowToolContext::AddSlimGuidePoint(QPoint P) {
+    if (!F.FSlimGuideStarted) {
+        F.FSlimGuideStart = {P.x(), P.y()};
+        F.FSlimGuideStarted = true;
+        F.FSlimGuideSet = false;
+    } else {
+        F.FSlimGuideEnd = {P.x(), P.y()};
+        F.FSlimGuideStarted = false;
+        F.FSlimGuideSet = true;
     }
-    case 160: {
-        if (!FSlimGuideSet) return;
-        const int r = FWarpLayer->GetRadius();
-        AddWarpStrokeRect(X - r, Y - r, X + r, Y + r);
-        FWarpField->PaintVector(X, Y, 0.7 * (FSlimGuideStart.X - FSlimGuideEnd.X),
-                                0.7 * (FSlimGuideStart.Y - FSlimGuideEnd.Y));
-        RenderWarpStroke();
-        break;
-    }
-    case 163:
-    case 164: {
-        const int r = FWarpMask->GetRadius();
-        AddWarpStrokeRect(X - r, Y - r, X + r, Y + r);
-        FWarpMask->SetOpacity(Op == 163 ? 255 : 0);
-        FWarpMask->Dab(X, Y);
-        ResetWarpStrokeRect(FWarpStrokeRect);
-        PaintWarpView(Image1, FZoom, true, true, false, Image1->rect(), FViewOffset);
-        break;
-    }
-    case 165:
-        if (!FSlimGuideStarted) {
-            FSlimGuideStart = {X, Y};
-            FSlimGuideStarted = true;
-            FSlimGuideSet = false;
-        } else {
-            FSlimGuideEnd = {X, Y};
-            FSlimGuideStarted = false;
-            FSlimGuideSet = true;
-        }
-        PlaceSlimGuide();
-        break;
-    default:
-        break;
-    }
+    F.PlaceSlimGuide();
+}
+
+void TWindowToolContext::MaskDab(QPoint P, bool Add) {
+    AddStrokeRect(P, MaskRadius());
+    F.FWarpMask->SetOpacity(Add ? 255 : 0);
+    F.FWarpMask->Dab(P.x(), P.y());
+    TForm1::ResetWarpStrokeRect(F.FWarpStrokeRect);
+    F.PaintWarpView(F.Image1, F.FZoom, true, true, false, F.Image1->rect(), F.FViewOffset);
 }
 
 // ---- slimming, reset, view original ----

@@ -1,5 +1,7 @@
 // The effect and colour panels of the main window and the commands they enable.
+#include "ToolButtons.h"
 #include "ToolWindow.h"
+#include "editor/panels/ToolsPanel.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -113,7 +115,7 @@ private slots:
         QVERIFY(!Window->chkShowSelection->isChecked());
         QVERIFY(!Window->chkShowSelection2->isChecked());
         QCOMPARE(Window->FCurrentTool, 50);
-        QVERIFY(Window->btnSelectEyex->isChecked());
+        QVERIFY(ToolButton(*Window, "btnSelectEyex")->isChecked());
         QCOMPARE(Window->trbSelectionSize->value(), 20);
         QCOMPARE(Window->edtSelectionSize->value(), 50);
         QCOMPARE(Window->trbDarkness->value(), 25);
@@ -160,8 +162,8 @@ private slots:
         Window->SetEyebrowAddingMode(true);
         QVERIFY(Window->FEyebrowAdding);
         QVERIFY(!Window->grpEBAdding->isHidden());
-        QVERIFY(Window->grpBrushOption->isHidden());
-        QVERIFY(Window->grpSelOption->isHidden());
+        QVERIFY(Window->ToolsPanel()->grpBrushOption->isHidden());
+        QVERIFY(Window->ToolsPanel()->grpSelOption->isHidden());
         QVERIFY(!Window->grpHistory->isEnabled());
         QVERIFY(!Window->chkEBChangeColor->isChecked());
         QVERIFY(!Window->chkEBChangeColor->isEnabled());
