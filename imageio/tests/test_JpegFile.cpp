@@ -203,6 +203,57 @@ TEST(JpegFile, KeptMarkersAreWrittenBackWithTheOrientationReset) {
     EXPECT_EQ(bare.metadata().markers[0].id, 0xE0);
 }
 
+TEST(JpegFile, QualityAndChromaSamplingAreReadBackFromTheTables) {
+    const ImageBuffer image = blockImage(3, 2, 16);
+    for (int quality : {5, 30, 50, 75, 90, 100})
+        for (JpegSampling sampling : {JpegSampling{2, 2}, JpegSampling{2, 1}, JpegSampling{1, 1}}) {
+            SCOPED_TRACE(std::to_string(quality) + " " + std::to_string(sampling.horizontal) + "x" +
+                         std::to_string(sampling.vertical));
+            const ImageBuffer back =
+                decode(encode(image, {.jpegQuality = quality, .jpegSampling = sampling}));
+            ASSERT_TRUE(back.metadata().jpegEncoding);
+            EXPECT_EQ(back.metadata().jpegEncoding->quality, quality);
+            EXPECT_EQ(back.metadata().jpegEncoding->sampling, sampling);
+            const ImageWriteOptions again = keepJpegEncoding(back.metadata());
+            EXPECT_EQ(again.jpegQuality, quality);
+            EXPECT_EQ(again.jpegSampling, sampling);
+        }
+    const ImageWriteOptions unknown = keepJpegEncoding(image.metadata());
+    EXPECT_EQ(unknown.jpegQuality, 100);
+    EXPECT_EQ(unknown.jpegSampling, (JpegSampling{1, 1}));
+}
+
+TEST(JpegFile, ManyTinyMarkersOpenAtOnceKeepingWhatTheProgramNeeds) {
+    // 200,000 six-byte APP4 markers (1.2 MB), then the EXIF block and an ICC
+    // profile: libjpeg's own marker list would take minutes over them.
+    std::vector<Segment> segments(200'000, Segment{0xE4, {'x', 'y'}});
+    segments.push_back({0xE1, exifBlock(6, false)});
+    segments.push_back({0xE2, iccChunk(1, 1, 300, 9)});
+    const std::vector<uint8_t> file = insertAfterSoi(plainJpeg(32, 16), segments);
+    ASSERT_GT(file.size(), 1'200'000u);
+
+    testing::internal::CaptureStderr();
+    const ImageBuffer opened = decode(file);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened.width(), 16); // the EXIF orientation was applied
+    EXPECT_EQ(opened.metadata().orientation, 6);
+    EXPECT_EQ(opened.metadata().icc, std::vector<uint8_t>(300, 9));
+    const std::vector<JpegMarker>& kept = opened.metadata().markers;
+    EXPECT_GT(kept.size(), 100u);
+    EXPECT_LT(kept.size(), 1000u);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("APPn markers were left out"), std::string::npos) << log;
+
+    // What was kept is written back, EXIF included.
+    const ImageBuffer reopened = decode(encode(opened));
+    const auto count = [](const std::vector<JpegMarker>& markers, uint8_t id) {
+        return std::count_if(markers.begin(), markers.end(), [&](const JpegMarker& m) { return m.id == id; });
+    };
+    EXPECT_EQ(count(reopened.metadata().markers, 0xE4), count(kept, 0xE4));
+    EXPECT_EQ(count(reopened.metadata().markers, 0xE1), 1);
+    EXPECT_EQ(reopened.metadata().icc, opened.metadata().icc);
+}
+
 TEST(JpegFile, ResolutionComesFromJfifDensityOrElseExif) {
     ImageBuffer image = blockImage(1, 1, 16);
     image.metadata().dpiX = 300;
