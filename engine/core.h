@@ -131,8 +131,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The text of Key in section "Form1" of the current language file (LanguageFile in the
-// program folder); empty when the file cannot be read or lacks the key.
+// The text of Key in section "Form1" of the current language file (LoadLanguageFile);
+// empty when no file can be read or the file lacks the key.
 std::string ReadLangText(std::string_view Key);
 
 // Three row-major byte planes (red, green, blue) of a bitmap, index x + Width × y.
@@ -300,7 +300,8 @@ public:
     // ImageFileError, a picture without its marker pixels, or with its red marker on the
     // wrong side of the green one, throws TDocumentError; the slots then keep what they held.
     void LoadEyebrowPictures4(const std::filesystem::path& UpperLeft, const std::filesystem::path& UpperRight,
-                              const std::filesystem::path& LowerLeft, const std::filesystem::path& LowerRight);
+                              const std::filesystem::path& LowerLeft,
+                              const std::filesystem::path& LowerRight);
     void LoadEyebrowPictures2(const std::filesystem::path& Left, const std::filesystem::path& Right);
     void FreeEyebrowLayers();
     // Preview of both brows in the target (nearest-neighbour reads); the areas are shown
@@ -397,8 +398,8 @@ public:
     void ClearIsSelected() { FIsSelected = false; }
     // The document's warp field is made at the image size on first use.
     void WarpBrushDab(int PrevX, int PrevY, int X, int Y);
-    void ApplyFaceRotateWarp(const TDABWVector& Field, const TRect& Rect, int OriginX, int OriginY, double Scale,
-                             bool Bicubic);
+    void ApplyFaceRotateWarp(const TDABWVector& Field, const TRect& Rect, int OriginX, int OriginY,
+                             double Scale, bool Bicubic);
     void SelectSnapshot(int /*Index*/) {}
 
     // ---- working-state folder (core_state.cpp) ----
@@ -463,8 +464,8 @@ public:
     // Kind 5 works on the preview region, any other Kind on the target (unless noted).
     // Per-plane levels with gamma 1, then the master levels with Gamma.
     void ApplyLevels(const TDABLayer::TLevelPoints& Master, const TDABLayer::TLevelPoints& PointsR,
-                     const TDABLayer::TLevelPoints& PointsG, const TDABLayer::TLevelPoints& PointsB, double Gamma,
-                     int Kind);
+                     const TDABLayer::TLevelPoints& PointsG, const TDABLayer::TLevelPoints& PointsB,
+                     double Gamma, int Kind);
     void ApplyColorBalance(TDABLayer::TZoneShifts CyanRed, TDABLayer::TZoneShifts MagentaGreen,
                            TDABLayer::TZoneShifts YellowBlue, int8_t PickR, int8_t PickG, int8_t PickB,
                            uint8_t PickLevel, int8_t Brightness, bool PreserveLuminosity, int Kind);
@@ -501,7 +502,8 @@ public:
     // Soft focus of the target, blurred at 10 % and blended back by Opacity (0..1).
     void SoftBlur(int Percent, int Brightness, double Radius, double Opacity, int Contrast);
     // The same into the preview region through the proxy; Scale is the view's zoom / 100.
-    void PreviewSoftBlur(int Percent, int Brightness, double Radius, double Opacity, int Contrast, double Scale);
+    void PreviewSoftBlur(int Percent, int Brightness, double Radius, double Opacity, int Contrast,
+                         double Scale);
     bool CreateBlurWorkLayer();
     void FreeBlurWorkLayer();
     void UnsharpMask(int Threshold, int Kind, double Radius, double Amount, double Scale);

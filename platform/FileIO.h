@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -11,8 +12,16 @@
 
 namespace tessel {
 
+// What readFileBytes throws for a path that names something other than a regular file
+// (a FIFO, a device, a folder). It is found without waiting on the file.
+class NotRegularFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Reads a whole file; throws std::runtime_error with a clear message when the file is
-// missing or unreadable, or larger than maxBytes. Bytes is std::vector<uint8_t> or, for
+// missing or unreadable, or larger than maxBytes, NotRegularFileError when it is not a
+// regular file. Bytes is std::vector<uint8_t> or, for
 // large files read straight into storage that is not cleared first, LargeBytes.
 using LargeBytes = std::vector<uint8_t, LargeAllocator<uint8_t>>;
 template <class Bytes = std::vector<uint8_t>>

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/FileIO.h"
+#include "platform/Sinks.h"
 #include "platform/Text.h"
 
 #include <charconv>
@@ -62,7 +63,13 @@ IniFile IniFile::parse(std::string_view text) {
 IniFile IniFile::load(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return {};
-    const std::vector<uint8_t> bytes = readFileBytes(file, kMaxIniFileBytes);
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = readFileBytes(file, kMaxIniFileBytes);
+    } catch (const NotRegularFileError& e) {
+        logNoticeOnce(std::string(e.what()) + "; it is read as missing");
+        return {};
+    }
     return parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

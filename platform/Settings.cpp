@@ -3,6 +3,7 @@
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/SettingsFile.h"
+#include "platform/Sinks.h"
 #include "platform/SystemError.h"
 
 #include <bit>
@@ -46,6 +47,9 @@ SettingsTree readTree(const fs::path& file) {
     std::vector<uint8_t> bytes;
     try {
         bytes = readFileBytes(file, kMaxSettingsFileBytes);
+    } catch (const NotRegularFileError& e) {
+        logNoticeOnce(std::string(e.what()) + "; the settings are read as missing");
+        return {};
     } catch (const std::runtime_error&) {
         if (!FileStamp::of(file).exists) return {}; // gone meanwhile: an empty store
         throw;
