@@ -171,6 +171,8 @@ void readJfifAndAdobeFields(j_decompress_ptr info, const JpegMarker& marker) {
     }
 }
 
+// libjpeg's processor of every APPn marker. The memory source only warns when its
+// data ends (no jump), so the marker's bytes are never left behind by a longjmp.
 boolean readAppMarker(j_decompress_ptr info) {
     auto& store = *static_cast<MarkerStore*>(info->client_data);
     uint8_t lengthBytes[2];

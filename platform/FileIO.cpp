@@ -1,5 +1,6 @@
 #include "platform/FileIO.h"
 
+#include "platform/Sinks.h"
 #include "platform/SystemError.h"
 
 #include <algorithm>
@@ -120,6 +121,15 @@ template <class Bytes> Bytes readFileBytes(const fs::path& path, uint64_t maxByt
 
 template std::vector<uint8_t> readFileBytes(const fs::path&, uint64_t);
 template LargeBytes readFileBytes(const fs::path&, uint64_t);
+
+std::optional<std::vector<uint8_t>> readOwnFileBytes(const fs::path& path, uint64_t maxBytes) {
+    try {
+        return readFileBytes(path, maxBytes);
+    } catch (const NotRegularFileError& e) {
+        logNoticeOnce(std::string(e.what()) + "; it is read as missing");
+        return std::nullopt;
+    }
+}
 
 void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
     writeFileAtomically(path, std::span<const std::span<const uint8_t>>(&bytes, 1));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -28,6 +29,10 @@ template <class Bytes = std::vector<uint8_t>>
 Bytes readFileBytes(const std::filesystem::path& path, uint64_t maxBytes = 1ull << 31);
 extern template std::vector<uint8_t> readFileBytes(const std::filesystem::path&, uint64_t);
 extern template LargeBytes readFileBytes(const std::filesystem::path&, uint64_t);
+
+// readFileBytes for the program's own files (settings, INI files): a path that names no
+// regular file counts as a missing file, nullopt, with one notice per path and reason.
+std::optional<std::vector<uint8_t>> readOwnFileBytes(const std::filesystem::path& path, uint64_t maxBytes);
 
 // Writes a new file in the same folder, flushes, fsyncs and checks it, then rename()s it
 // over path. On any failure the target is untouched, the new file removed, and

@@ -1,7 +1,6 @@
 #include "platform/IniFile.h"
 
 #include "platform/FileIO.h"
-#include "platform/Sinks.h"
 #include "platform/Text.h"
 
 #include <charconv>
@@ -63,14 +62,9 @@ IniFile IniFile::parse(std::string_view text) {
 IniFile IniFile::load(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return {};
-    std::vector<uint8_t> bytes;
-    try {
-        bytes = readFileBytes(file, kMaxIniFileBytes);
-    } catch (const NotRegularFileError& e) {
-        logNoticeOnce(std::string(e.what()) + "; it is read as missing");
-        return {};
-    }
-    return parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const std::optional<std::vector<uint8_t>> bytes = readOwnFileBytes(file, kMaxIniFileBytes);
+    if (!bytes) return {};
+    return parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view section) const {

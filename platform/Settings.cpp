@@ -3,7 +3,6 @@
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/SettingsFile.h"
-#include "platform/Sinks.h"
 #include "platform/SystemError.h"
 
 #include <bit>
@@ -44,17 +43,15 @@ struct FileStamp {
 };
 
 SettingsTree readTree(const fs::path& file) {
-    std::vector<uint8_t> bytes;
+    std::optional<std::vector<uint8_t>> bytes;
     try {
-        bytes = readFileBytes(file, kMaxSettingsFileBytes);
-    } catch (const NotRegularFileError& e) {
-        logNoticeOnce(std::string(e.what()) + "; the settings are read as missing");
-        return {};
+        bytes = readOwnFileBytes(file, kMaxSettingsFileBytes);
     } catch (const std::runtime_error&) {
         if (!FileStamp::of(file).exists) return {}; // gone meanwhile: an empty store
         throw;
     }
-    return SettingsTree::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!bytes) return {};
+    return SettingsTree::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 // An exclusive flock on "<file>.lock", held while it lives.

@@ -1,17 +1,11 @@
 #include "CodecTestImages.h"
+#include "LibjpegFiles.h"
 
 #include "imageio/JpegFile.h"
 
 #include <gtest/gtest.h>
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 using namespace tessel;
 using namespace tessel::codectest;
@@ -280,33 +274,10 @@ namespace {
 // A CMYK JPEG as libjpeg writes it: values stored as given, with an Adobe
 // marker when `adobe` is set.
 std::vector<uint8_t> cmykJpeg(const uint8_t (&pixel)[4], bool adobe, int width = 16, int height = 8) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    info.write_Adobe_marker = adobe;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(width) * 4);
-    for (int x = 0; x < width; ++x)
-        std::memcpy(&row[size_t(x) * 4], pixel, 4);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), pixel, pixel + 4);
+    return libjpegFile(pixels.data(), width, height, {.quality = 100, .cmyk = true, .adobeMarker = adobe});
 }
 
 } // namespace

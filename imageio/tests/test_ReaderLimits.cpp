@@ -2,6 +2,7 @@
 // where the data cannot hold what the header declares or the format bounds
 // nothing; ordinary large photos still open.
 #include "CodecTestImages.h"
+#include "LibjpegFiles.h"
 
 #include "imageio/BmpFile.h"
 #include "imageio/ByteOrder.h"
@@ -14,12 +15,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -29,32 +24,10 @@ using namespace tessel::codectest;
 
 namespace {
 
-// A JPEG as libjpeg writes it, baseline or progressive (its default scan script).
-std::vector<uint8_t> libjpegFile(const ImageBuffer& image, bool progressive, int quality = 90) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(image.width());
-    info.image_height = JDIMENSION(image.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(image.row(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
+// A JPEG of the image as libjpeg writes it, baseline or progressive.
+std::vector<uint8_t> libjpegOf(const ImageBuffer& image, bool progressive, int quality = 90) {
+    return libjpegFile(image.data(), image.width(), image.height(),
+                       {.quality = quality, .progressive = progressive});
 }
 
 // Offset of the first marker `id` (0xFF id) after SOI, walking the segments.
@@ -137,9 +110,9 @@ TEST(ReaderLimits, SmallFilesDeclaringHugeImagesAreRefusedWithTheReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"baseline JPEG", declaring(libjpegFile(small, false), 0xC0, 20000, 20000),
+        {"baseline JPEG", declaring(libjpegOf(small, false), 0xC0, 20000, 20000),
          "Invalid JPEG file: it declares more pixels than its data can hold"},
-        {"progressive JPEG", declaring(libjpegFile(small, true), 0xC2, 20000, 20000),
+        {"progressive JPEG", declaring(libjpegOf(small, true), 0xC2, 20000, 20000),
          "Image too large: progressive and arithmetic-coded JPEG files are limited to 100 megapixels"},
         {"PNG", pngDeclaring(20000, 20000),
          "Invalid PNG file: it declares more pixels than its data can hold"},
@@ -157,7 +130,7 @@ TEST(ReaderLimits, SmallFilesDeclaringHugeImagesAreRefusedWithTheReason) {
 }
 
 TEST(ReaderLimits, ProgressiveJpegWithTooManyScansIsRefused) {
-    const std::vector<uint8_t> jpeg = libjpegFile(blockImage(2, 2, 16), true);
+    const std::vector<uint8_t> jpeg = libjpegOf(blockImage(2, 2, 16), true);
     EXPECT_EQ(failureOf(decodeJpeg, withScans(jpeg, 400)), "decoded");
     EXPECT_EQ(failureOf(decodeJpeg, withScans(jpeg, 990)),
               "Invalid JPEG file: more than 500 progressive scans");
@@ -168,7 +141,7 @@ TEST(ReaderLimits, LargePhotosStillOpen) {
     const ImageBuffer photo = flatImage(6000, 4000);
     for (bool progressive : {false, true}) {
         SCOPED_TRACE(progressive);
-        const std::vector<uint8_t> jpeg = libjpegFile(photo, progressive, 50);
+        const std::vector<uint8_t> jpeg = libjpegOf(photo, progressive, 50);
         const ImageBuffer opened = decodeImage(jpeg.data(), jpeg.size());
         EXPECT_EQ(opened.width(), 6000);
         EXPECT_EQ(opened.height(), 4000);

@@ -106,7 +106,7 @@ TEST_F(TesselHost, SavesAJpegWithTheQualityAndChromaSamplingItCameWith) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 96; ++x)
             for (int c = 0; c < 3; ++c)
-                Smooth.row(y)[3 * x + c] = uint8_t(40 + x + y * (c + 1) + (x * y + 7 * c) % 9);
+                Smooth.row(y)[3 * x + c] = uint8_t(30 + x + y + 20 * c + (x * y + 7 * c) % 9);
     In = tempFolder() / "in.jpg";
     Out = tempFolder() / "out.jpg";
     writeImageFile(Smooth, In, {.jpegQuality = 75, .jpegSampling = {2, 2}});
