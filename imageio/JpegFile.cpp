@@ -116,6 +116,10 @@ public:
     }
     const std::vector<JpegMarker>& kept() const { return kept_; }
     size_t dropped() const { return dropped_; }
+    // Once the header is read the metadata is settled: markers between or after the
+    // scans are skipped, so what the probe reports is what the decoder reports.
+    void close() { closed_ = true; }
+    bool closed() const { return closed_; }
 
 private:
     // The first JFIF, Adobe and EXIF markers are always kept, as are the ICC chunks up to
@@ -138,6 +142,7 @@ private:
     size_t otherBytes_ = 0;
     std::array<bool, 3> sawKind_{};
     size_t dropped_ = 0;
+    bool closed_ = false;
 };
 
 // Copies up to `count` bytes of the current marker through the source manager;
@@ -178,6 +183,10 @@ boolean readAppMarker(j_decompress_ptr info) {
     uint8_t lengthBytes[2];
     if (readMarkerBytes(info, lengthBytes, 2) < 2) return TRUE;
     const size_t length = size_t(lengthBytes[0] << 8 | lengthBytes[1]);
+    if (store.closed()) {
+        if (length > 2) info->src->skip_input_data(info, long(length - 2));
+        return TRUE;
+    }
     bool outOfMemory = false;
     try {
         JpegMarker marker{uint8_t(info->unread_marker), std::vector<uint8_t>(length > 2 ? length - 2 : 0)};
@@ -353,6 +362,7 @@ public:
                 jpeg_set_marker_processor(&info_, JPEG_APP0 + app, readAppMarker);
             jpeg_read_header(&info_, TRUE);
         });
+        markers_.close();
         if (markers_.dropped() > 0)
             logNotice("JPEG file: " + std::to_string(markers_.dropped()) +
                       " of its APPn markers were left out (" + std::to_string(markers_.kept().size()) +

@@ -248,6 +248,22 @@ TEST(JpegFile, ManyTinyMarkersOpenAtOnceKeepingWhatTheProgramNeeds) {
     EXPECT_EQ(reopened.metadata().icc, opened.metadata().icc);
 }
 
+TEST(JpegFile, MarkersAfterTheFirstScanChangeNothing) {
+    // An EXIF block between the image data and the end marker: the probe reads only the
+    // header, so the decoder must not take the block either.
+    std::vector<uint8_t> jpeg = plainJpeg(32, 16);
+    const std::vector<uint8_t> exif = exifBlock(6, true);
+    const size_t length = exif.size() + 2;
+    std::vector<uint8_t> segment = {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)};
+    segment.insert(segment.end(), exif.begin(), exif.end());
+    jpeg.insert(jpeg.end() - 2, segment.begin(), segment.end());
+    const ImageInfo probed = probeJpeg(jpeg.data(), jpeg.size());
+    const ImageBuffer decoded = decode(jpeg);
+    EXPECT_EQ(decoded.width(), probed.width);
+    EXPECT_EQ(decoded.width(), 32);
+    EXPECT_EQ(decoded.metadata().orientation, 1);
+}
+
 TEST(JpegFile, ResolutionComesFromJfifDensityOrElseExif) {
     ImageBuffer image = blockImage(1, 1, 16);
     image.metadata().dpiX = 300;
