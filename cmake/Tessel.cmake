@@ -29,9 +29,6 @@ endfunction()
 # A GoogleTest executable whose cases become ctest tests named "folder.Suite.Case".
 # Each case runs through the isolating launcher with fresh XDG and temp folders.
 function(tessel_gtest folder name)
-  if(NOT BUILD_TESTING)
-    return()
-  endif()
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
@@ -68,9 +65,6 @@ endfunction()
 # A Qt Test executable run as the ctest test "folder.NAME" through the isolating
 # launcher, with the offscreen platform so it needs no display.
 function(tessel_qtest folder name)
-  if(NOT BUILD_TESTING)
-    return()
-  endif()
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL gui)

@@ -28,9 +28,7 @@ IniFile LoadQuietly(const std::filesystem::path& File) {
 
 std::string LanguageText(std::string_view Key, std::string_view Fallback) {
     SelectLanguageFile();
-    if (LanguageFile.empty()) return std::string(Fallback);
-    const IniFile File = LoadQuietly(dataPath(LanguageFile));
-    return File.readString(kTextSection, Key, Fallback);
+    return LoadLanguageFile().readString(kTextSection, Key, Fallback);
 }
 
 int ReadLanguageSetting() {

@@ -46,12 +46,7 @@ void importPlane(const uint8_t* Buffer, TChannel& Plane, int W, int H) {
 // ---- free routines ----
 
 std::string ReadLangText(std::string_view Key) {
-    if (LanguageFile.empty()) return {};
-    try {
-        return IniFile::load(ProgramFolder() + LanguageFile).read("Form1", Key).value_or(std::string());
-    } catch (const std::exception&) {
-        return {};
-    }
+    return LoadLanguageFile().read("Form1", Key).value_or(std::string());
 }
 
 void SplitBitmapPlanes(const ImageBuffer& Bitmap, std::vector<uint8_t>& R, std::vector<uint8_t>& G,

@@ -132,8 +132,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The text of Key in section "Form1" of the current language file (LanguageFile in the
-// program folder); empty when the file cannot be read or lacks the key.
+// The text of Key in section "Form1" of the current language file (LoadLanguageFile);
+// empty when no file can be read or the file lacks the key.
 std::string ReadLangText(std::string_view Key);
 
 // Three row-major byte planes (red, green, blue) of a bitmap, index x + Width × y.
@@ -301,7 +301,8 @@ public:
     // ImageFileError, a picture without its marker pixels, or with its red marker on the
     // wrong side of the green one, throws TDocumentError; the slots then keep what they held.
     void LoadEyebrowPictures4(const std::filesystem::path& UpperLeft, const std::filesystem::path& UpperRight,
-                              const std::filesystem::path& LowerLeft, const std::filesystem::path& LowerRight);
+                              const std::filesystem::path& LowerLeft,
+                              const std::filesystem::path& LowerRight);
     void LoadEyebrowPictures2(const std::filesystem::path& Left, const std::filesystem::path& Right);
     void FreeEyebrowLayers();
     // Preview of both brows in the target (nearest-neighbour reads); the areas are shown

@@ -67,7 +67,8 @@ void readPalette(const ByteReader& file, BmpHeader& header, uint64_t offset, uin
     const uint64_t room = header.pixelOffset > offset ? (header.pixelOffset - offset) / entrySize : 0;
     const uint32_t count = uint32_t(std::min<uint64_t>(used == 0 || used > capacity ? capacity : used, room));
     if (!file.has(offset, uint64_t(count) * entrySize)) throw ImageFileError(kTruncated);
-    for (uint32_t i = 0; i < count; ++i) std::memcpy(&header.palette[i * 3], file.at(offset + i * entrySize, 3), 3);
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(&header.palette[i * 3], file.at(offset + i * entrySize, 3), 3);
 }
 
 BmpHeader parseHeader(const uint8_t* data, size_t size) {
@@ -253,6 +254,10 @@ ImageBuffer decodeBmp(const uint8_t* data, size_t size) {
     if (header.pixelOffset >= size) throw ImageFileError(kTruncated);
     const ByteReader file(data, size);
     const bool rle = header.compression == kRle8 || header.compression == kRle4;
+    // Run-length data may skip any part of the image, so its size bounds nothing.
+    if (rle && int64_t(header.width) * header.height > kMaxUnboundedImagePixels)
+        throw ImageFileError("Image too large: run-length compressed BMP files are limited to " +
+                             std::to_string(kMaxUnboundedImagePixels / 1'000'000) + " megapixels");
     const uint64_t stride = (uint64_t(header.width) * uint64_t(header.bitCount) + 31) / 32 * 4;
     // The last row needs only its pixels, not its padding.
     const uint64_t lastRow = (uint64_t(header.width) * uint64_t(header.bitCount) + 7) / 8;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,30 @@ namespace tessel {
 // Largest image the readers will allocate: a side of 65535 and 400 megapixels.
 inline constexpr int kMaxImageSide = 65535;
 inline constexpr int64_t kMaxImagePixels = 400'000'000;
+// Where a file's data does not bound the pixels it declares (run lengths that
+// skip rows, progressive or arithmetic-coded JPEG), a few bytes can ask for a
+// huge image: such files are refused past this many pixels.
+inline constexpr int64_t kMaxUnboundedImagePixels = 100'000'000;
 
 // One APPn marker of a JPEG file (id 0xE0..0xEF), kept so a save can carry it over.
 struct JpegMarker {
     uint8_t id = 0;
     std::vector<uint8_t> bytes;
     bool operator==(const JpegMarker&) const = default;
+};
+
+// Chroma sampling of a JPEG file: luma samples across and down for each chroma
+// sample (2 × 2 is 4:2:0, 2 × 1 is 4:2:2, 1 × 1 is 4:4:4).
+struct JpegSampling {
+    int horizontal = 2;
+    int vertical = 2;
+    bool operator==(const JpegSampling&) const = default;
+};
+
+// How a JPEG file was compressed, as its header tells when it is read.
+struct JpegEncoding {
+    int quality = 100;           // libjpeg's quality 1..100 whose tables come closest to the file's
+    JpegSampling sampling{1, 1}; // 1 × 1 unless the file is YCbCr with subsampled chroma
 };
 
 // What a file says about its pixels besides the pixels themselves.
@@ -29,6 +48,7 @@ struct ImageMetadata {
     int orientation = 1;             // EXIF orientation 1..8 as read (pixels are already upright)
     double dpiX = 0;                 // resolution in dots per inch, 0 when unknown
     double dpiY = 0;
+    std::optional<JpegEncoding> jpegEncoding; // set when read from a JPEG file
 };
 
 // Interleaved 8-bit B,G,R rows, top to bottom, packed (stride = 3 × width),
@@ -56,7 +76,10 @@ public:
     bool hasAlpha() const { return !alpha_.empty(); }
     // Allocates the alpha plane filled with `value`, or refills an existing one.
     void allocateAlpha(uint8_t value = 255);
-    void dropAlpha() { alpha_.clear(); alpha_.shrink_to_fit(); }
+    void dropAlpha() {
+        alpha_.clear();
+        alpha_.shrink_to_fit();
+    }
     uint8_t* alphaRow(int y) { return alpha_.data() + size_t(y) * width_; }
     const uint8_t* alphaRow(int y) const { return alpha_.data() + size_t(y) * width_; }
 

@@ -32,7 +32,7 @@ bool startsWith(const uint8_t* data, size_t size, std::initializer_list<uint8_t>
 
 } // namespace
 
-ImageFormat detectFormat(const uint8_t* data, size_t size) {
+ImageFormat detectFormat(const uint8_t* data, size_t size, const std::filesystem::path& name) {
     if (startsWith(data, size, {0xFF, 0xD8, 0xFF})) return ImageFormat::Jpeg;
     if (startsWith(data, size, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return ImageFormat::Png;
     if (startsWith(data, size, {'B', 'M'})) return ImageFormat::Bmp;
@@ -43,7 +43,7 @@ ImageFormat detectFormat(const uint8_t* data, size_t size) {
     if (startsWith(data, size, {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A}) ||
         startsWith(data, size, {0xFF, 0x4F, 0xFF, 0x51}))
         return ImageFormat::Jpeg2000;
-    if (probeRaw(data, size)) return ImageFormat::Raw; // raw formats have no common magic
+    if (probeRaw(data, size, rawMatchForName(name))) return ImageFormat::Raw; // no common magic
     return ImageFormat::Unknown;
 }
 
@@ -58,8 +58,8 @@ ImageFormat formatForExtension(const std::filesystem::path& path) {
     return ImageFormat::Unknown;
 }
 
-ImageInfo probeImage(const uint8_t* data, size_t size) {
-    switch (detectFormat(data, size)) {
+ImageInfo probeImage(const uint8_t* data, size_t size, const std::filesystem::path& name) {
+    switch (detectFormat(data, size, name)) {
     case ImageFormat::Jpeg:
         return probeJpeg(data, size);
     case ImageFormat::Png:
@@ -71,7 +71,7 @@ ImageInfo probeImage(const uint8_t* data, size_t size) {
     case ImageFormat::Jpeg2000:
         return probeJpeg2000(data, size);
     case ImageFormat::Raw:
-        return probeRawImage(data, size);
+        return probeRawImage(data, size, rawMatchForName(name));
     case ImageFormat::Psd:
         return probePsd(data, size);
     default:
@@ -79,8 +79,8 @@ ImageInfo probeImage(const uint8_t* data, size_t size) {
     }
 }
 
-ImageBuffer decodeImage(const uint8_t* data, size_t size) {
-    switch (detectFormat(data, size)) {
+ImageBuffer decodeImage(const uint8_t* data, size_t size, const std::filesystem::path& name) {
+    switch (detectFormat(data, size, name)) {
     case ImageFormat::Jpeg:
         return decodeJpeg(data, size);
     case ImageFormat::Png:
@@ -92,7 +92,7 @@ ImageBuffer decodeImage(const uint8_t* data, size_t size) {
     case ImageFormat::Jpeg2000:
         return decodeJpeg2000(data, size);
     case ImageFormat::Raw:
-        return decodeRaw(data, size);
+        return decodeRaw(data, size, rawMatchForName(name));
     case ImageFormat::Psd:
         return std::move(decodePsd(data, size, false).merged);
     default:
@@ -128,6 +128,14 @@ std::vector<uint8_t> encodeImage(const ImageBuffer& image, ImageFormat format,
     }
 }
 
+ImageWriteOptions keepJpegEncoding(const ImageMetadata& metadata) {
+    const JpegEncoding encoding = metadata.jpegEncoding.value_or(JpegEncoding{});
+    ImageWriteOptions options;
+    options.jpegQuality = encoding.quality;
+    options.jpegSampling = encoding.sampling;
+    return options;
+}
+
 ImageBuffer readImageFile(const std::filesystem::path& path) {
     std::vector<uint8_t> bytes;
     try {
@@ -135,7 +143,7 @@ ImageBuffer readImageFile(const std::filesystem::path& path) {
     } catch (const std::exception& e) {
         throw ImageFileError(e.what());
     }
-    return decodeImage(bytes.data(), bytes.size());
+    return decodeImage(bytes.data(), bytes.size(), path);
 }
 
 void writeImageFile(const ImageBuffer& image, const std::filesystem::path& path,

@@ -37,22 +37,31 @@ struct CmykImage {
 
 // Settings of the writers; each codec reads the fields that concern it.
 struct ImageWriteOptions {
-    int jpegQuality = 90;       // 1..100
-    bool carryMarkers = true;   // JPEG: write the buffer's kept APPn markers
-    bool embedIcc = true;       // write metadata().icc when not empty
+    int jpegQuality = 90;        // 1..100
+    JpegSampling jpegSampling{}; // chroma sampling of JPEG files, 4:2:0 unless set
+    bool carryMarkers = true;    // JPEG: write the buffer's kept APPn markers
+    bool embedIcc = true;        // write metadata().icc when not empty
 };
 
-// Format by content (magic bytes); Unknown when no reader takes it.
-ImageFormat detectFormat(const uint8_t* data, size_t size);
+// Options that save a JPEG file again as it was compressed: the quality and chroma
+// sampling estimated when it was read, or quality 100 and 4:4:4 when they are unknown
+// (the image came from another format).
+ImageWriteOptions keepJpegEncoding(const ImageMetadata& metadata);
+
+// Format by content (magic bytes); Unknown when no reader takes it. The file's
+// name, when known, matters only to camera raw formats that have no signature:
+// those are taken only from a file named with a raw extension.
+ImageFormat detectFormat(const uint8_t* data, size_t size, const std::filesystem::path& name = {});
 // Format a writer would use for this file name's extension; Unknown when none writes it.
 ImageFormat formatForExtension(const std::filesystem::path& path);
 
-ImageInfo probeImage(const uint8_t* data, size_t size);
+ImageInfo probeImage(const uint8_t* data, size_t size, const std::filesystem::path& name = {});
 // Decodes to B,G,R (+ alpha); CMYK files are converted without colour management.
-ImageBuffer decodeImage(const uint8_t* data, size_t size);
+ImageBuffer decodeImage(const uint8_t* data, size_t size, const std::filesystem::path& name = {});
 // Native CMYK pixels of a CMYK JPEG or TIFF; throws ImageFileError for other files.
 CmykImage decodeCmyk(const uint8_t* data, size_t size);
-std::vector<uint8_t> encodeImage(const ImageBuffer& image, ImageFormat format, const ImageWriteOptions& options);
+std::vector<uint8_t> encodeImage(const ImageBuffer& image, ImageFormat format,
+                                 const ImageWriteOptions& options);
 
 // File front ends. Reading checks the size before loading; writing goes to a
 // new file beside the target and is renamed over it only once complete.

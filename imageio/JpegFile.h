@@ -1,6 +1,7 @@
 // JPEG files through libjpeg-turbo. Decoded pixels are upright (the EXIF
-// orientation applied, its original value kept in the metadata); every APPn
-// marker is kept except the ICC chunks, which become metadata().icc.
+// orientation applied, its original value kept in the metadata); the APPn markers
+// are kept (ICC chunks become metadata().icc; past a few hundred other markers the
+// rest are dropped) and the quality and chroma sampling estimated from the tables.
 #pragma once
 
 #include "imageio/ImageFile.h"
@@ -17,8 +18,8 @@ ImageInfo probeJpeg(const uint8_t* data, size_t size);
 ImageBuffer decodeJpeg(const uint8_t* data, size_t size);
 // C,M,Y,K pixels of a CMYK or YCCK file (0 = no ink; Adobe's inverted files are flipped).
 CmykImage decodeJpegCmyk(const uint8_t* data, size_t size);
-// Baseline YCbCr with 4:2:0 chroma, the options' quality, JFIF resolution from the
-// metadata, the kept markers (EXIF orientation reset to 1) and the ICC profile.
+// Baseline YCbCr with the options' chroma sampling and quality, JFIF resolution from
+// the metadata, the kept markers (EXIF orientation reset to 1) and the ICC profile.
 std::vector<uint8_t> encodeJpeg(const ImageBuffer& image, const ImageWriteOptions& options);
 
 } // namespace tessel

@@ -17,6 +17,8 @@ namespace {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr char kTruncated[] = "Truncated PNG file";
 constexpr char kIccName[] = "ICC Profile";
+// Deflate expands its input at most 1032 times (a 258-byte match in two bits).
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 bool hasSignature(const uint8_t* data, size_t size) {
     return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
@@ -89,6 +91,7 @@ public:
 
     ImageBuffer decode() {
         png_uint_32 width = 0, height = 0;
+        uint64_t storedBytes = 0; // the filtered rows deflate must produce, at least
         int channels = 0;
         guarded(png_, errors_, [&] {
             png_set_read_fn(png_, &source_, readFromMemory);
@@ -96,6 +99,7 @@ public:
             png_read_info(png_, info_);
             width = png_get_image_width(png_, info_);
             height = png_get_image_height(png_, info_);
+            storedBytes = uint64_t(height) * png_get_rowbytes(png_, info_);
             png_set_expand(png_); // palette and low bit depths to 8 bits, transparency to alpha
             png_set_scale_16(png_);
             png_set_gray_to_rgb(png_);
@@ -105,6 +109,8 @@ public:
             channels = png_get_channels(png_, info_);
         });
         if (!imageSizeAllowed(width, height)) throw ImageFileError("Image too large");
+        if (storedBytes > kMaxDeflateRatio * source_.size)
+            throw ImageFileError("Invalid PNG file: it declares more pixels than its data can hold");
         if ((channels != 3 && channels != 4) || png_get_rowbytes(png_, info_) != size_t(width) * channels)
             throw ImageFileError("Invalid PNG file: unexpected pixel layout");
 

@@ -1,5 +1,8 @@
 #include "imageio/RawFile.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -22,14 +25,28 @@ void ignoreMemoryError(void*, const char*, const char*) {}
     throw ImageFileError(std::string(what) + " (" + libraw_strerror(code) + ")");
 }
 
+std::unique_ptr<LibRaw> quietLibRaw() {
+    auto raw = std::make_unique<LibRaw>();
+    raw->set_dataerror_handler(ignoreDataError, nullptr);
+    raw->set_memerror_handler(ignoreMemoryError, nullptr);
+    return raw;
+}
+
+// A file LibRaw opens by its size alone no longer opens one byte shorter;
+// one it knows by a signature still does.
+bool openedBySizeAlone(const uint8_t* data, size_t size) {
+    return quietLibRaw()->open_buffer(const_cast<uint8_t*>(data), size - 1) != LIBRAW_SUCCESS;
+}
+
 // An opened LibRaw processor whose declared sizes have been checked.
 class RawDecoder {
 public:
-    RawDecoder(const uint8_t* data, size_t size) : raw_(std::make_unique<LibRaw>()) {
-        raw_->set_dataerror_handler(ignoreDataError, nullptr);
-        raw_->set_memerror_handler(ignoreMemoryError, nullptr);
+    RawDecoder(const uint8_t* data, size_t size, RawMatch match) : raw_(quietLibRaw()) {
         const int status = raw_->open_buffer(const_cast<uint8_t*>(data), size);
         if (status != LIBRAW_SUCCESS) failWith("Not a readable camera raw file", status);
+        if (match == RawMatch::Signature && openedBySizeAlone(data, size))
+            throw ImageFileError("Not a camera raw file: a raw format without a signature is read only "
+                                 "from a file named as one");
         const libraw_image_sizes_t& s = raw_->imgdata.sizes;
         const int64_t rawPixels = int64_t(s.raw_width) * s.raw_height;
         if (!imageSizeAllowed(s.width, s.height) || !imageSizeAllowed(s.raw_width, s.raw_height) ||
@@ -64,24 +81,34 @@ struct MemImageDeleter {
 
 } // namespace
 
-bool probeRaw(const uint8_t* data, size_t size) {
+RawMatch rawMatchForName(const std::filesystem::path& name) {
+    std::string ext = name.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    constexpr std::array kHeaderlessExtensions = {".raw", ".bay", ".crw"};
+    const bool named = std::find(kHeaderlessExtensions.begin(), kHeaderlessExtensions.end(), ext) !=
+                       kHeaderlessExtensions.end();
+    return named ? RawMatch::SignatureOrSize : RawMatch::Signature;
+}
+
+bool probeRaw(const uint8_t* data, size_t size, RawMatch match) {
     try {
-        RawDecoder decoder(data, size);
+        RawDecoder decoder(data, size, match);
         return true;
     } catch (const ImageFileError&) {
         return false;
     }
 }
 
-ImageInfo probeRawImage(const uint8_t* data, size_t size) {
-    RawDecoder raw(data, size);
+ImageInfo probeRawImage(const uint8_t* data, size_t size, RawMatch match) {
+    RawDecoder raw(data, size, match);
     const libraw_image_sizes_t& s = raw->imgdata.sizes;
     const bool turned = (s.flip & 4) != 0;
     return {ImageFormat::Raw, turned ? s.height : s.width, turned ? s.width : s.height, false};
 }
 
-ImageBuffer decodeRaw(const uint8_t* data, size_t size) {
-    RawDecoder raw(data, size);
+ImageBuffer decodeRaw(const uint8_t* data, size_t size, RawMatch match) {
+    RawDecoder raw(data, size, match);
     libraw_output_params_t& params = raw->imgdata.params;
     params.output_bps = 8;
     params.use_camera_wb = 1;

@@ -20,12 +20,12 @@ bool TmyCMS::LoadImageFile(const std::filesystem::path& fileName, ImageBuffer& b
     // Everything that can fail happens before this object changes.
     try {
         const std::vector<uint8_t> bytes = readFileBytes(fileName);
-        const ImageInfo info = probeImage(bytes.data(), bytes.size());
+        const ImageInfo info = probeImage(bytes.data(), bytes.size(), fileName);
         ImageBuffer decoded;
         if (info.cmyk) {
             decoded = ManageCmykImage(decodeCmyk(bytes.data(), bytes.size()), fileName.string());
         } else {
-            decoded = decodeImage(bytes.data(), bytes.size());
+            decoded = decodeImage(bytes.data(), bytes.size(), fileName);
             decoded.dropAlpha();
             ManageRgbImage(decoded, fileName.string());
         }

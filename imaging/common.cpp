@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
 
 namespace tessel {
 
@@ -375,6 +377,47 @@ void SelectLanguageFile() {
     if (LanguageIndex < 0 || LanguageIndex >= int(std::size(kLanguages))) return;
     LanguageFile = kLanguages[LanguageIndex].file;
     LanguageCharset = kLanguages[LanguageIndex].charset;
+}
+
+namespace {
+
+constexpr char kEnglishLanguageFile[] = "English.lng";
+constexpr std::string_view kLanguageTextSection = "Form1";
+// Language files hold a few hundred kilobytes.
+constexpr uint64_t kMaxLanguageFileBytes = 16ull << 20;
+
+// The file's texts, or nothing (with the reason) when it cannot serve as a language file.
+std::optional<IniFile> ReadLanguageTexts(const std::filesystem::path& File, std::string& Reason) {
+    std::vector<uint8_t> Bytes;
+    try {
+        Bytes = readFileBytes(File, kMaxLanguageFileBytes);
+    } catch (const std::exception& Error) {
+        Reason = Error.what();
+        return std::nullopt;
+    }
+    const std::string_view Text(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+    if (!isValidUtf8(Text)) {
+        Reason = "it is not UTF-8 text";
+        return std::nullopt;
+    }
+    IniFile Texts = IniFile::parse(Text);
+    if (Texts.keys(kLanguageTextSection).empty()) {
+        Reason = "it has no [Form1] texts";
+        return std::nullopt;
+    }
+    return Texts;
+}
+
+} // namespace
+
+IniFile LoadLanguageFile() {
+    if (LanguageFile.empty()) return {};
+    std::string Reason;
+    if (std::optional<IniFile> Texts = ReadLanguageTexts(dataPath(LanguageFile), Reason)) return *Texts;
+    if (LanguageFile == kEnglishLanguageFile) return {};
+    logNoticeOnce("Language file " + LanguageFile + " cannot be used (" + Reason + "); " +
+                  kEnglishLanguageFile + " is used in its place");
+    return ReadLanguageTexts(dataPath(kEnglishLanguageFile), Reason).value_or(IniFile{});
 }
 
 } // namespace tessel

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/IniFile.h"
 #include "platform/LargeBuffer.h"
 #include "platform/Sinks.h"
 
@@ -222,5 +223,11 @@ void LoadHistoryLimit();
 
 // Maps LanguageIndex 0..8 to LanguageFile and LanguageCharset; other indexes change nothing.
 void SelectLanguageFile();
+
+// The texts of the current language file (LanguageFile, the user's copy first); empty
+// while no language is selected. A file that cannot serve as a language file (missing,
+// not a regular file, unreadable, not UTF-8, no "Form1" texts) counts as missing:
+// "English.lng" is read in its place, and the fault is noted once.
+IniFile LoadLanguageFile();
 
 } // namespace tessel

@@ -1,5 +1,6 @@
 #include "platform/FileIO.h"
 
+#include "platform/Sinks.h"
 #include "platform/SystemError.h"
 
 #include <algorithm>
@@ -76,12 +77,17 @@ fs::path siblingWorkName(const fs::path& target, std::string_view tag) {
 }
 
 template <class Bytes> Bytes readFileBytes(const fs::path& path, uint64_t maxBytes) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opening a FIFO waits for a writer unless it is opened without blocking; what the
+    // path names is checked once it is open, so it cannot change in between.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) throw systemError("Cannot open file " + inQuotes(path.string()));
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) throw systemError("Cannot read file " + inQuotes(path.string()));
-    if (S_ISDIR(info.st_mode))
-        throw std::runtime_error("Cannot read file " + inQuotes(path.string()) + ": it is a folder");
+    if (!S_ISREG(info.st_mode))
+        throw NotRegularFileError(
+            "Cannot read file " + inQuotes(path.string()) +
+            (S_ISDIR(info.st_mode) ? ": it is a folder" : ": it is not a regular file"));
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     const auto tooLarge = [&] {
         return std::runtime_error("File " + inQuotes(path.string()) + " is larger than " +
                                   std::to_string(maxBytes) + " bytes");
@@ -115,6 +121,15 @@ template <class Bytes> Bytes readFileBytes(const fs::path& path, uint64_t maxByt
 
 template std::vector<uint8_t> readFileBytes(const fs::path&, uint64_t);
 template LargeBytes readFileBytes(const fs::path&, uint64_t);
+
+std::optional<std::vector<uint8_t>> readOwnFileBytes(const fs::path& path, uint64_t maxBytes) {
+    try {
+        return readFileBytes(path, maxBytes);
+    } catch (const NotRegularFileError& e) {
+        logNoticeOnce(std::string(e.what()) + "; it is read as missing");
+        return std::nullopt;
+    }
+}
 
 void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
     writeFileAtomically(path, std::span<const std::span<const uint8_t>>(&bytes, 1));

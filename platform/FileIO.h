@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -11,14 +13,26 @@
 
 namespace tessel {
 
+// What readFileBytes throws for a path that names something other than a regular file
+// (a FIFO, a device, a folder). It is found without waiting on the file.
+class NotRegularFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Reads a whole file; throws std::runtime_error with a clear message when the file is
-// missing or unreadable, or larger than maxBytes. Bytes is std::vector<uint8_t> or, for
+// missing or unreadable, or larger than maxBytes, NotRegularFileError when it is not a
+// regular file. Bytes is std::vector<uint8_t> or, for
 // large files read straight into storage that is not cleared first, LargeBytes.
 using LargeBytes = std::vector<uint8_t, LargeAllocator<uint8_t>>;
 template <class Bytes = std::vector<uint8_t>>
 Bytes readFileBytes(const std::filesystem::path& path, uint64_t maxBytes = 1ull << 31);
 extern template std::vector<uint8_t> readFileBytes(const std::filesystem::path&, uint64_t);
 extern template LargeBytes readFileBytes(const std::filesystem::path&, uint64_t);
+
+// readFileBytes for the program's own files (settings, INI files): a path that names no
+// regular file counts as a missing file, nullopt, with one notice per path and reason.
+std::optional<std::vector<uint8_t>> readOwnFileBytes(const std::filesystem::path& path, uint64_t maxBytes);
 
 // Writes a new file in the same folder, flushes, fsyncs and checks it, then rename()s it
 // over path. On any failure the target is untouched, the new file removed, and

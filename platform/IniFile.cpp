@@ -62,8 +62,9 @@ IniFile IniFile::parse(std::string_view text) {
 IniFile IniFile::load(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return {};
-    const std::vector<uint8_t> bytes = readFileBytes(file, kMaxIniFileBytes);
-    return parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const std::optional<std::vector<uint8_t>> bytes = readOwnFileBytes(file, kMaxIniFileBytes);
+    if (!bytes) return {};
+    return parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view section) const {

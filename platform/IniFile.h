@@ -15,7 +15,8 @@ namespace tessel {
 class IniFile {
 public:
     static IniFile parse(std::string_view text);
-    // A missing file is an empty INI file; an unreadable one throws std::runtime_error.
+    // A missing file is an empty INI file, and so is a path that names no regular file (a
+    // FIFO, a device), with one notice; an unreadable file throws std::runtime_error.
     static IniFile load(const std::filesystem::path& file);
 
     std::optional<std::string> read(std::string_view section, std::string_view key) const;

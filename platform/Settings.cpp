@@ -43,14 +43,15 @@ struct FileStamp {
 };
 
 SettingsTree readTree(const fs::path& file) {
-    std::vector<uint8_t> bytes;
+    std::optional<std::vector<uint8_t>> bytes;
     try {
-        bytes = readFileBytes(file, kMaxSettingsFileBytes);
+        bytes = readOwnFileBytes(file, kMaxSettingsFileBytes);
     } catch (const std::runtime_error&) {
         if (!FileStamp::of(file).exists) return {}; // gone meanwhile: an empty store
         throw;
     }
-    return SettingsTree::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!bytes) return {};
+    return SettingsTree::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 // An exclusive flock on "<file>.lock", held while it lives.

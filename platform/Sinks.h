@@ -35,6 +35,13 @@ public:
 TProgressSink& nullProgressSink();
 TLogSink& nullLogSink();
 
+// One line for whoever runs the program (standard error) about an input taken in
+// part or not at all when nobody needs to answer it: a file read as missing,
+// metadata left out.
+void logNotice(const std::string& line);
+// The same, once per text in this process: for files read again and again.
+void logNoticeOnce(const std::string& line);
+
 // The program's reporter; never null. Passing nullptr restores the do-nothing one.
 TReporter& reporter();
 void setReporter(TReporter* reporter);

@@ -70,11 +70,13 @@ void EndSessionOnSignals() {
 }
 
 // Value of Option's Name, a whole number in Min..Max.
-int ParseBounded(const std::string& Option, const std::string& Name, std::string_view Text, int Min, int Max) {
+int ParseBounded(const std::string& Option, const std::string& Name, std::string_view Text, int Min,
+                 int Max) {
     int Value = 0;
     auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
     const bool Whole = End == Text.data() + Text.size() && !Text.empty();
-    if (Whole && (Error == std::errc::result_out_of_range || (Error == std::errc() && (Value < Min || Value > Max))))
+    if (Whole &&
+        (Error == std::errc::result_out_of_range || (Error == std::errc() && (Value < Min || Value > Max))))
         throw TUsageError(Option + ": the " + Name + " " + std::string(Text) + " is not within " +
                           std::to_string(Min) + ".." + std::to_string(Max));
     if (!Whole || Error != std::errc())
@@ -214,7 +216,7 @@ int Main(const THostArguments& Args) {
         std::fprintf(stderr, "tesselhost: interrupted; %s is not written\n", Args.Out.string().c_str());
         return kExitSignalBase + Signal;
     }
-    writeImageFile(Image, Args.Out);
+    writeImageFile(Image, Args.Out, keepJpegEncoding(Image.metadata()));
     return Run.Result == kResultNoError ? 0 : kExitFilterFailed;
 }
 
@@ -227,8 +229,9 @@ int main(int argc, char** argv) {
     try {
         return tessel::Main(tessel::ParseArguments(argc, argv));
     } catch (const tessel::TUsageError& Error) {
-        std::fprintf(stderr, "tesselhost: %s\nusage: tesselhost IN OUT [--rect X,Y,W,H] [--mask MASK] [--tile N] "
-                             "[--editor DIR]\n",
+        std::fprintf(stderr,
+                     "tesselhost: %s\nusage: tesselhost IN OUT [--rect X,Y,W,H] [--mask MASK] [--tile N] "
+                     "[--editor DIR]\n",
                      Error.what());
         return tessel::kExitUsage;
     } catch (const std::exception& Error) {

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace tessel {
 namespace {
 
@@ -89,6 +91,56 @@ TEST(LanguageFiles, TextsFollowTheChosenLanguage) {
     EXPECT_EQ(LanguageText("No_Such_Key", "Fallback"), "Fallback");
     LanguageIndex = 0;
     EXPECT_EQ(LanguageText("Menu_File"), "ไฟล์");
+}
+
+// Every byte of a literal, NULs included.
+template <size_t N> std::string BytesOf(const char (&Literal)[N]) {
+    return std::string(Literal, N - 1);
+}
+
+// A language file that cannot be read as one counts as missing: English is used in its
+// place, and the fault is noted once, however often texts are read.
+TEST(LanguageFiles, AnUnusableLanguageFileGivesEnglishTexts) {
+    const std::filesystem::path Copy = userDataFolder() / "Korean.lng"; // the user's copy comes first
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+    };
+    const Case Cases[] = {
+        {"garbage", BytesOf("\x89PNG\r\n\x1a\n\xff\xfe\x00\x81 junk")},
+        {"empty", ""},
+        {"UTF-16", BytesOf("\xff\xfe[\0F\0o\0r\0m\0001\0]\0\n\0M\0=\0x\0")},
+        {"no texts", "[Other]\nMenu_File=x\n"},
+        {"a FIFO", ""},
+        {"a folder", ""},
+    };
+    LanguageIndex = 3;
+    ASSERT_EQ(LanguageText("Menu_File"), "파일"); // the shipped Korean file reads
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::filesystem::remove_all(Copy);
+        if (std::string(C.Name) == "a FIFO")
+            ASSERT_EQ(::mkfifo(Copy.c_str(), 0600), 0);
+        else if (std::string(C.Name) == "a folder")
+            std::filesystem::create_directories(Copy);
+        else
+            std::ofstream(Copy, std::ios::binary) << C.Bytes;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LanguageText("Menu_File"), "File");
+        EXPECT_EQ(LanguageText("Menu_Help"), "Help");
+        const std::string Notices = testing::internal::GetCapturedStderr();
+        EXPECT_LE(std::count(Notices.begin(), Notices.end(), '\n'), 1) << Notices;
+    }
+    std::filesystem::remove_all(Copy);
+    LanguageIndex = kEnglishIndex;
+}
+
+TEST(LanguageSetting, AFifoInPlaceOfConfigIniReadsAsMissing) {
+    const std::filesystem::path Config = userDataFolder() / "config.ini";
+    std::filesystem::remove(Config);
+    ASSERT_EQ(::mkfifo(Config.c_str(), 0600), 0);
+    EXPECT_EQ(ReadLanguageSetting(), 0); // at once, as for a file without the setting
+    std::filesystem::remove(Config);
 }
 
 void WriteUserConfig(const std::string& Text) {

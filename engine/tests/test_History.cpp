@@ -1,12 +1,12 @@
 #include "engine/History.h"
 
+#include "platform/Folders.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 #include "engine/core.h"
 
@@ -227,19 +227,16 @@ class HistoryTest : public testing::Test {
 protected:
     void SetUp() override {
         saved_ = HistoryLimit;
-        savedFolder_ = ProgramFolderPath;
         savedLanguage_ = LanguageFile;
-        folder_ = std::filesystem::temp_directory_path() / ("history-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-        std::ofstream(folder_ / "English.lng") << "[Form1]\nact_Open=Open photo\n";
-        ProgramFolderPath = folder_.string() + "/";
+        // The user's copy of the language file comes before the shipped one.
+        languageCopy_ = userDataFolder() / "English.lng";
+        std::ofstream(languageCopy_) << "[Form1]\nact_Open=Open photo\n";
         LanguageFile = "English.lng";
     }
     void TearDown() override {
         HistoryLimit = saved_;
-        ProgramFolderPath = savedFolder_;
         LanguageFile = savedLanguage_;
-        std::filesystem::remove_all(folder_);
+        std::filesystem::remove(languageCopy_);
     }
     // A step of SizeKB with the given caption.
     static std::unique_ptr<TEvent> step(const std::string& Caption, int32_t SizeKB = 0) {
@@ -256,8 +253,8 @@ protected:
 
 private:
     THistoryLimit saved_;
-    std::string savedFolder_, savedLanguage_;
-    std::filesystem::path folder_;
+    std::string savedLanguage_;
+    std::filesystem::path languageCopy_;
 };
 
 TEST_F(HistoryTest, NewHistoryHasOneSlotPerStepOfTheLimit) {

@@ -83,7 +83,8 @@ TEST(ImageFile, HostileInputsFailWithAClearMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string failure = failureOf(decodeImage, c.bytes);
+        const std::string failure =
+            failureOf([](const uint8_t* data, size_t size) { return decodeImage(data, size); }, c.bytes);
         EXPECT_EQ(failure.substr(0, c.message.size()), c.message) << failure;
         try {
             probeImage(c.bytes.data(), c.bytes.size()); // headers may still be readable

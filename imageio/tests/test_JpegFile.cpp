@@ -1,17 +1,11 @@
 #include "CodecTestImages.h"
+#include "LibjpegFiles.h"
 
 #include "imageio/JpegFile.h"
 
 #include <gtest/gtest.h>
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 using namespace tessel;
 using namespace tessel::codectest;
@@ -203,6 +197,73 @@ TEST(JpegFile, KeptMarkersAreWrittenBackWithTheOrientationReset) {
     EXPECT_EQ(bare.metadata().markers[0].id, 0xE0);
 }
 
+TEST(JpegFile, QualityAndChromaSamplingAreReadBackFromTheTables) {
+    const ImageBuffer image = blockImage(3, 2, 16);
+    for (int quality : {5, 30, 50, 75, 90, 100})
+        for (JpegSampling sampling : {JpegSampling{2, 2}, JpegSampling{2, 1}, JpegSampling{1, 1}}) {
+            SCOPED_TRACE(std::to_string(quality) + " " + std::to_string(sampling.horizontal) + "x" +
+                         std::to_string(sampling.vertical));
+            const ImageBuffer back =
+                decode(encode(image, {.jpegQuality = quality, .jpegSampling = sampling}));
+            ASSERT_TRUE(back.metadata().jpegEncoding);
+            EXPECT_EQ(back.metadata().jpegEncoding->quality, quality);
+            EXPECT_EQ(back.metadata().jpegEncoding->sampling, sampling);
+            const ImageWriteOptions again = keepJpegEncoding(back.metadata());
+            EXPECT_EQ(again.jpegQuality, quality);
+            EXPECT_EQ(again.jpegSampling, sampling);
+        }
+    const ImageWriteOptions unknown = keepJpegEncoding(image.metadata());
+    EXPECT_EQ(unknown.jpegQuality, 100);
+    EXPECT_EQ(unknown.jpegSampling, (JpegSampling{1, 1}));
+}
+
+TEST(JpegFile, ManyTinyMarkersOpenAtOnceKeepingWhatTheProgramNeeds) {
+    // 200,000 six-byte APP4 markers (1.2 MB), then the EXIF block and an ICC
+    // profile: libjpeg's own marker list would take minutes over them.
+    std::vector<Segment> segments(200'000, Segment{0xE4, {'x', 'y'}});
+    segments.push_back({0xE1, exifBlock(6, false)});
+    segments.push_back({0xE2, iccChunk(1, 1, 300, 9)});
+    const std::vector<uint8_t> file = insertAfterSoi(plainJpeg(32, 16), segments);
+    ASSERT_GT(file.size(), 1'200'000u);
+
+    testing::internal::CaptureStderr();
+    const ImageBuffer opened = decode(file);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened.width(), 16); // the EXIF orientation was applied
+    EXPECT_EQ(opened.metadata().orientation, 6);
+    EXPECT_EQ(opened.metadata().icc, std::vector<uint8_t>(300, 9));
+    const std::vector<JpegMarker>& kept = opened.metadata().markers;
+    EXPECT_GT(kept.size(), 100u);
+    EXPECT_LT(kept.size(), 1000u);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("APPn markers were left out"), std::string::npos) << log;
+
+    // What was kept is written back, EXIF included.
+    const ImageBuffer reopened = decode(encode(opened));
+    const auto count = [](const std::vector<JpegMarker>& markers, uint8_t id) {
+        return std::count_if(markers.begin(), markers.end(), [&](const JpegMarker& m) { return m.id == id; });
+    };
+    EXPECT_EQ(count(reopened.metadata().markers, 0xE4), count(kept, 0xE4));
+    EXPECT_EQ(count(reopened.metadata().markers, 0xE1), 1);
+    EXPECT_EQ(reopened.metadata().icc, opened.metadata().icc);
+}
+
+TEST(JpegFile, MarkersAfterTheFirstScanChangeNothing) {
+    // An EXIF block between the image data and the end marker: the probe reads only the
+    // header, so the decoder must not take the block either.
+    std::vector<uint8_t> jpeg = plainJpeg(32, 16);
+    const std::vector<uint8_t> exif = exifBlock(6, true);
+    const size_t length = exif.size() + 2;
+    std::vector<uint8_t> segment = {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)};
+    segment.insert(segment.end(), exif.begin(), exif.end());
+    jpeg.insert(jpeg.end() - 2, segment.begin(), segment.end());
+    const ImageInfo probed = probeJpeg(jpeg.data(), jpeg.size());
+    const ImageBuffer decoded = decode(jpeg);
+    EXPECT_EQ(decoded.width(), probed.width);
+    EXPECT_EQ(decoded.width(), 32);
+    EXPECT_EQ(decoded.metadata().orientation, 1);
+}
+
 TEST(JpegFile, ResolutionComesFromJfifDensityOrElseExif) {
     ImageBuffer image = blockImage(1, 1, 16);
     image.metadata().dpiX = 300;
@@ -229,33 +290,10 @@ namespace {
 // A CMYK JPEG as libjpeg writes it: values stored as given, with an Adobe
 // marker when `adobe` is set.
 std::vector<uint8_t> cmykJpeg(const uint8_t (&pixel)[4], bool adobe, int width = 16, int height = 8) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    info.write_Adobe_marker = adobe;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(width) * 4);
-    for (int x = 0; x < width; ++x)
-        std::memcpy(&row[size_t(x) * 4], pixel, 4);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), pixel, pixel + 4);
+    return libjpegFile(pixels.data(), width, height, {.quality = 100, .cmyk = true, .adobeMarker = adobe});
 }
 
 } // namespace

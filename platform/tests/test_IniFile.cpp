@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using tessel::IniFile;
 
 TEST(IniFile, ReadsWindowsStyleFilesCaseBlind) {
@@ -69,4 +71,15 @@ TEST(IniFile, SavesAndLoadsAFile) {
     ini.write("Language", "File", "Thai.lng");
     ini.save(file);
     EXPECT_EQ(IniFile::load(file).read("language", "file"), "Thai.lng");
+}
+
+TEST(IniFile, AFifoOrAFolderReadsAsAMissingFileAndOtherFilesAsThemselves) {
+    const auto fifo = tessel::tempFolder() / "config.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(IniFile::load(fifo).sections().empty()); // returns at once: nobody writes the FIFO
+    EXPECT_THROW(tessel::readFileBytes(fifo), tessel::NotRegularFileError);
+    const auto folder = tessel::tempFolder() / "Thai.lng";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(IniFile::load(folder).sections().empty());
+    EXPECT_THROW(tessel::readFileBytes("/dev/null"), tessel::NotRegularFileError);
 }

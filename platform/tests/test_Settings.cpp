@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace tessel;
 namespace fs = std::filesystem;
@@ -190,6 +192,21 @@ TEST_F(SettingsStoreTest, WriteRefusesToReplaceAFileItCannotRead) {
     EXPECT_FALSE(store.readInteger(kKey, "Pimple"));
     EXPECT_THROW(store.writeInteger(kKey, "Pimple", 1), std::runtime_error);
     EXPECT_TRUE(fs::is_directory(file));
+}
+
+TEST_F(SettingsStoreTest, AFifoInPlaceOfTheFileIsReadAsMissingWithOneNotice) {
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.readInteger(kKey, "Pimple")); // returns at once: nobody writes the FIFO
+    EXPECT_FALSE(SettingsStore(file).keyExists(kKey));
+    const std::string notices = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), '\n'), 1) << notices;
+    EXPECT_NE(notices.find("not a regular file"), std::string::npos) << notices;
+    // A write makes a settings file of it.
+    store.writeInteger(kKey, "Pimple", 3);
+    EXPECT_EQ(store.readInteger(kKey, "Pimple"), 3);
+    EXPECT_TRUE(fs::is_regular_file(file));
 }
 
 TEST(SettingsStore, UserStoreLivesInTheConfigFolder) {

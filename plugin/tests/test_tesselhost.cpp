@@ -1,11 +1,14 @@
 // The tesselhost program: files in, the stand-in editor run through the plug-in, file out.
 #include "StandInEditor.h"
 #include "imageio/ImageFile.h"
+#include "platform/FileIO.h"
 #include "platform/Process.h"
 #include "platform/Random.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -40,13 +43,13 @@ protected:
         ProcessResult Ended;
         std::string Text;
     };
-    THostOutput RunHostPrinting(const std::vector<std::string>& Extra, const std::vector<std::string>& Prefix = {}) {
+    THostOutput RunHostPrinting(const std::vector<std::string>& Extra,
+                                const std::vector<std::string>& Prefix = {}) {
         const std::filesystem::path Printed = tempFolder() / "printed.txt";
         std::vector<std::string> Args = Prefix;
-        for (const std::string& Arg :
-             std::vector<std::string>{"/bin/sh", "-c", "out=$1; shift; exec \"$@\" >\"$out\" 2>&1", "sh",
-                                      Printed.string(), (programFolder() / "tesselhost").string(), In.string(),
-                                      Out.string(), "--tile", "16"})
+        for (const std::string& Arg : std::vector<std::string>{
+                 "/bin/sh", "-c", "out=$1; shift; exec \"$@\" >\"$out\" 2>&1", "sh", Printed.string(),
+                 (programFolder() / "tesselhost").string(), In.string(), Out.string(), "--tile", "16"})
             Args.push_back(Arg);
         Args.insert(Args.end(), Extra.begin(), Extra.end());
         THostOutput Result{runProcess(Args.front(), Args), {}};
@@ -76,6 +79,68 @@ TEST_F(TesselHost, WritesThePhotoUnchangedWhenNothingWasApplied) {
     Editor.EndWith("0");
     EXPECT_EQ(RunHost({"--rect", "5,6,30,20"}), 1);
     EXPECT_TRUE(readImageFile(Out).samePixels(Photo));
+}
+
+// The quantisation tables of a JPEG file as stored (its DQT segments), in file order.
+std::vector<std::vector<int>> QuantisationTables(const std::filesystem::path& File) {
+    const std::vector<uint8_t> Bytes = readFileBytes(File);
+    std::vector<std::vector<int>> Tables;
+    size_t Pos = 2;
+    while (Pos + 4 <= Bytes.size() && Bytes[Pos] == 0xFF && Bytes[Pos + 1] != 0xDA) {
+        const size_t End = Pos + 2 + (size_t(Bytes[Pos + 2]) << 8 | Bytes[Pos + 3]);
+        for (size_t At = Pos + 4; Bytes[Pos + 1] == 0xDB && At < End;) {
+            const bool Wide = Bytes[At++] >> 4;
+            std::vector<int>& Table = Tables.emplace_back();
+            for (int i = 0; i < 64; ++i, At += Wide ? 2 : 1)
+                Table.push_back(Wide ? Bytes[At] << 8 | Bytes[At + 1] : Bytes[At]);
+        }
+        Pos = End;
+    }
+    return Tables;
+}
+
+// A JPEG is saved as it came (quality and chroma sampling estimated from its tables), so
+// what the edit left alone moves by a level or two at most.
+TEST_F(TesselHost, SavesAJpegWithTheQualityAndChromaSamplingItCameWith) {
+    ImageBuffer Smooth(96, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            for (int c = 0; c < 3; ++c)
+                Smooth.row(y)[3 * x + c] = uint8_t(30 + x + y + 20 * c + (x * y + 7 * c) % 9);
+    In = tempFolder() / "in.jpg";
+    Out = tempFolder() / "out.jpg";
+    writeImageFile(Smooth, In, {.jpegQuality = 75, .jpegSampling = {2, 2}});
+    ASSERT_EQ(RunHost({"--rect", "48,32,32,16", "--editor", Editor.Folder.string()}), 0);
+
+    const std::vector<std::vector<int>> Before = QuantisationTables(In), After = QuantisationTables(Out);
+    ASSERT_EQ(After.size(), Before.size());
+    for (size_t t = 0; t < Before.size(); ++t)
+        for (size_t i = 0; i < 64; ++i)
+            EXPECT_NEAR(After[t][i], Before[t][i], 1) << "table " << t << " entry " << i;
+    const ImageBuffer Saved = readImageFile(Out);
+    ASSERT_TRUE(Saved.metadata().jpegEncoding);
+    EXPECT_EQ(Saved.metadata().jpegEncoding->quality, 75);
+    EXPECT_EQ(Saved.metadata().jpegEncoding->sampling, (JpegSampling{2, 2}));
+
+    // Away from the inverted rectangle and the 16-pixel blocks it touches.
+    const ImageBuffer Opened = readImageFile(In);
+    int Largest = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x) {
+            if (x >= 40 && x < 88 && y >= 24 && y < 56) continue;
+            for (int c = 0; c < 3; ++c)
+                Largest = std::max(Largest, std::abs(Saved.row(y)[3 * x + c] - Opened.row(y)[3 * x + c]));
+        }
+    EXPECT_LE(Largest, 2);
+    EXPECT_NE(Saved.row(40)[3 * 60], Opened.row(40)[3 * 60]) << "the edit itself is saved";
+
+    // An image from another format is saved at quality 100, 4:4:4.
+    In = tempFolder() / "in.png";
+    writeImageFile(Smooth, In);
+    ASSERT_EQ(RunHost({"--rect", "48,32,32,16"}), 0);
+    const ImageBuffer Converted = readImageFile(Out);
+    EXPECT_EQ(Converted.metadata().jpegEncoding->quality, 100);
+    EXPECT_EQ(Converted.metadata().jpegEncoding->sampling, (JpegSampling{1, 1}));
 }
 
 TEST_F(TesselHost, RefusesBadArgumentsBeforeAnyEditorRunsAndSaysWhatIsWrong) {
@@ -147,9 +212,14 @@ TEST_F(TesselHost, OutputThatCannotBeWrittenIsRefusedBeforeTheEditorRuns) {
 // A memory file system too small for the planes: the host is told, and lives. Run in a
 // mount namespace of its own with a 512 KB /dev/shm; skipped where none can be made.
 TEST_F(TesselHost, SharedMemoryTooSmallForThePlanesIsReportedAndTheHostLives) {
-    const std::vector<std::string> SmallShm{"/usr/bin/unshare", "--mount", "--propagation", "private",
-                                            "/bin/sh", "-c",
-                                            "mount -t tmpfs -o size=512k tmpfs /dev/shm && exec \"$@\"", "sh"};
+    const std::vector<std::string> SmallShm{"/usr/bin/unshare",
+                                            "--mount",
+                                            "--propagation",
+                                            "private",
+                                            "/bin/sh",
+                                            "-c",
+                                            "mount -t tmpfs -o size=512k tmpfs /dev/shm && exec \"$@\"",
+                                            "sh"};
     std::vector<std::string> Probe = SmallShm;
     Probe.push_back("/bin/true");
     if (const ProcessResult Can = runProcess(Probe.front(), Probe); !Can.exited || Can.exitCode != 0)
