@@ -1,6 +1,9 @@
 // The editor's main window: the host's photo, the view, the panels and the menus.
 #pragma once
 #include "editor/HostHandoff.h"
+#include "editor/panels/BrushOptionsHost.h"
+#include "editor/panels/EyebrowAddingPanel.h"
+#include "editor/panels/HistoryPanel.h"
 #include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
 
@@ -10,6 +13,7 @@
 #include <QPointer>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -49,6 +53,13 @@ class TDABWVector;
 class TfrmBrushOptions;
 class TProgressBarSink;
 class TMemoLogSink;
+class TSidePanel;
+class TEffectListPanel;
+class TUnsharpPanel;
+class TSoftBlurPanel;
+class TRedEyePanel;
+class TFaceWarpPanel;
+class TRetouchPanel;
 
 // What differs between the two editions of the editor.
 struct TEdition {
@@ -82,7 +93,7 @@ inline constexpr int kNoToolPoint = -2147483647;
 class TOutlineShape;
 class TGuideLine;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public TBrushOptionsOwner {
     Q_OBJECT
 public:
     // Planes may be absent (a window without a host, as in tests of the view alone).
@@ -166,8 +177,8 @@ public slots:
     void ViewResized();
     void btnShowOrigMouseDown();
     void btnShowOrigMouseUp();
-public:
 
+public:
     // ---- effect and colour panels, command enabling (dlgMain_panels.cpp) ----
     void BuildEffectPanels();
     void ApplyPanelsLanguage();
@@ -182,7 +193,9 @@ public:
     // The red-eye size, border and darkness controls work once an eye is marked.
     void UpdateRedEyeControls();
     void RefreshBrushOptionGroup() {}
-    bool FPreviewActive = false; // an effect or colour panel shows a live preview
+    // The red-eye click tool made current as the red-eye panel opens.
+    void ChooseRedEyeTool();
+    bool FPreviewActive = false;      // an effect or colour panel shows a live preview
     bool FEyebrowAdding = false;      // eyebrow adding mode (tool 41)
     bool FEyebrowCurvesShown = false; // the eyebrow curves are placed
     // An eye marked with the red-eye click tool: its box and its point in view and document pixels.
@@ -192,44 +205,16 @@ public:
         QPoint DocPos;
     };
     std::vector<TRedEyeMark> FRedEyeMarks;
-    QWidget* PanelEffect = nullptr;
-    QWidget* PanelUnsharp = nullptr;
-    QWidget* PanelSoftBlur = nullptr;
-    QWidget* PanelDust = nullptr;
-    QWidget* PanelRedeye = nullptr;
-    QWidget* PanelSepia = nullptr;
-    QWidget* PanelShadowH = nullptr;
-    QWidget* PanelIwarp = nullptr; // filled by the face-warping panel
-    QWidget* PanelColorLevels = nullptr;
-    QWidget* PanelLevels = nullptr;
-    QWidget* PanelAdjustColor = nullptr;
-    TGuideLine* RzLine2 = nullptr; // the slim guide line over the view
-    QSlider* trbRadiusSoft = nullptr;
-    QSlider* trbOpacitySoft = nullptr;
-    QDoubleSpinBox* edtRadiusSoft = nullptr;
-    QLabel *lbUnsharp2 = nullptr, *lbUnsharp3 = nullptr, *lbSoftBlur2 = nullptr, *lbSoftBlur3 = nullptr;
-    QLabel *lbAreaSize = nullptr, *lbBorder = nullptr, *lbDarkness = nullptr;
-    QSlider* trbRadiusUnsharp = nullptr;
-    QSlider* trbAmountUnsharp = nullptr;
-    QCheckBox* chkShowSelection = nullptr;  // master copy of the show-outline choice, never shown
-    QCheckBox* chkShowSelection2 = nullptr; // on the retouch page
-    QCheckBox* chkShowSelection3 = nullptr; // on the red-eye panel
-    QSlider* trbSelectionSize = nullptr;
-    QSpinBox* edtSelectionSize = nullptr;
-    QSlider* trbExpand = nullptr;
-    QSpinBox* edtExpand = nullptr;
-    QSlider* trbDarkness = nullptr;
-    QSpinBox* edtDarkness = nullptr;
-    QGroupBox* grpEBAdding = nullptr;
-    QCheckBox* chkSingleOpa = nullptr;
-    QSlider* trbLeftEB = nullptr;
-    QSpinBox* EdtLeftEB = nullptr;
-    QSlider* trbRightEB = nullptr;
-    QSpinBox* edtRightEB = nullptr;
-    QCheckBox* chkEBChangeColor = nullptr;
-    QSlider* trbEBHue = nullptr;
-    QSlider* trbEBSat = nullptr;
-    QSlider* trbEBGamma = nullptr;
+    // The side pages' panels by the operation each opens for (0: the page's command list).
+    std::map<int, TSidePanel*> FEffectPanels, FColourPanels;
+    TEffectListPanel* PanelEffect = nullptr;
+    TUnsharpPanel* PanelUnsharp = nullptr;
+    TSoftBlurPanel* PanelSoftBlur = nullptr;
+    TRedEyePanel* PanelRedeye = nullptr;
+    TEyebrowAddingPanel* grpEBAdding = nullptr; // on the Tools page
+    TRetouchPanel* PanelRetouch = nullptr;      // the Retouch page's controls
+    TGuideLine* RzLine2 = nullptr;              // the slim guide line over the view
+    QCheckBox* chkShowSelection = nullptr;      // master copy of the show-outline choice, never shown
 
     // ---- history panel, status timers, update entry (dlgMain_history.cpp) ----
     void BuildHistoryPanel();
@@ -247,17 +232,9 @@ public:
     void ScheduleUpdateCheck();
     // Set by guarded commands; cleared by TimerCheck 100 ms after it is started.
     bool FCommandBusy = false;
-    QGroupBox* grpHistory = nullptr;
-    QListWidget* lstHistory = nullptr;
-    QPushButton* btnResetHistory = nullptr;
-    QToolButton* btnUndo2 = nullptr;
-    QToolButton* btnRedo2 = nullptr;
-    QPushButton* btnClear = nullptr;
-    QListWidget* lstSnapShot = nullptr;
+    THistoryPanel* grpHistory = nullptr;
     QAction* actBackToStep1 = nullptr;
     QAction* actRepeatFilter = nullptr;
-    QPushButton* btnBackToStep1 = nullptr;
-    QPushButton* btnRepeatFilter = nullptr;
     QLabel* StatusPanel1 = nullptr; // memory status
     QTimer* tmrUpdateImage = nullptr;
     QTimer* tmrrepeatCommand = nullptr;
@@ -279,7 +256,6 @@ public slots:
     void tmrCheckUpdateTimer();
 
 public:
-
     // ---- tool selection and dispatcher (dlgMain_tools.cpp) ----
     void BuildTools();
     // The tool the buttons, the eyebrow mode and the held keys give, made current; -1 while a
@@ -319,13 +295,13 @@ public:
     QRect FRedEyeBox; // view pixels: left, top = start; right, bottom = end
     QWidget* PnOfButton = nullptr;
     QToolButton *btnPreviewPick = nullptr, *btnRedEyePick = nullptr, *btnSelect = nullptr,
-                *btnSelectEyex = nullptr, *btnESelect = nullptr, *btnBrushx = nullptr, *btnColorBrush = nullptr,
-                *btnHBrush = nullptr, *btnEyedrop = nullptr, *btnPickBlack = nullptr, *btnPickWhite = nullptr,
-                *btnPickOrig = nullptr, *btnSetFaceWidth = nullptr, *btnZoom = nullptr, *btnHand = nullptr,
-                *btnFillSelect = nullptr, *btnLine = nullptr, *btnStampx = nullptr, *btnBurn = nullptr,
-                *btnDodge = nullptr, *btnSatDesat = nullptr, *btntestBrush = nullptr, *btnMove = nullptr,
-                *btnRotate = nullptr, *btnHealx = nullptr, *btnPimple = nullptr, *btnReprocess = nullptr,
-                *btnBrush2 = nullptr;
+                *btnSelectEyex = nullptr, *btnESelect = nullptr, *btnBrushx = nullptr,
+                *btnColorBrush = nullptr, *btnHBrush = nullptr, *btnEyedrop = nullptr,
+                *btnPickBlack = nullptr, *btnPickWhite = nullptr, *btnPickOrig = nullptr,
+                *btnSetFaceWidth = nullptr, *btnZoom = nullptr, *btnHand = nullptr, *btnFillSelect = nullptr,
+                *btnLine = nullptr, *btnStampx = nullptr, *btnBurn = nullptr, *btnDodge = nullptr,
+                *btnSatDesat = nullptr, *btntestBrush = nullptr, *btnMove = nullptr, *btnRotate = nullptr,
+                *btnHealx = nullptr, *btnPimple = nullptr, *btnReprocess = nullptr, *btnBrush2 = nullptr;
     QGroupBox* grpSelOption = nullptr;
     QSlider *trbSelBrushSize = nullptr, *trbFeather = nullptr;
     QSpinBox* edtSelBrushSize = nullptr;
@@ -348,9 +324,8 @@ public slots:
     void actHandExecute();
     void z(); // the selection brush size slider moved
     void edtSelBrushSizeChange();
+
 public:
-
-
     // ---- canvas mouse (dlgMain_mouse.cpp) ----
     void BuildMouse();
     // Sizes and places the brush outline and the source circle at FPointerPos.
@@ -370,9 +345,9 @@ public:
                            const QCheckBox* Align);
     void FinishStroke();
     void FinishPimpleStroke();
-    QPoint FPointerPos; // the pointer over the view (view pixels), kept by the mouse handler
-    bool FPointerOverView = false; // the pointer has moved over the view and not left it
-    int FStrokeKind = -1; // history kind prepared by the stroke's press, -1 none
+    QPoint FPointerPos;                // the pointer over the view (view pixels), kept by the mouse handler
+    bool FPointerOverView = false;     // the pointer has moved over the view and not left it
+    int FStrokeKind = -1;              // history kind prepared by the stroke's press, -1 none
     std::vector<QPoint> FPimpleStroke; // document points of a pimple stroke
     bool FPimpleMoved = false;
     TOutlineShape* CirCursor = nullptr;
@@ -383,20 +358,18 @@ public slots:
     void Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
     void Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+
 public:
-
-
     // ---- the brush options window's owner side (dlgMain_brush.cpp) ----
-    void BuildBrushOptionsPolling();
     // A right click opens the brush options window for the current tool, or closes it.
     void ToggleBrushOptions(int X, int Y);
     void CloseBrushOptions();
-    // Copies the window's values into this window's controls for the current tool.
-    void TakeBrushOptionValues(const TfrmBrushOptions& Options);
-    QTimer* tmrOrigLevelPreview = nullptr;
-public slots:
-    void tmrOrigLevelPreviewTimer();
-public:
+    int CurrentBrushOptionsLayout() const override;
+    QString BrushOptionsCaption() const override;
+    void GiveBrushOptionValues(TfrmBrushOptions& Options) const override;
+    void TakeBrushOptionValues(const TfrmBrushOptions& Options) override;
+    void HideBrushOutline() override;
+    TBrushOptionsHost* BrushOptionsHost = nullptr;
 
     // ---- keyboard, pages, views and menu commands (dlgMain_keys.cpp) ----
     void BuildKeys();
@@ -412,7 +385,7 @@ public:
     void ClearToolShortcuts();
     // The hook; a member rather than a child, so it is gone before the window's bases are.
     std::unique_ptr<QObject> ApplicationEvents1;
-    QListWidget* lstTool = nullptr; // pending operations of a panel preview, as decimal ids
+    QListWidget* lstTool = nullptr;             // pending operations of a panel preview, as decimal ids
     std::vector<QAction*> FToolShortcutActions; // the tools page's shortcuts, pressing tool buttons
     QAction* MirelleHelp1 = nullptr;
     QAction* mnuGotowebsite = nullptr;
@@ -442,8 +415,8 @@ public slots:
     void mnuPropertiesClick();
     void ColorSettings1Click();
     void PageControl1Changed(int NewIndex);
-public:
 
+public:
     // ---- face warping panel and its view painter (dlgMain_warp.cpp) ----
     void BuildWarpPanel();
     void ApplyWarpLanguage();
@@ -491,42 +464,22 @@ public:
     bool FModifiedBeforeWarp = false; // the photo's modified flag when face warping opened
     TPoint FSlimGuideStart, FSlimGuideEnd;
     bool FSlimGuideStarted = false, FSlimGuideSet = false;
-    // The panel's contents, inside PanelIwarp. Owned here so that it goes before the warp
-    // layers its handlers use: an edit that loses the focus as the window goes reports in.
-    std::unique_ptr<QWidget> FWarpPanel;
-    QLabel* lbIWarp1 = nullptr;
-    QToolButton *btnMove_iWarp = nullptr, *btnShrink = nullptr, *btnGrow = nullptr, *btnSwirl_CW = nullptr,
-                *btnSwirl_CCW = nullptr, *btnRemove = nullptr, *btnIron = nullptr, *btnMSelect = nullptr,
-                *BtnMDeselect = nullptr;
-    QPushButton* BitBtn1 = nullptr; // slims the masked area
-    QGroupBox* grpBrushOption_iwarp = nullptr;
-    QLabel *lbIWarp2 = nullptr, *lbIWarp3 = nullptr;
-    QSlider *trbBrushSize_iwarp = nullptr, *trbBrushOpacity_iwarp = nullptr;
-    QLineEdit *edtBrushSize_iwarp = nullptr, *edtBrushOpacity_iwarp = nullptr;
-    QPushButton* btnImageWarping = nullptr; // on the Effect page: opens the panel
-    QPushButton *BtnReset = nullptr, *btnShowtmp_Orig = nullptr, *btnOK_iwarp = nullptr,
-                *btnCancel_iwarp = nullptr;
+    // The face-warping panel. Owned here so that it goes before the warp layers its handlers
+    // use: an edit that loses the focus as the window goes reports in.
+    std::unique_ptr<TFaceWarpPanel> PanelIwarp;
 public slots:
     void btnImageWarpingClick();
     void actMove_iWarpExecute();
-    void actShrinkExecute();
-    void actGrowExecute();
-    void actRemoveExecute();
-    void actIronExecute();
-    void btnMSelectClick();
-    void BtnMDeselectClick();
     void trbBrushSize_iwarpChange(int Position);
     void trbBrushOpacity_iwarpChange(int Position);
-    void edtBrushSize_iwarpExit();
-    void edtBrushOpacity_iwarpExit();
     void BitBtn1Click();
     void BtnResetClick();
     void btnShowtmp_OrigMouseDown();
     void btnShowtmp_OrigMouseUp();
     void btnOK_iwarpClick();
     void btnCancel_iwarpClick();
-public:
 
+public:
     // Components, named as the window's own.
     QMenu* File1 = nullptr;
     QAction* Quit1 = nullptr;
@@ -545,10 +498,17 @@ public:
     QAction* mnuJapanese = nullptr;
     QAction* mnuIndonesia = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    QRadioButton* rbtnSoftLight2 = nullptr;
-    QRadioButton* rbtnMediumSoftLight2 = nullptr;
-    QPushButton* btnRetouchOK = nullptr;
-    QPushButton* backtophotoshop = nullptr;
+    // Panel widgets that the tool dispatcher's file still reaches by name; each points into
+    // its panel, which owns it.
+    QCheckBox* chkShowSelection2 = nullptr;
+    QRadioButton *rbtnSoftLight2 = nullptr, *rbtnMediumSoftLight2 = nullptr;
+    QPushButton *btnRetouchOK = nullptr, *backtophotoshop = nullptr, *btnRepeatFilter = nullptr;
+    QPushButton *btnShowtmp_Orig = nullptr, *btnImageWarping = nullptr, *btnClear = nullptr;
+    QListWidget* lstHistory = nullptr;
+    QToolButton *btnUndo2 = nullptr, *btnRedo2 = nullptr;
+    QToolButton *btnMove_iWarp = nullptr, *btnShrink = nullptr, *btnGrow = nullptr, *btnSwirl_CW = nullptr,
+                *btnSwirl_CCW = nullptr, *btnRemove = nullptr, *btnIron = nullptr, *btnMSelect = nullptr,
+                *BtnMDeselect = nullptr;
     QWidget* pnImage = nullptr;    // holds Image1
     TViewCanvas* Image1 = nullptr; // the edited view
     QWidget* Panel2 = nullptr;     // holds Image2 in the two-view layout

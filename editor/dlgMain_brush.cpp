@@ -1,16 +1,14 @@
-// The main window as owner of the floating brush options window: a right click opens it
-// with the current tool's values, a timer takes what the user changes there, and the
-// window closes when it loses the activation or the main window closes.
+// The main window as owner of the floating brush options window: the current tool's
+// values given to it and the user's changes taken back (the host polls and closes it).
 #include "editor/BrushOptions.h"
 #include "editor/CanvasOverlays.h"
-#include "editor/FormTable.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/FaceWarpPanel.h"
 
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -64,75 +62,42 @@ int BrushOptionsLayout(int Tool) {
 
 } // namespace
 
-void TForm1::BuildBrushOptionsPolling() {
-    tmrOrigLevelPreview = new QTimer(this);
-    tmrOrigLevelPreview->setObjectName("tmrOrigLevelPreview");
-    tmrOrigLevelPreview->setInterval(10);
-    connect(tmrOrigLevelPreview, &QTimer::timeout, this, &TForm1::tmrOrigLevelPreviewTimer);
-}
-
 void TForm1::ToggleBrushOptions(int X, int Y) {
-    tmrOrigLevelPreview->stop();
-    auto* Options = FindLongLivedForm<TfrmBrushOptions>();
-    if (!Options) return;
-    if (!Options->FCloseRequested) {
-        CloseBrushOptions();
-        return;
-    }
-    const int Tool = FCurrentTool;
-    const int Layout = BrushOptionsLayout(Tool);
-    if (Layout < 0) return;
-    Options->FCloseRequested = false;
-    Options->setWindowTitle(!grpSelOption->isHidden()     ? grpSelOption->title()
-                            : !grpBrushOption->isHidden() ? grpBrushOption->title()
-                            : PanelIwarp && !PanelIwarp->isHidden() && grpBrushOption_iwarp
-                                ? grpBrushOption_iwarp->title()
-                                : QString());
-    // Beside the pointer, kept within the view's height.
-    Options->move(pnImage->mapToGlobal(
-        Image1->mapTo(pnImage, QPoint(X, std::min(Y, pnImage->height() - Options->height())))));
-    if (IsWarpTool(Tool)) {
-        const size_t Slot = size_t(Tool - kFirstWarpTool);
-        Options->SetBrushSize(FWarpBrushSizes[Slot]);
-        Options->SetBrushOpacity(FWarpBrushOpacities[Slot]);
-    } else {
-        const TToolSlot& Values = FToolSlots[size_t(std::clamp(FCurrentSlot, 0, kToolSlotCount - 1))];
-        Options->SetBrushSize(Values.Size);
-        Options->SetBrushOpacity(Values.Opacity);
-        Options->SetBrushHardness(Values.Hardness);
-        Options->SetFeather(static_cast<int>(edtFeather->value()));
-    }
-    Options->ShowLayout(Layout);
-    tmrOrigLevelPreview->start();
+    BrushOptionsHost->Toggle(X, Y);
 }
 
 void TForm1::CloseBrushOptions() {
-    tmrOrigLevelPreview->stop();
-    auto* Options = FindLongLivedForm<TfrmBrushOptions>();
-    if (!Options) return;
-    Options->close();
-    Options->FCloseRequested = true;
+    BrushOptionsHost->Close();
 }
 
-void TForm1::tmrOrigLevelPreviewTimer() {
-    auto* Options = FindLongLivedForm<TfrmBrushOptions>();
-    if (!Options) {
-        tmrOrigLevelPreview->stop();
+int TForm1::CurrentBrushOptionsLayout() const {
+    return BrushOptionsLayout(FCurrentTool);
+}
+
+QString TForm1::BrushOptionsCaption() const {
+    if (!grpSelOption->isHidden()) return grpSelOption->title();
+    if (!grpBrushOption->isHidden()) return grpBrushOption->title();
+    if (!PanelIwarp->isHidden()) return PanelIwarp->grpBrushOption_iwarp->title();
+    return {};
+}
+
+void TForm1::GiveBrushOptionValues(TfrmBrushOptions& Options) const {
+    const int Tool = FCurrentTool;
+    if (IsWarpTool(Tool)) {
+        const size_t Slot = size_t(Tool - kFirstWarpTool);
+        Options.SetBrushSize(FWarpBrushSizes[Slot]);
+        Options.SetBrushOpacity(FWarpBrushOpacities[Slot]);
         return;
     }
-    const bool Active = Options->isActiveWindow();
-    if (Options->FChanged) {
-        Options->FChanged = false;
-        TakeBrushOptionValues(*Options);
-    }
-    if (Active && Options->FMouseEntered) {
-        // Over the window the pointer is no brush.
-        Options->FMouseEntered = false;
-        CirCursor->hide();
-    }
-    // Closed from within (Escape, its close button), or left for another window once it
-    // has had the activation (without a window manager it may never get it).
-    if (Options->FCloseRequested || (!Active && Options->FWasActive)) CloseBrushOptions();
+    const TToolSlot& Values = FToolSlots[size_t(std::clamp(FCurrentSlot, 0, kToolSlotCount - 1))];
+    Options.SetBrushSize(Values.Size);
+    Options.SetBrushOpacity(Values.Opacity);
+    Options.SetBrushHardness(Values.Hardness);
+    Options.SetFeather(static_cast<int>(edtFeather->value()));
+}
+
+void TForm1::HideBrushOutline() {
+    CirCursor->hide();
 }
 
 void TForm1::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
@@ -140,12 +105,13 @@ void TForm1::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
     if (Tool == 0 || Tool == 1 || Tool == 50) {
         trbSelBrushSize->setValue(Options.BrushSize);
         trbFeather->setValue(Options.Feather);
-        if (PageControl1->currentIndex() == kWarpPage) trbBrushSize_iwarp->setValue(Options.BrushSize);
+        if (PageControl1->currentIndex() == kWarpPage)
+            PanelIwarp->trbBrushSize_iwarp->setValue(Options.BrushSize);
         return;
     }
     if (IsWarpTool(Tool)) {
-        trbBrushSize_iwarp->setValue(Options.BrushSize);
-        trbBrushOpacity_iwarp->setValue(Options.BrushOpacity);
+        PanelIwarp->trbBrushSize_iwarp->setValue(Options.BrushSize);
+        PanelIwarp->trbBrushOpacity_iwarp->setValue(Options.BrushOpacity);
         return;
     }
     trbBrushSize->setValue(Options.BrushSize);

@@ -2,6 +2,7 @@
 // and the hot keys; the switching of the side pages with their tool shortcuts; the one-
 // and two-view layouts; the small commands of the File and Help menus.
 #include "editor/dlgMain.h"
+#include "editor/panels/FaceWarpPanel.h"
 
 #include "editor/CanvasOverlays.h"
 #include "editor/LanguageTexts.h"
@@ -267,7 +268,7 @@ void TForm1::HandleKeyDown(const QKeyEvent& Key, bool& Handled) {
             Handled = false;
         break;
     case Qt::Key_Escape:
-        if (btnIron && btnIron->isChecked()) {
+        if (PanelIwarp->btnIron->isChecked()) {
             RzLine2->hide();
             RzLine2->setGeometry(0, 0, 0, 0);
             FSlimGuideStarted = false;
@@ -335,8 +336,9 @@ void TForm1::StepBrushSizeByKey(bool Up) {
         trbBrushSize->setValue(StepBrushSize(edtBrushSize->value(), Up));
     } else if (UsesWarpBrush(FCurrentTool)) {
         bool Ok = false;
-        const int Size = edtBrushSize_iwarp->text().trimmed().toInt(&Ok);
-        trbBrushSize_iwarp->setValue(StepWarpBrushSize(Ok ? Size : trbBrushSize_iwarp->value(), Up));
+        QSlider* Bar = PanelIwarp->trbBrushSize_iwarp;
+        const int Size = PanelIwarp->edtBrushSize_iwarp->text().trimmed().toInt(&Ok);
+        Bar->setValue(StepWarpBrushSize(Ok ? Size : Bar->value(), Up));
     }
 }
 
@@ -384,8 +386,8 @@ static std::optional<TPanelButtons> OpenPanelOf(const TForm1& Form, int Page) {
     // The page being left is already out of sight: a panel counts as open when it was shown on it.
     auto Visible = [](QWidget* Panel) { return Panel && !Panel->isHidden(); };
     // The panels whose previews the program has so far: the face-warping panel's.
-    if (Page == kPageEffects && Visible(Form.PanelIwarp))
-        return TPanelButtons{Form.PanelIwarp, &TForm1::btnOK_iwarpClick, &TForm1::btnCancel_iwarpClick};
+    if (Page == kPageEffects && Visible(Form.PanelIwarp.get()))
+        return TPanelButtons{Form.PanelIwarp.get(), &TForm1::btnOK_iwarpClick, &TForm1::btnCancel_iwarpClick};
     return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #include "editor/dlgMain.h"
 
 #include "editor/CanvasOverlays.h"
+#include "editor/panels/EffectPanels.h"
+#include "editor/panels/FaceWarpPanel.h"
 
 #include "engine/core.h"
 #include "imageio/myCMS.h"
@@ -16,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -36,26 +37,6 @@ constexpr int kWarpSideLimit = 1600; // the work layer's longer side
 constexpr int kFirstWarpTool = 152;
 constexpr int kLastWarpTool = 167;
 
-// The face-warp tools chosen by the panel's buttons, in the order the buttons are read.
-struct TWarpTool {
-    int Id;
-    const char* Name;
-    QToolButton* TForm1::*Button;
-    const char* CaptionKey; // caption of the brush group; null leaves it
-    const char* HintKey;
-};
-constexpr TWarpTool kWarpTools[] = {
-    {152, "btnMove_iWarp", &TForm1::btnMove_iWarp, "Iwarp_text_option", "frmIwarp_warp_text"},
-    {153, "btnShrink", &TForm1::btnShrink, "Iwarp_shrink_text_option", "frmIwarp_Shrink_text"},
-    {154, "btnGrow", &TForm1::btnGrow, "Iwarp_grow_text_option", "frmIwarp_Grow_text"},
-    {155, "btnSwirl_CW", &TForm1::btnSwirl_CW, nullptr, nullptr},
-    {156, "btnSwirl_CCW", &TForm1::btnSwirl_CCW, nullptr, nullptr},
-    {157, "btnRemove", &TForm1::btnRemove, "Iwarp_Hbrush_text_option", "frmIwarp_HBrush_text"},
-    {160, "btnIron", &TForm1::btnIron, "Iwarp_Slim_text_option", "frmIwarp_Slim_text"},
-    {163, "btnMSelect", &TForm1::btnMSelect, nullptr, "frmIwarp_MSelect_text"},
-    {164, "BtnMDeselect", &TForm1::BtnMDeselect, nullptr, "frmIwarp_ESelect_text"},
-};
-
 std::string WarpSlotsKey() {
     return std::string(kVuzazovRoot) + "\\Vuzazov";
 }
@@ -63,24 +44,6 @@ std::string WarpSlotsKey() {
 int TruncIndex(double V) {
     return static_cast<int>(std::trunc(V));
 }
-
-// A press on a track bar puts its thumb under the pointer at once.
-class TTrackBarJump : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        auto* Bar = qobject_cast<QSlider*>(Watched);
-        if (Bar && Event->type() == QEvent::MouseButtonPress && Bar->width() > 18) {
-            const double X = static_cast<QMouseEvent*>(Event)->position().x();
-            const int Span = Bar->maximum() - Bar->minimum();
-            Bar->setValue(Bar->minimum() +
-                          static_cast<int>(std::nearbyint(Span * (X - 7) / (Bar->width() - 18))));
-        }
-        return false;
-    }
-};
 
 } // namespace
 
@@ -90,137 +53,33 @@ int TForm1::WarpScalePercent(int Width, int Height) {
 }
 
 void TForm1::BuildWarpPanel() {
-    FWarpPanel = std::make_unique<QWidget>(this);
-    FWarpPanel->setObjectName("PanelIwarpContents");
-    auto* Layout = new QVBoxLayout(FWarpPanel.get());
-    Layout->setContentsMargins(4, 4, 4, 4);
-    lbIWarp1 = new QLabel(FWarpPanel.get());
-    lbIWarp1->setObjectName("lbIWarp1");
-    QFont Bold = lbIWarp1->font();
-    Bold.setBold(true);
-    lbIWarp1->setFont(Bold);
-    Layout->addWidget(lbIWarp1);
-
-    auto* Tools = new QGridLayout;
-    int Cell = 0;
-    for (const TWarpTool& Tool : kWarpTools) {
-        auto* Button = new QToolButton(FWarpPanel.get());
-        Button->setObjectName(Tool.Name);
-        Button->setCheckable(true);
-        Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        Button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        Button->setMinimumHeight(30);
-        this->*Tool.Button = Button;
-        if (!Tool.HintKey) { // the swirl tools have no button of their own on the panel
-            Button->hide();
-            continue;
-        }
-        Tools->addWidget(Button, Cell / 2, Cell % 2);
-        ++Cell;
-    }
-    Layout->addLayout(Tools);
-    connect(btnMove_iWarp, &QToolButton::clicked, this, &TForm1::actMove_iWarpExecute);
-    connect(btnShrink, &QToolButton::clicked, this, &TForm1::actShrinkExecute);
-    connect(btnGrow, &QToolButton::clicked, this, &TForm1::actGrowExecute);
-    connect(btnRemove, &QToolButton::clicked, this, &TForm1::actRemoveExecute);
-    connect(btnIron, &QToolButton::clicked, this, &TForm1::actIronExecute);
-    connect(btnMSelect, &QToolButton::clicked, this, &TForm1::btnMSelectClick);
-    connect(BtnMDeselect, &QToolButton::clicked, this, &TForm1::BtnMDeselectClick);
-    BitBtn1 = new QPushButton(FWarpPanel.get());
-    BitBtn1->setObjectName("BitBtn1");
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    Layout->addWidget(BitBtn1);
-
-    grpBrushOption_iwarp = new QGroupBox(FWarpPanel.get());
-    grpBrushOption_iwarp->setObjectName("grpBrushOption_iwarp");
-    auto* Brush = new QGridLayout(grpBrushOption_iwarp);
-    auto* Jump = new TTrackBarJump(this);
-    auto Pair = [&](int Row, const char* LabelName, const char* BarName, const char* EditName, int Min,
-                    int Max, int Position, const char* Text, QLabel*& Label, QSlider*& Bar,
-                    QLineEdit*& Edit) {
-        Label = new QLabel(grpBrushOption_iwarp);
-        Label->setObjectName(LabelName);
-        Bar = new QSlider(Qt::Horizontal, grpBrushOption_iwarp);
-        Bar->setObjectName(BarName);
-        Bar->setRange(Min, Max);
-        Bar->setValue(Position);
-        Bar->installEventFilter(Jump);
-        Edit = new QLineEdit(grpBrushOption_iwarp);
-        Edit->setObjectName(EditName);
-        Edit->setMaximumWidth(56);
-        Edit->setText(Text);
-        Brush->addWidget(Label, Row, 0, 1, 2);
-        Brush->addWidget(Bar, Row + 1, 0);
-        Brush->addWidget(Edit, Row + 1, 1);
-    };
-    Pair(0, "lbIWarp2", "trbBrushSize_iwarp", "edtBrushSize_iwarp", 1, 400, 99, "20", lbIWarp2,
-         trbBrushSize_iwarp, edtBrushSize_iwarp);
-    Pair(2, "lbIWarp3", "trbBrushOpacity_iwarp", "edtBrushOpacity_iwarp", 0, 255, 125, "49%", lbIWarp3,
-         trbBrushOpacity_iwarp, edtBrushOpacity_iwarp);
-    connect(trbBrushSize_iwarp, &QSlider::valueChanged, this, &TForm1::trbBrushSize_iwarpChange);
-    connect(trbBrushOpacity_iwarp, &QSlider::valueChanged, this, &TForm1::trbBrushOpacity_iwarpChange);
-    connect(edtBrushSize_iwarp, &QLineEdit::editingFinished, this, &TForm1::edtBrushSize_iwarpExit);
-    connect(edtBrushOpacity_iwarp, &QLineEdit::editingFinished, this, &TForm1::edtBrushOpacity_iwarpExit);
-    Layout->addWidget(grpBrushOption_iwarp);
-
-    auto Button = [&](const char* Name) {
-        auto* B = new QPushButton(FWarpPanel.get());
-        B->setObjectName(Name);
-        B->setMinimumHeight(30);
-        return B;
-    };
-    BtnReset = Button("BtnReset");
-    btnShowtmp_Orig = Button("btnShowtmp_Orig");
-    connect(BtnReset, &QPushButton::clicked, this, &TForm1::BtnResetClick);
-    connect(btnShowtmp_Orig, &QPushButton::pressed, this, &TForm1::btnShowtmp_OrigMouseDown);
-    connect(btnShowtmp_Orig, &QPushButton::released, this, &TForm1::btnShowtmp_OrigMouseUp);
-    auto* Views = new QHBoxLayout;
-    Views->addWidget(BtnReset);
-    Views->addWidget(btnShowtmp_Orig);
-    Layout->addLayout(Views);
-    btnOK_iwarp = Button("btnOK_iwarp");
-    btnCancel_iwarp = Button("btnCancel_iwarp");
-    connect(btnOK_iwarp, &QPushButton::clicked, this, &TForm1::btnOK_iwarpClick);
-    connect(btnCancel_iwarp, &QPushButton::clicked, this, &TForm1::btnCancel_iwarpClick);
-    auto* Close = new QHBoxLayout;
-    Close->addWidget(btnOK_iwarp);
-    Close->addWidget(btnCancel_iwarp);
-    Layout->addLayout(Close);
-
-    PanelIwarp->layout()->addWidget(FWarpPanel.get());
-
+    TFaceWarpPanel& Panel = *PanelIwarp;
+    connect(&Panel, &TFaceWarpPanel::ToolChosen, this, &TForm1::ChooseWarpTool);
+    connect(&Panel, &TFaceWarpPanel::BrushSizeChanged, this, &TForm1::trbBrushSize_iwarpChange);
+    connect(&Panel, &TFaceWarpPanel::BrushOpacityChanged, this, &TForm1::trbBrushOpacity_iwarpChange);
+    connect(&Panel, &TFaceWarpPanel::SlimClicked, this, &TForm1::BitBtn1Click);
+    connect(&Panel, &TFaceWarpPanel::ResetClicked, this, &TForm1::BtnResetClick);
+    connect(&Panel, &TFaceWarpPanel::ShowOriginal, this,
+            [this](bool Held) { Held ? btnShowtmp_OrigMouseDown() : btnShowtmp_OrigMouseUp(); });
+    connect(&Panel, &TFaceWarpPanel::OkClicked, this, &TForm1::btnOK_iwarpClick);
+    connect(&Panel, &TFaceWarpPanel::CancelClicked, this, &TForm1::btnCancel_iwarpClick);
     // The Effect page's way back into face warping, in the edition that has it.
-    btnImageWarping = new QPushButton(PanelEffect);
-    btnImageWarping->setObjectName("btnImageWarping");
-    btnImageWarping->setMinimumHeight(30);
-    btnImageWarping->setVisible(FEdition.SettingsRoot == kVuzazovRoot);
-    connect(btnImageWarping, &QPushButton::clicked, this, &TForm1::btnImageWarpingClick);
-    PanelEffect->layout()->addWidget(btnImageWarping);
+    connect(PanelEffect->btnImageWarping, &QPushButton::clicked, this, &TForm1::btnImageWarpingClick);
+    btnImageWarping = PanelEffect->btnImageWarping;
+    btnShowtmp_Orig = Panel.btnShowtmp_Orig;
+    btnMove_iWarp = Panel.btnMove_iWarp;
+    btnShrink = Panel.btnShrink;
+    btnGrow = Panel.btnGrow;
+    btnSwirl_CW = Panel.btnSwirl_CW;
+    btnSwirl_CCW = Panel.btnSwirl_CCW;
+    btnRemove = Panel.btnRemove;
+    btnIron = Panel.btnIron;
+    btnMSelect = Panel.btnMSelect;
+    BtnMDeselect = Panel.BtnMDeselect;
 }
 
 void TForm1::ApplyWarpLanguage() {
-    auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
-    lbIWarp1->setText(Text("frmIwarp_text"));
-    btnImageWarping->setText(Text("act_IWarp"));
-    btnImageWarping->setToolTip(Text("frmIwarp_text"));
-    for (const TWarpTool& Tool : kWarpTools) {
-        if (!Tool.HintKey) continue;
-        (this->*Tool.Button)->setText(Text(Tool.HintKey));
-        (this->*Tool.Button)->setToolTip(Text(Tool.HintKey));
-    }
-    BitBtn1->setText(Text("frmIwarp_shutup_text"));
-    lbIWarp2->setText(Text("brush_size_text"));
-    lbIWarp3->setText(Text("brush_Opacity_text"));
-    const int Tool = FCurrentTool;
-    const auto Current = std::find_if(std::begin(kWarpTools), std::end(kWarpTools),
-                                      [Tool](const TWarpTool& T) { return T.Id == Tool; });
-    grpBrushOption_iwarp->setTitle(Text(
-        Current != std::end(kWarpTools) && Current->CaptionKey ? Current->CaptionKey : "brush_option_text"));
-    BtnReset->setText(Text("Reset_text"));
-    btnShowtmp_Orig->setText(Text("Button_Orig_text"));
-    btnShowtmp_Orig->setToolTip(Text("Hint_Orig"));
-    btnOK_iwarp->setText(Text("OK_text"));
-    btnCancel_iwarp->setText(Text("Cancel_text"));
+    PanelIwarp->ApplyLanguage(FCurrentTool);
 }
 
 // ---- the warp view ----
@@ -306,7 +165,7 @@ void TForm1::btnImageWarpingClick() {
     // The work layers do not turn with the photo: no quarter turns while warping.
     ToolRotateCW->setEnabled(false);
     ToolRotateCCW->setEnabled(false);
-    ShowEffectPanel(152);
+    ShowEffectPanel(kFaceWarpOp);
     StartFaceWarp();
 }
 
@@ -353,43 +212,18 @@ void TForm1::FreeWarpLayers() {
 // ---- tools and brush ----
 
 void TForm1::ChooseWarpTool(int Id) {
-    const auto Tool = std::find_if(std::begin(kWarpTools), std::end(kWarpTools),
-                                   [Id](const TWarpTool& T) { return T.Id == Id; });
     ReleaseToolButtons();
-    (this->*Tool->Button)->setChecked(true);
+    PanelIwarp->PressTool(Id);
     UpdateCurrentTool();
-    if (Tool->CaptionKey)
-        grpBrushOption_iwarp->setTitle(QString::fromStdString(GetLanguageText(Tool->CaptionKey)));
     const size_t Slot = size_t(Id - kFirstWarpTool);
     const bool MaskTool = Id == 163 || Id == 164;
-    trbBrushSize_iwarp->setValue(FWarpBrushSizes[Slot]);
-    if (!MaskTool) trbBrushOpacity_iwarp->setValue(FWarpBrushOpacities[Slot]);
-    // The edits follow the bars even when a bar kept its position.
-    trbBrushSize_iwarpChange(trbBrushSize_iwarp->value());
-    if (!MaskTool) trbBrushOpacity_iwarpChange(trbBrushOpacity_iwarp->value());
+    PanelIwarp->ShowBrush(FWarpBrushSizes[Slot],
+                          MaskTool ? std::nullopt : std::optional(FWarpBrushOpacities[Slot]));
     ShowWarpMask(MaskTool);
 }
 
 void TForm1::actMove_iWarpExecute() {
     ChooseWarpTool(152);
-}
-void TForm1::actShrinkExecute() {
-    ChooseWarpTool(153);
-}
-void TForm1::actGrowExecute() {
-    ChooseWarpTool(154);
-}
-void TForm1::actRemoveExecute() {
-    ChooseWarpTool(157);
-}
-void TForm1::actIronExecute() {
-    ChooseWarpTool(160);
-}
-void TForm1::btnMSelectClick() {
-    ChooseWarpTool(163);
-}
-void TForm1::BtnMDeselectClick() {
-    ChooseWarpTool(164);
 }
 
 // The current warp tool's entry of Slots, or null when no warp tool is current.
@@ -399,41 +233,21 @@ int* TForm1::CurrentWarpSlot(std::array<int, 16>& Slots) {
 }
 
 void TForm1::trbBrushSize_iwarpChange(int Position) {
-    edtBrushSize_iwarp->setText(QString::number(Position));
     if (int* Slot = CurrentWarpSlot(FWarpBrushSizes)) *Slot = Position;
     ApplyWarpBrushSettings();
     UpdateWarpBrushCursor();
 }
 
 void TForm1::trbBrushOpacity_iwarpChange(int Position) {
-    edtBrushOpacity_iwarp->setText(QString("%1%").arg(Position * 100 / 255));
     if (int* Slot = CurrentWarpSlot(FWarpBrushOpacities)) *Slot = Position;
     ApplyWarpBrushSettings();
     UpdateWarpBrushCursor();
 }
 
-void TForm1::edtBrushSize_iwarpExit() {
-    bool Ok = false;
-    const int Value = edtBrushSize_iwarp->text().trimmed().toInt(&Ok);
-    if (Ok && Value >= 1 && Value <= 400) trbBrushSize_iwarp->setValue(Value);
-    trbBrushSize_iwarpChange(trbBrushSize_iwarp->value());
-}
-
-void TForm1::edtBrushOpacity_iwarpExit() {
-    QString Text = edtBrushOpacity_iwarp->text().trimmed();
-    if (Text.endsWith('%')) Text.chop(1);
-    bool Ok = false;
-    const double Value = Text.trimmed().toDouble(&Ok);
-    if (Ok && std::isfinite(Value))
-        trbBrushOpacity_iwarp->setValue(
-            static_cast<int>(std::nearbyint(std::clamp(Value, 0.0, 100.0) * 255 / 100)));
-    trbBrushOpacity_iwarpChange(trbBrushOpacity_iwarp->value());
-}
-
 void TForm1::ApplyWarpBrushSettings() {
     if (PageControl1->currentIndex() != kEffectPage || !FWarpLayer) return;
-    const int r = edtBrushSize_iwarp->text().toInt() / 2;
-    const int o = trbBrushOpacity_iwarp->value();
+    const int r = PanelIwarp->BrushSize() / 2;
+    const int o = PanelIwarp->BrushOpacity();
     FWarpLayer->SetHardness(0);
     FWarpLayer->SetRadius(r);
     FWarpLayer->SetOpacity(o);
@@ -451,7 +265,7 @@ void TForm1::ApplyWarpBrushSettings() {
 void TForm1::UpdateWarpBrushCursor() {
     PlaceSlimGuide();
     const int Tool = FCurrentTool;
-    const int Size = edtBrushSize_iwarp->text().toInt();
+    const int Size = PanelIwarp->BrushSize();
     int Diameter = -1;
     if ((Tool >= 152 && Tool <= 157) || Tool == 160) Diameter = static_cast<int>(std::nearbyint(0.9 * Size));
     if (Tool == 163 || Tool == 164) Diameter = Size;

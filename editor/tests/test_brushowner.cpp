@@ -5,6 +5,7 @@
 #include "editor/FormTable.h"
 #include "editor/LanguageTexts.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/FaceWarpPanel.h"
 #include "engine/core.h"
 #include "imaging/common.h"
 #include "platform/Settings.h"
@@ -132,7 +133,7 @@ private slots:
             else if (How == "close")
                 Window->close();
             else
-                QTest::mouseClick(Window->btnCancel_iwarp, Qt::LeftButton);
+                QTest::mouseClick(Window->PanelIwarp->btnCancel_iwarp, Qt::LeftButton);
         });
         QVERIFY2(Result != -1, "the event loop kept running after the main window closed");
         if (How != "quit") QVERIFY(!Window->isVisible()); // quitting leaves the windows to the program's end
@@ -268,10 +269,10 @@ private slots:
         QCOMPARE(Options->edtBrushSize->text(), QString("77"));
         QCOMPARE(Options->edtBrushOpacity->isVisible(), Opacity);
         if (Opacity) QCOMPARE(Options->edtBrushOpacity->text(), QString::number(200 * 100 / 255));
-        QCOMPARE(Options->windowTitle(), Window->grpBrushOption_iwarp->title());
+        QCOMPARE(Options->windowTitle(), Window->PanelIwarp->grpBrushOption_iwarp->title());
         QVERIFY(QTest::qWaitForWindowActive(Options));
         Type(Options->edtBrushSize, "120");
-        QTRY_COMPARE(Window->trbBrushSize_iwarp->value(), 120);
+        QTRY_COMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 120);
         QCOMPARE(Window->FWarpBrushSizes[Slot], 120);
     }
 };

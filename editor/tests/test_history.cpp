@@ -128,12 +128,12 @@ private slots:
             });
         };
         Answer(QMessageBox::No);
-        QTest::mouseClick(Window->btnResetHistory, Qt::LeftButton);
+        QTest::mouseClick(Window->grpHistory->btnResetHistory, Qt::LeftButton);
         QCOMPARE(Window->lstHistory->count(), 2);
         QVERIFY(TargetPixels(*Window) != Opened);
         Answer(QMessageBox::Yes);
         Host->UnlinkNames(); // as the editor leaves them: the reset reads the planes it mapped
-        QTest::mouseClick(Window->btnResetHistory, Qt::LeftButton);
+        QTest::mouseClick(Window->grpHistory->btnResetHistory, Qt::LeftButton);
         QVERIFY(Window->Document());
         QCOMPARE(Window->lstHistory->count(), 1);
         QVERIFY(TargetPixels(*Window) == Opened);
@@ -145,7 +145,7 @@ private slots:
                                           THostPlanes::Open(Host->Params()));
         Window->show();
         QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
-        QTest::mouseClick(Window->btnShrink, Qt::LeftButton);
+        QTest::mouseClick(Window->PanelIwarp->btnShrink, Qt::LeftButton);
         const QPoint Centre = Window->Image1->rect().center();
         // The pointer comes to the point, then the button goes down and stays.
         QMouseEvent Arrive(QEvent::MouseMove, QPointF(Centre), QPointF(Window->Image1->mapToGlobal(Centre)),

@@ -4,6 +4,7 @@
 #include "HostPlanesFixture.h"
 #include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/FaceWarpPanel.h"
 #include "engine/History.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
@@ -187,12 +188,12 @@ private slots:
         auto Window = OpenWarpWindow(Host);
         QVERIFY(Window);
         QCOMPARE(Window->PageControl1->currentIndex(), 2);
-        QVERIFY(Window->btnMove_iWarp->isChecked());
-        QVERIFY(Window->btnOK_iwarp->isVisible());
+        QVERIFY(Window->PanelIwarp->btnMove_iWarp->isChecked());
+        QVERIFY(Window->PanelIwarp->btnOK_iwarp->isVisible());
         QCOMPARE(Window->FWarpSize, QSize(40, 30));
         // The push tool's slot: size 100, opacity 127 (49 %).
-        QCOMPARE(Window->trbBrushSize_iwarp->value(), 100);
-        QCOMPARE(Window->edtBrushOpacity_iwarp->text(), QString("49%"));
+        QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 100);
+        QCOMPARE(Window->PanelIwarp->edtBrushOpacity_iwarp->text(), QString("49%"));
         QCOMPARE(Window->FWarpLayer->GetRadius(), 50);
     }
 
@@ -280,25 +281,25 @@ private slots:
 
         struct TCase {
             const char* Name;
-            QToolButton* TForm1::*Button;
+            QToolButton* TFaceWarpPanel::*Button;
             int Tool;
             // Sign of the displacement at Right: x for push, shrink and grow; y for the swirls.
             bool ReadX;
             int Sign;
         };
         const TCase Cases[] = {
-            {"push", &TForm1::btnMove_iWarp, 152, true, -1},
-            {"shrink", &TForm1::btnShrink, 153, true, 1},
-            {"grow", &TForm1::btnGrow, 154, true, -1},
-            {"swirl clockwise", &TForm1::btnSwirl_CW, 155, false, 0},
-            {"swirl counter-clockwise", &TForm1::btnSwirl_CCW, 156, false, 0},
+            {"push", &TFaceWarpPanel::btnMove_iWarp, 152, true, -1},
+            {"shrink", &TFaceWarpPanel::btnShrink, 153, true, 1},
+            {"grow", &TFaceWarpPanel::btnGrow, 154, true, -1},
+            {"swirl clockwise", &TFaceWarpPanel::btnSwirl_CW, 155, false, 0},
+            {"swirl counter-clockwise", &TFaceWarpPanel::btnSwirl_CCW, 156, false, 0},
         };
         std::map<int, QImage> Views;
         std::map<int, double> SwirlY;
         for (const TCase& C : Cases) {
-            QTest::mouseClick(W.BtnReset, Qt::LeftButton);
+            QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
             QCOMPARE(ViewCopy(W), Before);
-            QToolButton* Button = W.*C.Button;
+            QToolButton* Button = W.PanelIwarp.get()->*C.Button;
             if (Button->isVisible()) {
                 QTest::mouseClick(Button, Qt::LeftButton);
             } else { // the swirls have no button on the panel
@@ -331,25 +332,25 @@ private slots:
                 QVERIFY(A->second != B->second);
 
         // Restore takes a grown face back toward the photo.
-        QTest::mouseClick(W.BtnReset, Qt::LeftButton);
-        QTest::mouseClick(W.btnGrow, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->btnGrow, Qt::LeftButton);
         Clicks(W, Centre, 1);
         const double Grown = std::abs(W.FWarpField->SampleDX(Right.x(), Right.y()));
-        QTest::mouseClick(W.btnRemove, Qt::LeftButton);
-        QVERIFY(W.btnRemove->isChecked() && !W.btnMove_iWarp->isChecked());
-        QCOMPARE(W.grpBrushOption_iwarp->title(),
+        QTest::mouseClick(W.PanelIwarp->btnRemove, Qt::LeftButton);
+        QVERIFY(W.PanelIwarp->btnRemove->isChecked() && !W.PanelIwarp->btnMove_iWarp->isChecked());
+        QCOMPARE(W.PanelIwarp->grpBrushOption_iwarp->title(),
                  QString::fromStdString(W.GetLanguageText("Iwarp_Hbrush_text_option")));
         Clicks(W, Centre, 4);
         QVERIFY(std::abs(W.FWarpField->SampleDX(Right.x(), Right.y())) < Grown);
 
         // The mask tools paint a red mask over the view and erase it again.
-        QTest::mouseClick(W.btnMSelect, Qt::LeftButton);
-        QTest::mouseClick(W.BtnReset, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->btnMSelect, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
         Clicks(W, Centre, 1);
         QVERIFY(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()] > 0);
         const QPoint Masked = ViewPoint(W, Centre);
         QVERIFY(qRed(ViewCopy(W).pixel(Masked)) >= 127);
-        QTest::mouseClick(W.BtnMDeselect, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->BtnMDeselect, Qt::LeftButton);
         Clicks(W, Centre, 1);
         QCOMPARE(int(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()]), 0);
     }
@@ -360,7 +361,7 @@ private slots:
         QVERIFY(Window);
         TForm1& W = *Window;
         const QImage Before = ViewCopy(W);
-        QTest::mouseClick(W.btnGrow, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->btnGrow, Qt::LeftButton);
         Clicks(W, {60, 55}, 6);
         const QImage Warped = ViewCopy(W);
         QVERIFY(Warped != Before);
@@ -399,7 +400,7 @@ private slots:
         QCOMPARE(Questions, Asked + 1);
         if (Answer == QMessageBox::Cancel) {
             QCOMPARE(W.PageControl1->currentIndex(), 2);
-            QVERIFY(W.btnOK_iwarp->isVisible());
+            QVERIFY(W.PanelIwarp->btnOK_iwarp->isVisible());
             QVERIFY(W.WarpFieldMoves());
             QCOMPARE(ViewCopy(W), Warped);
             return;
@@ -417,10 +418,10 @@ private slots:
         auto* Reopen = W.findChild<QPushButton*>("btnImageWarping");
         QVERIFY(Reopen && Reopen->isVisible());
         QCOMPARE(Reopen->text(), QString::fromStdString(W.GetLanguageText("act_IWarp")));
-        QVERIFY(!W.btnOK_iwarp->isVisible());
+        QVERIFY(!W.PanelIwarp->btnOK_iwarp->isVisible());
         QTest::mouseClick(Reopen, Qt::LeftButton);
-        QVERIFY(W.btnOK_iwarp->isVisible());
-        QVERIFY(W.btnMove_iWarp->isChecked());
+        QVERIFY(W.PanelIwarp->btnOK_iwarp->isVisible());
+        QVERIFY(W.PanelIwarp->btnMove_iWarp->isChecked());
         QVERIFY(!W.WarpFieldMoves());
         QVERIFY(ViewCopy(W) != (Applied ? Unwarped : Warped));
         // Leaving without a new warp asks nothing.
@@ -514,15 +515,15 @@ private slots:
         TForm1& W = *Window;
         const QImage Before = ViewCopy(W);
         // An empty mask slims nothing and repaints nothing.
-        QTest::mouseClick(W.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->BitBtn1, Qt::LeftButton);
         QVERIFY(!W.Document()->FModified);
         QVERIFY(!W.WarpFieldMoves());
 
         // A band across the jaw, painted with the mask tool.
-        QTest::mouseClick(W.btnMSelect, Qt::LeftButton);
-        W.edtBrushSize_iwarp->setText("10");
-        QTest::keyClick(W.edtBrushSize_iwarp, Qt::Key_Return);
-        QCOMPARE(W.trbBrushSize_iwarp->value(), 10);
+        QTest::mouseClick(W.PanelIwarp->btnMSelect, Qt::LeftButton);
+        W.PanelIwarp->edtBrushSize_iwarp->setText("10");
+        QTest::keyClick(W.PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
+        QCOMPARE(W.PanelIwarp->trbBrushSize_iwarp->value(), 10);
         std::vector<QPoint> Band;
         for (int x = 40; x <= 80; x += 2)
             Band.push_back({x, 80});
@@ -530,7 +531,7 @@ private slots:
         TRect Bounds;
         W.FWarpMask->GetBounds(Bounds);
         QVERIFY(Bounds.Right > Bounds.Left);
-        QTest::mouseClick(W.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->BitBtn1, Qt::LeftButton);
         QVERIFY(W.Document()->FModified);
         QVERIFY(W.WarpFieldMoves());
         // The mask is used up, and the band closed vertically onto its seam.
@@ -548,7 +549,7 @@ private slots:
         TForm1& W = *Window;
         TCapturingReporter Reporter;
         setReporter(&Reporter);
-        QTest::mouseClick(W.btnIron, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->btnIron, Qt::LeftButton);
         const QImage Before = ViewCopy(W);
         // Without a guide the slim tool paints nothing and says why.
         Clicks(W, {60, 60}, 1);
@@ -598,15 +599,15 @@ private slots:
         auto Window = OpenWarpWindow(Host);
         QVERIFY(Window);
         TForm1& W = *Window;
-        W.edtBrushSize_iwarp->setFocus();
-        W.edtBrushSize_iwarp->setText("500");
-        QTest::keyClick(W.edtBrushSize_iwarp, Qt::Key_Return);
-        QCOMPARE(W.trbBrushSize_iwarp->value(), 100);
-        QCOMPARE(W.edtBrushSize_iwarp->text(), QString("100"));
-        W.edtBrushOpacity_iwarp->setText("50");
-        QTest::keyClick(W.edtBrushOpacity_iwarp, Qt::Key_Return);
-        QCOMPARE(W.trbBrushOpacity_iwarp->value(), 128);
-        QCOMPARE(W.edtBrushOpacity_iwarp->text(), QString("50%"));
+        W.PanelIwarp->edtBrushSize_iwarp->setFocus();
+        W.PanelIwarp->edtBrushSize_iwarp->setText("500");
+        QTest::keyClick(W.PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
+        QCOMPARE(W.PanelIwarp->trbBrushSize_iwarp->value(), 100);
+        QCOMPARE(W.PanelIwarp->edtBrushSize_iwarp->text(), QString("100"));
+        W.PanelIwarp->edtBrushOpacity_iwarp->setText("50");
+        QTest::keyClick(W.PanelIwarp->edtBrushOpacity_iwarp, Qt::Key_Return);
+        QCOMPARE(W.PanelIwarp->trbBrushOpacity_iwarp->value(), 128);
+        QCOMPARE(W.PanelIwarp->edtBrushOpacity_iwarp->text(), QString("50%"));
         QCOMPARE(W.FWarpField->Opacity, 128);
     }
 
@@ -617,11 +618,11 @@ private slots:
         {
             auto Window = OpenWarpWindow(*Host);
             QVERIFY(Window);
-            QTest::mouseClick(Window->btnShrink, Qt::LeftButton);
-            Window->edtBrushSize_iwarp->setText("37");
-            QTest::keyClick(Window->edtBrushSize_iwarp, Qt::Key_Return);
+            QTest::mouseClick(Window->PanelIwarp->btnShrink, Qt::LeftButton);
+            Window->PanelIwarp->edtBrushSize_iwarp->setText("37");
+            QTest::keyClick(Window->PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
             Clicks(*Window, {60, 55}, 1);
-            QTest::mouseClick(Window->btnCancel_iwarp, Qt::LeftButton);
+            QTest::mouseClick(Window->PanelIwarp->btnCancel_iwarp, Qt::LeftButton);
             QVERIFY(!Window->isVisible());
             QCOMPARE(ExitCode, kExitNothing);
             QCOMPARE(Host->Snapshot(Host->Red), Red);
@@ -629,9 +630,9 @@ private slots:
         auto Window = std::make_unique<TForm1>(kVuzazov, THostPlanes::Open(Host->Params()));
         Window->show();
         QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
-        QCOMPARE(Window->trbBrushSize_iwarp->value(), 100);
-        QTest::mouseClick(Window->btnShrink, Qt::LeftButton);
-        QCOMPARE(Window->trbBrushSize_iwarp->value(), 37);
+        QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 100);
+        QTest::mouseClick(Window->PanelIwarp->btnShrink, Qt::LeftButton);
+        QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 37);
     }
 
     void okWritesTheWarpedFullSizePhotoToTheHost() {
@@ -650,7 +651,7 @@ private slots:
         TForm1& W = *Window;
         QCOMPARE(W.FWarpSize, QSize(1600, 1200));
         Stroke(W, {{760, 600}, {800, 600}, {840, 600}, {880, 600}});
-        QTest::mouseClick(W.btnOK_iwarp, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->btnOK_iwarp, Qt::LeftButton);
         QVERIFY(!W.isVisible());
         QCOMPARE(ExitCode, kExitApplied);
         const auto After = Host.Snapshot(Host.Red);
@@ -670,7 +671,7 @@ private slots:
         const auto Red = Host.Snapshot(Host.Red);
         auto Window = OpenWarpWindow(Host);
         QVERIFY(Window);
-        QTest::mouseClick(Window->btnOK_iwarp, Qt::LeftButton);
+        QTest::mouseClick(Window->PanelIwarp->btnOK_iwarp, Qt::LeftButton);
         QVERIFY(!Window->isVisible());
         QCOMPARE(ExitCode, kExitNothing);
         QCOMPARE(Host.Snapshot(Host.Red), Red);
