@@ -467,6 +467,10 @@ public:
     // The face-warping panel. Owned here so that it goes before the warp layers its handlers
     // use: an edit that loses the focus as the window goes reports in.
     std::unique_ptr<TFaceWarpPanel> PanelIwarp;
+    // The warp tools' buttons, laid out by the panel.
+    QToolButton *btnMove_iWarp = nullptr, *btnShrink = nullptr, *btnGrow = nullptr, *btnSwirl_CW = nullptr,
+                *btnSwirl_CCW = nullptr, *btnRemove = nullptr, *btnIron = nullptr, *btnMSelect = nullptr,
+                *BtnMDeselect = nullptr;
 public slots:
     void btnImageWarpingClick();
     void actMove_iWarpExecute();
@@ -506,9 +510,6 @@ public:
     QPushButton *btnShowtmp_Orig = nullptr, *btnImageWarping = nullptr, *btnClear = nullptr;
     QListWidget* lstHistory = nullptr;
     QToolButton *btnUndo2 = nullptr, *btnRedo2 = nullptr;
-    QToolButton *btnMove_iWarp = nullptr, *btnShrink = nullptr, *btnGrow = nullptr, *btnSwirl_CW = nullptr,
-                *btnSwirl_CCW = nullptr, *btnRemove = nullptr, *btnIron = nullptr, *btnMSelect = nullptr,
-                *BtnMDeselect = nullptr;
     QWidget* pnImage = nullptr;    // holds Image1
     TViewCanvas* Image1 = nullptr; // the edited view
     QWidget* Panel2 = nullptr;     // holds Image2 in the two-view layout

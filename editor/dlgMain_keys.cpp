@@ -268,7 +268,7 @@ void TForm1::HandleKeyDown(const QKeyEvent& Key, bool& Handled) {
             Handled = false;
         break;
     case Qt::Key_Escape:
-        if (PanelIwarp->btnIron->isChecked()) {
+        if (btnIron && btnIron->isChecked()) {
             RzLine2->hide();
             RzLine2->setGeometry(0, 0, 0, 0);
             FSlimGuideStarted = false;

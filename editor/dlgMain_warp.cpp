@@ -37,6 +37,32 @@ constexpr int kWarpSideLimit = 1600; // the work layer's longer side
 constexpr int kFirstWarpTool = 152;
 constexpr int kLastWarpTool = 167;
 
+// The face-warp tools' buttons on the panel, in the order they are laid out.
+struct TWarpTool {
+    int Id;
+    const char* Name;
+    QToolButton* TForm1::*Button;
+    const char* CaptionKey; // title of the brush group; null leaves it
+    const char* HintKey;    // null: the tool has no button of its own on the panel
+};
+constexpr TWarpTool kWarpTools[] = {
+    {152, "btnMove_iWarp", &TForm1::btnMove_iWarp, "Iwarp_text_option", "frmIwarp_warp_text"},
+    {153, "btnShrink", &TForm1::btnShrink, "Iwarp_shrink_text_option", "frmIwarp_Shrink_text"},
+    {154, "btnGrow", &TForm1::btnGrow, "Iwarp_grow_text_option", "frmIwarp_Grow_text"},
+    {155, "btnSwirl_CW", &TForm1::btnSwirl_CW, nullptr, nullptr},
+    {156, "btnSwirl_CCW", &TForm1::btnSwirl_CCW, nullptr, nullptr},
+    {157, "btnRemove", &TForm1::btnRemove, "Iwarp_Hbrush_text_option", "frmIwarp_HBrush_text"},
+    {160, "btnIron", &TForm1::btnIron, "Iwarp_Slim_text_option", "frmIwarp_Slim_text"},
+    {163, "btnMSelect", &TForm1::btnMSelect, nullptr, "frmIwarp_MSelect_text"},
+    {164, "BtnMDeselect", &TForm1::BtnMDeselect, nullptr, "frmIwarp_ESelect_text"},
+};
+
+const TWarpTool* WarpToolOf(int Id) {
+    const auto Found = std::find_if(std::begin(kWarpTools), std::end(kWarpTools),
+                                    [Id](const TWarpTool& T) { return T.Id == Id; });
+    return Found == std::end(kWarpTools) ? nullptr : Found;
+}
+
 std::string WarpSlotsKey() {
     return std::string(kVuzazovRoot) + "\\Vuzazov";
 }
@@ -54,7 +80,11 @@ int TForm1::WarpScalePercent(int Width, int Height) {
 
 void TForm1::BuildWarpPanel() {
     TFaceWarpPanel& Panel = *PanelIwarp;
-    connect(&Panel, &TFaceWarpPanel::ToolChosen, this, &TForm1::ChooseWarpTool);
+    for (const TWarpTool& Tool : kWarpTools) {
+        QToolButton* Button = Panel.AddToolButton(Tool.Name, Tool.HintKey != nullptr);
+        this->*Tool.Button = Button;
+        connect(Button, &QToolButton::clicked, this, [this, Id = Tool.Id] { ChooseWarpTool(Id); });
+    }
     connect(&Panel, &TFaceWarpPanel::BrushSizeChanged, this, &TForm1::trbBrushSize_iwarpChange);
     connect(&Panel, &TFaceWarpPanel::BrushOpacityChanged, this, &TForm1::trbBrushOpacity_iwarpChange);
     connect(&Panel, &TFaceWarpPanel::SlimClicked, this, &TForm1::BitBtn1Click);
@@ -67,19 +97,19 @@ void TForm1::BuildWarpPanel() {
     connect(PanelEffect->btnImageWarping, &QPushButton::clicked, this, &TForm1::btnImageWarpingClick);
     btnImageWarping = PanelEffect->btnImageWarping;
     btnShowtmp_Orig = Panel.btnShowtmp_Orig;
-    btnMove_iWarp = Panel.btnMove_iWarp;
-    btnShrink = Panel.btnShrink;
-    btnGrow = Panel.btnGrow;
-    btnSwirl_CW = Panel.btnSwirl_CW;
-    btnSwirl_CCW = Panel.btnSwirl_CCW;
-    btnRemove = Panel.btnRemove;
-    btnIron = Panel.btnIron;
-    btnMSelect = Panel.btnMSelect;
-    BtnMDeselect = Panel.BtnMDeselect;
 }
 
 void TForm1::ApplyWarpLanguage() {
-    PanelIwarp->ApplyLanguage(FCurrentTool);
+    auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
+    PanelIwarp->ApplyLanguage();
+    for (const TWarpTool& Tool : kWarpTools) {
+        if (!Tool.HintKey) continue;
+        (this->*Tool.Button)->setText(Text(Tool.HintKey));
+        (this->*Tool.Button)->setToolTip(Text(Tool.HintKey));
+    }
+    const TWarpTool* Current = WarpToolOf(FCurrentTool);
+    PanelIwarp->grpBrushOption_iwarp->setTitle(
+        Text(Current && Current->CaptionKey ? Current->CaptionKey : "brush_option_text"));
 }
 
 // ---- the warp view ----
@@ -212,9 +242,12 @@ void TForm1::FreeWarpLayers() {
 // ---- tools and brush ----
 
 void TForm1::ChooseWarpTool(int Id) {
+    const TWarpTool* Tool = WarpToolOf(Id);
     ReleaseToolButtons();
-    PanelIwarp->PressTool(Id);
+    (this->*Tool->Button)->setChecked(true);
     UpdateCurrentTool();
+    if (Tool->CaptionKey)
+        PanelIwarp->grpBrushOption_iwarp->setTitle(QString::fromStdString(GetLanguageText(Tool->CaptionKey)));
     const size_t Slot = size_t(Id - kFirstWarpTool);
     const bool MaskTool = Id == 163 || Id == 164;
     PanelIwarp->ShowBrush(FWarpBrushSizes[Slot],

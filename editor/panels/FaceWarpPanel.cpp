@@ -22,32 +22,6 @@ namespace {
 
 constexpr int kMaxWarpBrushSize = 400;
 
-// The panel's tool buttons and the warp tools they choose, in the order the buttons are laid out.
-struct TWarpButton {
-    int Id;
-    const char* Name;
-    QToolButton* TFaceWarpPanel::*Button;
-    const char* CaptionKey; // title of the brush group; null leaves it
-    const char* HintKey;    // null: the tool has no button of its own on the panel
-};
-constexpr TWarpButton kWarpButtons[] = {
-    {152, "btnMove_iWarp", &TFaceWarpPanel::btnMove_iWarp, "Iwarp_text_option", "frmIwarp_warp_text"},
-    {153, "btnShrink", &TFaceWarpPanel::btnShrink, "Iwarp_shrink_text_option", "frmIwarp_Shrink_text"},
-    {154, "btnGrow", &TFaceWarpPanel::btnGrow, "Iwarp_grow_text_option", "frmIwarp_Grow_text"},
-    {155, "btnSwirl_CW", &TFaceWarpPanel::btnSwirl_CW, nullptr, nullptr},
-    {156, "btnSwirl_CCW", &TFaceWarpPanel::btnSwirl_CCW, nullptr, nullptr},
-    {157, "btnRemove", &TFaceWarpPanel::btnRemove, "Iwarp_Hbrush_text_option", "frmIwarp_HBrush_text"},
-    {160, "btnIron", &TFaceWarpPanel::btnIron, "Iwarp_Slim_text_option", "frmIwarp_Slim_text"},
-    {163, "btnMSelect", &TFaceWarpPanel::btnMSelect, nullptr, "frmIwarp_MSelect_text"},
-    {164, "BtnMDeselect", &TFaceWarpPanel::BtnMDeselect, nullptr, "frmIwarp_ESelect_text"},
-};
-
-const TWarpButton* ButtonOf(int Id) {
-    const auto Found = std::find_if(std::begin(kWarpButtons), std::end(kWarpButtons),
-                                    [Id](const TWarpButton& B) { return B.Id == Id; });
-    return Found == std::end(kWarpButtons) ? nullptr : Found;
-}
-
 QString Text(std::string_view Key) {
     return QString::fromStdString(LanguageText(Key));
 }
@@ -85,25 +59,8 @@ TFaceWarpPanel::TFaceWarpPanel(QWidget* Page) : TSidePanel("PanelIwarp", Page) {
     lbIWarp1->setFont(Bold);
     Layout->addWidget(lbIWarp1);
 
-    auto* Tools = new QGridLayout;
-    int Cell = 0;
-    for (const TWarpButton& Tool : kWarpButtons) {
-        auto* Button = new QToolButton(Contents);
-        Button->setObjectName(Tool.Name);
-        Button->setCheckable(true);
-        Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        Button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        Button->setMinimumHeight(30);
-        this->*Tool.Button = Button;
-        if (!Tool.HintKey) {
-            Button->hide();
-            continue;
-        }
-        connect(Button, &QToolButton::clicked, this, [this, Id = Tool.Id] { emit ToolChosen(Id); });
-        Tools->addWidget(Button, Cell / 2, Cell % 2);
-        ++Cell;
-    }
-    Layout->addLayout(Tools);
+    FToolGrid = new QGridLayout;
+    Layout->addLayout(FToolGrid);
     BitBtn1 = new QPushButton(Contents);
     BitBtn1->setObjectName("BitBtn1");
     connect(BitBtn1, &QPushButton::clicked, this, &TFaceWarpPanel::SlimClicked);
@@ -166,22 +123,11 @@ TFaceWarpPanel::TFaceWarpPanel(QWidget* Page) : TSidePanel("PanelIwarp", Page) {
     Layout->addLayout(Close);
 }
 
-QString TFaceWarpPanel::ToolCaption(int Id) const {
-    const TWarpButton* Tool = ButtonOf(Id);
-    return Text(Tool && Tool->CaptionKey ? Tool->CaptionKey : "brush_option_text");
-}
-
-void TFaceWarpPanel::ApplyLanguage(int CurrentTool) {
+void TFaceWarpPanel::ApplyLanguage() {
     lbIWarp1->setText(Text("frmIwarp_text"));
-    for (const TWarpButton& Tool : kWarpButtons) {
-        if (!Tool.HintKey) continue;
-        (this->*Tool.Button)->setText(Text(Tool.HintKey));
-        (this->*Tool.Button)->setToolTip(Text(Tool.HintKey));
-    }
     BitBtn1->setText(Text("frmIwarp_shutup_text"));
     lbIWarp2->setText(Text("brush_size_text"));
     lbIWarp3->setText(Text("brush_Opacity_text"));
-    grpBrushOption_iwarp->setTitle(ToolCaption(CurrentTool));
     BtnReset->setText(Text("Reset_text"));
     btnShowtmp_Orig->setText(Text("Button_Orig_text"));
     btnShowtmp_Orig->setToolTip(Text("Hint_Orig"));
@@ -189,11 +135,20 @@ void TFaceWarpPanel::ApplyLanguage(int CurrentTool) {
     btnCancel_iwarp->setText(Text("Cancel_text"));
 }
 
-void TFaceWarpPanel::PressTool(int Id) {
-    const TWarpButton* Tool = ButtonOf(Id);
-    if (!Tool) return;
-    (this->*Tool->Button)->setChecked(true);
-    if (Tool->CaptionKey) grpBrushOption_iwarp->setTitle(ToolCaption(Id));
+QToolButton* TFaceWarpPanel::AddToolButton(const char* Name, bool OnPanel) {
+    auto* Button = new QToolButton(FToolGrid->parentWidget());
+    Button->setObjectName(Name);
+    Button->setCheckable(true);
+    Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    Button->setMinimumHeight(30);
+    if (!OnPanel) {
+        Button->hide();
+        return Button;
+    }
+    FToolGrid->addWidget(Button, FToolCells / 2, FToolCells % 2);
+    ++FToolCells;
+    return Button;
 }
 
 void TFaceWarpPanel::ShowBrush(int Size, std::optional<int> Opacity) {

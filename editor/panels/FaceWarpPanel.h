@@ -1,11 +1,13 @@
-// The face-warping panel of the Effect page: the warp tools' buttons, the slimming button,
-// the warp brush's size and opacity, reset, "View Original", OK and Cancel. It keeps the
-// brush values its controls show and reports the user's choices; the window does the work.
+// The face-warping panel of the Effect page: a grid for the warp tools' buttons, the
+// slimming button, the warp brush's size and opacity, reset, "View Original", OK and
+// Cancel. It keeps the brush values its controls show and reports the user's choices; the
+// window does the work.
 #pragma once
 #include "editor/panels/SidePanel.h"
 
 #include <optional>
 
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -22,12 +24,13 @@ class TFaceWarpPanel : public TSidePanel {
     Q_OBJECT
 public:
     explicit TFaceWarpPanel(QWidget* Page);
-    // Captions; the brush group is titled for warp tool CurrentTool.
-    void ApplyLanguage(int CurrentTool);
+    // Captions of the panel's own controls; the window names the tool buttons and titles
+    // the brush group after the current tool.
+    void ApplyLanguage();
 
-    // Presses the button of warp tool Id and titles the brush group for it when the tool has
-    // a title of its own. The window releases the other tool buttons first.
-    void PressTool(int Id);
+    // A checkable tool button named Name, laid out in the tool grid (two a row) when
+    // OnPanel, else hidden.
+    QToolButton* AddToolButton(const char* Name, bool OnPanel);
     // Shows the brush of a chosen tool: the size, and the opacity when the tool has one.
     // The edits follow and the change is reported even when a bar keeps its position.
     void ShowBrush(int Size, std::optional<int> Opacity);
@@ -43,9 +46,6 @@ public:
     void TakeOpacityText();
 
     QLabel* lbIWarp1 = nullptr;
-    QToolButton *btnMove_iWarp = nullptr, *btnShrink = nullptr, *btnGrow = nullptr, *btnSwirl_CW = nullptr,
-                *btnSwirl_CCW = nullptr, *btnRemove = nullptr, *btnIron = nullptr, *btnMSelect = nullptr,
-                *BtnMDeselect = nullptr;
     QPushButton* BitBtn1 = nullptr; // slims the masked area
     QGroupBox* grpBrushOption_iwarp = nullptr;
     QLabel *lbIWarp2 = nullptr, *lbIWarp3 = nullptr;
@@ -55,8 +55,6 @@ public:
                 *btnCancel_iwarp = nullptr;
 
 signals:
-    // A tool button was clicked: the warp tool Id is to become current.
-    void ToolChosen(int Id);
     // The brush bars' positions, reported whenever the user or ShowBrush sets them.
     void BrushSizeChanged(int Position);
     void BrushOpacityChanged(int Position);
@@ -71,7 +69,9 @@ private:
     // Shows a bar's position in its edit and reports it.
     void ReportSize();
     void ReportOpacity();
-    QString ToolCaption(int Id) const;
+
+    QGridLayout* FToolGrid = nullptr;
+    int FToolCells = 0;
 };
 
 } // namespace tessel

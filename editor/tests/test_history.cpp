@@ -145,7 +145,7 @@ private slots:
                                           THostPlanes::Open(Host->Params()));
         Window->show();
         QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
-        QTest::mouseClick(Window->PanelIwarp->btnShrink, Qt::LeftButton);
+        QTest::mouseClick(Window->btnShrink, Qt::LeftButton);
         const QPoint Centre = Window->Image1->rect().center();
         // The pointer comes to the point, then the button goes down and stays.
         QMouseEvent Arrive(QEvent::MouseMove, QPointF(Centre), QPointF(Window->Image1->mapToGlobal(Centre)),

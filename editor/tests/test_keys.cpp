@@ -103,7 +103,7 @@ private slots:
 
     void bracketsStepTheWarpBrushWithinItsTable() {
         QCOMPARE(Window->PageControl1->currentIndex(), 2);
-        QTest::mouseClick(Window->PanelIwarp->btnMove_iWarp, Qt::LeftButton);
+        QTest::mouseClick(Window->btnMove_iWarp, Qt::LeftButton);
         QCOMPARE(Window->FCurrentTool, 152);
         Window->PanelIwarp->trbBrushSize_iwarp->setValue(350);
         Key(Qt::Key_BracketRight);

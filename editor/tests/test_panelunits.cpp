@@ -3,6 +3,7 @@
 #include "editor/panels/EffectPanels.h"
 #include "editor/panels/FaceWarpPanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -157,22 +158,22 @@ private slots:
         QCOMPARE(Panel->trbBrushOpacity_iwarp->value(), 125);
     }
 
-    void toolButtonsReportTheirTools() {
+    // Tool buttons fill the grid two a row; a tool without a place on the panel stays hidden.
+    void toolButtonsFillTheGridTwoARow() {
         auto* Panel = new TFaceWarpPanel(Page.get());
+        QToolButton* First = Panel->AddToolButton("btnFirst", true);
+        QToolButton* Hidden = Panel->AddToolButton("btnHidden", false);
+        QToolButton* Second = Panel->AddToolButton("btnSecond", true);
+        QToolButton* Third = Panel->AddToolButton("btnThird", true);
         Panel->Open();
-        QSignalSpy Chosen(Panel, &TFaceWarpPanel::ToolChosen);
-        const std::pair<QToolButton*, int> Buttons[] = {{Panel->btnMove_iWarp, 152}, {Panel->btnShrink, 153},
-                                                        {Panel->btnGrow, 154},       {Panel->btnRemove, 157},
-                                                        {Panel->btnIron, 160},       {Panel->btnMSelect, 163},
-                                                        {Panel->BtnMDeselect, 164}};
-        for (const auto& [Button, Id] : Buttons) {
-            QTest::mouseClick(Button, Qt::LeftButton);
-            QCOMPARE(Chosen.takeFirst().at(0).toInt(), Id);
-        }
-        // The swirls have no button of their own on the panel.
-        QVERIFY(Panel->btnSwirl_CW->isHidden() && Panel->btnSwirl_CCW->isHidden());
-        Panel->PressTool(157);
-        QVERIFY(Panel->btnRemove->isChecked());
+        QApplication::processEvents();
+        QCOMPARE(Panel->findChild<QToolButton*>("btnSecond"), Second);
+        QVERIFY(First->isCheckable() && Second->isCheckable());
+        QVERIFY(Hidden->isHidden() && !Third->isHidden());
+        QCOMPARE(First->y(), Second->y());
+        QVERIFY(Second->x() > First->x());
+        QVERIFY(Third->y() > First->y());
+        QCOMPARE(Third->x(), First->x());
     }
 
     void holdingViewOriginalReportsThePressAndTheRelease() {
