@@ -6,6 +6,7 @@
 #include "editor/LanguageTexts.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/FaceWarpPanel.h"
+#include "editor/panels/RetouchPanel.h"
 #include "engine/core.h"
 #include "imaging/common.h"
 #include "platform/Settings.h"
@@ -127,7 +128,7 @@ private slots:
         }
         const int Result = RunUntilQuit([&] {
             if (How.startsWith("apply"))
-                QTest::mouseClick(Window->backtophotoshop, Qt::LeftButton);
+                QTest::mouseClick(Window->PanelRetouch->backtophotoshop, Qt::LeftButton);
             else if (How == "quit")
                 Window->Quit1->trigger();
             else if (How == "close")

@@ -4,6 +4,7 @@
 #include "editor/RenamePreset.h"
 #include "editor/SplashDialog.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/RetouchPanel.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
 #include "imaging/common.h"
@@ -83,7 +84,7 @@ private slots:
         QCOMPARE(Window->Document()->GetHeight(), 48);
         QCOMPARE(Window->StatusPanel0->text(), QString("64x48 px"));
         QCOMPARE(Window->PageControl1->currentIndex(), 2);
-        QVERIFY(Window->rbtnMediumSoftLight2->isChecked());
+        QVERIFY(Window->PanelRetouch->rbtnMediumSoftLight2->isChecked());
         QVERIFY(Window->Document()->FHistoryBudget >= 0);
         // The view bitmap follows the view's size, whatever the screen.
         QTRY_COMPARE(Window->Image1->Bitmap().size(), Window->Image1->size());
@@ -94,7 +95,7 @@ private slots:
         const auto Red = Host.Snapshot(Host.Red);
         auto Window = OpenWindow(Host);
         QVERIFY(Window);
-        QTest::mouseClick(Window->backtophotoshop, Qt::LeftButton);
+        QTest::mouseClick(Window->PanelRetouch->backtophotoshop, Qt::LeftButton);
         QVERIFY(!Window->isVisible());
         QCOMPARE(ExitCode, kExitNothing);
         QCOMPARE(Host.Snapshot(Host.Red), Red);
@@ -106,7 +107,7 @@ private slots:
         QVERIFY(Window);
         Window->Document()->Desaturate(1);
         Window->Document()->FModified = true;
-        QTest::mouseClick(Window->backtophotoshop, Qt::LeftButton);
+        QTest::mouseClick(Window->PanelRetouch->backtophotoshop, Qt::LeftButton);
         QVERIFY(!Window->isVisible());
         QCOMPARE(ExitCode, kExitApplied);
         std::vector<uint8_t> R(32 * 20), G(R.size()), B(R.size());
@@ -126,7 +127,7 @@ private slots:
         QVERIFY(Window);
         Window->Document()->Rotate90(false);
         Window->Document()->FModified = true;
-        QTest::mouseClick(Window->backtophotoshop, Qt::LeftButton);
+        QTest::mouseClick(Window->PanelRetouch->backtophotoshop, Qt::LeftButton);
         setReporter(nullptr);
         QVERIFY(Window->isVisible());
         QCOMPARE(ExitCode, kExitNothing);
@@ -143,9 +144,9 @@ private slots:
             QTabBar* Tabs = Window->PageControl1->tabBar();
             QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(0).center());
             // On its indicator: a radio button takes clicks on its circle and its text only.
-            QTest::mouseClick(Window->rbtnSoftLight2, Qt::LeftButton, {},
-                              QPoint(8, Window->rbtnSoftLight2->height() / 2));
-            QVERIFY(Window->rbtnSoftLight2->isChecked());
+            QTest::mouseClick(Window->PanelRetouch->rbtnSoftLight2, Qt::LeftButton, {},
+                              QPoint(8, Window->PanelRetouch->rbtnSoftLight2->height() / 2));
+            QVERIFY(Window->PanelRetouch->rbtnSoftLight2->isChecked());
             Window->mnuTwoWindows->trigger();
             Window->mnuKorean->trigger();
             Window->FToolSlots[6].Opacity = 255;
@@ -156,7 +157,7 @@ private slots:
                  std::string("3"));
         auto Window = OpenWindow(Host);
         QVERIFY(Window);
-        QVERIFY(Window->rbtnSoftLight2->isChecked());
+        QVERIFY(Window->PanelRetouch->rbtnSoftLight2->isChecked());
         QVERIFY(Window->mnuTwoWindows->isChecked());
         QVERIFY(Window->Image2->isVisible());
         QVERIFY(Window->mnuKorean->isChecked());
@@ -192,7 +193,7 @@ private slots:
         THostPlanesFixture Host(16, 16);
         auto Window = OpenWindow(Host);
         QVERIFY(Window);
-        QVERIFY(Window->rbtnMediumSoftLight2->isChecked());
+        QVERIFY(Window->PanelRetouch->rbtnMediumSoftLight2->isChecked());
         QCOMPARE(Window->FToolSlots[2].Size, 200);
     }
 
@@ -300,13 +301,13 @@ private slots:
             QVERIFY2(!Button->toolTip().isEmpty(), qPrintable(Button->objectName()));
             English[Button->objectName()] = Button->toolTip();
         }
-        QCOMPARE(Window->lstHistory->item(0)->text(), QString("Open"));
+        QCOMPARE(Window->grpHistory->lstHistory->item(0)->text(), QString("Open"));
         for (QAction* Language : {Window->mnuThai, Window->mnuChinese, Window->mnuKorean, Window->mnuTaiwan,
                                   Window->mnuSpanish, Window->mnuJapanese, Window->mnuIndonesia}) {
             Language->trigger();
-            QCOMPARE(Window->lstHistory->item(0)->text(),
+            QCOMPARE(Window->grpHistory->lstHistory->item(0)->text(),
                      QString::fromStdString(Window->GetLanguageText("act_Open")));
-            QVERIFY(Window->lstHistory->item(0)->text() != "Open");
+            QVERIFY(Window->grpHistory->lstHistory->item(0)->text() != "Open");
             for (QToolButton* Button : Buttons)
                 QVERIFY2(!Button->toolTip().isEmpty(),
                          qPrintable(Language->objectName() + " " + Button->objectName()));
@@ -319,7 +320,7 @@ private slots:
                          qPrintable(Language->objectName() + " " + Button->objectName()));
         }
         Window->mnuKorean->trigger();
-        QCOMPARE(Window->lstHistory->item(0)->text(), QString::fromUtf8("열기"));
+        QCOMPARE(Window->grpHistory->lstHistory->item(0)->text(), QString::fromUtf8("열기"));
         QCOMPARE(Window->btnHand->toolTip(), QString::fromUtf8("손 (보기 이동)"));
     }
 

@@ -5,6 +5,7 @@
 #include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/FaceWarpPanel.h"
+#include "editor/panels/RetouchPanel.h"
 #include "engine/History.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
@@ -365,7 +366,7 @@ private slots:
         Clicks(W, {60, 55}, 6);
         const QImage Warped = ViewCopy(W);
         QVERIFY(Warped != Before);
-        for (QAbstractButton* Button : {static_cast<QAbstractButton*>(W.btnShowtmp_Orig),
+        for (QAbstractButton* Button : {static_cast<QAbstractButton*>(W.PanelIwarp->btnShowtmp_Orig),
                                         static_cast<QAbstractButton*>(W.btnShowOrig)}) {
             QTest::mousePress(Button, Qt::LeftButton);
             QVERIFY2(ViewCopy(W) == Before, qPrintable(Button->objectName()));
@@ -429,7 +430,7 @@ private slots:
         QCOMPARE(Questions, Asked + 1);
         QCOMPARE(W.PageControl1->currentIndex(), 0);
 
-        QTest::mouseClick(W.backtophotoshop, Qt::LeftButton);
+        QTest::mouseClick(W.PanelRetouch->backtophotoshop, Qt::LeftButton);
         QVERIFY(!W.isVisible());
         QCOMPARE(ExitCode, Applied ? kExitApplied : kExitNothing);
         const auto After = Host->Snapshot(Host->Red);
