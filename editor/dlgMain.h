@@ -177,8 +177,8 @@ public slots:
     void ViewResized();
     void btnShowOrigMouseDown();
     void btnShowOrigMouseUp();
-
 public:
+
     // ---- effect and colour panels, command enabling (dlgMain_panels.cpp) ----
     void BuildEffectPanels();
     void ApplyPanelsLanguage();
@@ -256,6 +256,7 @@ public slots:
     void tmrCheckUpdateTimer();
 
 public:
+
     // ---- tool selection and dispatcher (dlgMain_tools.cpp) ----
     void BuildTools();
     // The tool the buttons, the eyebrow mode and the held keys give, made current; -1 while a
@@ -295,13 +296,13 @@ public:
     QRect FRedEyeBox; // view pixels: left, top = start; right, bottom = end
     QWidget* PnOfButton = nullptr;
     QToolButton *btnPreviewPick = nullptr, *btnRedEyePick = nullptr, *btnSelect = nullptr,
-                *btnSelectEyex = nullptr, *btnESelect = nullptr, *btnBrushx = nullptr,
-                *btnColorBrush = nullptr, *btnHBrush = nullptr, *btnEyedrop = nullptr,
-                *btnPickBlack = nullptr, *btnPickWhite = nullptr, *btnPickOrig = nullptr,
-                *btnSetFaceWidth = nullptr, *btnZoom = nullptr, *btnHand = nullptr, *btnFillSelect = nullptr,
-                *btnLine = nullptr, *btnStampx = nullptr, *btnBurn = nullptr, *btnDodge = nullptr,
-                *btnSatDesat = nullptr, *btntestBrush = nullptr, *btnMove = nullptr, *btnRotate = nullptr,
-                *btnHealx = nullptr, *btnPimple = nullptr, *btnReprocess = nullptr, *btnBrush2 = nullptr;
+                *btnSelectEyex = nullptr, *btnESelect = nullptr, *btnBrushx = nullptr, *btnColorBrush = nullptr,
+                *btnHBrush = nullptr, *btnEyedrop = nullptr, *btnPickBlack = nullptr, *btnPickWhite = nullptr,
+                *btnPickOrig = nullptr, *btnSetFaceWidth = nullptr, *btnZoom = nullptr, *btnHand = nullptr,
+                *btnFillSelect = nullptr, *btnLine = nullptr, *btnStampx = nullptr, *btnBurn = nullptr,
+                *btnDodge = nullptr, *btnSatDesat = nullptr, *btntestBrush = nullptr, *btnMove = nullptr,
+                *btnRotate = nullptr, *btnHealx = nullptr, *btnPimple = nullptr, *btnReprocess = nullptr,
+                *btnBrush2 = nullptr;
     QGroupBox* grpSelOption = nullptr;
     QSlider *trbSelBrushSize = nullptr, *trbFeather = nullptr;
     QSpinBox* edtSelBrushSize = nullptr;
@@ -324,8 +325,9 @@ public slots:
     void actHandExecute();
     void z(); // the selection brush size slider moved
     void edtSelBrushSizeChange();
-
 public:
+
+
     // ---- canvas mouse (dlgMain_mouse.cpp) ----
     void BuildMouse();
     // Sizes and places the brush outline and the source circle at FPointerPos.
@@ -345,9 +347,9 @@ public:
                            const QCheckBox* Align);
     void FinishStroke();
     void FinishPimpleStroke();
-    QPoint FPointerPos;                // the pointer over the view (view pixels), kept by the mouse handler
-    bool FPointerOverView = false;     // the pointer has moved over the view and not left it
-    int FStrokeKind = -1;              // history kind prepared by the stroke's press, -1 none
+    QPoint FPointerPos; // the pointer over the view (view pixels), kept by the mouse handler
+    bool FPointerOverView = false; // the pointer has moved over the view and not left it
+    int FStrokeKind = -1; // history kind prepared by the stroke's press, -1 none
     std::vector<QPoint> FPimpleStroke; // document points of a pimple stroke
     bool FPimpleMoved = false;
     TOutlineShape* CirCursor = nullptr;
@@ -358,8 +360,9 @@ public slots:
     void Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
     void Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-
 public:
+
+
     // ---- the brush options window's owner side (dlgMain_brush.cpp) ----
     // A right click opens the brush options window for the current tool, or closes it.
     void ToggleBrushOptions(int X, int Y);
@@ -385,7 +388,7 @@ public:
     void ClearToolShortcuts();
     // The hook; a member rather than a child, so it is gone before the window's bases are.
     std::unique_ptr<QObject> ApplicationEvents1;
-    QListWidget* lstTool = nullptr;             // pending operations of a panel preview, as decimal ids
+    QListWidget* lstTool = nullptr; // pending operations of a panel preview, as decimal ids
     std::vector<QAction*> FToolShortcutActions; // the tools page's shortcuts, pressing tool buttons
     QAction* MirelleHelp1 = nullptr;
     QAction* mnuGotowebsite = nullptr;
@@ -415,8 +418,8 @@ public slots:
     void mnuPropertiesClick();
     void ColorSettings1Click();
     void PageControl1Changed(int NewIndex);
-
 public:
+
     // ---- face warping panel and its view painter (dlgMain_warp.cpp) ----
     void BuildWarpPanel();
     void ApplyWarpLanguage();
