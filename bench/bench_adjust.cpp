@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "engine/core.h"
+#include "engine/op_color.h"
+#include "engine/op_sharpen.h"
+#include "engine/op_tone.h"
 #include "imageio/ImageFile.h"
 #include "platform/Folders.h"
 #include "platform/Random.h"
@@ -62,9 +65,11 @@ cv::Mat photoBGR() {
 
 void BM_levels_ours(benchmark::State& state) {
     auto doc = photoDocument();
-    const tessel::TDABLayer::TLevelPoints identity, master{20, 235, 0, 255};
+    tessel::TLevelsParams levels;
+    levels.Master = {20, 235, 0, 255};
+    levels.Gamma = 1.2;
     for (auto _ : state)
-        doc->ApplyLevels(master, identity, identity, identity, 1.2, tessel::osOutput);
+        Apply(*doc, levels, tessel::TApplyMode::Final());
 }
 
 cv::Mat levelsTable() {
@@ -89,9 +94,13 @@ void BM_levels_peer(benchmark::State& state) {
 void BM_color_balance_ours(benchmark::State& state) {
     auto doc = photoDocument();
     doc->FSelection->HasSelection = false;
+    tessel::TColorBalanceParams balance;
+    balance.CyanRed = {10, 20, 5, -5};
+    balance.MagentaGreen = {0, -10, 5, 0};
+    balance.YellowBlue = {-5, 0, 10, 5};
+    balance.PreserveLuminosity = true;
     for (auto _ : state)
-        doc->ApplyColorBalance({10, 20, 5, -5}, {0, -10, 5, 0}, {-5, 0, 10, 5}, 0, 0, 0, 128, 0, true,
-                               tessel::osOutput);
+        Apply(*doc, balance, tessel::TApplyMode::Final());
 }
 
 // ---- hue/saturation ----
@@ -116,7 +125,7 @@ void BM_hue_saturation_peer(benchmark::State& state) {
 void BM_unsharp_ours(benchmark::State& state) {
     auto doc = photoDocument();
     for (auto _ : state)
-        doc->UnsharpMask(2, tessel::osOutput, 5, 0.8, 1.0);
+        Apply(*doc, tessel::TUnsharpParams{5, 0.8, 2}, tessel::TApplyMode::Final());
 }
 
 void BM_unsharp_peer(benchmark::State& state) {
@@ -133,10 +142,12 @@ void BM_unsharp_peer(benchmark::State& state) {
 
 void BM_shadow_highlight_ours(benchmark::State& state) {
     auto doc = photoDocument();
-    const tessel::TDABLayer::TToneRangePass shadow{0.5, 0.2, 30, 30, 115, 115, 200},
-        highlight{0.3, 1.11, 30, 55, 140, 140, 225};
+    tessel::TShadowHighlightParams params;
+    params.ColourCorrect = 10;
+    params.Shadow = {0.5, 0.2, 30, 30, 115, 115, 200};
+    params.Highlight = {0.3, 1.11, 30, 55, 140, 140, 225};
     for (auto _ : state)
-        doc->ShadowHighlight(10, shadow, highlight, 1.0, tessel::osOutput);
+        Apply(*doc, params, tessel::TApplyMode::Final());
 }
 
 // The blurred luminance a shadow/highlight mix needs, and the mix of the planes by it.

@@ -7,6 +7,7 @@
 #include "editor/panels/FaceWarpPanel.h"
 
 #include "engine/core.h"
+#include "engine/op_warp.h"
 #include "imageio/myCMS.h"
 #include "imaging/dabElement.h"
 #include "platform/Settings.h"
@@ -61,6 +62,11 @@ const TWarpTool* WarpToolOf(int Id) {
     const auto Found = std::find_if(std::begin(kWarpTools), std::end(kWarpTools),
                                     [Id](const TWarpTool& T) { return T.Id == Id; });
     return Found == std::end(kWarpTools) ? nullptr : Found;
+}
+
+// How the work copy lies on the photo: its scale and the photo point of its corner.
+TFaceWarpParams FaceWarpParams(int ScalePercent, const TRect& Source) {
+    return {ScalePercent, Source.Left, Source.Top, false};
 }
 
 std::string WarpSlotsKey() {
@@ -361,7 +367,8 @@ void TForm1::ResetWarpStrokeRect(TRect& Rect) {
 // Renders the stroke rectangle through the field and repaints what changed.
 void TForm1::RenderWarpStroke() {
     FDocument->FModified = true;
-    FWarpLayer->ApplyWarp(*FWarpField, *FWarpRenderSource, FWarpStrokeRect, 0, 0, 1, 1);
+    Apply(*FDocument, {*FWarpField, FWarpStrokeRect, FWarpLayer.get(), FWarpRenderSource.get()},
+          FaceWarpParams(FWarpScale, FWarpSourceRect), TApplyMode::PreviewAt(1));
     ResetWarpStrokeRect(FWarpStrokeRect);
     PaintWarpView(Image1, FZoom, false, true, true, Image1->rect(), FViewOffset);
 }
@@ -435,7 +442,8 @@ void TForm1::BitBtn1Click() {
                        std::min(Box.Bottom + w, FWarpSize.height())};
     FWarpMask->Deselect();
     AddWarpStrokeRect(Render.Left, Render.Top, Render.Right, Render.Bottom);
-    FWarpLayer->ApplyWarp(*FWarpField, *FWarpRenderSource, Render, 0, 0, 1, 1);
+    Apply(*FDocument, {*FWarpField, Render, FWarpLayer.get(), FWarpRenderSource.get()},
+          FaceWarpParams(FWarpScale, FWarpSourceRect), TApplyMode::PreviewAt(1));
     ResetWarpStrokeRect(FWarpStrokeRect);
     PaintWarpView(Image1, FZoom, FShowWarpMask, true, true, Image1->rect(), FViewOffset);
 }
@@ -475,8 +483,8 @@ void TForm1::ApplyWarpToDocument() {
     FDocument->PrepareHistoryEvent(Kind);
     // The work layer was warped without the photo's selection: so is the photo.
     FDocument->FSelection->SetHasSelection(false);
-    FDocument->ApplyFaceRotateWarp(*FWarpField, {0, 0, FWarpSize.width(), FWarpSize.height()},
-                                   FWarpSourceRect.Left, FWarpSourceRect.Top, FWarpScale / 100.0, false);
+    Apply(*FDocument, {*FWarpField, {0, 0, FWarpSize.width(), FWarpSize.height()}},
+          FaceWarpParams(FWarpScale, FWarpSourceRect), TApplyMode::Final());
     RecordHistoryStep(Kind, GetLanguageText("act_IWarp"));
     FDocument->FModified = true;
     QApplication::restoreOverrideCursor();

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/op_tone.h"
 #include "imageio/ImageBuffer.h"
 #include "imaging/common.h"
 #include "imaging/dabElement.h"
@@ -397,8 +398,6 @@ public:
     void ClearIsSelected() { FIsSelected = false; }
     // The document's warp field is made at the image size on first use.
     void WarpBrushDab(int PrevX, int PrevY, int X, int Y);
-    void ApplyFaceRotateWarp(const TDABWVector& Field, const TRect& Rect, int OriginX, int OriginY, double Scale,
-                             bool Bicubic);
     void SelectSnapshot(int /*Index*/) {}
 
     // ---- working-state folder (core_state.cpp) ----
@@ -459,15 +458,8 @@ public:
     void ClearHistory();
     int64_t FreeHistoryMemory(int64_t KB);
 
-    // ---- adjustments (core_adjust.cpp) ----
+    // ---- adjustments (core_adjust.cpp; levels and colour balance are in op_color.h) ----
     // Kind 5 works on the preview region, any other Kind on the target (unless noted).
-    // Per-plane levels with gamma 1, then the master levels with Gamma.
-    void ApplyLevels(const TDABLayer::TLevelPoints& Master, const TDABLayer::TLevelPoints& PointsR,
-                     const TDABLayer::TLevelPoints& PointsG, const TDABLayer::TLevelPoints& PointsB, double Gamma,
-                     int Kind);
-    void ApplyColorBalance(TDABLayer::TZoneShifts CyanRed, TDABLayer::TZoneShifts MagentaGreen,
-                           TDABLayer::TZoneShifts YellowBlue, int8_t PickR, int8_t PickG, int8_t PickB,
-                           uint8_t PickLevel, int8_t Brightness, bool PreserveLuminosity, int Kind);
     // Hue in degrees, Saturation and Lightness in 1/240 steps; in step 1 any Kind but 5
     // changes the output layer.
     void AdjustHueSaturation(int Hue, int Saturation, int Lightness, int Kind);
@@ -492,29 +484,27 @@ public:
     void ToggleSelectionActive();
     void FeatherSelection(double Radius);
 
-    // ---- filters with previews (core_filters.cpp) ----
+    // ---- work objects of the filter previews (core_filters.cpp) ----
+    // The filters themselves are the operation units op_blur.h, op_sharpen.h, op_tone.h.
     void CreateSoftBlurProxy();
     void SaveSoftBlurProxy();
     void RestoreSoftBlurProxy();
     void FreeSoftBlurProxyCopy();
     void FreeSoftBlurProxy();
-    // Soft focus of the target, blurred at 10 % and blended back by Opacity (0..1).
-    void SoftBlur(int Percent, int Brightness, double Radius, double Opacity, int Contrast);
-    // The same into the preview region through the proxy; Scale is the view's zoom / 100.
-    void PreviewSoftBlur(int Percent, int Brightness, double Radius, double Opacity, int Contrast, double Scale);
     bool CreateBlurWorkLayer();
     void FreeBlurWorkLayer();
-    void UnsharpMask(int Threshold, int Kind, double Radius, double Amount, double Scale);
-    // Full recomputes the blurred copy; otherwise only the amount or threshold changed.
-    void PreviewUnsharp(int Threshold, bool Full, double Radius, double Amount, double Scale);
     bool CreateShadowHighlightLayers();
     void FreeShadowHighlightLayers();
-    void ShadowHighlight(int ColourCorrect, const TDABLayer::TToneRangePass& Shadow,
-                         const TDABLayer::TToneRangePass& Highlight, double Scale, int Kind);
-    // Recomputes on the region only the stages whose flag is set, from the cached layers.
-    void PreviewShadowHighlight(int ColourCorrect, const TDABLayer::TToneRangePass& Shadow,
-                                const TDABLayer::TToneRangePass& Highlight, double Scale, bool ShadowChanged,
-                                bool ShadowFull, bool ShadowTonal, bool HighlightFull, bool HighlightTonal);
+
+    // ---- for the operation units (op_*.cpp) ----
+    // The preview region for Kind 5, else the target; null without a region.
+    TDABLayer* KindLayer(int Kind) const;
+    // The region selection's bounds when active, else the whole region.
+    TRect RegionRect() const;
+    // Marks the target's selected bounds (else its rectangle) and returns that rectangle.
+    TRect MarkTargetBox();
+    // Marks the main selection's bounds when active, else the whole image.
+    void MarkSelectionBox();
 
     // ---- face auto-selection (core_faces.cpp) ----
     // The skin of every detected face that is mostly skin becomes the main selection;
@@ -595,6 +585,11 @@ public:
     double FSoftBlurScale = 1;
     std::unique_ptr<TDABLayer> FBlurWorkLayer;
     std::unique_ptr<TDABSelect> FBlurWorkSelection;
+    // The radius and zoom of the blurred copy the blur work layer keeps, when it keeps one.
+    struct TBlurWorkKey {
+        bool Kept = false;
+        double Radius = 0, Scale = 1;
+    } FBlurWorkKey;
     std::unique_ptr<TDABLayer> FShadowResult;
     std::unique_ptr<TDABLayer> FShadowPass;
     std::unique_ptr<TDABLayer> FHighlightPass;
@@ -603,6 +598,7 @@ public:
     std::unique_ptr<TDABSelect> FShadowHighlightSelection;
     std::unique_ptr<TChannel> FShadowLuma;
     std::unique_ptr<TChannel> FHighlightLuma;
+    TShadowHighlightCache FShadowHighlightCache;
     // ---- face auto-selection (core_faces.cpp) ----
     struct TFeatureEllipse {
         int32_t CX = 0, CY = 0, RX = 0, RY = 0; // centre and half-axes, reduced pixels
@@ -619,15 +615,6 @@ public:
 
 private:
     TMyFilter();
-    // ---- adjustment internals (core_adjust.cpp) ----
-    // The preview region for Kind 5, else the target; null without a region.
-    TDABLayer* KindLayer(int Kind) const;
-    // The region selection's bounds when active, else the whole region.
-    TRect RegionRect() const;
-    // Marks the target's selected bounds (else its rectangle) and returns that rectangle.
-    TRect MarkTargetBox();
-    // Marks the main selection's bounds when active, else the whole image.
-    void MarkSelectionBox();
     // ---- history internals (core_historyops.cpp) ----
     // The layer a history kind names (1, 2, 6, 7, 8, 9), or null.
     TDABLayer* HistoryLayer(int Kind) const;

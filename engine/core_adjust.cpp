@@ -28,10 +28,6 @@ int roundToInt(double Value) {
     return int(std::nearbyint(std::clamp(Value, -1e9, 1e9)));
 }
 
-bool isIdentity(const TLevelPoints& P) {
-    return P.InLow == 0 && P.InHigh == 255 && P.OutLow == 0 && P.OutHigh == 255;
-}
-
 uint8_t clampByte(int Value) {
     return uint8_t(std::clamp(Value, 0, 255));
 }
@@ -220,35 +216,7 @@ void TMyFilter::MarkSelectionBox() {
     }
 }
 
-// ---- levels, colour balance, hue/saturation ----
-
-void TMyFilter::ApplyLevels(const TLevelPoints& Master, const TLevelPoints& PointsR,
-                            const TLevelPoints& PointsG, const TLevelPoints& PointsB, double Gamma,
-                            int Kind) {
-    TDABLayer* layer = KindLayer(Kind);
-    if (!layer) return;
-    const bool useSelection =
-        Kind == osPreview ? FRegionSelection && FRegionSelection->HasSelection : FSelection->HasSelection;
-    // Identity levels change nothing: the master-only dialogs skip a whole pass.
-    if (!isIdentity(PointsR) || !isIdentity(PointsG) || !isIdentity(PointsB))
-        layer->LevelsRGB(*layer, PointsR, PointsG, PointsB, 1.0, useSelection);
-    layer->Levels(*layer, Master.InLow, Master.InHigh, Master.OutLow, Master.OutHigh, Gamma, useSelection);
-    if (Kind != osPreview) MarkSelectionBox();
-    ClearRect(FPendingRect);
-}
-
-void TMyFilter::ApplyColorBalance(TDABLayer::TZoneShifts CyanRed, TDABLayer::TZoneShifts MagentaGreen,
-                                  TDABLayer::TZoneShifts YellowBlue, int8_t PickR, int8_t PickG, int8_t PickB,
-                                  uint8_t PickLevel, int8_t Brightness, bool PreserveLuminosity, int Kind) {
-    TDABLayer* layer = KindLayer(Kind);
-    if (!layer) return;
-    layer->ApplyColorBalance(CyanRed, MagentaGreen, YellowBlue, PickR, PickG, PickB, PickLevel, Brightness,
-                             PreserveLuminosity, FStep == 1);
-    if (Kind == osPreview) return;
-    MarkSelectionBox();
-    if (FStep != 1) RecomputeOutput(true);
-    ClearRect(FPendingRect);
-}
+// ---- hue/saturation, desaturation, sepia, high key ----
 
 void TMyFilter::AdjustHueSaturation(int Hue, int Saturation, int Lightness, int Kind) {
     TDABLayer* layer = Kind == osPreview ? FRegion.get() : FStep == 1 ? FOutput.get() : FTarget;

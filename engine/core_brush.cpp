@@ -153,23 +153,4 @@ void TMyFilter::WarpBrushDab(int PrevX, int PrevY, int X, int Y) {
     ClearRect(FPendingRect);
 }
 
-void TMyFilter::ApplyFaceRotateWarp(const TDABWVector& Field, const TRect& Rect, int OriginX, int OriginY,
-                                    double Scale, bool Bicubic) {
-    if (!(Scale > 0) || !std::isfinite(Scale)) throw TDocumentError("The warp's scale must be above 0");
-    const auto at = [Scale](int V) { return int(std::trunc(V / Scale)); };
-    MarkChanged(std::max(0, at(Rect.Left) + OriginX), std::max(0, at(Rect.Top) + OriginY),
-                std::min(at(Rect.Right) + OriginX + 1, FWidth),
-                std::min(at(Rect.Bottom) + OriginY + 1, FHeight));
-    const TRect& p = FPendingRect;
-    ProgressBar().setTotal(int(std::trunc((p.Bottom - p.Top) * 1.03)));
-    ProgressBar().setPosition(0);
-    LogMemo().addLine(" - blend warp vector (" + std::to_string(p.Left) + "," + std::to_string(p.Top) + "," +
-                      std::to_string(p.Right) + "," + std::to_string(p.Bottom) + ")");
-    FTarget->ApplyWarp(Field, *FHistory->SnapshotLayer, p, OriginX, OriginY, Scale, Bicubic ? 2 : 1);
-    LogMemo().addLine(" * blend warp vector - pass");
-    FTarget->BlurWarpEdge(Field, OriginX, OriginY, Scale);
-    LogMemo().addLine(" - blur mouth edge - pass");
-    ClearRect(FPendingRect);
-}
-
 } // namespace tessel

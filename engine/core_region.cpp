@@ -175,6 +175,9 @@ void TMyFilter::CreateRotatedJacketRegion(int Zoom, TPoint Offset, const TRect& 
 void TMyFilter::FreeRegion() {
     FRegion.reset();
     FRegionSelection.reset();
+    // What the preview work layers keep was made from this region.
+    FBlurWorkKey = {};
+    FShadowHighlightCache = {};
 }
 
 // ---- colour picking ----

@@ -1,7 +1,9 @@
 // A small portrait document for the retouch and painting tests, and checksums of layers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -25,6 +27,16 @@ inline uint64_t LayerChecksum(const TDABLayer& Layer) {
     add(Layer.B);
     if (Layer.Alpha) add(*Layer.Alpha);
     return hash;
+}
+
+// The largest difference between two layers' colour planes.
+inline int MaxDifference(const TDABLayer& A, const TDABLayer& B) {
+    int worst = 0;
+    for (const auto plane : {&TDABLayer::R, &TDABLayer::G, &TDABLayer::B})
+        for (int x = 0; x < A.W; ++x)
+            for (int y = 0; y < A.H; ++y)
+                worst = std::max(worst, std::abs((A.*plane).Column(x)[y] - (B.*plane).Column(x)[y]));
+    return worst;
 }
 
 // Three row-major planes of a picture.

@@ -8,12 +8,17 @@
 
 #include "DocumentFixture.h"
 #include "engine/core.h"
+#include "engine/op_blur.h"
+#include "engine/op_color.h"
+#include "engine/op_sharpen.h"
+#include "engine/op_tone.h"
 #include "platform/Random.h"
 
 namespace tessel {
 namespace {
 
 using test::LayerChecksum;
+using test::MaxDifference;
 
 // A W × H document whose pixel (x, y) has the colour Colour(x, y) (red, green, blue).
 std::unique_ptr<TMyFilter> MakeDocument(int W, int H,
@@ -39,16 +44,6 @@ void OpenWholeRegion(TMyFilter& Doc) {
     ASSERT_EQ(Doc.FRegion->W, Doc.GetWidth());
     ASSERT_EQ(Doc.FRegion->H, Doc.GetHeight());
     Doc.BeginBackup(osPreview);
-}
-
-// The largest difference between two layers' colour planes.
-int MaxDifference(const TDABLayer& A, const TDABLayer& B) {
-    int worst = 0;
-    for (const auto plane : {&TDABLayer::R, &TDABLayer::G, &TDABLayer::B})
-        for (int x = 0; x < A.W; ++x)
-            for (int y = 0; y < A.H; ++y)
-                worst = std::max(worst, std::abs((A.*plane).Column(x)[y] - (B.*plane).Column(x)[y]));
-    return worst;
 }
 
 TEST(AutoCorrections, ImagesWithoutToneRangeStayUnchangedAndUnmarked) {
@@ -121,12 +116,13 @@ TEST(Adjustments, LevelsOnTheRegionLeaveTheTargetAndMarkNothing) {
     auto doc = MakeDocument(50, 40, [](int x, int y) { return std::array<int, 3>{x * 4, y * 5, 100}; });
     OpenWholeRegion(*doc);
     const uint64_t target = LayerChecksum(*doc->FTarget), region = LayerChecksum(*doc->FRegion);
-    const TDABLayer::TLevelPoints identity, master{20, 230, 0, 255};
-    doc->ApplyLevels(master, identity, identity, identity, 1.0, osPreview);
+    TLevelsParams levels;
+    levels.Master = {20, 230, 0, 255};
+    Apply(*doc, levels, TApplyMode::PreviewAt(1));
     EXPECT_EQ(LayerChecksum(*doc->FTarget), target);
     EXPECT_NE(LayerChecksum(*doc->FRegion), region);
     EXPECT_TRUE(RectIsEmpty(doc->FHistoryRect));
-    doc->ApplyLevels(master, identity, identity, identity, 1.0, osOutput);
+    Apply(*doc, levels, TApplyMode::Final());
     EXPECT_EQ(MaxDifference(*doc->FTarget, *doc->FRegion), 0);
 }
 
@@ -135,8 +131,15 @@ TEST(Adjustments, PreviewsAtZoom100EqualTheResultOnTheTarget) {
     const std::pair<const char*, std::function<void(TMyFilter&, int)>> operations[] = {
         {"colour balance",
          [](TMyFilter& D, int Kind) {
-             D.ApplyColorBalance({20, -10, 30, -15}, {0, 25, -20, 10}, {-30, 5, 0, 20}, 6, -3, 2, 150, 4,
-                                 true, Kind);
+             TColorBalanceParams p;
+             p.CyanRed = {20, -10, 30, -15};
+             p.MagentaGreen = {0, 25, -20, 10};
+             p.YellowBlue = {-30, 5, 0, 20};
+             p.FaceOffset = {6, -3, 2};
+             p.TargetLevel = 150;
+             p.Brightness = 4;
+             p.PreserveLuminosity = true;
+             Apply(D, p, Kind == osPreview ? TApplyMode::PreviewAt(1) : TApplyMode::Final());
          }},
         {"hue/saturation", [](TMyFilter& D, int Kind) { D.AdjustHueSaturation(40, 30, -10, Kind); }},
         {"sepia", [](TMyFilter& D, int Kind) { D.Sepia(35, 40, 5, Kind); }},
@@ -173,7 +176,7 @@ std::unique_ptr<TMyFilter> MirroredPattern(int W, int H) {
 
 TEST(SoftFocus, BlursTheLastColumnAndRowLikeTheFirst) {
     auto doc = MirroredPattern(200, 120);
-    doc->SoftBlur(100, 0, 30, 1.0, 0);
+    Apply(*doc, TSoftBlurParams{30, 1.0, 100, 0, 0}, TApplyMode::Final());
     const TDABLayer& t = *doc->FTarget;
     int worst = 0;
     for (int x = 0; x < t.W; ++x)
@@ -201,7 +204,7 @@ TEST(SoftFocus, ProxyScaleAndPreviewZoom) {
     const auto preview = [&](double Scale) {
         doc->RestoreSoftBlurProxy();
         doc->RestoreBackup();
-        doc->PreviewSoftBlur(100, 0, 2, 1.0, 0, Scale);
+        Apply(*doc, TSoftBlurParams{2, 1.0, 100, 0, 0}, TApplyMode::PreviewAt(Scale));
         return LayerChecksum(*doc->FRegion);
     };
     EXPECT_NE(preview(1.0), preview(3.0));
@@ -214,19 +217,19 @@ TEST(Unsharp, PreviewsEqualTheFullResultAtZoom100) {
     ASSERT_TRUE(doc->CreateBlurWorkLayer());
     const auto full = [&](double Amount) {
         doc->RestoreBackup();
-        doc->PreviewUnsharp(1, true, 3, Amount, 1.0);
+        Apply(*doc, TUnsharpParams{3, Amount, 1}, TApplyMode::PreviewAt(1));
         return LayerChecksum(*doc->FRegion);
     };
     const uint64_t strong = full(1.5), weak = full(0.5);
     // Only the amount changed: the kept blur gives the same pixels as a fresh one.
     doc->RestoreBackup();
-    doc->PreviewUnsharp(1, true, 3, 0.5, 1.0);
+    Apply(*doc, TUnsharpParams{3, 0.5, 1}, TApplyMode::PreviewAt(1));
     doc->RestoreBackup();
-    doc->PreviewUnsharp(1, false, 3, 1.5, 1.0);
+    Apply(*doc, TUnsharpParams{3, 1.5, 1}, TApplyMode::PreviewAt(1));
     EXPECT_EQ(LayerChecksum(*doc->FRegion), strong);
     EXPECT_NE(strong, weak);
 
-    doc->UnsharpMask(1, osOutput, 3, 1.5, 1.0);
+    Apply(*doc, TUnsharpParams{3, 1.5, 1}, TApplyMode::Final());
     EXPECT_EQ(MaxDifference(*doc->FTarget, *doc->FRegion), 0);
 }
 
@@ -236,16 +239,23 @@ TDABLayer::TToneRangePass ShadowPass(double Amount) {
 TDABLayer::TToneRangePass HighlightPass(double Amount) {
     return {Amount, 1.11, 20, 55, 140, 140, 225};
 }
+TShadowHighlightParams ShadowHighlightOf(int Colour, double Shadow, double Highlight) {
+    TShadowHighlightParams p;
+    p.ColourCorrect = Colour;
+    p.Shadow = ShadowPass(Shadow);
+    p.Highlight = HighlightPass(Highlight);
+    return p;
+}
 
 TEST(ShadowHighlight, BothAmountsZeroChangeAndMarkNothing) {
     auto doc = test::PortraitDocument();
     OpenWholeRegion(*doc);
     ASSERT_TRUE(doc->CreateShadowHighlightLayers());
     const uint64_t target = LayerChecksum(*doc->FTarget), region = LayerChecksum(*doc->FRegion);
-    doc->ShadowHighlight(0, ShadowPass(0), HighlightPass(0), 1.0, osOutput);
+    Apply(*doc, ShadowHighlightOf(0, 0, 0), TApplyMode::Final());
     EXPECT_EQ(LayerChecksum(*doc->FTarget), target);
     EXPECT_TRUE(RectIsEmpty(doc->FHistoryRect));
-    doc->PreviewShadowHighlight(0, ShadowPass(0), HighlightPass(0), 1.0, true, true, true, true, true);
+    Apply(*doc, ShadowHighlightOf(0, 0, 0), TApplyMode::PreviewAt(1));
     EXPECT_EQ(LayerChecksum(*doc->FRegion), region);
 }
 
@@ -258,19 +268,17 @@ TEST(ShadowHighlight, CachedPreviewsFollowTheFullResult) {
     };
     for (const Case c : {Case{0.5, 0}, Case{0, 0.4}, Case{0.6, 0.3}}) {
         doc->RestoreBackup();
-        doc->PreviewShadowHighlight(10, ShadowPass(c.Shadow), HighlightPass(c.Highlight), 1.0, true, true,
-                                    true, true, true);
+        Apply(*doc, ShadowHighlightOf(10, c.Shadow, c.Highlight), TApplyMode::PreviewAt(1));
         auto reference = test::PortraitDocument();
-        reference->ShadowHighlight(10, ShadowPass(c.Shadow), HighlightPass(c.Highlight), 1.0, osOutput);
+        Apply(*reference, ShadowHighlightOf(10, c.Shadow, c.Highlight), TApplyMode::Final());
         EXPECT_LE(MaxDifference(*doc->FRegion, *reference->FTarget), 1)
             << "shadow " << c.Shadow << " highlight " << c.Highlight;
     }
     // Only the highlight amount changed: a mix of the cached passes.
     doc->RestoreBackup();
-    doc->PreviewShadowHighlight(10, ShadowPass(0.6), HighlightPass(0.3), 1.0, false, false, false, false,
-                                false);
+    Apply(*doc, ShadowHighlightOf(10, 0.6, 0.3), TApplyMode::PreviewAt(1));
     auto reference = test::PortraitDocument();
-    reference->ShadowHighlight(10, ShadowPass(0.6), HighlightPass(0.3), 1.0, osOutput);
+    Apply(*reference, ShadowHighlightOf(10, 0.6, 0.3), TApplyMode::Final());
     EXPECT_LE(MaxDifference(*doc->FRegion, *reference->FTarget), 1);
 }
 
@@ -289,18 +297,18 @@ TEST(AdjustmentSizes, TinyPhotosAndEmptySelections) {
         doc->AutoColor(true, true, 0.5, 0.5);
         doc->AutoBalance(osOutput, 5, 5);
         doc->AutoLevel();
-        doc->SoftBlur(100, 10, 40, 0.5, 20);
-        doc->UnsharpMask(1, osOutput, 3, 1, 1);
+        Apply(*doc, TSoftBlurParams{40, 0.5, 100, 10, 20}, TApplyMode::Final());
+        Apply(*doc, TUnsharpParams{3, 1, 1}, TApplyMode::Final());
         OpenWholeRegion(*doc);
         doc->FRegionSelection->Deselect();
         doc->FRegionSelection->HasSelection = true; // active but empty
         EXPECT_TRUE(doc->CreateBlurWorkLayer());
         EXPECT_TRUE(doc->CreateShadowHighlightLayers());
-        doc->PreviewUnsharp(1, true, 3, 1, 1);
-        doc->PreviewShadowHighlight(0, ShadowPass(0.5), HighlightPass(0.5), 1, true, true, true, true, true);
+        Apply(*doc, TUnsharpParams{3, 1, 1}, TApplyMode::PreviewAt(1));
+        Apply(*doc, ShadowHighlightOf(0, 0.5, 0.5), TApplyMode::PreviewAt(1));
         doc->CreateSoftBlurProxy();
         doc->SaveSoftBlurProxy();
-        doc->PreviewSoftBlur(100, 0, 5, 1, 0, 2);
+        Apply(*doc, TSoftBlurParams{5, 1, 100, 0, 0}, TApplyMode::PreviewAt(2));
     }
 }
 
@@ -323,10 +331,17 @@ struct TSelectedPortrait {
     }
 };
 
+// A colour balance of cyan in every tonal zone.
+TColorBalanceParams CyanShift() {
+    TColorBalanceParams p;
+    p.CyanRed = {-40, -40, -40, -40};
+    return p;
+}
+
 TEST(Adjustments, ColourBalanceInStepOneKeepsToTheSelection) {
     TSelectedPortrait first(1);
     const auto before = CopyLayer(*first.Doc->FTarget);
-    first.Doc->ApplyColorBalance({-40, -40, -40, -40}, {}, {}, 0, 0, 0, 128, 0, false, osOutput);
+    Apply(*first.Doc, CyanShift(), TApplyMode::Final());
     EXPECT_TRUE(first.ChangedAt(*before, *first.Doc->FTarget, 60, 60));
     EXPECT_FALSE(first.ChangedAt(*before, *first.Doc->FTarget, 5, 5));
     EXPECT_TRUE(RectIsEmpty(first.Doc->FPendingRect));
@@ -342,7 +357,7 @@ TEST(Adjustments, ColourBalanceInTheRetouchStepChangesTheWholeTargetAndRecompute
     ASSERT_TRUE(doc->FSelection->HasSelection);
     const TDABLayer& lm = *doc->FTarget;
     const auto target = CopyLayer(lm), output = CopyLayer(*doc->FOutput);
-    doc->ApplyColorBalance({-40, -40, -40, -40}, {}, {}, 0, 0, 0, 128, 0, false, osOutput);
+    Apply(*doc, CyanShift(), TApplyMode::Final());
     // The corner of the retouch box lies outside the round selection.
     const auto changedAt = [](const TDABLayer& Before, const TDABLayer& After, int X, int Y) {
         return Before.G.Column(X)[Y] != After.G.Column(X)[Y];

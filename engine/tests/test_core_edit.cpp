@@ -6,6 +6,7 @@
 
 #include "engine/History.h"
 #include "engine/core.h"
+#include "engine/op_warp.h"
 #include "engine/tests/EditFixture.h"
 
 namespace tessel {
@@ -162,7 +163,7 @@ TEST(Brushes, FaceRotateWarpMarksTheScaledRectangle) {
     auto doc = EditDocument(200, 200);
     doc->PrepareHistoryEvent(osOutput);
     TDABWVector field(40, 40);
-    doc->ApplyFaceRotateWarp(field, {10, 10, 20, 20}, 100, 50, 0.5, false);
+    Apply(*doc, {field, {10, 10, 20, 20}}, TFaceWarpParams{50, 100, 50}, TApplyMode::Final());
     EXPECT_EQ(doc->FHistoryRect.Left, 120);
     EXPECT_EQ(doc->FHistoryRect.Top, 70);
     EXPECT_EQ(doc->FHistoryRect.Right, 141);

@@ -14,6 +14,7 @@
 
 #include "engine/History.h"
 #include "engine/core.h"
+#include "engine/op_warp.h"
 #include "engine/tests/EditFixture.h"
 
 namespace tessel {
@@ -162,7 +163,7 @@ const TToolCase kTools[] = {
          for (int x = 8; x < 20; x += 2)
              field.WarpDab(x - 2, 12, x, 12, 0);
          d.FSelection->HasSelection = false;
-         d.ApplyFaceRotateWarp(field, {0, 0, 32, 24}, 0, 0, 0.5, false);
+         Apply(d, {field, {0, 0, 32, 24}}, TFaceWarpParams{50}, TApplyMode::Final());
      }},
 };
 

@@ -1,0 +1,86 @@
+// Levels and colour balance of the document.
+#include "engine/op_color.h"
+
+#include "engine/core.h"
+
+namespace tessel {
+
+namespace {
+
+using TPoints = TLevelsParams::TPoints;
+
+bool isIdentity(const TPoints& P) {
+    return P.InLow == 0 && P.InHigh == 255 && P.OutLow == 0 && P.OutHigh == 255;
+}
+
+bool usesSelection(const TMyFilter& D, bool Preview) {
+    return Preview ? D.FRegionSelection && D.FRegionSelection->HasSelection : D.FSelection->HasSelection;
+}
+
+// Per-channel levels with gamma 1 (skipped when all three are identities), then the
+// master levels with the gamma.
+void levelsOn(TDABLayer& Layer, const TLevelsParams& P, bool UseSelection) {
+    if (!isIdentity(P.Red) || !isIdentity(P.Green) || !isIdentity(P.Blue))
+        Layer.LevelsRGB(Layer, P.Red, P.Green, P.Blue, 1.0, UseSelection);
+    Layer.Levels(Layer, P.Master.InLow, P.Master.InHigh, P.Master.OutLow, P.Master.OutHigh, P.Gamma,
+                 UseSelection);
+}
+
+// The contrast of the colour balance as master levels: c > 0 takes the input range in by
+// c at both ends, c < 0 the output range.
+TLevelsParams contrastLevels(int C) {
+    TLevelsParams p;
+    if (C > 0) {
+        p.Master.InLow = uint8_t(C);
+        p.Master.InHigh = uint8_t(255 - C);
+    } else {
+        p.Master.OutLow = uint8_t(-C);
+        p.Master.OutHigh = uint8_t(255 + C);
+    }
+    return p;
+}
+
+} // namespace
+
+TLevelsParams TLevelsParams::Clamped() const {
+    TLevelsParams p = *this;
+    p.Gamma = ClampParam(Gamma, MinGamma, MaxGamma, TLevelsParams{}.Gamma);
+    return p;
+}
+
+void Apply(TMyFilter& Document, const TLevelsParams& Params, const TApplyMode& Mode) {
+    if (Mode.Preview && !StartPreview(Document)) return;
+    levelsOn(*Document.KindLayer(Mode.Preview ? osPreview : osOutput), Params.Clamped(),
+             usesSelection(Document, Mode.Preview));
+    if (!Mode.Preview) Document.MarkSelectionBox();
+    TMyFilter::ClearRect(Document.FPendingRect);
+}
+
+TColorBalanceParams TColorBalanceParams::Clamped() const {
+    TColorBalanceParams p = *this;
+    for (TZoneShifts* shifts : {&p.CyanRed, &p.MagentaGreen, &p.YellowBlue})
+        for (int8_t& s : *shifts)
+            s = ClampParam<int8_t>(s, MinShift, MaxShift);
+    p.Brightness = ClampParam<int8_t>(Brightness, MinBrightness, MaxBrightness);
+    p.Contrast = ClampParam<int8_t>(Contrast, MinContrast, MaxContrast);
+    return p;
+}
+
+void Apply(TMyFilter& Document, const TColorBalanceParams& Params, const TApplyMode& Mode) {
+    if (Mode.Preview && !StartPreview(Document)) return;
+    const TColorBalanceParams p = Params.Clamped();
+    TDABLayer& layer = *Document.KindLayer(Mode.Preview ? osPreview : osOutput);
+    // In the selection step the balance keeps to the selection; later it changes the
+    // whole target and the retouch output is recomputed from it.
+    const bool selectionStep = Document.GetStep() == 1;
+    layer.ApplyColorBalance(p.CyanRed, p.MagentaGreen, p.YellowBlue, p.FaceOffset[0], p.FaceOffset[1],
+                            p.FaceOffset[2], p.TargetLevel, p.Brightness, p.PreserveLuminosity,
+                            selectionStep);
+    if (p.Contrast != 0) levelsOn(layer, contrastLevels(p.Contrast), usesSelection(Document, Mode.Preview));
+    if (Mode.Preview) return;
+    Document.MarkSelectionBox();
+    if (!selectionStep) Document.RecomputeOutput(true);
+    TMyFilter::ClearRect(Document.FPendingRect);
+}
+
+} // namespace tessel
