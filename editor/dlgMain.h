@@ -4,6 +4,7 @@
 #include "editor/panels/BrushOptionsHost.h"
 #include "editor/panels/EyebrowAddingPanel.h"
 #include "editor/panels/HistoryPanel.h"
+#include "editor/tools/Tool.h"
 #include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
 
@@ -88,9 +89,10 @@ using TToolSlots = std::array<TToolSlot, kToolSlotCount>;
 // The slot values a new window starts with.
 TToolSlots DefaultToolSlots();
 
-// A document point that no tool has touched (both coordinates).
-inline constexpr int kNoToolPoint = -2147483647;
 class TOutlineShape;
+class TToolRegistry;
+class TWindowToolContext;
+class TToolsPanel;
 class TGuideLine;
 
 class TForm1 : public QMainWindow, public TBrushOptionsOwner {
@@ -177,8 +179,8 @@ public slots:
     void ViewResized();
     void btnShowOrigMouseDown();
     void btnShowOrigMouseUp();
-public:
 
+public:
     // ---- effect and colour panels, command enabling (dlgMain_panels.cpp) ----
     void BuildEffectPanels();
     void ApplyPanelsLanguage();
@@ -256,16 +258,19 @@ public slots:
     void tmrCheckUpdateTimer();
 
 public:
-
     // ---- tool selection and dispatcher (dlgMain_tools.cpp) ----
     void BuildTools();
+    // The editor's tools by id; a test may register a tool of its own.
+    TToolRegistry& Tools() const { return *FTools; }
+    // The current tool, null while none is.
+    TTool* CurrentTool() const;
     // The tool the buttons, the eyebrow mode and the held keys give, made current; -1 while a
     // stroke runs (the change then waits for the release).
     int UpdateCurrentTool();
     void SelectTool(int Tool);
     void SetSelectMode(bool On);
     void ReleaseToolButtons();
-    // Runs operation Op at document point (X, Y).
+    // Runs tool Op at document point (X, Y).
     void ApplyToolAt(int Op, int X, int Y);
     void ApplyBrushSettings();
     void LoadToolSlot(int Slot);
@@ -279,6 +284,10 @@ public:
     std::vector<QWidget*> DocumentCommands() const;
     // Records the prepared history step of Kind under Caption and refreshes the history list.
     void RecordHistoryStep(int Kind, const std::string& Caption);
+    // Removes the selection and shows the view without it.
+    void DeselectAll();
+    std::unique_ptr<TToolRegistry> FTools;
+    std::unique_ptr<TWindowToolContext> FToolContext;
     int FCurrentTool = -1;
     int FDocumentStep = 0;
     bool FSelectMode = false;
@@ -287,71 +296,37 @@ public:
     bool FToolChangePending = false;
     bool FFeatherChanged = false;
     QPoint FLastToolPoint{kNoToolPoint, kNoToolPoint};
-    QPoint FLineStart, FLineEnd;
-    bool FLineStarted = false;
-    QPoint FStampSource{kNoToolPoint, kNoToolPoint}, FStampOffset;
-    bool FStampAligned = false, FStampStroke = false;
-    QPoint FHealSource{kNoToolPoint, kNoToolPoint}, FHealOffset;
-    bool FHealAligned = false, FHealStroke = false;
-    QRect FRedEyeBox; // view pixels: left, top = start; right, bottom = end
-    QWidget* PnOfButton = nullptr;
-    QToolButton *btnPreviewPick = nullptr, *btnRedEyePick = nullptr, *btnSelect = nullptr,
-                *btnSelectEyex = nullptr, *btnESelect = nullptr, *btnBrushx = nullptr, *btnColorBrush = nullptr,
-                *btnHBrush = nullptr, *btnEyedrop = nullptr, *btnPickBlack = nullptr, *btnPickWhite = nullptr,
-                *btnPickOrig = nullptr, *btnSetFaceWidth = nullptr, *btnZoom = nullptr, *btnHand = nullptr,
-                *btnFillSelect = nullptr, *btnLine = nullptr, *btnStampx = nullptr, *btnBurn = nullptr,
-                *btnDodge = nullptr, *btnSatDesat = nullptr, *btntestBrush = nullptr, *btnMove = nullptr,
-                *btnRotate = nullptr, *btnHealx = nullptr, *btnPimple = nullptr, *btnReprocess = nullptr,
-                *btnBrush2 = nullptr;
-    QGroupBox* grpSelOption = nullptr;
-    QSlider *trbSelBrushSize = nullptr, *trbFeather = nullptr;
-    QSpinBox* edtSelBrushSize = nullptr;
-    QDoubleSpinBox* edtFeather = nullptr;
-    QLabel *lbSelBrushSize = nullptr, *lbSelFeather = nullptr;
-    QGroupBox* grpBrushOption = nullptr;
-    QLabel* Label3 = nullptr; // caption of the opacity pair
-    QSlider *trbBrushSize = nullptr, *trbBrushOpacity = nullptr, *trbStampBrushOpacity = nullptr;
-    QSpinBox *edtBrushSize = nullptr, *edtBrushOpacity = nullptr, *edtStampBrushOpacity = nullptr;
-    QCheckBox *chkStampAlign = nullptr, *chkHealAlign = nullptr;
-    QComboBox *CmbLightZone = nullptr, *CmbSatDeSat = nullptr;
-    QWidget* PanelEyeDrop = nullptr;
-    QPushButton* Shape1 = nullptr; // the brush colour swatch
+    // The Tools page: the tool buttons and the brush option groups.
+    TToolsPanel* ToolsPanel() const { return FToolsPanel; }
+    TToolsPanel* FToolsPanel = nullptr;
     QColor FBrushColor{Qt::black};
-    QWidget* PnColorBrush = nullptr;
-    QCheckBox *chkAutoColorBrush = nullptr, *chkMultiplyColor = nullptr;
-    QComboBox* cmbColorPreset = nullptr;
 public slots:
     void actZoomExecute();
     void actHandExecute();
     void z(); // the selection brush size slider moved
     void edtSelBrushSizeChange();
+
 public:
-
-
     // ---- canvas mouse (dlgMain_mouse.cpp) ----
     void BuildMouse();
     // Sizes and places the brush outline and the source circle at FPointerPos.
     void UpdateBrushCursor();
-    // Places RzLine1 between the first point of a two-click line and the pointer.
-    void updateLine();
     // The document point under view pixel (X, Y).
     QPoint ViewToDocument(int X, int Y) const;
-    // The history caption of a stroke of Tool.
-    std::string StrokeCaption(int Tool) const;
     // Prepares the stroke's history step of Kind; false (nothing prepared) while another
     // step is open.
     bool BeginStroke(int Kind);
     // Records the step the stroke's press prepared; nothing without one.
     void RecordStroke();
-    bool BeginSourceStroke(QPoint P, QPoint Source, QPoint& Offset, bool& Aligned, bool& Stroke,
-                           const QCheckBox* Align);
+    // Drops the step the stroke's press prepared.
+    void DropStroke();
+    // A view left on the original layer (as a page change leaves it) is turned to the
+    // working layers, so a stroke shows as it goes.
+    void ShowWorkingLayers();
     void FinishStroke();
-    void FinishPimpleStroke();
-    QPoint FPointerPos; // the pointer over the view (view pixels), kept by the mouse handler
+    QPoint FPointerPos;            // the pointer over the view (view pixels), kept by the mouse handler
     bool FPointerOverView = false; // the pointer has moved over the view and not left it
-    int FStrokeKind = -1; // history kind prepared by the stroke's press, -1 none
-    std::vector<QPoint> FPimpleStroke; // document points of a pimple stroke
-    bool FPimpleMoved = false;
+    int FStrokeKind = -1;          // history kind prepared by the stroke's press, -1 none
     TOutlineShape* CirCursor = nullptr;
     TOutlineShape* StampOrigCursor = nullptr;
     TGuideLine* RzLine1 = nullptr;
@@ -360,9 +335,8 @@ public slots:
     void Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
     void Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+
 public:
-
-
     // ---- the brush options window's owner side (dlgMain_brush.cpp) ----
     // A right click opens the brush options window for the current tool, or closes it.
     void ToggleBrushOptions(int X, int Y);
@@ -374,6 +348,7 @@ public:
     void HideBrushOutline() override;
     TBrushOptionsHost* BrushOptionsHost = nullptr;
 
+public:
     // ---- keyboard, pages, views and menu commands (dlgMain_keys.cpp) ----
     void BuildKeys();
     void ApplyKeysLanguage();
@@ -388,7 +363,7 @@ public:
     void ClearToolShortcuts();
     // The hook; a member rather than a child, so it is gone before the window's bases are.
     std::unique_ptr<QObject> ApplicationEvents1;
-    QListWidget* lstTool = nullptr; // pending operations of a panel preview, as decimal ids
+    QListWidget* lstTool = nullptr;             // pending operations of a panel preview, as decimal ids
     std::vector<QAction*> FToolShortcutActions; // the tools page's shortcuts, pressing tool buttons
     QAction* MirelleHelp1 = nullptr;
     QAction* mnuGotowebsite = nullptr;
@@ -418,8 +393,8 @@ public slots:
     void mnuPropertiesClick();
     void ColorSettings1Click();
     void PageControl1Changed(int NewIndex);
-public:
 
+public:
     // ---- face warping panel and its view painter (dlgMain_warp.cpp) ----
     void BuildWarpPanel();
     void ApplyWarpLanguage();
@@ -427,8 +402,6 @@ public:
     // (0, 0) at Origin; ChangedOnly limits it to the last dabs' repaint rectangle.
     void PaintWarpView(TViewCanvas* Image, int Zoom, bool MaskTint, bool Smooth, bool ChangedOnly,
                        const QRect& Rect, QPoint Origin);
-    // Runs face-warp operation Op (152-165) at work-layer point (X, Y).
-    void ApplyWarpToolAt(int Op, int X, int Y);
     // The percentage at which a photo of Width × Height is warped.
     static int WarpScalePercent(int Width, int Height);
     // The Vuzazov edition's start: the effect page with the face-warping panel open.
@@ -449,7 +422,7 @@ public:
     // Carries the warp field into the document's target at full size as one history step.
     void ApplyWarpToDocument();
     void FreeWarpLayers();
-    void ChooseWarpTool(int Id);
+    void ChooseWarpTool(const TTool& Tool);
     int* CurrentWarpSlot(std::array<int, 16>& Slots);
     void RenderWarpStroke();
     void RepaintWarpViews();
@@ -470,13 +443,8 @@ public:
     // The face-warping panel. Owned here so that it goes before the warp layers its handlers
     // use: an edit that loses the focus as the window goes reports in.
     std::unique_ptr<TFaceWarpPanel> PanelIwarp;
-    // The warp tools' buttons, laid out by the panel.
-    QToolButton *btnMove_iWarp = nullptr, *btnShrink = nullptr, *btnGrow = nullptr, *btnSwirl_CW = nullptr,
-                *btnSwirl_CCW = nullptr, *btnRemove = nullptr, *btnIron = nullptr, *btnMSelect = nullptr,
-                *BtnMDeselect = nullptr;
 public slots:
     void btnImageWarpingClick();
-    void actMove_iWarpExecute();
     void trbBrushSize_iwarpChange(int Position);
     void trbBrushOpacity_iwarpChange(int Position);
     void BitBtn1Click();
@@ -590,10 +558,6 @@ int BoolToInt(bool Value);
 // the face-warp brushes (1..400); sizes between two entries step to the nearer side's entry.
 int StepBrushSize(int Size, bool Up);
 int StepWarpBrushSize(int Size, bool Up);
-// The distance the pointer travels between two dabs of Tool, for a brush of Radius (the
-// selection brush's for tools 0, 1 and 50, the face-warp brush's for the warp tools);
-// 0 for tools that dab at every move.
-double DabSpacing(int Tool, int Radius);
 
 extern TForm1* Form1;
 

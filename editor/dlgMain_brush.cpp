@@ -4,6 +4,8 @@
 #include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/FaceWarpPanel.h"
+#include "editor/panels/ToolsPanel.h"
+#include "editor/tools/ToolRegistry.h"
 
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -16,49 +18,7 @@ namespace tessel {
 
 namespace {
 
-constexpr int kFirstWarpTool = 152;
 constexpr int kWarpPage = 2;
-constexpr int kStampTool = 15;
-
-bool IsWarpTool(int Tool) {
-    return Tool >= kFirstWarpTool && Tool <= 165;
-}
-
-// The layout of the brush options window that Tool uses; -1 for a tool without one.
-int BrushOptionsLayout(int Tool) {
-    switch (Tool) {
-    case 0:
-    case 1:
-    case 50:
-        return 2;
-    case 2:
-    case 3:
-    case 15:
-    case 20:
-    case 24:
-    case 25:
-    case 27:
-    case 40:
-        return 1;
-    case 13:
-    case 152:
-    case 153:
-    case 154:
-    case 157:
-    case 160:
-        return 0;
-    case 17:
-    case 163:
-    case 164:
-        return 3;
-    case 35:
-        return 4;
-    case 52:
-        return 6;
-    default:
-        return -1;
-    }
-}
 
 } // namespace
 
@@ -71,20 +31,21 @@ void TForm1::CloseBrushOptions() {
 }
 
 int TForm1::CurrentBrushOptionsLayout() const {
-    return BrushOptionsLayout(FCurrentTool);
+    const TTool* Tool = CurrentTool();
+    return Tool ? Tool->OptionsLayout() : -1;
 }
 
 QString TForm1::BrushOptionsCaption() const {
-    if (!grpSelOption->isHidden()) return grpSelOption->title();
-    if (!grpBrushOption->isHidden()) return grpBrushOption->title();
+    if (!FToolsPanel->grpSelOption->isHidden()) return FToolsPanel->grpSelOption->title();
+    if (!FToolsPanel->grpBrushOption->isHidden()) return FToolsPanel->grpBrushOption->title();
     if (!PanelIwarp->isHidden()) return PanelIwarp->grpBrushOption_iwarp->title();
     return {};
 }
 
 void TForm1::GiveBrushOptionValues(TfrmBrushOptions& Options) const {
-    const int Tool = FCurrentTool;
-    if (IsWarpTool(Tool)) {
-        const size_t Slot = size_t(Tool - kFirstWarpTool);
+    const TTool* Tool = CurrentTool();
+    if (const int WarpSlot = Tool ? Tool->WarpSlot() : -1; WarpSlot >= 0) {
+        const size_t Slot = size_t(WarpSlot);
         Options.SetBrushSize(FWarpBrushSizes[Slot]);
         Options.SetBrushOpacity(FWarpBrushOpacities[Slot]);
         return;
@@ -93,7 +54,7 @@ void TForm1::GiveBrushOptionValues(TfrmBrushOptions& Options) const {
     Options.SetBrushSize(Values.Size);
     Options.SetBrushOpacity(Values.Opacity);
     Options.SetBrushHardness(Values.Hardness);
-    Options.SetFeather(static_cast<int>(edtFeather->value()));
+    Options.SetFeather(static_cast<int>(FToolsPanel->edtFeather->value()));
 }
 
 void TForm1::HideBrushOutline() {
@@ -101,23 +62,25 @@ void TForm1::HideBrushOutline() {
 }
 
 void TForm1::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
-    const int Tool = FCurrentTool;
-    if (Tool == 0 || Tool == 1 || Tool == 50) {
-        trbSelBrushSize->setValue(Options.BrushSize);
-        trbFeather->setValue(Options.Feather);
+    const TTool* Tool = CurrentTool();
+    if (Tool && Tool->Brush() == TBrushKind::Selection) {
+        FToolsPanel->trbSelBrushSize->setValue(Options.BrushSize);
+        FToolsPanel->trbFeather->setValue(Options.Feather);
         if (PageControl1->currentIndex() == kWarpPage)
             PanelIwarp->trbBrushSize_iwarp->setValue(Options.BrushSize);
         return;
     }
-    if (IsWarpTool(Tool)) {
+    if (Tool && Tool->WarpSlot() >= 0) {
         PanelIwarp->trbBrushSize_iwarp->setValue(Options.BrushSize);
         PanelIwarp->trbBrushOpacity_iwarp->setValue(Options.BrushOpacity);
         return;
     }
-    trbBrushSize->setValue(Options.BrushSize);
+    FToolsPanel->trbBrushSize->setValue(Options.BrushSize);
     if (FCurrentSlot >= 0 && FCurrentSlot < kToolSlotCount)
         FToolSlots[size_t(FCurrentSlot)].Hardness = std::min(Options.BrushHardness, 254);
-    (Tool == kStampTool ? trbStampBrushOpacity : trbBrushOpacity)->setValue(Options.BrushOpacity);
+    ((Tool && (Tool->Traits() & kStampOpacity)) ? FToolsPanel->trbStampBrushOpacity
+                                                : FToolsPanel->trbBrushOpacity)
+        ->setValue(Options.BrushOpacity);
     ApplyBrushSettings();
 }
 

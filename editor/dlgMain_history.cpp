@@ -2,6 +2,8 @@
 #include "editor/dlgMain.h"
 #include "editor/panels/HistoryPanel.h"
 #include "editor/panels/RetouchPanel.h"
+#include "editor/panels/ToolsPanel.h"
+#include "editor/tools/ToolRegistry.h"
 
 #include "engine/core.h"
 #include "platform/Settings.h"
@@ -148,7 +150,7 @@ void TForm1::MoveInHistory(int Line) {
     } else {
         // A selection came back on the retouch page: it is feathered as the page shows it.
         RedrawView(false);
-        FDocument->FeatherSelection(edtFeather->value());
+        FDocument->FeatherSelection(FToolsPanel->edtFeather->value());
     }
     if (std::exchange(FDocument->FStateReloaded, false)) ApplyBrushSettings();
     RefreshHistoryList();
@@ -215,7 +217,7 @@ void TForm1::actBackToStep1Execute() {
     SetEyebrowAddingMode(false);
     ReturnToStep1();
     RedrawView(false);
-    trbFeather->setValue(static_cast<int>(FDocument->GetSelection()->FeatherWidth));
+    FToolsPanel->trbFeather->setValue(static_cast<int>(FDocument->GetSelection()->FeatherWidth));
     UpdateBrushCursor();
     RefreshHistoryList();
 }
@@ -238,20 +240,13 @@ void TForm1::tmrUpdateImageTimer() {
 
 // A held button keeps the shrink, grow, swirl and slim tools working at the pointer.
 void TForm1::tmrrepeatCommandTimer() {
-    switch (FCurrentTool) {
-    case 153:
-    case 154:
-    case 155:
-    case 156:
-    case 160: {
-        const QPoint At = ViewToDocument(FPointerPos.x(), FPointerPos.y());
-        ApplyToolAt(FCurrentTool, At.x(), At.y());
-        break;
-    }
-    default:
+    const TTool* Tool = CurrentTool();
+    if (!Tool || !(Tool->Traits() & kRepeatsWhileHeld)) {
         tmrrepeatCommand->stop();
-        break;
+        return;
     }
+    const QPoint At = ViewToDocument(FPointerPos.x(), FPointerPos.y());
+    ApplyToolAt(FCurrentTool, At.x(), At.y());
 }
 
 void TForm1::TimerCheckTimer() {

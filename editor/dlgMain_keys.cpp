@@ -1,8 +1,11 @@
 // The main window's keyboard: the application-wide key hook with the held modifier keys
 // and the hot keys; the switching of the side pages with their tool shortcuts; the one-
 // and two-view layouts; the small commands of the File and Help menus.
+#include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/FaceWarpPanel.h"
+#include "editor/panels/ToolsPanel.h"
+#include "editor/tools/ToolRegistry.h"
 
 #include "editor/CanvasOverlays.h"
 #include "editor/LanguageTexts.h"
@@ -41,36 +44,7 @@ constexpr int kPageRetouch = 0;
 constexpr int kPageColour = 1;
 constexpr int kPageEffects = 2;
 constexpr int kPageTools = 3;
-constexpr int kLineTool = 13;
 constexpr int kJapaneseIndex = 6;
-
-// The tool shortcuts that work while the tools page is shown: the action, its key and
-// the tool button it presses.
-struct TToolShortcut {
-    const char* Action;
-    QKeyCombination Key;
-    QToolButton* TForm1::*Button;
-};
-constexpr TToolShortcut kToolShortcuts[] = {
-    {"actStamp", Qt::CTRL | Qt::Key_T, &TForm1::btnStampx},
-    {"actBrush", Qt::CTRL | Qt::Key_U, &TForm1::btnBrushx},
-    {"actDodge", Qt::CTRL | Qt::Key_G, &TForm1::btnDodge},
-    {"actFill", Qt::CTRL | Qt::Key_F, &TForm1::btnFillSelect},
-    {"actHBrush", Qt::CTRL | Qt::Key_H, &TForm1::btnHBrush},
-    {"ActSatDesat", Qt::CTRL | Qt::Key_O, &TForm1::btnSatDesat},
-};
-
-// Tools whose brush size the "[" and "]" keys step, by the size control they use.
-bool UsesSelectionBrush(int Tool) {
-    return Tool == 0 || Tool == 1 || Tool == 50;
-}
-bool UsesPaintBrush(int Tool) {
-    static constexpr int kTools[] = {2, 3, 13, 15, 16, 17, 20, 23, 24, 25, 27, 29, 30, 35, 36, 40, 52};
-    return std::find(std::begin(kTools), std::end(kTools), Tool) != std::end(kTools);
-}
-bool UsesWarpBrush(int Tool) {
-    return (Tool >= 152 && Tool <= 157) || Tool == 160 || Tool == 163 || Tool == 164;
-}
 
 // An open panel of a page with the handlers of its OK and Cancel buttons.
 struct TPanelButtons {
@@ -150,12 +124,16 @@ void TForm1::BuildKeys() {
     lstTool->hide();
 
     // Each tool shortcut presses its tool button; the keys are set while the tools page shows.
-    for (const TToolShortcut& Shortcut : kToolShortcuts) {
+    for (const auto& Tool : FTools->Tools()) {
+        const TToolShortcut Shortcut = Tool->Shortcut();
+        QAbstractButton* Button = FTools->ButtonOf(Tool->Id());
+        if (!Shortcut.Action || !Button) continue;
         auto* A = new QAction(this);
         A->setObjectName(Shortcut.Action);
+        A->setData(QKeySequence(Shortcut.Key));
         addAction(A);
-        connect(A, &QAction::triggered, this, [this, Button = Shortcut.Button] {
-            if (QToolButton* Tool = this->*Button; Tool->isEnabled()) Tool->click();
+        connect(A, &QAction::triggered, this, [Button] {
+            if (Button->isEnabled()) Button->click();
         });
         FToolShortcutActions.push_back(A);
     }
@@ -268,7 +246,7 @@ void TForm1::HandleKeyDown(const QKeyEvent& Key, bool& Handled) {
             Handled = false;
         break;
     case Qt::Key_Escape:
-        if (btnIron && btnIron->isChecked()) {
+        if (const TTool* Down = FTools->ToolOfButtonsDown(); Down && (Down->Traits() & kShowsSlimGuide)) {
             RzLine2->hide();
             RzLine2->setGeometry(0, 0, 0, 0);
             FSlimGuideStarted = false;
@@ -276,12 +254,10 @@ void TForm1::HandleKeyDown(const QKeyEvent& Key, bool& Handled) {
         }
         break;
     case Qt::Key_Delete:
-        if (FCurrentTool != kLineTool) {
+        if (TTool* Tool = CurrentTool(); !Tool || !Tool->Cancel(*FToolContext)) {
             Handled = false;
             return;
         }
-        FLineStarted = false;
-        RzLine1->hide();
         break;
     default:
         Handled = false;
@@ -330,11 +306,13 @@ void TForm1::ShowUneditedView(bool Show) {
 }
 
 void TForm1::StepBrushSizeByKey(bool Up) {
-    if (UsesSelectionBrush(FCurrentTool)) {
-        trbSelBrushSize->setValue(StepBrushSize(edtSelBrushSize->value(), Up));
-    } else if (UsesPaintBrush(FCurrentTool)) {
-        trbBrushSize->setValue(StepBrushSize(edtBrushSize->value(), Up));
-    } else if (UsesWarpBrush(FCurrentTool)) {
+    const TTool* Tool = CurrentTool();
+    const TBrushKind Kind = Tool ? Tool->Brush() : TBrushKind::None;
+    if (Kind == TBrushKind::Selection) {
+        FToolsPanel->trbSelBrushSize->setValue(StepBrushSize(FToolsPanel->edtSelBrushSize->value(), Up));
+    } else if (Kind == TBrushKind::Paint) {
+        FToolsPanel->trbBrushSize->setValue(StepBrushSize(FToolsPanel->edtBrushSize->value(), Up));
+    } else if (Kind == TBrushKind::Warp) {
         bool Ok = false;
         QSlider* Bar = PanelIwarp->trbBrushSize_iwarp;
         const int Size = PanelIwarp->edtBrushSize_iwarp->text().trimmed().toInt(&Ok);
@@ -430,13 +408,13 @@ void TForm1::PageControl1Changing(int NewIndex, bool& AllowChange) {
         FDocument->FDisplayKind = osOrig;
         RedrawView(false);
     }
-    if (FCurrentTool == 0 || FCurrentTool == 1) SetSelectMode(false);
+    if (const TTool* Tool = CurrentTool(); Tool && (Tool->Traits() & kSelectionPainter)) SetSelectMode(false);
 }
 
 // The selection of the retouch page is kept while another page works without one.
 void TForm1::SetSelectionAside() {
     if (FPageIndex == kPageRetouch) FDocument->SaveSelection();
-    ApplyToolAt(10, 0, 0);
+    DeselectAll();
 }
 
 void TForm1::PageControl1Change() {
@@ -460,7 +438,7 @@ void TForm1::PageControl1Change() {
 
 void TForm1::SetToolShortcuts() {
     for (size_t i = 0; i < FToolShortcutActions.size(); ++i)
-        FToolShortcutActions[i]->setShortcut(kToolShortcuts[i].Key);
+        FToolShortcutActions[i]->setShortcut(FToolShortcutActions[i]->data().value<QKeySequence>());
 }
 
 void TForm1::ClearToolShortcuts() {

@@ -5,6 +5,8 @@
 #include "editor/panels/EffectPanels.h"
 #include "editor/panels/FaceWarpPanel.h"
 #include "editor/panels/RetouchPanel.h"
+#include "editor/panels/ToolsPanel.h"
+#include "editor/tools/ToolRegistry.h"
 #include "platform/Settings.h"
 
 #include <QCheckBox>
@@ -113,7 +115,7 @@ void TForm1::ChooseRedEyeTool() {
     PanelRetouch->chkShowSelection2->setChecked(false);
     chkShowSelection->setChecked(false);
     ReleaseToolButtons();
-    btnSelectEyex->setChecked(true);
+    FTools->ButtonOf(FTools->RedEyeClick().Id())->setChecked(true);
     UpdateCurrentTool();
     UpdateRedEyeControls();
 }
@@ -144,9 +146,9 @@ void TForm1::SetEyebrowAddingMode(bool On) {
         return;
     }
     FEyebrowCurvesShown = false;
-    FLineStarted = false;
-    grpBrushOption->hide();
-    grpSelOption->hide();
+    FTools->DropLineInProgress();
+    FToolsPanel->grpBrushOption->hide();
+    FToolsPanel->grpSelOption->hide();
     grpEBAdding->Enter();
     grpHistory->setEnabled(false);
     ArrangeOptionGroups();

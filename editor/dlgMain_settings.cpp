@@ -1,6 +1,7 @@
 // The main window's settings in the user's settings store.
 #include "editor/dlgMain.h"
 #include "editor/panels/RetouchPanel.h"
+#include "editor/panels/ToolsPanel.h"
 
 #include "imageio/myCMS.h"
 #include "platform/Settings.h"
@@ -54,12 +55,16 @@ void TForm1::LoadSettings() {
                 emit Control->editingFinished();
             }
         };
-        Edit("Edge", edtFeather, edtFeather->minimum(), edtFeather->maximum());
-        Edit("SelectBrush", edtSelBrushSize, trbSelBrushSize->minimum(), trbSelBrushSize->maximum());
-        Edit("BrushSize", edtBrushSize, trbBrushSize->minimum(), trbBrushSize->maximum());
-        Edit("BrushOpacity", edtBrushOpacity, edtBrushOpacity->minimum(), edtBrushOpacity->maximum());
-        Edit("StampOpacity", edtStampBrushOpacity, edtStampBrushOpacity->minimum(),
-             edtStampBrushOpacity->maximum());
+        Edit("Edge", FToolsPanel->edtFeather, FToolsPanel->edtFeather->minimum(),
+             FToolsPanel->edtFeather->maximum());
+        Edit("SelectBrush", FToolsPanel->edtSelBrushSize, FToolsPanel->trbSelBrushSize->minimum(),
+             FToolsPanel->trbSelBrushSize->maximum());
+        Edit("BrushSize", FToolsPanel->edtBrushSize, FToolsPanel->trbBrushSize->minimum(),
+             FToolsPanel->trbBrushSize->maximum());
+        Edit("BrushOpacity", FToolsPanel->edtBrushOpacity, FToolsPanel->edtBrushOpacity->minimum(),
+             FToolsPanel->edtBrushOpacity->maximum());
+        Edit("StampOpacity", FToolsPanel->edtStampBrushOpacity, FToolsPanel->edtStampBrushOpacity->minimum(),
+             FToolsPanel->edtStampBrushOpacity->maximum());
         for (int n = 0; n < kToolSlotCount; ++n) {
             TToolSlot& Values = FToolSlots[size_t(n)];
             if (auto V = readIntegerWithin(Store, Key, SlotValue("brushSize", n), 0, kMaxBrushSize))
@@ -70,10 +75,10 @@ void TForm1::LoadSettings() {
                 Values.Hardness = *V;
         }
         // The slots win over "SelectBrush" and "StampOpacity".
-        edtSelBrushSize->setValue(FToolSlots[0].Size);
-        emit edtSelBrushSize->editingFinished();
-        edtStampBrushOpacity->setValue(FToolSlots[6].Opacity * 100 / 255);
-        emit edtStampBrushOpacity->editingFinished();
+        FToolsPanel->edtSelBrushSize->setValue(FToolSlots[0].Size);
+        emit FToolsPanel->edtSelBrushSize->editingFinished();
+        FToolsPanel->edtStampBrushOpacity->setValue(FToolSlots[6].Opacity * 100 / 255);
+        emit FToolsPanel->edtStampBrushOpacity->editingFinished();
         FCurrentSlot = Slot;
         SetTwoWindows(!readBoolean(Store, Key, "OneWindow").value_or(true));
     }
@@ -120,11 +125,11 @@ void TForm1::SaveSettings() {
         const std::string& Key = FEdition.SettingsRoot;
         Store.writeInteger(Key, "LightType",
                            PanelRetouch->rbtnSoftLight2->isChecked() ? kLightTypeSoft : kLightTypeMediumSoft);
-        Store.writeFloat(Key, "Edge", edtFeather->value());
-        Store.writeFloat(Key, "SelectBrush", edtSelBrushSize->value());
-        Store.writeFloat(Key, "BrushSize", edtBrushSize->value());
-        Store.writeFloat(Key, "BrushOpacity", edtBrushOpacity->value());
-        Store.writeFloat(Key, "StampOpacity", edtStampBrushOpacity->value());
+        Store.writeFloat(Key, "Edge", FToolsPanel->edtFeather->value());
+        Store.writeFloat(Key, "SelectBrush", FToolsPanel->edtSelBrushSize->value());
+        Store.writeFloat(Key, "BrushSize", FToolsPanel->edtBrushSize->value());
+        Store.writeFloat(Key, "BrushOpacity", FToolsPanel->edtBrushOpacity->value());
+        Store.writeFloat(Key, "StampOpacity", FToolsPanel->edtStampBrushOpacity->value());
         for (int n = 0; n < kToolSlotCount; ++n) {
             Store.writeInteger(Key, SlotValue("brushSize", n), FToolSlots[n].Size);
             Store.writeInteger(Key, SlotValue("brushOpacity", n), FToolSlots[n].Opacity);

@@ -2,6 +2,7 @@
 // the full, partial and scrolled repaints.
 #include "editor/dlgMain.h"
 #include "editor/panels/FaceWarpPanel.h"
+#include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
 #include "imaging/common.h"
 
@@ -419,7 +420,8 @@ void TForm1::ToolZoomOutClick() {
 
 void TForm1::tmrZoomKeyTimer() {
     tmrZoomKey->stop();
-    const bool ZoomTool = btnZoom && btnZoom->isChecked();
+    const QAbstractButton* ZoomButton = FTools ? FTools->ButtonOf(FTools->Zoom().Id()) : nullptr;
+    const bool ZoomTool = ZoomButton && ZoomButton->isChecked();
     QPoint Anchor = FZoomCentre;
     if (FZoomAnchorSet) {
         Anchor = FZoomAnchor;

@@ -1,6 +1,8 @@
 // Face warping: the work layers at the warp scale, the panel's tools and brush, the warp
 // view painter, and the way back to the host through the full-size photo.
+#include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
+#include "editor/tools/ToolRegistry.h"
 
 #include "editor/CanvasOverlays.h"
 #include "editor/panels/EffectPanels.h"
@@ -35,35 +37,6 @@ namespace {
 
 constexpr int kEffectPage = 2;
 constexpr int kWarpSideLimit = 1600; // the work layer's longer side
-constexpr int kFirstWarpTool = 152;
-constexpr int kLastWarpTool = 167;
-
-// The face-warp tools' buttons on the panel, in the order they are laid out.
-struct TWarpTool {
-    int Id;
-    const char* Name;
-    QToolButton* TForm1::*Button;
-    const char* CaptionKey; // title of the brush group; null leaves it
-    const char* HintKey;    // null: the tool has no button of its own on the panel
-};
-constexpr TWarpTool kWarpTools[] = {
-    {152, "btnMove_iWarp", &TForm1::btnMove_iWarp, "Iwarp_text_option", "frmIwarp_warp_text"},
-    {153, "btnShrink", &TForm1::btnShrink, "Iwarp_shrink_text_option", "frmIwarp_Shrink_text"},
-    {154, "btnGrow", &TForm1::btnGrow, "Iwarp_grow_text_option", "frmIwarp_Grow_text"},
-    {155, "btnSwirl_CW", &TForm1::btnSwirl_CW, nullptr, nullptr},
-    {156, "btnSwirl_CCW", &TForm1::btnSwirl_CCW, nullptr, nullptr},
-    {157, "btnRemove", &TForm1::btnRemove, "Iwarp_Hbrush_text_option", "frmIwarp_HBrush_text"},
-    {160, "btnIron", &TForm1::btnIron, "Iwarp_Slim_text_option", "frmIwarp_Slim_text"},
-    {163, "btnMSelect", &TForm1::btnMSelect, nullptr, "frmIwarp_MSelect_text"},
-    {164, "BtnMDeselect", &TForm1::BtnMDeselect, nullptr, "frmIwarp_ESelect_text"},
-};
-
-const TWarpTool* WarpToolOf(int Id) {
-    const auto Found = std::find_if(std::begin(kWarpTools), std::end(kWarpTools),
-                                    [Id](const TWarpTool& T) { return T.Id == Id; });
-    return Found == std::end(kWarpTools) ? nullptr : Found;
-}
-
 // How the work copy lies on the photo: its scale and the photo point of its corner.
 TFaceWarpParams FaceWarpParams(int ScalePercent, const TRect& Source) {
     return {ScalePercent, Source.Left, Source.Top, false};
@@ -86,10 +59,12 @@ int TForm1::WarpScalePercent(int Width, int Height) {
 
 void TForm1::BuildWarpPanel() {
     TFaceWarpPanel& Panel = *PanelIwarp;
-    for (const TWarpTool& Tool : kWarpTools) {
-        QToolButton* Button = Panel.AddToolButton(Tool.Name, Tool.HintKey != nullptr);
-        this->*Tool.Button = Button;
-        connect(Button, &QToolButton::clicked, this, [this, Id = Tool.Id] { ChooseWarpTool(Id); });
+    for (const auto& Tool : FTools->Tools()) {
+        const TToolButtonSpec Spec = Tool->Button();
+        if (Spec.Place != TButtonPlace::WarpPanel) continue;
+        QToolButton* Button = Panel.AddToolButton(Spec.Name, Spec.Shown);
+        FTools->BindButton(*Tool, Button);
+        connect(Button, &QToolButton::clicked, this, [this, T = Tool.get()] { ChooseWarpTool(*T); });
     }
     connect(&Panel, &TFaceWarpPanel::BrushSizeChanged, this, &TForm1::trbBrushSize_iwarpChange);
     connect(&Panel, &TFaceWarpPanel::BrushOpacityChanged, this, &TForm1::trbBrushOpacity_iwarpChange);
@@ -108,14 +83,16 @@ void TForm1::BuildWarpPanel() {
 void TForm1::ApplyWarpLanguage() {
     auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
     PanelIwarp->ApplyLanguage();
-    for (const TWarpTool& Tool : kWarpTools) {
-        if (!Tool.HintKey) continue;
-        (this->*Tool.Button)->setText(Text(Tool.HintKey));
-        (this->*Tool.Button)->setToolTip(Text(Tool.HintKey));
+    for (const auto& Tool : FTools->Tools()) {
+        const TToolButtonSpec Spec = Tool->Button();
+        QAbstractButton* Button = FTools->ButtonOf(Tool->Id());
+        if (Spec.Place != TButtonPlace::WarpPanel || !Spec.HintKey || !Button) continue;
+        Button->setText(Text(Spec.HintKey));
+        Button->setToolTip(Text(Spec.HintKey));
     }
-    const TWarpTool* Current = WarpToolOf(FCurrentTool);
-    PanelIwarp->grpBrushOption_iwarp->setTitle(
-        Text(Current && Current->CaptionKey ? Current->CaptionKey : "brush_option_text"));
+    const TTool* Current = CurrentTool();
+    const char* CaptionKey = Current ? Current->WarpCaptionKey() : nullptr;
+    PanelIwarp->grpBrushOption_iwarp->setTitle(Text(CaptionKey ? CaptionKey : "brush_option_text"));
 }
 
 // ---- the warp view ----
@@ -228,7 +205,7 @@ void TForm1::StartFaceWarp() {
 
     LoadWarpBrushSlots();
     ApplyWarpBrushSettings();
-    actMove_iWarpExecute();
+    ChooseWarpTool(FTools->FaceWarpStart());
 
     CentreWarpView();
     RepaintWarpViews();
@@ -247,28 +224,24 @@ void TForm1::FreeWarpLayers() {
 
 // ---- tools and brush ----
 
-void TForm1::ChooseWarpTool(int Id) {
-    const TWarpTool* Tool = WarpToolOf(Id);
+void TForm1::ChooseWarpTool(const TTool& Tool) {
     ReleaseToolButtons();
-    (this->*Tool->Button)->setChecked(true);
+    FTools->ButtonOf(Tool.Id())->setChecked(true);
     UpdateCurrentTool();
-    if (Tool->CaptionKey)
-        PanelIwarp->grpBrushOption_iwarp->setTitle(QString::fromStdString(GetLanguageText(Tool->CaptionKey)));
-    const size_t Slot = size_t(Id - kFirstWarpTool);
-    const bool MaskTool = Id == 163 || Id == 164;
+    if (const char* CaptionKey = Tool.WarpCaptionKey())
+        PanelIwarp->grpBrushOption_iwarp->setTitle(QString::fromStdString(GetLanguageText(CaptionKey)));
+    const size_t Slot = size_t(Tool.WarpSlot());
+    const bool MaskTool = Tool.Traits() & kWarpMask;
     PanelIwarp->ShowBrush(FWarpBrushSizes[Slot],
                           MaskTool ? std::nullopt : std::optional(FWarpBrushOpacities[Slot]));
     ShowWarpMask(MaskTool);
 }
 
-void TForm1::actMove_iWarpExecute() {
-    ChooseWarpTool(152);
-}
-
 // The current warp tool's entry of Slots, or null when no warp tool is current.
 int* TForm1::CurrentWarpSlot(std::array<int, 16>& Slots) {
-    const int Tool = FCurrentTool;
-    return Tool >= kFirstWarpTool && Tool <= kLastWarpTool ? &Slots[size_t(Tool - kFirstWarpTool)] : nullptr;
+    const TTool* Tool = CurrentTool();
+    const int Slot = Tool ? Tool->WarpSlot() : -1;
+    return Slot >= 0 && Slot < int(Slots.size()) ? &Slots[size_t(Slot)] : nullptr;
 }
 
 void TForm1::trbBrushSize_iwarpChange(int Position) {
@@ -303,12 +276,8 @@ void TForm1::ApplyWarpBrushSettings() {
 
 void TForm1::UpdateWarpBrushCursor() {
     PlaceSlimGuide();
-    const int Tool = FCurrentTool;
-    const int Size = PanelIwarp->BrushSize();
-    int Diameter = -1;
-    if ((Tool >= 152 && Tool <= 157) || Tool == 160) Diameter = static_cast<int>(std::nearbyint(0.9 * Size));
-    if (Tool == 163 || Tool == 164) Diameter = Size;
-    if (Tool == 165) Diameter = 0;
+    const TTool* Tool = CurrentTool();
+    const int Diameter = Tool ? Tool->WarpOutlineDiameter(PanelIwarp->BrushSize()) : -1;
     if (Diameter < 0) {
         CirCursor->hide();
         return;
@@ -317,12 +286,13 @@ void TForm1::UpdateWarpBrushCursor() {
     CirCursor->setGeometry(FPointerPos.x() - OnScreen / 2, FPointerPos.y() - OnScreen / 2, OnScreen,
                            OnScreen);
     CirCursor->setVisible(Diameter > 0 && FPointerOverView);
-    if ((Tool >= 153 && Tool <= 157) || Tool == 163 || Tool == 164)
+    if (Tool->Traits() & kBlankWarpPointer)
         Image1->setCursor(OnScreen <= 8 ? Qt::CrossCursor : Qt::BlankCursor);
 }
 
 void TForm1::PlaceSlimGuide() {
-    const bool SlimTool = FCurrentTool == 160 || FCurrentTool == 165;
+    const TTool* Tool = CurrentTool();
+    const bool SlimTool = Tool && (Tool->Traits() & kShowsSlimGuide);
     const bool Drawn = FSlimGuideStarted || FSlimGuideSet;
     if (!SlimTool || !Drawn || !WarpViewShown()) {
         RzLine2->hide();
@@ -373,57 +343,66 @@ void TForm1::RenderWarpStroke() {
     PaintWarpView(Image1, FZoom, false, true, true, Image1->rect(), FViewOffset);
 }
 
-void TForm1::ApplyWarpToolAt(int Op, int X, int Y) {
-    if (!FWarpLayer || !FWarpField || !FDocument) return;
-    switch (Op) {
-    case 152:
-        RenderWarpStroke();
-        break;
-    case 153:
-    case 154:
-    case 155:
-    case 156:
-    case 157: {
-        const int r = FWarpLayer->GetRadius();
-        AddWarpStrokeRect(X - r, Y - r, X + r, Y + r);
-        FWarpField->WarpDab(X, Y, X, Y, Op - 152);
-        RenderWarpStroke();
-        break;
+// ---- the work layers as the warp tools see them ----
+
+bool TWindowToolContext::Ready() const {
+    return F.FWarpLayer && F.FWarpField && F.Document();
+}
+
+int TWindowToolContext::Radius() const {
+    return F.FWarpLayer ? F.FWarpLayer->GetRadius() : 0;
+}
+
+int TWindowToolContext::MaskRadius() const {
+    return F.FWarpMask ? F.FWarpMask->GetRadius() : 0;
+}
+
+void TWindowToolContext::AddStrokeRect(QPoint P, int R) {
+    F.AddWarpStrokeRect(P.x() - R, P.y() - R, P.x() + R, P.y() + R);
+}
+
+void TWindowToolContext::WarpDab(QPoint From, QPoint To, int Mode) {
+    F.FWarpField->WarpDab(From.x(), From.y(), To.x(), To.y(), Mode);
+}
+
+void TWindowToolContext::RenderStroke() {
+    F.RenderWarpStroke();
+}
+
+bool TWindowToolContext::PaintSlimVector(QPoint P) {
+    if (!F.FSlimGuideSet) return false;
+    F.FWarpField->PaintVector(P.x(), P.y(), 0.7 * (F.FSlimGuideStart.X - F.FSlimGuideEnd.X),
+                              0.7 * (F.FSlimGuideStart.Y - F.FSlimGuideEnd.Y));
+    return true;
+}
+
+bool TWindowToolContext::SlimGuideSet() const {
+    return F.FSlimGuideSet;
+}
+
+bool TWindowToolContext::SlimGuideStarted() const {
+    return F.FSlimGuideStarted;
+}
+
+void TWindowToolContext::AddSlimGuidePoint(QPoint P) {
+    if (!F.FSlimGuideStarted) {
+        F.FSlimGuideStart = {P.x(), P.y()};
+        F.FSlimGuideStarted = true;
+        F.FSlimGuideSet = false;
+    } else {
+        F.FSlimGuideEnd = {P.x(), P.y()};
+        F.FSlimGuideStarted = false;
+        F.FSlimGuideSet = true;
     }
-    case 160: {
-        if (!FSlimGuideSet) return;
-        const int r = FWarpLayer->GetRadius();
-        AddWarpStrokeRect(X - r, Y - r, X + r, Y + r);
-        FWarpField->PaintVector(X, Y, 0.7 * (FSlimGuideStart.X - FSlimGuideEnd.X),
-                                0.7 * (FSlimGuideStart.Y - FSlimGuideEnd.Y));
-        RenderWarpStroke();
-        break;
-    }
-    case 163:
-    case 164: {
-        const int r = FWarpMask->GetRadius();
-        AddWarpStrokeRect(X - r, Y - r, X + r, Y + r);
-        FWarpMask->SetOpacity(Op == 163 ? 255 : 0);
-        FWarpMask->Dab(X, Y);
-        ResetWarpStrokeRect(FWarpStrokeRect);
-        PaintWarpView(Image1, FZoom, true, true, false, Image1->rect(), FViewOffset);
-        break;
-    }
-    case 165:
-        if (!FSlimGuideStarted) {
-            FSlimGuideStart = {X, Y};
-            FSlimGuideStarted = true;
-            FSlimGuideSet = false;
-        } else {
-            FSlimGuideEnd = {X, Y};
-            FSlimGuideStarted = false;
-            FSlimGuideSet = true;
-        }
-        PlaceSlimGuide();
-        break;
-    default:
-        break;
-    }
+    F.PlaceSlimGuide();
+}
+
+void TWindowToolContext::MaskDab(QPoint P, bool Add) {
+    AddStrokeRect(P, MaskRadius());
+    F.FWarpMask->SetOpacity(Add ? 255 : 0);
+    F.FWarpMask->Dab(P.x(), P.y());
+    TForm1::ResetWarpStrokeRect(F.FWarpStrokeRect);
+    F.PaintWarpView(F.Image1, F.FZoom, true, true, false, F.Image1->rect(), F.FViewOffset);
 }
 
 // ---- slimming, reset, view original ----

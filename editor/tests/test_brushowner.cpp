@@ -1,6 +1,7 @@
 // The main window with the brush options window it owns: opened by a right click on the
 // view, its values taken into the main window, and gone when the main window goes.
 #include "HostPlanesFixture.h"
+#include "ToolButtons.h"
 #include "editor/BrushOptions.h"
 #include "editor/FormTable.h"
 #include "editor/LanguageTexts.h"
@@ -117,7 +118,7 @@ private slots:
         QVERIFY(Warp ? Open(kVuzazovRoot, 2) : Open(kRetouchingRoot, 0));
         if (!Warp) {
             ShowPage(3);
-            QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
+            QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
         }
         RightClickView();
         QVERIFY(Options->isVisible());
@@ -201,7 +202,7 @@ private slots:
     void hardnessTypedInTheWindowGoesToTheToolSlot() {
         QVERIFY(Open(kRetouchingRoot, 0));
         ShowPage(3);
-        QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
         const int Slot = Window->FCurrentSlot;
         QVERIFY(Slot >= 0);
         RightClickView();
@@ -213,7 +214,7 @@ private slots:
     void escapeClosesTheWindowAndARightClickOpensItAgain() {
         QVERIFY(Open(kRetouchingRoot, 0));
         ShowPage(3);
-        QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
         RightClickView();
         QVERIFY(QTest::qWaitForWindowActive(Options));
         QTest::keyClick(Options, Qt::Key_Escape);

@@ -2,7 +2,9 @@
 // program's data folder or a text, and does something when used; the controls of work the
 // program cannot do yet are out of sight.
 #include "HostPlanesFixture.h"
+#include "ToolButtons.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ToolsPanel.h"
 #include "imaging/common.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
@@ -98,7 +100,7 @@ class TestControls : public QObject {
         for (const QAbstractButton* Button : Window.findChildren<QAbstractButton*>()) {
             if (!Button->isVisible() || qobject_cast<const QTabBar*>(Button->parent())) continue;
             const QString What = Where + ": " + Button->objectName();
-            if (Button == Window.Shape1)
+            if (Button == Window.ToolsPanel()->Shape1)
                 QVERIFY2(Button->styleSheet().contains("background-color"),
                          qPrintable(What + " shows no colour"));
             else
@@ -179,14 +181,14 @@ private slots:
         Window->PageControl1->setCurrentIndex(3);
         QTest::qWait(10);
         int Visible = 0;
-        for (QToolButton* Button : Window->PnOfButton->findChildren<QToolButton*>()) {
+        for (QToolButton* Button : Window->ToolsPanel()->PnOfButton->findChildren<QToolButton*>()) {
             if (!Button->isVisible()) continue;
             ++Visible;
             Window->actHandExecute();
             const int Before = Window->FCurrentTool;
             QTest::mouseClick(Button, Qt::LeftButton);
             QVERIFY2(Button->isChecked(), qPrintable(Button->objectName()));
-            QVERIFY2(Window->FCurrentTool != Before || Button == Window->btnHand,
+            QVERIFY2(Window->FCurrentTool != Before || Button == ToolButton(*Window, "btnHand"),
                      qPrintable(Button->objectName()));
             CheckVisibleButtons(*Window, "with " + Button->objectName());
         }
@@ -231,10 +233,12 @@ private slots:
         auto Window = OpenWindow(TEdition{std::string(kVuzazovRoot), 2});
         QVERIFY(Window);
         int Icons = 0;
-        QList<QToolButton*> Buttons = Window->PnOfButton->findChildren<QToolButton*>();
+        QList<QToolButton*> Buttons = Window->ToolsPanel()->PnOfButton->findChildren<QToolButton*>();
         for (QToolButton* Button : Window->ToolBar1->findChildren<QToolButton*>())
-            if (Button->objectName().startsWith("Tool") && Button->text().isEmpty()) Buttons.push_back(Button);
-        Buttons << Window->btnEyedrop << Window->grpHistory->btnUndo2 << Window->grpHistory->btnRedo2;
+            if (Button->objectName().startsWith("Tool") && Button->text().isEmpty())
+                Buttons.push_back(Button);
+        Buttons << ToolButton(*Window, "btnEyedrop") << Window->grpHistory->btnUndo2
+                << Window->grpHistory->btnRedo2;
         for (const QToolButton* Button : Buttons) {
             QVERIFY2(!Button->icon().pixmap(16, 16).isNull(), qPrintable(Button->objectName()));
             ++Icons;

@@ -1,10 +1,12 @@
 // The main window driven through its widgets, over planes made as the plug-in makes them.
 #include "HostPlanesFixture.h"
+#include "ToolButtons.h"
 #include "editor/LanguageTexts.h"
 #include "editor/RenamePreset.h"
 #include "editor/SplashDialog.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/RetouchPanel.h"
+#include "editor/panels/ToolsPanel.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
 #include "imaging/common.h"
@@ -203,28 +205,28 @@ private slots:
             auto Window = OpenWindow(Host);
             QVERIFY(Window);
             ShowPage(*Window, 3);
-            QTest::mouseClick(Window->btnStampx, Qt::LeftButton);
-            TypeInto(Window->edtStampBrushOpacity, "100");
+            QTest::mouseClick(ToolButton(*Window, "btnStampx"), Qt::LeftButton);
+            TypeInto(Window->ToolsPanel()->edtStampBrushOpacity, "100");
             QCOMPARE(Window->FToolSlots[6].Opacity, 255);
-            QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
-            TypeInto(Window->edtBrushSize, "77");
-            TypeInto(Window->edtBrushOpacity, "30");
-            QTest::mouseClick(Window->btnSelect, Qt::LeftButton);
-            TypeInto(Window->edtFeather, "40.5");
-            QCOMPARE(Window->trbFeather->value(), 40);
+            QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
+            TypeInto(Window->ToolsPanel()->edtBrushSize, "77");
+            TypeInto(Window->ToolsPanel()->edtBrushOpacity, "30");
+            QTest::mouseClick(ToolButton(*Window, "btnSelect"), Qt::LeftButton);
+            TypeInto(Window->ToolsPanel()->edtFeather, "40.5");
+            QCOMPARE(Window->ToolsPanel()->trbFeather->value(), 40);
             QVERIFY(Window->close());
         }
         auto Window = OpenWindow(Host);
         QVERIFY(Window);
-        QCOMPARE(Window->edtFeather->value(), 40.5);
-        QCOMPARE(Window->edtFeather->text(), QString("40.5"));
-        QCOMPARE(Window->trbFeather->value(), 40);
-        QCOMPARE(Window->edtBrushSize->value(), 77);
-        QCOMPARE(Window->trbBrushSize->value(), 77);
-        QCOMPARE(Window->edtBrushOpacity->value(), 30);
+        QCOMPARE(Window->ToolsPanel()->edtFeather->value(), 40.5);
+        QCOMPARE(Window->ToolsPanel()->edtFeather->text(), QString("40.5"));
+        QCOMPARE(Window->ToolsPanel()->trbFeather->value(), 40);
+        QCOMPARE(Window->ToolsPanel()->edtBrushSize->value(), 77);
+        QCOMPARE(Window->ToolsPanel()->trbBrushSize->value(), 77);
+        QCOMPARE(Window->ToolsPanel()->edtBrushOpacity->value(), 30);
         // The tool slots win over the stored selection size and stamp opacity.
-        QCOMPARE(Window->edtSelBrushSize->value(), Window->FToolSlots[0].Size);
-        QCOMPARE(Window->edtStampBrushOpacity->value(), 100);
+        QCOMPARE(Window->ToolsPanel()->edtSelBrushSize->value(), Window->FToolSlots[0].Size);
+        QCOMPARE(Window->ToolsPanel()->edtStampBrushOpacity->value(), 100);
     }
 
     void hostileStoredValuesAreIgnoredOrClamped() {
@@ -250,17 +252,17 @@ private slots:
         QCOMPARE(Window->FToolSlots[2].Size, 1000);
         QCOMPARE(Window->FToolSlots[3].Hardness, 0);
         QCOMPARE(Window->FToolSlots[4].Hardness, 255);
-        QCOMPARE(Window->edtFeather->value(), 15.0);   // NaN: absent
-        QCOMPARE(Window->edtBrushSize->value(), 20);   // infinite: absent
-        QCOMPARE(Window->edtBrushOpacity->value(), 0); // clamped
-        QVERIFY(Window->mnuOneWindow->isChecked());    // a float is no Boolean
+        QCOMPARE(Window->ToolsPanel()->edtFeather->value(), 15.0);   // NaN: absent
+        QCOMPARE(Window->ToolsPanel()->edtBrushSize->value(), 20);   // infinite: absent
+        QCOMPARE(Window->ToolsPanel()->edtBrushOpacity->value(), 0); // clamped
+        QVERIFY(Window->mnuOneWindow->isChecked());                  // a float is no Boolean
         QCOMPARE(Window->FWarpBrushSizes[1], 0);
         QCOMPARE(Window->FWarpBrushOpacities[1], 255);
         QCOMPARE(GlobalCMS->GetProperties().Intent, 3);
         QCOMPARE(GlobalCMS->GetProperties().RGBPolicies, kPolicyUseImageProfile);
         ShowPage(*Window, 3);
-        QTest::mouseClick(Window->btnDodge, Qt::LeftButton);
-        QCOMPARE(Window->edtBrushOpacity->value(), 0);
+        QTest::mouseClick(ToolButton(*Window, "btnDodge"), Qt::LeftButton);
+        QCOMPARE(Window->ToolsPanel()->edtBrushOpacity->value(), 0);
         QVERIFY(Window->close());
         // What is written back is what the window held.
         QVERIFY(Store.readInteger(Key, "brushSize2") <= 1000);
@@ -281,7 +283,7 @@ private slots:
         QVERIFY(Memo);
         QVERIFY(!Memo->isVisible());
         ShowPage(*Window, 3);
-        QTest::mouseClick(Window->btnSelect, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnSelect"), Qt::LeftButton);
         QVERIFY(Memo->toPlainText().contains("Enter Select Mode"));
         // A window that goes hands the engine back its do-nothing sinks.
         Window.reset();
@@ -293,7 +295,7 @@ private slots:
         THostPlanesFixture Host(16, 16);
         auto Window = OpenWindow(Host);
         QVERIFY(Window);
-        const QList<QToolButton*> Buttons = Window->PnOfButton->findChildren<QToolButton*>();
+        const QList<QToolButton*> Buttons = Window->ToolsPanel()->PnOfButton->findChildren<QToolButton*>();
         QCOMPARE(Buttons.size(), 27);
         QMap<QString, QString> English;
         Window->mnuEnglish->trigger();
@@ -313,15 +315,18 @@ private slots:
                          qPrintable(Language->objectName() + " " + Button->objectName()));
             // The tools named by no history step have their own texts, translated.
             for (QToolButton* Button :
-                 {Window->btnHand, Window->btnZoom, Window->btnSetFaceWidth, Window->btntestBrush,
-                  Window->btnMove, Window->btnRotate, Window->btnPreviewPick, Window->btnRedEyePick,
-                  Window->btnSelectEyex, Window->btnPickBlack, Window->btnPickWhite, Window->btnPickOrig})
+                 {ToolButton(*Window, "btnHand"), ToolButton(*Window, "btnZoom"),
+                  ToolButton(*Window, "btnSetFaceWidth"), ToolButton(*Window, "btntestBrush"),
+                  ToolButton(*Window, "btnMove"), ToolButton(*Window, "btnRotate"),
+                  ToolButton(*Window, "btnPreviewPick"), ToolButton(*Window, "btnRedEyePick"),
+                  ToolButton(*Window, "btnSelectEyex"), ToolButton(*Window, "btnPickBlack"),
+                  ToolButton(*Window, "btnPickWhite"), ToolButton(*Window, "btnPickOrig")})
                 QVERIFY2(Button->toolTip() != English[Button->objectName()],
                          qPrintable(Language->objectName() + " " + Button->objectName()));
         }
         Window->mnuKorean->trigger();
         QCOMPARE(Window->grpHistory->lstHistory->item(0)->text(), QString::fromUtf8("열기"));
-        QCOMPARE(Window->btnHand->toolTip(), QString::fromUtf8("손 (보기 이동)"));
+        QCOMPARE(ToolButton(*Window, "btnHand")->toolTip(), QString::fromUtf8("손 (보기 이동)"));
     }
 
     void selectionSlidersAreLabelledAndTheFeatherShowsWholeNumbers() {
@@ -330,10 +335,10 @@ private slots:
         QVERIFY(Window);
         Window->mnuEnglish->trigger();
         ShowPage(*Window, 3);
-        QTest::mouseClick(Window->btnSelect, Qt::LeftButton);
-        QCOMPARE(Window->edtFeather->text(), QString("15"));
-        auto* Size = Window->grpSelOption->findChild<QLabel*>("lbSelBrushSize");
-        auto* Feather = Window->grpSelOption->findChild<QLabel*>("lbSelFeather");
+        QTest::mouseClick(ToolButton(*Window, "btnSelect"), Qt::LeftButton);
+        QCOMPARE(Window->ToolsPanel()->edtFeather->text(), QString("15"));
+        auto* Size = Window->ToolsPanel()->grpSelOption->findChild<QLabel*>("lbSelBrushSize");
+        auto* Feather = Window->ToolsPanel()->grpSelOption->findChild<QLabel*>("lbSelFeather");
         QVERIFY(Size && Feather);
         QVERIFY(Size->isVisible() && Feather->isVisible());
         QCOMPARE(Size->text(), QString("Brush size"));

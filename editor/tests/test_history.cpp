@@ -1,4 +1,5 @@
 // The history panel driven through its list and buttons, the command guard and the update due rule.
+#include "ToolButtons.h"
 #include "ToolWindow.h"
 
 #include <QApplication>
@@ -145,7 +146,7 @@ private slots:
                                           THostPlanes::Open(Host->Params()));
         Window->show();
         QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
-        QTest::mouseClick(Window->btnShrink, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnShrink"), Qt::LeftButton);
         const QPoint Centre = Window->Image1->rect().center();
         // The pointer comes to the point, then the button goes down and stays.
         QMouseEvent Arrive(QEvent::MouseMove, QPointF(Centre), QPointF(Window->Image1->mapToGlobal(Centre)),

@@ -1,9 +1,11 @@
 // The main window's keys, pages, views and menu commands, driven with real key events.
 #include "HostPlanesFixture.h"
+#include "ToolButtons.h"
 #include "editor/BrushOptions.h"
 #include "editor/LanguageTexts.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/FaceWarpPanel.h"
+#include "editor/panels/ToolsPanel.h"
 #include "engine/core.h"
 #include "imaging/common.h"
 #include "platform/Folders.h"
@@ -82,28 +84,28 @@ private slots:
 
     void bracketsStepTheBrushSizeOfTheCurrentTool() {
         ShowPage(3);
-        QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
         QCOMPARE(Window->FCurrentTool, 2);
-        Window->trbBrushSize->setValue(12);
+        Window->ToolsPanel()->trbBrushSize->setValue(12);
         Key(Qt::Key_BracketRight);
-        QCOMPARE(Window->trbBrushSize->value(), 15);
+        QCOMPARE(Window->ToolsPanel()->trbBrushSize->value(), 15);
         Key(Qt::Key_BracketLeft);
         Key(Qt::Key_BracketLeft);
-        QCOMPARE(Window->trbBrushSize->value(), 9);
-        QCOMPARE(Window->edtBrushSize->value(), 9);
+        QCOMPARE(Window->ToolsPanel()->trbBrushSize->value(), 9);
+        QCOMPARE(Window->ToolsPanel()->edtBrushSize->value(), 9);
 
-        QTest::mouseClick(Window->btnSelect, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnSelect"), Qt::LeftButton);
         QCOMPARE(Window->FCurrentTool, 0);
-        Window->trbSelBrushSize->setValue(100);
+        Window->ToolsPanel()->trbSelBrushSize->setValue(100);
         Key(Qt::Key_BracketRight);
-        QCOMPARE(Window->trbSelBrushSize->value(), 125);
-        QCOMPARE(Window->edtSelBrushSize->value(), 125);
-        QCOMPARE(Window->trbBrushSize->value(), 9); // the paint brush keeps its size
+        QCOMPARE(Window->ToolsPanel()->trbSelBrushSize->value(), 125);
+        QCOMPARE(Window->ToolsPanel()->edtSelBrushSize->value(), 125);
+        QCOMPARE(Window->ToolsPanel()->trbBrushSize->value(), 9); // the paint brush keeps its size
     }
 
     void bracketsStepTheWarpBrushWithinItsTable() {
         QCOMPARE(Window->PageControl1->currentIndex(), 2);
-        QTest::mouseClick(Window->btnMove_iWarp, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnMove_iWarp"), Qt::LeftButton);
         QCOMPARE(Window->FCurrentTool, 152);
         Window->PanelIwarp->trbBrushSize_iwarp->setValue(350);
         Key(Qt::Key_BracketRight);
@@ -116,7 +118,7 @@ private slots:
 
     void heldKeysChooseTheToolWhileHeld() {
         ShowPage(3);
-        QTest::mouseClick(Window->btnBrushx, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
         QTest::keyPress(Window.get(), Qt::Key_Alt);
         QVERIFY(Window->FAltDown);
         QCOMPARE(Window->FCurrentTool, 4); // the eyedropper
@@ -221,7 +223,7 @@ private slots:
         ShowPage(3);
         QCOMPARE(Window->PageControl1->currentIndex(), 3);
         Key(Qt::Key_U, Qt::ControlModifier);
-        QVERIFY(Window->btnBrushx->isChecked());
+        QVERIFY(ToolButton(*Window, "btnBrushx")->isChecked());
         QCOMPARE(Window->FCurrentTool, 2);
         Key(Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(Window->FCurrentTool, 15);

@@ -1,6 +1,9 @@
 // Strokes on the working view: one history step per stroke with its caption, undo back to
 // the same bytes, dab spacing, and releases or presses that must record nothing.
 #include "ToolWindow.h"
+#include "editor/panels/ToolsPanel.h"
+#include "editor/tools/SourceTools.h"
+#include "editor/tools/ToolRegistry.h"
 
 #include <QCheckBox>
 #include <QMessageBox>
@@ -12,6 +15,11 @@
 namespace tessel {
 
 namespace {
+
+// The clone stamp's source and offset.
+const TSourceState& StampSource(const TForm1& Window) {
+    return static_cast<const TSourceBrush&>(*Window.Tools().Find(15)).State();
+}
 
 // Shows each message in a modal box, as the program does, and closes it with OK after
 // running WhileShown.
@@ -61,7 +69,7 @@ private slots:
         };
         for (const Case& C : Cases) {
             ClickTool(*Window, C.Button);
-            Window->trbBrushSize->setValue(40);
+            Window->ToolsPanel()->trbBrushSize->setValue(40);
             const auto Before = TargetPixels(*Window);
             const int Current = History(*Window).Selected;
             Stroke(*Window, {{20, 20}, {30, 22}, {40, 30}, {50, 30}});
@@ -83,7 +91,7 @@ private slots:
         auto Window = OpenToolWindow(Host);
         QVERIFY(Window);
         ClickTool(*Window, "btnDodge");
-        Window->CmbLightZone->setCurrentIndex(-1);
+        Window->ToolsPanel()->CmbLightZone->setCurrentIndex(-1);
         const auto Before = TargetPixels(*Window);
         Stroke(*Window, {{20, 20}, {30, 20}});
         QVERIFY(TargetPixels(*Window) == Before);
@@ -95,7 +103,7 @@ private slots:
         auto Window = OpenToolWindow(Host);
         QVERIFY(Window);
         ClickTool(*Window, "btnBrushx");
-        Window->trbBrushSize->setValue(100);
+        Window->ToolsPanel()->trbBrushSize->setValue(100);
         QCOMPARE(Window->Document()->GetBrushRadius(true), 50);
         // Radius 50 spacing 5: a dab at the press, then at every sixth pixel of travel.
         PressOnView(*Window, {10, 30});
@@ -114,6 +122,7 @@ private slots:
     }
 
     void spacingTable() {
+        const TToolRegistry Tools;
         struct Case {
             int Tool, Radius;
             double Spacing;
@@ -126,7 +135,7 @@ private slots:
             {52, 40, 0},    {7, 40, 0},
         };
         for (const Case& C : Cases)
-            QVERIFY2(std::abs(DabSpacing(C.Tool, C.Radius) - C.Spacing) < 1e-9,
+            QVERIFY2(std::abs(Tools.Find(C.Tool)->DabSpacing(C.Radius) - C.Spacing) < 1e-9,
                      qPrintable(QString::number(C.Tool)));
     }
 
@@ -171,7 +180,7 @@ private slots:
         Stroke(*Window, {{30, 30}, {40, 30}});
         QCOMPARE(HistorySteps(*Window).size(), Steps.size() + 1);
         QCOMPARE(HistorySteps(*Window).back(), Window->GetLanguageText("act_stamp"));
-        QCOMPARE(Window->FStampOffset, QPoint(25, 25));
+        QCOMPARE(StampSource(*Window).Offset, QPoint(25, 25));
     }
 
     // The warning is a modal box: it takes the press's release and, while it is up, the
@@ -195,13 +204,13 @@ private slots:
         QTest::mouseClick(Window->Image1, Qt::LeftButton, Qt::AltModifier, ViewPoint(*Window, {5, 5}));
         QTest::keyRelease(Window.get(), Qt::Key_Alt);
         QCOMPARE(Reporter.Shown, 1);
-        QCOMPARE(Window->FStampSource, QPoint(5, 5));
+        QCOMPARE(StampSource(*Window).Source, QPoint(5, 5));
         QCOMPARE(Window->FCurrentTool, 15);
         Stroke(*Window, {{30, 30}, {40, 30}});
         setReporter(nullptr);
         QCOMPARE(Reporter.Shown, 1);
         QCOMPARE(HistorySteps(*Window).size(), Steps.size() + 1);
-        QCOMPARE(Window->FStampOffset, QPoint(25, 25));
+        QCOMPARE(StampSource(*Window).Offset, QPoint(25, 25));
     }
 
     // The tools page taken with its tab, as a user does, shows the photo's original layer;
@@ -215,7 +224,7 @@ private slots:
         QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(3).center());
         QCOMPARE(Window->PageControl1->currentIndex(), 3);
         ClickTool(*Window, "btnBrush2");
-        Window->trbBrushSize->setValue(20);
+        Window->ToolsPanel()->trbBrushSize->setValue(20);
         const QImage Before = Window->Image1->Bitmap().copy();
         Stroke(*Window, {{20, 20}, {40, 22}, {60, 30}});
         QCOMPARE(HistorySteps(*Window).back(), Window->GetLanguageText("act_pencil"));
@@ -235,7 +244,7 @@ private slots:
         auto Window = OpenToolWindow(Host);
         QVERIFY(Window);
         ClickTool(*Window, "btnBrushx");
-        Window->trbBrushSize->setValue(10);
+        Window->ToolsPanel()->trbBrushSize->setValue(10);
         for (auto [Zoom, Width, Cursor] :
              {std::tuple{50, 3, Qt::CrossCursor}, std::tuple{200, 12, Qt::BlankCursor}}) {
             Window->FZoom = Zoom;

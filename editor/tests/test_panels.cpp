@@ -1,5 +1,7 @@
 // The effect and colour panels of the main window and the commands they enable.
+#include "ToolButtons.h"
 #include "ToolWindow.h"
+#include "editor/panels/ToolsPanel.h"
 #include "engine/History.h"
 
 #include <QCheckBox>
@@ -143,7 +145,7 @@ private slots:
         QVERIFY(!Window->chkShowSelection->isChecked());
         QVERIFY(!Window->PanelRetouch->chkShowSelection2->isChecked());
         QCOMPARE(Window->FCurrentTool, 50);
-        QVERIFY(Window->btnSelectEyex->isChecked());
+        QVERIFY(ToolButton(*Window, "btnSelectEyex")->isChecked());
         QCOMPARE(Window->PanelRedeye->trbSelectionSize->value(), 20);
         QCOMPARE(Window->PanelRedeye->edtSelectionSize->value(), 50);
         QCOMPARE(Window->PanelRedeye->trbDarkness->value(), 25);
@@ -197,8 +199,8 @@ private slots:
         Window->SetEyebrowAddingMode(true);
         QVERIFY(Window->FEyebrowAdding);
         QVERIFY(!Window->grpEBAdding->isHidden());
-        QVERIFY(Window->grpBrushOption->isHidden());
-        QVERIFY(Window->grpSelOption->isHidden());
+        QVERIFY(Window->ToolsPanel()->grpBrushOption->isHidden());
+        QVERIFY(Window->ToolsPanel()->grpSelOption->isHidden());
         QVERIFY(!Window->grpHistory->isEnabled());
         QVERIFY(!Window->grpEBAdding->chkEBChangeColor->isChecked());
         QVERIFY(!Window->grpEBAdding->chkEBChangeColor->isEnabled());

@@ -1,8 +1,46 @@
 // Which tool is current: the tool buttons, the held keys, strokes in progress, and the
 // brush size steps.
 #include "ToolWindow.h"
+#include "editor/panels/ToolsPanel.h"
+#include "editor/tools/ToolRegistry.h"
 
 namespace tessel {
+
+namespace {
+
+// A tool known to the registry alone: it paints brush dabs and counts what reaches it.
+class TCountingBrush : public TTool {
+public:
+    using TTool::TTool;
+    TToolSetup Setup() const override { return {0, 2, Qt::BlankCursor, 0}; }
+    TBrushKind Brush() const override { return TBrushKind::Paint; }
+    TToolButtonSpec Button() const override {
+        return {"btnCountingBrush", "brush", nullptr, TButtonPlace::ToolsPage};
+    }
+    double DabSpacing(int) const override { return 3; }
+    std::string HistoryCaption(const TToolContext&) const override { return "Counting brush"; }
+    void Press(TToolContext& Context, const TToolPoint& P) override {
+        ++Presses;
+        if (Context.BeginStroke(Context.Document().FTargetKind)) Context.ApplyAt(P.Doc);
+    }
+    void Apply(TToolContext& Context, QPoint P) override {
+        Dabs.push_back(P);
+        Context.Document().PaintBrushDab(P.x(), P.y());
+        Context.Redraw(true);
+    }
+    void Drag(TToolContext& Context, const TToolPoint& P, bool, bool Painting) override {
+        DragBrush(Context, P.Doc, Painting);
+    }
+    void Release(TToolContext& Context) override {
+        ++Releases;
+        Context.Document().ClearStrokeMask();
+        Context.RecordStroke();
+    }
+    int Presses = 0, Releases = 0;
+    std::vector<QPoint> Dabs;
+};
+
+} // namespace
 
 class TestTools : public QObject {
     Q_OBJECT
@@ -45,7 +83,7 @@ private slots:
             QCOMPARE(Window->FCurrentTool, C.Tool);
             // At most one tool button is down.
             int Down = 0;
-            for (auto* Button : Window->PnOfButton->findChildren<QAbstractButton*>())
+            for (auto* Button : Window->ToolsPanel()->PnOfButton->findChildren<QAbstractButton*>())
                 Down += Button->isChecked();
             QVERIFY(Down <= 1);
         }
@@ -58,17 +96,17 @@ private slots:
         ClickTool(*Window, "btnSelect");
         QVERIFY(Window->FSelectMode);
         QCOMPARE(Window->FCurrentSlot, 0);
-        QVERIFY(!Window->grpSelOption->isHidden());
-        QVERIFY(Window->grpBrushOption->isHidden());
+        QVERIFY(!Window->ToolsPanel()->grpSelOption->isHidden());
+        QVERIFY(Window->ToolsPanel()->grpBrushOption->isHidden());
         ClickTool(*Window, "btnStampx");
         QVERIFY(!Window->FSelectMode);
         QCOMPARE(Window->FCurrentSlot, 6);
-        QVERIFY(!Window->trbStampBrushOpacity->isHidden());
-        QVERIFY(!Window->grpBrushOption->isHidden());
+        QVERIFY(!Window->ToolsPanel()->trbStampBrushOpacity->isHidden());
+        QVERIFY(!Window->ToolsPanel()->grpBrushOption->isHidden());
         ClickTool(*Window, "btnHand");
         QCOMPARE(Window->FCurrentSlot, -1);
         QVERIFY(Window->Image1->DragAutomatic());
-        QVERIFY(!Window->trbBrushSize->isEnabled());
+        QVERIFY(!Window->ToolsPanel()->trbBrushSize->isEnabled());
     }
 
     void aToolChosenDuringAStrokeTakesOverAtTheRelease() {
@@ -101,6 +139,34 @@ private slots:
         const int Out = Window->FZoom;
         QTest::mouseClick(Window->Image1, Qt::LeftButton, {}, ViewPoint(*Window, {-20, 30}));
         QCOMPARE(Window->FZoom, Out);
+    }
+
+    // Adding a tool is a class and a registry line: its button comes to the tools page, and
+    // a stroke on the view reaches it and records one step.
+    void aToolRegisteredOnlyInTheRegistryWorksOnTheView() {
+        THostPlanesFixture Host(96, 64);
+        auto Window = OpenToolWindow(Host);
+        QVERIFY(Window);
+        auto& Tool =
+            static_cast<TCountingBrush&>(Window->Tools().Register(std::make_unique<TCountingBrush>(900)));
+        Window->ToolsPanel()->AddToolButton(Tool);
+        ClickTool(*Window, "btnCountingBrush");
+        QCOMPARE(Window->FCurrentTool, 900);
+        QCOMPARE(Window->FCurrentSlot, 2);
+        const auto Before = TargetPixels(*Window);
+        const auto StepsBefore = HistorySteps(*Window);
+        Stroke(*Window, {{20, 20}, {21, 20}, {30, 20}, {40, 22}});
+        QCOMPARE(Tool.Presses, 1);
+        QCOMPARE(Tool.Releases, 1);
+        // The press dabs; moves dab once they are farther than the spacing from the last dab.
+        const std::vector<QPoint> Dabs{{20, 20}, {30, 20}, {40, 22}};
+        QCOMPARE(Tool.Dabs, Dabs);
+        QCOMPARE(HistorySteps(*Window).size(), StepsBefore.size() + 1);
+        QCOMPARE(HistorySteps(*Window).back(), std::string("Counting brush"));
+        QVERIFY(!Window->Document()->IsHistoryPrepared());
+        QVERIFY(TargetPixels(*Window) != Before);
+        Window->Document()->Undo(1);
+        QVERIFY(TargetPixels(*Window) == Before);
     }
 
     void brushSizesStepThroughTheTable() {

@@ -1,6 +1,7 @@
 // The canvas view driven through its widgets: zoom steps, fit, the zoom box, panning and
 // the scrolled repaint, over host planes made as the plug-in makes them.
 #include "HostPlanesFixture.h"
+#include "ToolButtons.h"
 #include "editor/dlgMain.h"
 #include "engine/core.h"
 #include "imageio/ImageBuffer.h"
@@ -186,7 +187,7 @@ private slots:
         const int Stepped = StepZoomPercent(Fitted, true);
         QTRY_COMPARE(Window->cmbZoom->currentText(), QString("%1%").arg(Stepped));
         QCOMPARE(Window->FZoom, Stepped);
-        QVERIFY(Window->btnHand->isChecked()); // the hand tool follows a toolbar zoom
+        QVERIFY(ToolButton(*Window, "btnHand")->isChecked()); // the hand tool follows a toolbar zoom
         // The same document point stays at the centre, up to the rounding of one view pixel.
         const QPoint After = Window->DocumentPointAtViewCentre();
         QVERIFY2(

@@ -2,6 +2,7 @@
 // makes them: the warp view painter, the warp tools on the portrait, the warp scale,
 // slimming, and OK and Cancel handing the photo back.
 #include "HostPlanesFixture.h"
+#include "ToolButtons.h"
 #include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/FaceWarpPanel.h"
@@ -189,7 +190,7 @@ private slots:
         auto Window = OpenWarpWindow(Host);
         QVERIFY(Window);
         QCOMPARE(Window->PageControl1->currentIndex(), 2);
-        QVERIFY(Window->btnMove_iWarp->isChecked());
+        QVERIFY(ToolButton(*Window, "btnMove_iWarp")->isChecked());
         QVERIFY(Window->PanelIwarp->btnOK_iwarp->isVisible());
         QCOMPARE(Window->FWarpSize, QSize(40, 30));
         // The push tool's slot: size 100, opacity 127 (49 %).
@@ -282,25 +283,25 @@ private slots:
 
         struct TCase {
             const char* Name;
-            QToolButton* TForm1::*Button;
+            const char* Button;
             int Tool;
             // Sign of the displacement at Right: x for push, shrink and grow; y for the swirls.
             bool ReadX;
             int Sign;
         };
         const TCase Cases[] = {
-            {"push", &TForm1::btnMove_iWarp, 152, true, -1},
-            {"shrink", &TForm1::btnShrink, 153, true, 1},
-            {"grow", &TForm1::btnGrow, 154, true, -1},
-            {"swirl clockwise", &TForm1::btnSwirl_CW, 155, false, 0},
-            {"swirl counter-clockwise", &TForm1::btnSwirl_CCW, 156, false, 0},
+            {"push", "btnMove_iWarp", 152, true, -1},
+            {"shrink", "btnShrink", 153, true, 1},
+            {"grow", "btnGrow", 154, true, -1},
+            {"swirl clockwise", "btnSwirl_CW", 155, false, 0},
+            {"swirl counter-clockwise", "btnSwirl_CCW", 156, false, 0},
         };
         std::map<int, QImage> Views;
         std::map<int, double> SwirlY;
         for (const TCase& C : Cases) {
             QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
             QCOMPARE(ViewCopy(W), Before);
-            QToolButton* Button = W.*C.Button;
+            QToolButton* Button = ToolButton(W, C.Button);
             if (Button->isVisible()) {
                 QTest::mouseClick(Button, Qt::LeftButton);
             } else { // the swirls have no button on the panel
@@ -334,24 +335,24 @@ private slots:
 
         // Restore takes a grown face back toward the photo.
         QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
-        QTest::mouseClick(W.btnGrow, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(W, "btnGrow"), Qt::LeftButton);
         Clicks(W, Centre, 1);
         const double Grown = std::abs(W.FWarpField->SampleDX(Right.x(), Right.y()));
-        QTest::mouseClick(W.btnRemove, Qt::LeftButton);
-        QVERIFY(W.btnRemove->isChecked() && !W.btnMove_iWarp->isChecked());
+        QTest::mouseClick(ToolButton(W, "btnRemove"), Qt::LeftButton);
+        QVERIFY(ToolButton(W, "btnRemove")->isChecked() && !ToolButton(W, "btnMove_iWarp")->isChecked());
         QCOMPARE(W.PanelIwarp->grpBrushOption_iwarp->title(),
                  QString::fromStdString(W.GetLanguageText("Iwarp_Hbrush_text_option")));
         Clicks(W, Centre, 4);
         QVERIFY(std::abs(W.FWarpField->SampleDX(Right.x(), Right.y())) < Grown);
 
         // The mask tools paint a red mask over the view and erase it again.
-        QTest::mouseClick(W.btnMSelect, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(W, "btnMSelect"), Qt::LeftButton);
         QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
         Clicks(W, Centre, 1);
         QVERIFY(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()] > 0);
         const QPoint Masked = ViewPoint(W, Centre);
         QVERIFY(qRed(ViewCopy(W).pixel(Masked)) >= 127);
-        QTest::mouseClick(W.BtnMDeselect, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(W, "BtnMDeselect"), Qt::LeftButton);
         Clicks(W, Centre, 1);
         QCOMPARE(int(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()]), 0);
     }
@@ -362,7 +363,7 @@ private slots:
         QVERIFY(Window);
         TForm1& W = *Window;
         const QImage Before = ViewCopy(W);
-        QTest::mouseClick(W.btnGrow, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(W, "btnGrow"), Qt::LeftButton);
         Clicks(W, {60, 55}, 6);
         const QImage Warped = ViewCopy(W);
         QVERIFY(Warped != Before);
@@ -422,7 +423,7 @@ private slots:
         QVERIFY(!W.PanelIwarp->btnOK_iwarp->isVisible());
         QTest::mouseClick(Reopen, Qt::LeftButton);
         QVERIFY(W.PanelIwarp->btnOK_iwarp->isVisible());
-        QVERIFY(W.btnMove_iWarp->isChecked());
+        QVERIFY(ToolButton(W, "btnMove_iWarp")->isChecked());
         QVERIFY(!W.WarpFieldMoves());
         QVERIFY(ViewCopy(W) != (Applied ? Unwarped : Warped));
         // Leaving without a new warp asks nothing.
@@ -521,7 +522,7 @@ private slots:
         QVERIFY(!W.WarpFieldMoves());
 
         // A band across the jaw, painted with the mask tool.
-        QTest::mouseClick(W.btnMSelect, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(W, "btnMSelect"), Qt::LeftButton);
         W.PanelIwarp->edtBrushSize_iwarp->setText("10");
         QTest::keyClick(W.PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
         QCOMPARE(W.PanelIwarp->trbBrushSize_iwarp->value(), 10);
@@ -550,7 +551,7 @@ private slots:
         TForm1& W = *Window;
         TCapturingReporter Reporter;
         setReporter(&Reporter);
-        QTest::mouseClick(W.btnIron, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(W, "btnIron"), Qt::LeftButton);
         const QImage Before = ViewCopy(W);
         // Without a guide the slim tool paints nothing and says why.
         Clicks(W, {60, 60}, 1);
@@ -619,7 +620,7 @@ private slots:
         {
             auto Window = OpenWarpWindow(*Host);
             QVERIFY(Window);
-            QTest::mouseClick(Window->btnShrink, Qt::LeftButton);
+            QTest::mouseClick(ToolButton(*Window, "btnShrink"), Qt::LeftButton);
             Window->PanelIwarp->edtBrushSize_iwarp->setText("37");
             QTest::keyClick(Window->PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
             Clicks(*Window, {60, 55}, 1);
@@ -632,7 +633,7 @@ private slots:
         Window->show();
         QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
         QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 100);
-        QTest::mouseClick(Window->btnShrink, Qt::LeftButton);
+        QTest::mouseClick(ToolButton(*Window, "btnShrink"), Qt::LeftButton);
         QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 37);
     }
 

@@ -1,0 +1,66 @@
+// The main window as the tools see it: the brush values its controls hold, its view, its
+// history and the face-warp work layers. The only place where tools meet widgets.
+#pragma once
+#include "editor/tools/Tool.h"
+
+namespace tessel {
+
+class TForm1;
+
+class TWindowToolContext : public TToolContext, public TWarpCanvas {
+public:
+    explicit TWindowToolContext(TForm1& Form) : F(Form) {}
+
+    TMyFilter& Document() override;
+    TBrushValues Brush() const override;
+    std::string Text(std::string_view Key) const override;
+    void Redraw(bool ChangedOnly) override;
+    void KeepResponsive() override;
+    bool BeginStroke(int Kind) override;
+    void RecordStroke() override;
+    void DropStroke() override;
+    void RecordStep(int Kind, std::string_view CaptionKey) override;
+    void Refuse(std::string_view MessageKey) override;
+    void EndPress() override;
+    void ShowWorkingLayers() override;
+    void SetSelectMode(bool On) override;
+    void MarkSelectMode(bool On) override;
+    void SetBrushColor(QColor Color) override;
+    void ZoomAt(bool Up, QPoint Doc) override;
+    void ChooseHand() override;
+    void RefreshCurrentTool() override;
+    void PlaceOverlays() override;
+    void FinishProgress() override;
+    bool ButtonDown() const override;
+    void SetViewCursor(Qt::CursorShape Shape) override;
+    TToolOverlays Overlays() override;
+    TWarpCanvas& Warp() override { return *this; }
+    int Zoom() const override;
+    QPoint ViewOffset() const override;
+    QSize ViewSize() const override;
+    QPoint Pointer() const override;
+    bool PointerOverView() const override;
+    QPoint LastToolPoint() const override;
+    void ApplyAt(QPoint Doc) override;
+    void ApplyTool(int Tool, QPoint Doc) override;
+    void StartRepeating() override;
+    void PlaceWarpOverlays() override;
+
+    // The face-warp work layers (dlgMain_warp.cpp).
+    bool Ready() const override;
+    int Radius() const override;
+    int MaskRadius() const override;
+    void AddStrokeRect(QPoint P, int R) override;
+    void WarpDab(QPoint From, QPoint To, int Mode) override;
+    void RenderStroke() override;
+    bool PaintSlimVector(QPoint P) override;
+    bool SlimGuideSet() const override;
+    bool SlimGuideStarted() const override;
+    void AddSlimGuidePoint(QPoint P) override;
+    void MaskDab(QPoint P, bool Add) override;
+
+private:
+    TForm1& F;
+};
+
+} // namespace tessel

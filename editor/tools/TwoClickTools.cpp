@@ -1,0 +1,141 @@
+#include "editor/tools/TwoClickTools.h"
+
+#include "editor/CanvasOverlays.h"
+#include "engine/core.h"
+
+#include <QFrame>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace tessel {
+
+void TTwoClickLineTool::PlaceLine(TToolContext& Context, bool Shown) {
+    TGuideLine* Line = Context.Overlays().Line;
+    if (!Shown) {
+        Line->hide();
+        return;
+    }
+    const double Zoom = Context.Zoom() / 100.0;
+    const QPoint Offset = Context.ViewOffset();
+    const QPoint A(static_cast<int>(std::trunc(FState.Start.x() * Zoom + Offset.x())),
+                   static_cast<int>(std::trunc(FState.Start.y() * Zoom + Offset.y())));
+    Line->SetEnds(A, Context.Pointer(), 10);
+}
+
+// ---- line ----
+
+TToolButtonSpec TLineTool::Button() const {
+    return {"btnLine", "line", "act_Line", TButtonPlace::ToolsPage};
+}
+
+double TLineTool::OutlineDiameter(const TBrushValues& Brush) const {
+    return std::nearbyint(0.6 * Brush.Size);
+}
+
+bool TLineTool::Cancel(TToolContext& Context) {
+    FState.Started = false;
+    Context.Overlays().Line->hide();
+    return true;
+}
+
+void TLineTool::Press(TToolContext& Context, const TToolPoint& P) {
+    Context.ShowWorkingLayers();
+    Context.ApplyAt(P.Doc);
+}
+
+void TLineTool::Apply(TToolContext& Context, QPoint P) {
+    TGuideLine* Line = Context.Overlays().Line;
+    if (!FState.Started) {
+        FState.Start = P;
+        FState.Started = true;
+        Line->show();
+    } else {
+        TMyFilter& Doc = Context.Document();
+        Doc.PrepareHistoryEvent(Doc.FTargetKind);
+        Doc.PaintBrushLine(FState.Start.x(), FState.Start.y(), P.x(), P.y());
+        Doc.ClearStrokeMask();
+        Context.Redraw(true);
+        Context.RecordStep(Doc.FTargetKind, "act_Line");
+        Doc.FModified = true;
+        FState.Started = false;
+        Line->hide();
+    }
+    Context.EndPress();
+    PlaceOverlays(Context);
+}
+
+void TLineTool::Drag(TToolContext& Context, const TToolPoint&, bool, bool) {
+    PlaceOverlays(Context);
+}
+
+// ---- face width ----
+
+TToolSetup TFaceWidthTool::Setup() const {
+    return {kKeepSetting, kKeepSetting, FState.Started ? Qt::SizeFDiagCursor : Qt::CrossCursor, 0};
+}
+
+TToolButtonSpec TFaceWidthTool::Button() const {
+    return {"btnSetFaceWidth", "face-width", "tool_FaceWidth_hint", TButtonPlace::ToolsPage, false};
+}
+
+void TFaceWidthTool::PlaceGuide(TToolContext& Context) {
+    PlaceLine(Context, Context.ButtonDown());
+}
+
+void TFaceWidthTool::Apply(TToolContext& Context, QPoint P) {
+    if (!Context.ButtonDown()) return;
+    TGuideLine* Line = Context.Overlays().Line;
+    if (!FState.Started) {
+        FState.Start = P;
+        FState.Started = true;
+        Line->show();
+        Context.SetViewCursor(Qt::SizeFDiagCursor);
+    } else {
+        FState.Started = false;
+        FState.End = P;
+        Context.SetViewCursor(Qt::ArrowCursor);
+        Line->hide();
+        Context.Document().FUserFaceWidth = std::max(200, std::abs(FState.End.x() - FState.Start.x()));
+    }
+    PlaceGuide(Context);
+    Context.EndPress();
+    PlaceOverlays(Context);
+    if (!FState.Started) Context.ChooseHand();
+}
+
+void TFaceWidthTool::Drag(TToolContext& Context, const TToolPoint&, bool Held, bool) {
+    if (!Held) PlaceGuide(Context);
+}
+
+// ---- red-eye box ----
+
+TToolButtonSpec TRedEyeBoxTool::Button() const {
+    return {"btnRedEyePick", "red-eye-pick", "tool_RedEyeBox_hint", TButtonPlace::ToolsPage, false};
+}
+
+void TRedEyeBoxTool::Press(TToolContext& Context, const TToolPoint& P) {
+    FBox.setCoords(P.View.x(), P.View.y(), P.View.x() + 10, P.View.y() + 10);
+    Context.Overlays().Box->show();
+    Context.ApplyAt(P.Doc);
+}
+
+void TRedEyeBoxTool::Apply(TToolContext& Context, QPoint) {
+    Context.Overlays().Box->setGeometry(FBox.left(), FBox.top(), std::abs(FBox.right() - FBox.left()),
+                                        std::abs(FBox.bottom() - FBox.top()));
+}
+
+void TRedEyeBoxTool::Drag(TToolContext& Context, const TToolPoint& P, bool, bool) {
+    QFrame* Box = Context.Overlays().Box;
+    if (!Box->isVisible()) return;
+    FBox.setRight(P.View.x());
+    FBox.setBottom(P.View.y());
+    Box->resize(std::abs(P.View.x() - FBox.left()), std::abs(P.View.y() - FBox.top()));
+}
+
+void TRedEyeBoxTool::Release(TToolContext& Context) {
+    Context.Overlays().Box->hide();
+}
+
+} // namespace tessel

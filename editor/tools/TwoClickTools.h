@@ -1,0 +1,76 @@
+// The two-click tools: the first click sets a point, the second finishes the work. The line
+// paints a brush line, the face width sets the face's width; the red-eye box is dragged.
+#pragma once
+#include "editor/tools/Tool.h"
+
+#include <QRect>
+
+namespace tessel {
+
+// The first point of a two-click line, shared by the tools that draw one.
+struct TLineState {
+    QPoint Start, End;
+    bool Started = false;
+};
+
+class TTwoClickLineTool : public TTool {
+public:
+    TTwoClickLineTool(int Id, TLineState& State) : TTool(Id), FState(State) {}
+    const TLineState& State() const { return FState; }
+
+protected:
+    // The guide from the first point to the pointer, while Shown.
+    void PlaceLine(TToolContext& Context, bool Shown);
+    TLineState& FState;
+};
+
+// Paints a brush line between its two clicks as one history step.
+class TLineTool : public TTwoClickLineTool {
+public:
+    using TTwoClickLineTool::TTwoClickLineTool;
+    TToolSetup Setup() const override { return {0, 4, Qt::CrossCursor, 0}; }
+    unsigned Traits() const override { return kEyedropPanel; }
+    TBrushKind Brush() const override { return TBrushKind::Paint; }
+    TToolButtonSpec Button() const override;
+    int OptionsLayout() const override { return 0; }
+    void ButtonChosen() override { FState.Started = false; }
+    bool Cancel(TToolContext& Context) override;
+    void Press(TToolContext& Context, const TToolPoint& P) override;
+    void Apply(TToolContext& Context, QPoint P) override;
+    void Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) override;
+
+protected:
+    double OutlineDiameter(const TBrushValues& Brush) const override;
+    void PlaceGuide(TToolContext& Context) override { PlaceLine(Context, true); }
+};
+
+// Sets the document's face width from the horizontal span of its two clicks.
+class TFaceWidthTool : public TTwoClickLineTool {
+public:
+    using TTwoClickLineTool::TTwoClickLineTool;
+    TToolSetup Setup() const override;
+    unsigned Traits() const override { return kGatedByButton | kDocumentCommand; }
+    TToolButtonSpec Button() const override;
+    void Apply(TToolContext& Context, QPoint P) override;
+    void Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) override;
+
+protected:
+    void PlaceGuide(TToolContext& Context) override;
+};
+
+// Drags a box over an eye (view pixels).
+class TRedEyeBoxTool : public TTool {
+public:
+    using TTool::TTool;
+    TToolSetup Setup() const override { return {kKeepSetting, -1, Qt::CrossCursor, 0}; }
+    TToolButtonSpec Button() const override;
+    void Press(TToolContext& Context, const TToolPoint& P) override;
+    void Apply(TToolContext& Context, QPoint P) override;
+    void Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) override;
+    void Release(TToolContext& Context) override;
+
+private:
+    QRect FBox; // left, top = start; right, bottom = end
+};
+
+} // namespace tessel
