@@ -227,12 +227,6 @@ void TForm1::BuildPanels() {
     }
     PanelRetouch = new TRetouchPanel(PageControl1->widget(0));
     connect(PanelRetouch->backtophotoshop, &QPushButton::clicked, this, &TForm1::backtophotoshopClick);
-    chkShowSelection2 = PanelRetouch->chkShowSelection2;
-    rbtnSoftLight2 = PanelRetouch->rbtnSoftLight2;
-    rbtnMediumSoftLight2 = PanelRetouch->rbtnMediumSoftLight2;
-    btnRetouchOK = PanelRetouch->btnRetouchOK;
-    backtophotoshop = PanelRetouch->backtophotoshop;
-    btnRepeatFilter = PanelRetouch->btnRepeatFilter;
     for (int Page = 1; Page < 4; ++Page)
         static_cast<QVBoxLayout*>(PageControl1->widget(Page)->layout())->addStretch(1);
 

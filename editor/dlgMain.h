@@ -473,14 +473,6 @@ public:
     QAction* mnuJapanese = nullptr;
     QAction* mnuIndonesia = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    // Panel widgets that the tool dispatcher's file still reaches by name; each points into
-    // its panel, which owns it.
-    QCheckBox* chkShowSelection2 = nullptr;
-    QRadioButton *rbtnSoftLight2 = nullptr, *rbtnMediumSoftLight2 = nullptr;
-    QPushButton *btnRetouchOK = nullptr, *backtophotoshop = nullptr, *btnRepeatFilter = nullptr;
-    QPushButton *btnShowtmp_Orig = nullptr, *btnImageWarping = nullptr, *btnClear = nullptr;
-    QListWidget* lstHistory = nullptr;
-    QToolButton *btnUndo2 = nullptr, *btnRedo2 = nullptr;
     QWidget* pnImage = nullptr;    // holds Image1
     TViewCanvas* Image1 = nullptr; // the edited view
     QWidget* Panel2 = nullptr;     // holds Image2 in the two-view layout

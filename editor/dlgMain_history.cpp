@@ -95,10 +95,6 @@ void TForm1::BuildHistoryPanel() {
     connect(grpHistory->btnRedo2, &QToolButton::clicked, this, &TForm1::btnRedo2Click);
     connect(grpHistory->btnClear, &QPushButton::clicked, this, &TForm1::btnClearClick);
     connect(grpHistory->btnResetHistory, &QPushButton::clicked, this, &TForm1::btnResetHistoryClick);
-    lstHistory = grpHistory->lstHistory;
-    btnUndo2 = grpHistory->btnUndo2;
-    btnRedo2 = grpHistory->btnRedo2;
-    btnClear = grpHistory->btnClear;
 
     actBackToStep1 = new QAction(this);
     actBackToStep1->setObjectName("actBackToStep1");

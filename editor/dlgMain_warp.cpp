@@ -76,8 +76,6 @@ void TForm1::BuildWarpPanel() {
     connect(&Panel, &TFaceWarpPanel::CancelClicked, this, &TForm1::btnCancel_iwarpClick);
     // The Effect page's way back into face warping, in the edition that has it.
     connect(PanelEffect->btnImageWarping, &QPushButton::clicked, this, &TForm1::btnImageWarpingClick);
-    btnImageWarping = PanelEffect->btnImageWarping;
-    btnShowtmp_Orig = Panel.btnShowtmp_Orig;
 }
 
 void TForm1::ApplyWarpLanguage() {
