@@ -14,6 +14,7 @@
 
 #include "BenchWindow.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/FaceWarpPanel.h"
 #include "editor/tests/HostPlanesFixture.h"
 #include "engine/core.h"
 #include "imaging/dabElement.h"
@@ -46,8 +47,8 @@ void BM_warpview_push_dab_ours(benchmark::State& State) {
     Waited.start();
     while (!Window.FWarpLayer && Waited.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    Window.edtBrushSize_iwarp->setText("200");
-    Window.edtBrushSize_iwarpExit();
+    Window.PanelIwarp->edtBrushSize_iwarp->setText("200");
+    Window.PanelIwarp->TakeSizeText();
 
     // Dabs back and forth along a horizontal line through the middle of the work layer,
     // 60 pixels apart (more than half the radius, so every move is a dab).

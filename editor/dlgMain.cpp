@@ -6,6 +6,8 @@
 #include "editor/ProgramIcons.h"
 #include "editor/SplashDialog.h"
 #include "editor/WindowToolContext.h"
+#include "editor/panels/FaceWarpPanel.h"
+#include "editor/panels/RetouchPanel.h"
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
@@ -223,26 +225,8 @@ void TForm1::BuildPanels() {
         new QVBoxLayout(Sheet);
         PageControl1->addTab(Sheet, QString());
     }
-    auto* Retouch = static_cast<QVBoxLayout*>(PageControl1->widget(0)->layout());
-    rbtnSoftLight2 = new QRadioButton(PageControl1->widget(0));
-    rbtnSoftLight2->setObjectName("rbtnSoftLight2");
-    rbtnMediumSoftLight2 = new QRadioButton(PageControl1->widget(0));
-    rbtnMediumSoftLight2->setObjectName("rbtnMediumSoftLight2");
-    btnRetouchOK = new QPushButton(PageControl1->widget(0));
-    btnRetouchOK->setObjectName("btnRetouchOK");
-    btnRetouchOK->setEnabled(false); // enabled while a retouch preview waits to be committed
-    btnRetouchOK->hide();
-    backtophotoshop = new QPushButton(PageControl1->widget(0));
-    backtophotoshop->setObjectName("backtophotoshop");
-    backtophotoshop->setMinimumHeight(36);
-    connect(backtophotoshop, &QPushButton::clicked, this, &TForm1::backtophotoshopClick);
-    Retouch->addWidget(rbtnSoftLight2);
-    Retouch->addWidget(rbtnMediumSoftLight2);
-    // The retouch they choose the light of is not part of the program yet.
-    rbtnSoftLight2->hide();
-    rbtnMediumSoftLight2->hide();
-    Retouch->addStretch(1);
-    Retouch->addWidget(backtophotoshop);
+    PanelRetouch = new TRetouchPanel(PageControl1->widget(0));
+    connect(PanelRetouch->backtophotoshop, &QPushButton::clicked, this, &TForm1::backtophotoshopClick);
     for (int Page = 1; Page < 4; ++Page)
         static_cast<QVBoxLayout*>(PageControl1->widget(Page)->layout())->addStretch(1);
 
@@ -252,7 +236,7 @@ void TForm1::BuildPanels() {
     BuildTools();
     BuildKeys();
     BuildWarpPanel();
-    BuildBrushOptionsPolling();
+    BrushOptionsHost = new TBrushOptionsHost(*this, pnImage, Image1, this);
     Layout->addWidget(Panel1, 1);
     Layout->addWidget(PageControl1);
     setCentralWidget(Central);
@@ -285,8 +269,8 @@ void TForm1::tmrOneShotTimer() {
     tmrOneShot->stop();
     FZoom = 100;
     if (FPlanes) LoadFromHost();
-    if (!rbtnSoftLight2->isChecked() && !rbtnMediumSoftLight2->isChecked())
-        rbtnMediumSoftLight2->setChecked(true);
+    if (!PanelRetouch->rbtnSoftLight2->isChecked() && !PanelRetouch->rbtnMediumSoftLight2->isChecked())
+        PanelRetouch->rbtnMediumSoftLight2->setChecked(true);
     PageControl1->setCurrentIndex(FEdition.StartPage);
     OpenFaceWarpAtStart();
 }

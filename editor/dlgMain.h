@@ -1,6 +1,9 @@
 // The editor's main window: the host's photo, the view, the panels and the menus.
 #pragma once
 #include "editor/HostHandoff.h"
+#include "editor/panels/BrushOptionsHost.h"
+#include "editor/panels/EyebrowAddingPanel.h"
+#include "editor/panels/HistoryPanel.h"
 #include "editor/tools/Tool.h"
 #include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
@@ -11,6 +14,7 @@
 #include <QPointer>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -50,6 +54,13 @@ class TDABWVector;
 class TfrmBrushOptions;
 class TProgressBarSink;
 class TMemoLogSink;
+class TSidePanel;
+class TEffectListPanel;
+class TUnsharpPanel;
+class TSoftBlurPanel;
+class TRedEyePanel;
+class TFaceWarpPanel;
+class TRetouchPanel;
 
 // What differs between the two editions of the editor.
 struct TEdition {
@@ -84,7 +95,7 @@ class TWindowToolContext;
 class TToolsPanel;
 class TGuideLine;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public TBrushOptionsOwner {
     Q_OBJECT
 public:
     // Planes may be absent (a window without a host, as in tests of the view alone).
@@ -184,6 +195,8 @@ public:
     // The red-eye size, border and darkness controls work once an eye is marked.
     void UpdateRedEyeControls();
     void RefreshBrushOptionGroup() {}
+    // The red-eye click tool made current as the red-eye panel opens.
+    void ChooseRedEyeTool();
     bool FPreviewActive = false;      // an effect or colour panel shows a live preview
     bool FEyebrowAdding = false;      // eyebrow adding mode (tool 41)
     bool FEyebrowCurvesShown = false; // the eyebrow curves are placed
@@ -194,44 +207,16 @@ public:
         QPoint DocPos;
     };
     std::vector<TRedEyeMark> FRedEyeMarks;
-    QWidget* PanelEffect = nullptr;
-    QWidget* PanelUnsharp = nullptr;
-    QWidget* PanelSoftBlur = nullptr;
-    QWidget* PanelDust = nullptr;
-    QWidget* PanelRedeye = nullptr;
-    QWidget* PanelSepia = nullptr;
-    QWidget* PanelShadowH = nullptr;
-    QWidget* PanelIwarp = nullptr; // filled by the face-warping panel
-    QWidget* PanelColorLevels = nullptr;
-    QWidget* PanelLevels = nullptr;
-    QWidget* PanelAdjustColor = nullptr;
-    TGuideLine* RzLine2 = nullptr; // the slim guide line over the view
-    QSlider* trbRadiusSoft = nullptr;
-    QSlider* trbOpacitySoft = nullptr;
-    QDoubleSpinBox* edtRadiusSoft = nullptr;
-    QLabel *lbUnsharp2 = nullptr, *lbUnsharp3 = nullptr, *lbSoftBlur2 = nullptr, *lbSoftBlur3 = nullptr;
-    QLabel *lbAreaSize = nullptr, *lbBorder = nullptr, *lbDarkness = nullptr;
-    QSlider* trbRadiusUnsharp = nullptr;
-    QSlider* trbAmountUnsharp = nullptr;
-    QCheckBox* chkShowSelection = nullptr;  // master copy of the show-outline choice, never shown
-    QCheckBox* chkShowSelection2 = nullptr; // on the retouch page
-    QCheckBox* chkShowSelection3 = nullptr; // on the red-eye panel
-    QSlider* trbSelectionSize = nullptr;
-    QSpinBox* edtSelectionSize = nullptr;
-    QSlider* trbExpand = nullptr;
-    QSpinBox* edtExpand = nullptr;
-    QSlider* trbDarkness = nullptr;
-    QSpinBox* edtDarkness = nullptr;
-    QGroupBox* grpEBAdding = nullptr;
-    QCheckBox* chkSingleOpa = nullptr;
-    QSlider* trbLeftEB = nullptr;
-    QSpinBox* EdtLeftEB = nullptr;
-    QSlider* trbRightEB = nullptr;
-    QSpinBox* edtRightEB = nullptr;
-    QCheckBox* chkEBChangeColor = nullptr;
-    QSlider* trbEBHue = nullptr;
-    QSlider* trbEBSat = nullptr;
-    QSlider* trbEBGamma = nullptr;
+    // The side pages' panels by the operation each opens for (0: the page's command list).
+    std::map<int, TSidePanel*> FEffectPanels, FColourPanels;
+    TEffectListPanel* PanelEffect = nullptr;
+    TUnsharpPanel* PanelUnsharp = nullptr;
+    TSoftBlurPanel* PanelSoftBlur = nullptr;
+    TRedEyePanel* PanelRedeye = nullptr;
+    TEyebrowAddingPanel* grpEBAdding = nullptr; // on the Tools page
+    TRetouchPanel* PanelRetouch = nullptr;      // the Retouch page's controls
+    TGuideLine* RzLine2 = nullptr;              // the slim guide line over the view
+    QCheckBox* chkShowSelection = nullptr;      // master copy of the show-outline choice, never shown
 
     // ---- history panel, status timers, update entry (dlgMain_history.cpp) ----
     void BuildHistoryPanel();
@@ -249,17 +234,9 @@ public:
     void ScheduleUpdateCheck();
     // Set by guarded commands; cleared by TimerCheck 100 ms after it is started.
     bool FCommandBusy = false;
-    QGroupBox* grpHistory = nullptr;
-    QListWidget* lstHistory = nullptr;
-    QPushButton* btnResetHistory = nullptr;
-    QToolButton* btnUndo2 = nullptr;
-    QToolButton* btnRedo2 = nullptr;
-    QPushButton* btnClear = nullptr;
-    QListWidget* lstSnapShot = nullptr;
+    THistoryPanel* grpHistory = nullptr;
     QAction* actBackToStep1 = nullptr;
     QAction* actRepeatFilter = nullptr;
-    QPushButton* btnBackToStep1 = nullptr;
-    QPushButton* btnRepeatFilter = nullptr;
     QLabel* StatusPanel1 = nullptr; // memory status
     QTimer* tmrUpdateImage = nullptr;
     QTimer* tmrrepeatCommand = nullptr;
@@ -361,15 +338,15 @@ public slots:
 
 public:
     // ---- the brush options window's owner side (dlgMain_brush.cpp) ----
-    void BuildBrushOptionsPolling();
     // A right click opens the brush options window for the current tool, or closes it.
     void ToggleBrushOptions(int X, int Y);
     void CloseBrushOptions();
-    // Copies the window's values into this window's controls for the current tool.
-    void TakeBrushOptionValues(const TfrmBrushOptions& Options);
-    QTimer* tmrOrigLevelPreview = nullptr;
-public slots:
-    void tmrOrigLevelPreviewTimer();
+    int CurrentBrushOptionsLayout() const override;
+    QString BrushOptionsCaption() const override;
+    void GiveBrushOptionValues(TfrmBrushOptions& Options) const override;
+    void TakeBrushOptionValues(const TfrmBrushOptions& Options) override;
+    void HideBrushOutline() override;
+    TBrushOptionsHost* BrushOptionsHost = nullptr;
 
 public:
     // ---- keyboard, pages, views and menu commands (dlgMain_keys.cpp) ----
@@ -463,24 +440,13 @@ public:
     bool FModifiedBeforeWarp = false; // the photo's modified flag when face warping opened
     TPoint FSlimGuideStart, FSlimGuideEnd;
     bool FSlimGuideStarted = false, FSlimGuideSet = false;
-    // The panel's contents, inside PanelIwarp. Owned here so that it goes before the warp
-    // layers its handlers use: an edit that loses the focus as the window goes reports in.
-    std::unique_ptr<QWidget> FWarpPanel;
-    QLabel* lbIWarp1 = nullptr;
-    QPushButton* BitBtn1 = nullptr; // slims the masked area
-    QGroupBox* grpBrushOption_iwarp = nullptr;
-    QLabel *lbIWarp2 = nullptr, *lbIWarp3 = nullptr;
-    QSlider *trbBrushSize_iwarp = nullptr, *trbBrushOpacity_iwarp = nullptr;
-    QLineEdit *edtBrushSize_iwarp = nullptr, *edtBrushOpacity_iwarp = nullptr;
-    QPushButton* btnImageWarping = nullptr; // on the Effect page: opens the panel
-    QPushButton *BtnReset = nullptr, *btnShowtmp_Orig = nullptr, *btnOK_iwarp = nullptr,
-                *btnCancel_iwarp = nullptr;
+    // The face-warping panel. Owned here so that it goes before the warp layers its handlers
+    // use: an edit that loses the focus as the window goes reports in.
+    std::unique_ptr<TFaceWarpPanel> PanelIwarp;
 public slots:
     void btnImageWarpingClick();
     void trbBrushSize_iwarpChange(int Position);
     void trbBrushOpacity_iwarpChange(int Position);
-    void edtBrushSize_iwarpExit();
-    void edtBrushOpacity_iwarpExit();
     void BitBtn1Click();
     void BtnResetClick();
     void btnShowtmp_OrigMouseDown();
@@ -507,10 +473,6 @@ public:
     QAction* mnuJapanese = nullptr;
     QAction* mnuIndonesia = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    QRadioButton* rbtnSoftLight2 = nullptr;
-    QRadioButton* rbtnMediumSoftLight2 = nullptr;
-    QPushButton* btnRetouchOK = nullptr;
-    QPushButton* backtophotoshop = nullptr;
     QWidget* pnImage = nullptr;    // holds Image1
     TViewCanvas* Image1 = nullptr; // the edited view
     QWidget* Panel2 = nullptr;     // holds Image2 in the two-view layout

@@ -1,10 +1,9 @@
-// The main window as owner of the floating brush options window: a right click opens it
-// with the current tool's values, a timer takes what the user changes there, and the
-// window closes when it loses the activation or the main window closes.
+// The main window as owner of the floating brush options window: the current tool's
+// values given to it and the user's changes taken back (the host polls and closes it).
 #include "editor/BrushOptions.h"
 #include "editor/CanvasOverlays.h"
-#include "editor/FormTable.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/FaceWarpPanel.h"
 #include "editor/panels/ToolsPanel.h"
 #include "editor/tools/ToolRegistry.h"
 
@@ -12,7 +11,6 @@
 #include <QGroupBox>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -24,75 +22,43 @@ constexpr int kWarpPage = 2;
 
 } // namespace
 
-void TForm1::BuildBrushOptionsPolling() {
-    tmrOrigLevelPreview = new QTimer(this);
-    tmrOrigLevelPreview->setObjectName("tmrOrigLevelPreview");
-    tmrOrigLevelPreview->setInterval(10);
-    connect(tmrOrigLevelPreview, &QTimer::timeout, this, &TForm1::tmrOrigLevelPreviewTimer);
-}
-
 void TForm1::ToggleBrushOptions(int X, int Y) {
-    tmrOrigLevelPreview->stop();
-    auto* Options = FindLongLivedForm<TfrmBrushOptions>();
-    if (!Options) return;
-    if (!Options->FCloseRequested) {
-        CloseBrushOptions();
-        return;
-    }
-    const TTool* Tool = CurrentTool();
-    const int Layout = Tool ? Tool->OptionsLayout() : -1;
-    if (Layout < 0) return;
-    Options->FCloseRequested = false;
-    Options->setWindowTitle(!FToolsPanel->grpSelOption->isHidden()     ? FToolsPanel->grpSelOption->title()
-                            : !FToolsPanel->grpBrushOption->isHidden() ? FToolsPanel->grpBrushOption->title()
-                            : PanelIwarp && !PanelIwarp->isHidden() && grpBrushOption_iwarp
-                                ? grpBrushOption_iwarp->title()
-                                : QString());
-    // Beside the pointer, kept within the view's height.
-    Options->move(pnImage->mapToGlobal(
-        Image1->mapTo(pnImage, QPoint(X, std::min(Y, pnImage->height() - Options->height())))));
-    if (const int WarpSlot = Tool->WarpSlot(); WarpSlot >= 0) {
-        const size_t Slot = size_t(WarpSlot);
-        Options->SetBrushSize(FWarpBrushSizes[Slot]);
-        Options->SetBrushOpacity(FWarpBrushOpacities[Slot]);
-    } else {
-        const TToolSlot& Values = FToolSlots[size_t(std::clamp(FCurrentSlot, 0, kToolSlotCount - 1))];
-        Options->SetBrushSize(Values.Size);
-        Options->SetBrushOpacity(Values.Opacity);
-        Options->SetBrushHardness(Values.Hardness);
-        Options->SetFeather(static_cast<int>(FToolsPanel->edtFeather->value()));
-    }
-    Options->ShowLayout(Layout);
-    tmrOrigLevelPreview->start();
+    BrushOptionsHost->Toggle(X, Y);
 }
 
 void TForm1::CloseBrushOptions() {
-    tmrOrigLevelPreview->stop();
-    auto* Options = FindLongLivedForm<TfrmBrushOptions>();
-    if (!Options) return;
-    Options->close();
-    Options->FCloseRequested = true;
+    BrushOptionsHost->Close();
 }
 
-void TForm1::tmrOrigLevelPreviewTimer() {
-    auto* Options = FindLongLivedForm<TfrmBrushOptions>();
-    if (!Options) {
-        tmrOrigLevelPreview->stop();
+int TForm1::CurrentBrushOptionsLayout() const {
+    const TTool* Tool = CurrentTool();
+    return Tool ? Tool->OptionsLayout() : -1;
+}
+
+QString TForm1::BrushOptionsCaption() const {
+    if (!FToolsPanel->grpSelOption->isHidden()) return FToolsPanel->grpSelOption->title();
+    if (!FToolsPanel->grpBrushOption->isHidden()) return FToolsPanel->grpBrushOption->title();
+    if (!PanelIwarp->isHidden()) return PanelIwarp->grpBrushOption_iwarp->title();
+    return {};
+}
+
+void TForm1::GiveBrushOptionValues(TfrmBrushOptions& Options) const {
+    const TTool* Tool = CurrentTool();
+    if (const int WarpSlot = Tool ? Tool->WarpSlot() : -1; WarpSlot >= 0) {
+        const size_t Slot = size_t(WarpSlot);
+        Options.SetBrushSize(FWarpBrushSizes[Slot]);
+        Options.SetBrushOpacity(FWarpBrushOpacities[Slot]);
         return;
     }
-    const bool Active = Options->isActiveWindow();
-    if (Options->FChanged) {
-        Options->FChanged = false;
-        TakeBrushOptionValues(*Options);
-    }
-    if (Active && Options->FMouseEntered) {
-        // Over the window the pointer is no brush.
-        Options->FMouseEntered = false;
-        CirCursor->hide();
-    }
-    // Closed from within (Escape, its close button), or left for another window once it
-    // has had the activation (without a window manager it may never get it).
-    if (Options->FCloseRequested || (!Active && Options->FWasActive)) CloseBrushOptions();
+    const TToolSlot& Values = FToolSlots[size_t(std::clamp(FCurrentSlot, 0, kToolSlotCount - 1))];
+    Options.SetBrushSize(Values.Size);
+    Options.SetBrushOpacity(Values.Opacity);
+    Options.SetBrushHardness(Values.Hardness);
+    Options.SetFeather(static_cast<int>(FToolsPanel->edtFeather->value()));
+}
+
+void TForm1::HideBrushOutline() {
+    CirCursor->hide();
 }
 
 void TForm1::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
@@ -100,12 +66,13 @@ void TForm1::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
     if (Tool && Tool->Brush() == TBrushKind::Selection) {
         FToolsPanel->trbSelBrushSize->setValue(Options.BrushSize);
         FToolsPanel->trbFeather->setValue(Options.Feather);
-        if (PageControl1->currentIndex() == kWarpPage) trbBrushSize_iwarp->setValue(Options.BrushSize);
+        if (PageControl1->currentIndex() == kWarpPage)
+            PanelIwarp->trbBrushSize_iwarp->setValue(Options.BrushSize);
         return;
     }
     if (Tool && Tool->WarpSlot() >= 0) {
-        trbBrushSize_iwarp->setValue(Options.BrushSize);
-        trbBrushOpacity_iwarp->setValue(Options.BrushOpacity);
+        PanelIwarp->trbBrushSize_iwarp->setValue(Options.BrushSize);
+        PanelIwarp->trbBrushOpacity_iwarp->setValue(Options.BrushOpacity);
         return;
     }
     FToolsPanel->trbBrushSize->setValue(Options.BrushSize);

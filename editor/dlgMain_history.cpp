@@ -1,6 +1,7 @@
 // The history panel, the window's service timers and the entry to the update check.
-#include "editor/ProgramIcons.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/HistoryPanel.h"
+#include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
 #include "editor/tools/ToolRegistry.h"
 
@@ -87,44 +88,13 @@ QTimer* NewTimer(QObject* Owner, const char* Name, int Interval, bool Once) {
 } // namespace
 
 void TForm1::BuildHistoryPanel() {
-    QWidget* Tools = PageControl1->widget(kPageTools);
-    grpHistory = new QGroupBox(Tools);
-    grpHistory->setObjectName("grpHistory");
-    auto* Column = new QVBoxLayout(grpHistory);
-    lstHistory = new QListWidget(grpHistory);
-    lstHistory->setObjectName("lstHistory");
-    lstHistory->setMinimumHeight(160);
-    lstSnapShot = new QListWidget(grpHistory);
-    lstSnapShot->setObjectName("lstSnapShot");
-    lstSnapShot->hide();
-    auto* Buttons = new QHBoxLayout;
-    btnUndo2 = new QToolButton(grpHistory);
-    btnUndo2->setObjectName("btnUndo2");
-    btnUndo2->setIcon(ProgramIcon("undo"));
-    btnRedo2 = new QToolButton(grpHistory);
-    btnRedo2->setObjectName("btnRedo2");
-    btnRedo2->setIcon(ProgramIcon("redo"));
-    btnClear = new QPushButton(grpHistory);
-    btnClear->setObjectName("btnClear");
-    btnClear->hide();
-    btnResetHistory = new QPushButton(grpHistory);
-    btnResetHistory->setObjectName("btnResetHistory");
-    Buttons->addWidget(btnUndo2);
-    Buttons->addWidget(btnRedo2);
-    Buttons->addStretch(1);
-    Buttons->addWidget(btnClear);
-    Buttons->addWidget(btnResetHistory);
-    Column->addWidget(lstHistory);
-    Column->addWidget(lstSnapShot);
-    Column->addLayout(Buttons);
-    auto* ToolsColumn = static_cast<QVBoxLayout*>(Tools->layout());
-    ToolsColumn->insertWidget(ToolsColumn->count() - 1, grpHistory);
-    connect(lstHistory, &QListWidget::currentRowChanged, this, &TForm1::lstHistoryClick);
-    connect(lstSnapShot, &QListWidget::currentRowChanged, this, &TForm1::lstSnapShotClick);
-    connect(btnUndo2, &QToolButton::clicked, this, &TForm1::btnUndo2Click);
-    connect(btnRedo2, &QToolButton::clicked, this, &TForm1::btnRedo2Click);
-    connect(btnClear, &QPushButton::clicked, this, &TForm1::btnClearClick);
-    connect(btnResetHistory, &QPushButton::clicked, this, &TForm1::btnResetHistoryClick);
+    grpHistory = new THistoryPanel(PageControl1->widget(kPageTools));
+    connect(grpHistory->lstHistory, &QListWidget::currentRowChanged, this, &TForm1::lstHistoryClick);
+    connect(grpHistory->lstSnapShot, &QListWidget::currentRowChanged, this, &TForm1::lstSnapShotClick);
+    connect(grpHistory->btnUndo2, &QToolButton::clicked, this, &TForm1::btnUndo2Click);
+    connect(grpHistory->btnRedo2, &QToolButton::clicked, this, &TForm1::btnRedo2Click);
+    connect(grpHistory->btnClear, &QPushButton::clicked, this, &TForm1::btnClearClick);
+    connect(grpHistory->btnResetHistory, &QPushButton::clicked, this, &TForm1::btnResetHistoryClick);
 
     actBackToStep1 = new QAction(this);
     actBackToStep1->setObjectName("actBackToStep1");
@@ -134,19 +104,9 @@ void TForm1::BuildHistoryPanel() {
     actRepeatFilter->setObjectName("actRepeatFilter");
     actRepeatFilter->setEnabled(false);
     connect(actRepeatFilter, &QAction::triggered, this, &TForm1::actRepeatFilterExecute);
-    QWidget* Retouch = PageControl1->widget(kPageRetouch);
-    btnBackToStep1 = new QPushButton(Retouch);
-    btnBackToStep1->setObjectName("btnBackToStep1");
-    btnBackToStep1->setEnabled(false);
-    connect(btnBackToStep1, &QPushButton::clicked, actBackToStep1, &QAction::trigger);
-    connect(actBackToStep1, &QAction::enabledChanged, btnBackToStep1, &QPushButton::setEnabled);
-    btnRepeatFilter = new QPushButton(Retouch);
-    btnRepeatFilter->setObjectName("btnRepeatFilter");
-    btnRepeatFilter->hide();
-    connect(btnRepeatFilter, &QPushButton::clicked, actRepeatFilter, &QAction::trigger);
-    auto* RetouchColumn = static_cast<QVBoxLayout*>(Retouch->layout());
-    RetouchColumn->insertWidget(0, btnBackToStep1);
-    RetouchColumn->insertWidget(1, btnRepeatFilter);
+    connect(PanelRetouch->btnBackToStep1, &QPushButton::clicked, actBackToStep1, &QAction::trigger);
+    connect(actBackToStep1, &QAction::enabledChanged, PanelRetouch->btnBackToStep1, &QPushButton::setEnabled);
+    connect(PanelRetouch->btnRepeatFilter, &QPushButton::clicked, actRepeatFilter, &QAction::trigger);
 
     StatusPanel1 = new QLabel(this);
     StatusPanel1->setObjectName("StatusPanel1");
@@ -163,31 +123,21 @@ void TForm1::BuildHistoryPanel() {
 }
 
 void TForm1::ApplyHistoryLanguage() {
-    auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
-    grpHistory->setTitle(Text("History_text"));
-    btnResetHistory->setText(Text("Reset_text"));
-    btnUndo2->setToolTip(Text("Undo_text"));
-    btnRedo2->setToolTip(Text("Redo_text"));
-    btnBackToStep1->setText(Text("BackToStep1_text"));
+    grpHistory->ApplyLanguage();
     // The step captions of the open document follow the language too.
     RefreshHistoryList();
 }
 
 void TForm1::RefreshHistoryList() {
-    const QSignalBlocker Quiet(lstHistory);
-    lstHistory->clear();
-    if (!FDocument) return;
     TMyFilter::THistoryList List;
-    FDocument->FillHistoryList(List);
-    for (const std::string& Line : List.Lines)
-        lstHistory->addItem(QString::fromStdString(Line));
-    lstHistory->setCurrentRow(List.Selected);
+    if (FDocument) FDocument->FillHistoryList(List);
+    grpHistory->ShowSteps(List.Lines, FDocument ? List.Selected : -1);
 }
 
 // Undo, redo and a click in the list: the document goes to the state after Line's step
 // (line 0 the state it was opened in), and the window follows it.
 void TForm1::MoveInHistory(int Line) {
-    if (!FDocument || Line < 0 || Line >= lstHistory->count()) return;
+    if (!FDocument || Line < 0 || Line >= grpHistory->lstHistory->count()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FDocument->GoToHistory(Line - 1);
     FDocument->CommitOutputToOriginal();
@@ -208,20 +158,20 @@ void TForm1::MoveInHistory(int Line) {
 }
 
 void TForm1::lstHistoryClick() {
-    MoveInHistory(lstHistory->currentRow());
+    MoveInHistory(grpHistory->lstHistory->currentRow());
 }
 
 void TForm1::btnUndo2Click() {
-    MoveInHistory(lstHistory->currentRow() - 1);
+    MoveInHistory(grpHistory->lstHistory->currentRow() - 1);
 }
 
 void TForm1::btnRedo2Click() {
-    MoveInHistory(lstHistory->currentRow() + 1);
+    MoveInHistory(grpHistory->lstHistory->currentRow() + 1);
 }
 
 void TForm1::lstSnapShotClick() {
-    if (!FDocument || lstSnapShot->currentRow() < 0) return;
-    FDocument->SelectSnapshot(lstSnapShot->currentRow());
+    if (!FDocument || grpHistory->lstSnapShot->currentRow() < 0) return;
+    FDocument->SelectSnapshot(grpHistory->lstSnapShot->currentRow());
     FDocument->FDisplayKind = osOutput;
     RedrawView(false);
     RefreshHistoryList();

@@ -1,5 +1,6 @@
 // The host's photo: building the document from the shared planes and giving it back.
 #include "editor/dlgMain.h"
+#include "editor/panels/RetouchPanel.h"
 
 #include "engine/core.h"
 #include "imaging/common.h"
@@ -45,7 +46,7 @@ void TForm1::LoadFromHost() {
 }
 
 void TForm1::backtophotoshopClick() {
-    const bool PreviewPending = btnRetouchOK->isEnabled();
+    const bool PreviewPending = PanelRetouch->btnRetouchOK->isEnabled();
     if (!PreviewPending && (!FDocument || !FDocument->FModified)) {
         close();
         return;

@@ -3,6 +3,7 @@
 // and two-view layouts; the small commands of the File and Help menus.
 #include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/FaceWarpPanel.h"
 #include "editor/panels/ToolsPanel.h"
 #include "editor/tools/ToolRegistry.h"
 
@@ -313,8 +314,9 @@ void TForm1::StepBrushSizeByKey(bool Up) {
         FToolsPanel->trbBrushSize->setValue(StepBrushSize(FToolsPanel->edtBrushSize->value(), Up));
     } else if (Kind == TBrushKind::Warp) {
         bool Ok = false;
-        const int Size = edtBrushSize_iwarp->text().trimmed().toInt(&Ok);
-        trbBrushSize_iwarp->setValue(StepWarpBrushSize(Ok ? Size : trbBrushSize_iwarp->value(), Up));
+        QSlider* Bar = PanelIwarp->trbBrushSize_iwarp;
+        const int Size = PanelIwarp->edtBrushSize_iwarp->text().trimmed().toInt(&Ok);
+        Bar->setValue(StepWarpBrushSize(Ok ? Size : Bar->value(), Up));
     }
 }
 
@@ -362,8 +364,8 @@ static std::optional<TPanelButtons> OpenPanelOf(const TForm1& Form, int Page) {
     // The page being left is already out of sight: a panel counts as open when it was shown on it.
     auto Visible = [](QWidget* Panel) { return Panel && !Panel->isHidden(); };
     // The panels whose previews the program has so far: the face-warping panel's.
-    if (Page == kPageEffects && Visible(Form.PanelIwarp))
-        return TPanelButtons{Form.PanelIwarp, &TForm1::btnOK_iwarpClick, &TForm1::btnCancel_iwarpClick};
+    if (Page == kPageEffects && Visible(Form.PanelIwarp.get()))
+        return TPanelButtons{Form.PanelIwarp.get(), &TForm1::btnOK_iwarpClick, &TForm1::btnCancel_iwarpClick};
     return std::nullopt;
 }
 

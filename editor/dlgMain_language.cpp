@@ -7,8 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
 
 namespace tessel {
@@ -61,10 +59,6 @@ void TForm1::ApplyLanguage() {
     PageControl1->setTabText(2, Text("Tab_Effect"));
     PageControl1->setTabText(3, Text("Tab_Tools"));
 
-    rbtnSoftLight2->setText(Text("GBlur_soft"));
-    rbtnMediumSoftLight2->setText(Text("GBlur_Medium_Soft"));
-    btnRetouchOK->setText(Text("frmRetouch_Apply"));
-    backtophotoshop->setText(Text("Apply_To_Photoshop", "Apply To Photoshop"));
     ApplyViewLanguage();
     ApplyWarpLanguage();
     ApplyPanelsLanguage();

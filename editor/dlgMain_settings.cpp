@@ -1,5 +1,6 @@
 // The main window's settings in the user's settings store.
 #include "editor/dlgMain.h"
+#include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
 
 #include "imageio/myCMS.h"
@@ -40,8 +41,8 @@ void TForm1::LoadSettings() {
     if (Store.keyExists(Key)) {
         constexpr int32_t kAny = std::numeric_limits<int32_t>::max();
         if (auto Light = readIntegerWithin(Store, Key, "LightType", -kAny - 1, kAny)) {
-            rbtnMediumSoftLight2->setChecked(*Light == kLightTypeMediumSoft);
-            rbtnSoftLight2->setChecked(*Light != kLightTypeMediumSoft);
+            PanelRetouch->rbtnMediumSoftLight2->setChecked(*Light == kLightTypeMediumSoft);
+            PanelRetouch->rbtnSoftLight2->setChecked(*Light != kLightTypeMediumSoft);
         }
         // The edits below hand their values on as the user's would; no tool slot takes them.
         const int Slot = std::exchange(FCurrentSlot, -1);
@@ -123,7 +124,7 @@ void TForm1::SaveSettings() {
         SettingsStore& Store = SettingsStore::user();
         const std::string& Key = FEdition.SettingsRoot;
         Store.writeInteger(Key, "LightType",
-                           rbtnSoftLight2->isChecked() ? kLightTypeSoft : kLightTypeMediumSoft);
+                           PanelRetouch->rbtnSoftLight2->isChecked() ? kLightTypeSoft : kLightTypeMediumSoft);
         Store.writeFloat(Key, "Edge", FToolsPanel->edtFeather->value());
         Store.writeFloat(Key, "SelectBrush", FToolsPanel->edtSelBrushSize->value());
         Store.writeFloat(Key, "BrushSize", FToolsPanel->edtBrushSize->value());

@@ -4,6 +4,9 @@
 #include "editor/ProgramIcons.h"
 #include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/EffectPanels.h"
+#include "editor/panels/FaceWarpPanel.h"
+#include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
@@ -434,9 +437,18 @@ void TForm1::ArrangeOptionGroups() {
 
 // The controls a document enables and closing it disables.
 std::vector<QWidget*> TForm1::DocumentCommands() const {
-    std::vector<QWidget*> Commands{chkShowSelection, cmbZoom,         rbtnSoftLight2,    rbtnMediumSoftLight2,
-                                   backtophotoshop,  btnShowtmp_Orig, chkShowSelection2, lstHistory,
-                                   btnUndo2,         btnRedo2,        btnClear,          btnImageWarping};
+    std::vector<QWidget*> Commands{chkShowSelection,
+                                   cmbZoom,
+                                   PanelRetouch->rbtnSoftLight2,
+                                   PanelRetouch->rbtnMediumSoftLight2,
+                                   PanelRetouch->backtophotoshop,
+                                   PanelIwarp->btnShowtmp_Orig,
+                                   PanelRetouch->chkShowSelection2,
+                                   grpHistory->lstHistory,
+                                   grpHistory->btnUndo2,
+                                   grpHistory->btnRedo2,
+                                   grpHistory->btnClear,
+                                   PanelEffect->btnImageWarping};
     for (const auto& Tool : FTools->Tools())
         if (Tool->Traits() & kDocumentCommand)
             if (QAbstractButton* Button = FTools->ButtonOf(Tool->Id())) Commands.push_back(Button);
@@ -456,7 +468,7 @@ void TForm1::SetDocumentStep(int Step) {
         actBackToStep1->setEnabled(false);
         actRepeatFilter->setEnabled(false);
         chkShowSelection->setChecked(true);
-        btnRepeatFilter->hide();
+        PanelRetouch->btnRepeatFilter->hide();
         RzLine1->hide();
         ReleaseToolButtons();
         FTools->ButtonOf(FTools->Hand().Id())->setChecked(true);
@@ -468,14 +480,14 @@ void TForm1::SetDocumentStep(int Step) {
         mnuProperties->setEnabled(true);
         CirCursor->hide();
         RzLine1->hide();
-        lstHistory->clear();
+        grpHistory->lstHistory->clear();
         grpHistory->setEnabled(false);
         FCurrentTool = -1;
-        btnRetouchOK->setEnabled(false);
+        PanelRetouch->btnRetouchOK->setEnabled(false);
         ShowEffectPanel(0);
     }
     // The host's planes can always be handed back, even when no document could be made.
-    backtophotoshop->setEnabled(HasDocument || FPlanes.has_value());
+    PanelRetouch->backtophotoshop->setEnabled(HasDocument || FPlanes.has_value());
     FDocumentStep = Step;
     ArrangeOptionGroups();
 }
@@ -519,7 +531,7 @@ TBrushValues TWindowToolContext::Brush() const {
     V.ColorPreset = F.FToolsPanel->cmbColorPreset->currentIndex();
     V.AutoColor = F.FToolsPanel->chkAutoColorBrush->isChecked();
     V.MultiplyColor = F.FToolsPanel->chkMultiplyColor->isChecked();
-    V.WarpSize = F.edtBrushSize_iwarp ? F.edtBrushSize_iwarp->text().toInt() : 0;
+    V.WarpSize = F.PanelIwarp ? F.PanelIwarp->BrushSize() : 0;
     return V;
 }
 

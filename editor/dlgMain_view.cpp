@@ -1,6 +1,7 @@
 // The working view and the view of the unedited photo: zoom, scroll origin, panning and
 // the full, partial and scrolled repaints.
 #include "editor/dlgMain.h"
+#include "editor/panels/FaceWarpPanel.h"
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
 #include "imaging/common.h"
@@ -155,8 +156,8 @@ void TForm1::ApplyViewLanguage() {
 // ---- view state ----
 
 bool TForm1::WarpViewShown() const {
-    return FWarpLayer && FWarpPanel && PageControl1->currentIndex() == kEffectPage &&
-           FWarpPanel->isVisibleTo(this);
+    return FWarpLayer && PanelIwarp && PageControl1->currentIndex() == kEffectPage &&
+           PanelIwarp->isVisibleTo(this);
 }
 
 QSize TForm1::ViewContentSize() const {

@@ -5,6 +5,8 @@
 #include "editor/tools/ToolRegistry.h"
 
 #include "editor/CanvasOverlays.h"
+#include "editor/panels/EffectPanels.h"
+#include "editor/panels/FaceWarpPanel.h"
 
 #include "engine/core.h"
 #include "engine/op_warp.h"
@@ -19,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -49,24 +50,6 @@ int TruncIndex(double V) {
     return static_cast<int>(std::trunc(V));
 }
 
-// A press on a track bar puts its thumb under the pointer at once.
-class TTrackBarJump : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        auto* Bar = qobject_cast<QSlider*>(Watched);
-        if (Bar && Event->type() == QEvent::MouseButtonPress && Bar->width() > 18) {
-            const double X = static_cast<QMouseEvent*>(Event)->position().x();
-            const int Span = Bar->maximum() - Bar->minimum();
-            Bar->setValue(Bar->minimum() +
-                          static_cast<int>(std::nearbyint(Span * (X - 7) / (Bar->width() - 18))));
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 int TForm1::WarpScalePercent(int Width, int Height) {
@@ -75,115 +58,29 @@ int TForm1::WarpScalePercent(int Width, int Height) {
 }
 
 void TForm1::BuildWarpPanel() {
-    FWarpPanel = std::make_unique<QWidget>(this);
-    FWarpPanel->setObjectName("PanelIwarpContents");
-    auto* Layout = new QVBoxLayout(FWarpPanel.get());
-    Layout->setContentsMargins(4, 4, 4, 4);
-    lbIWarp1 = new QLabel(FWarpPanel.get());
-    lbIWarp1->setObjectName("lbIWarp1");
-    QFont Bold = lbIWarp1->font();
-    Bold.setBold(true);
-    lbIWarp1->setFont(Bold);
-    Layout->addWidget(lbIWarp1);
-
-    auto* Tools = new QGridLayout;
-    int Cell = 0;
+    TFaceWarpPanel& Panel = *PanelIwarp;
     for (const auto& Tool : FTools->Tools()) {
         const TToolButtonSpec Spec = Tool->Button();
         if (Spec.Place != TButtonPlace::WarpPanel) continue;
-        auto* Button = new QToolButton(FWarpPanel.get());
-        Button->setObjectName(Spec.Name);
-        Button->setCheckable(true);
-        Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        Button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        Button->setMinimumHeight(30);
+        QToolButton* Button = Panel.AddToolButton(Spec.Name, Spec.Shown);
         FTools->BindButton(*Tool, Button);
         connect(Button, &QToolButton::clicked, this, [this, T = Tool.get()] { ChooseWarpTool(*T); });
-        if (!Spec.Shown) { // the swirl tools have no button of their own on the panel
-            Button->hide();
-            continue;
-        }
-        Tools->addWidget(Button, Cell / 2, Cell % 2);
-        ++Cell;
     }
-    Layout->addLayout(Tools);
-    BitBtn1 = new QPushButton(FWarpPanel.get());
-    BitBtn1->setObjectName("BitBtn1");
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    Layout->addWidget(BitBtn1);
-
-    grpBrushOption_iwarp = new QGroupBox(FWarpPanel.get());
-    grpBrushOption_iwarp->setObjectName("grpBrushOption_iwarp");
-    auto* Brush = new QGridLayout(grpBrushOption_iwarp);
-    auto* Jump = new TTrackBarJump(this);
-    auto Pair = [&](int Row, const char* LabelName, const char* BarName, const char* EditName, int Min,
-                    int Max, int Position, const char* Text, QLabel*& Label, QSlider*& Bar,
-                    QLineEdit*& Edit) {
-        Label = new QLabel(grpBrushOption_iwarp);
-        Label->setObjectName(LabelName);
-        Bar = new QSlider(Qt::Horizontal, grpBrushOption_iwarp);
-        Bar->setObjectName(BarName);
-        Bar->setRange(Min, Max);
-        Bar->setValue(Position);
-        Bar->installEventFilter(Jump);
-        Edit = new QLineEdit(grpBrushOption_iwarp);
-        Edit->setObjectName(EditName);
-        Edit->setMaximumWidth(56);
-        Edit->setText(Text);
-        Brush->addWidget(Label, Row, 0, 1, 2);
-        Brush->addWidget(Bar, Row + 1, 0);
-        Brush->addWidget(Edit, Row + 1, 1);
-    };
-    Pair(0, "lbIWarp2", "trbBrushSize_iwarp", "edtBrushSize_iwarp", 1, 400, 99, "20", lbIWarp2,
-         trbBrushSize_iwarp, edtBrushSize_iwarp);
-    Pair(2, "lbIWarp3", "trbBrushOpacity_iwarp", "edtBrushOpacity_iwarp", 0, 255, 125, "49%", lbIWarp3,
-         trbBrushOpacity_iwarp, edtBrushOpacity_iwarp);
-    connect(trbBrushSize_iwarp, &QSlider::valueChanged, this, &TForm1::trbBrushSize_iwarpChange);
-    connect(trbBrushOpacity_iwarp, &QSlider::valueChanged, this, &TForm1::trbBrushOpacity_iwarpChange);
-    connect(edtBrushSize_iwarp, &QLineEdit::editingFinished, this, &TForm1::edtBrushSize_iwarpExit);
-    connect(edtBrushOpacity_iwarp, &QLineEdit::editingFinished, this, &TForm1::edtBrushOpacity_iwarpExit);
-    Layout->addWidget(grpBrushOption_iwarp);
-
-    auto Button = [&](const char* Name) {
-        auto* B = new QPushButton(FWarpPanel.get());
-        B->setObjectName(Name);
-        B->setMinimumHeight(30);
-        return B;
-    };
-    BtnReset = Button("BtnReset");
-    btnShowtmp_Orig = Button("btnShowtmp_Orig");
-    connect(BtnReset, &QPushButton::clicked, this, &TForm1::BtnResetClick);
-    connect(btnShowtmp_Orig, &QPushButton::pressed, this, &TForm1::btnShowtmp_OrigMouseDown);
-    connect(btnShowtmp_Orig, &QPushButton::released, this, &TForm1::btnShowtmp_OrigMouseUp);
-    auto* Views = new QHBoxLayout;
-    Views->addWidget(BtnReset);
-    Views->addWidget(btnShowtmp_Orig);
-    Layout->addLayout(Views);
-    btnOK_iwarp = Button("btnOK_iwarp");
-    btnCancel_iwarp = Button("btnCancel_iwarp");
-    connect(btnOK_iwarp, &QPushButton::clicked, this, &TForm1::btnOK_iwarpClick);
-    connect(btnCancel_iwarp, &QPushButton::clicked, this, &TForm1::btnCancel_iwarpClick);
-    auto* Close = new QHBoxLayout;
-    Close->addWidget(btnOK_iwarp);
-    Close->addWidget(btnCancel_iwarp);
-    Layout->addLayout(Close);
-
-    PanelIwarp->layout()->addWidget(FWarpPanel.get());
-
+    connect(&Panel, &TFaceWarpPanel::BrushSizeChanged, this, &TForm1::trbBrushSize_iwarpChange);
+    connect(&Panel, &TFaceWarpPanel::BrushOpacityChanged, this, &TForm1::trbBrushOpacity_iwarpChange);
+    connect(&Panel, &TFaceWarpPanel::SlimClicked, this, &TForm1::BitBtn1Click);
+    connect(&Panel, &TFaceWarpPanel::ResetClicked, this, &TForm1::BtnResetClick);
+    connect(&Panel, &TFaceWarpPanel::ShowOriginal, this,
+            [this](bool Held) { Held ? btnShowtmp_OrigMouseDown() : btnShowtmp_OrigMouseUp(); });
+    connect(&Panel, &TFaceWarpPanel::OkClicked, this, &TForm1::btnOK_iwarpClick);
+    connect(&Panel, &TFaceWarpPanel::CancelClicked, this, &TForm1::btnCancel_iwarpClick);
     // The Effect page's way back into face warping, in the edition that has it.
-    btnImageWarping = new QPushButton(PanelEffect);
-    btnImageWarping->setObjectName("btnImageWarping");
-    btnImageWarping->setMinimumHeight(30);
-    btnImageWarping->setVisible(FEdition.SettingsRoot == kVuzazovRoot);
-    connect(btnImageWarping, &QPushButton::clicked, this, &TForm1::btnImageWarpingClick);
-    PanelEffect->layout()->addWidget(btnImageWarping);
+    connect(PanelEffect->btnImageWarping, &QPushButton::clicked, this, &TForm1::btnImageWarpingClick);
 }
 
 void TForm1::ApplyWarpLanguage() {
     auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
-    lbIWarp1->setText(Text("frmIwarp_text"));
-    btnImageWarping->setText(Text("act_IWarp"));
-    btnImageWarping->setToolTip(Text("frmIwarp_text"));
+    PanelIwarp->ApplyLanguage();
     for (const auto& Tool : FTools->Tools()) {
         const TToolButtonSpec Spec = Tool->Button();
         QAbstractButton* Button = FTools->ButtonOf(Tool->Id());
@@ -191,17 +88,9 @@ void TForm1::ApplyWarpLanguage() {
         Button->setText(Text(Spec.HintKey));
         Button->setToolTip(Text(Spec.HintKey));
     }
-    BitBtn1->setText(Text("frmIwarp_shutup_text"));
-    lbIWarp2->setText(Text("brush_size_text"));
-    lbIWarp3->setText(Text("brush_Opacity_text"));
     const TTool* Current = CurrentTool();
     const char* CaptionKey = Current ? Current->WarpCaptionKey() : nullptr;
-    grpBrushOption_iwarp->setTitle(Text(CaptionKey ? CaptionKey : "brush_option_text"));
-    BtnReset->setText(Text("Reset_text"));
-    btnShowtmp_Orig->setText(Text("Button_Orig_text"));
-    btnShowtmp_Orig->setToolTip(Text("Hint_Orig"));
-    btnOK_iwarp->setText(Text("OK_text"));
-    btnCancel_iwarp->setText(Text("Cancel_text"));
+    PanelIwarp->grpBrushOption_iwarp->setTitle(Text(CaptionKey ? CaptionKey : "brush_option_text"));
 }
 
 // ---- the warp view ----
@@ -287,7 +176,7 @@ void TForm1::btnImageWarpingClick() {
     // The work layers do not turn with the photo: no quarter turns while warping.
     ToolRotateCW->setEnabled(false);
     ToolRotateCCW->setEnabled(false);
-    ShowEffectPanel(152);
+    ShowEffectPanel(kFaceWarpOp);
     StartFaceWarp();
 }
 
@@ -338,14 +227,11 @@ void TForm1::ChooseWarpTool(const TTool& Tool) {
     FTools->ButtonOf(Tool.Id())->setChecked(true);
     UpdateCurrentTool();
     if (const char* CaptionKey = Tool.WarpCaptionKey())
-        grpBrushOption_iwarp->setTitle(QString::fromStdString(GetLanguageText(CaptionKey)));
+        PanelIwarp->grpBrushOption_iwarp->setTitle(QString::fromStdString(GetLanguageText(CaptionKey)));
     const size_t Slot = size_t(Tool.WarpSlot());
     const bool MaskTool = Tool.Traits() & kWarpMask;
-    trbBrushSize_iwarp->setValue(FWarpBrushSizes[Slot]);
-    if (!MaskTool) trbBrushOpacity_iwarp->setValue(FWarpBrushOpacities[Slot]);
-    // The edits follow the bars even when a bar kept its position.
-    trbBrushSize_iwarpChange(trbBrushSize_iwarp->value());
-    if (!MaskTool) trbBrushOpacity_iwarpChange(trbBrushOpacity_iwarp->value());
+    PanelIwarp->ShowBrush(FWarpBrushSizes[Slot],
+                          MaskTool ? std::nullopt : std::optional(FWarpBrushOpacities[Slot]));
     ShowWarpMask(MaskTool);
 }
 
@@ -357,41 +243,21 @@ int* TForm1::CurrentWarpSlot(std::array<int, 16>& Slots) {
 }
 
 void TForm1::trbBrushSize_iwarpChange(int Position) {
-    edtBrushSize_iwarp->setText(QString::number(Position));
     if (int* Slot = CurrentWarpSlot(FWarpBrushSizes)) *Slot = Position;
     ApplyWarpBrushSettings();
     UpdateWarpBrushCursor();
 }
 
 void TForm1::trbBrushOpacity_iwarpChange(int Position) {
-    edtBrushOpacity_iwarp->setText(QString("%1%").arg(Position * 100 / 255));
     if (int* Slot = CurrentWarpSlot(FWarpBrushOpacities)) *Slot = Position;
     ApplyWarpBrushSettings();
     UpdateWarpBrushCursor();
 }
 
-void TForm1::edtBrushSize_iwarpExit() {
-    bool Ok = false;
-    const int Value = edtBrushSize_iwarp->text().trimmed().toInt(&Ok);
-    if (Ok && Value >= 1 && Value <= 400) trbBrushSize_iwarp->setValue(Value);
-    trbBrushSize_iwarpChange(trbBrushSize_iwarp->value());
-}
-
-void TForm1::edtBrushOpacity_iwarpExit() {
-    QString Text = edtBrushOpacity_iwarp->text().trimmed();
-    if (Text.endsWith('%')) Text.chop(1);
-    bool Ok = false;
-    const double Value = Text.trimmed().toDouble(&Ok);
-    if (Ok && std::isfinite(Value))
-        trbBrushOpacity_iwarp->setValue(
-            static_cast<int>(std::nearbyint(std::clamp(Value, 0.0, 100.0) * 255 / 100)));
-    trbBrushOpacity_iwarpChange(trbBrushOpacity_iwarp->value());
-}
-
 void TForm1::ApplyWarpBrushSettings() {
     if (PageControl1->currentIndex() != kEffectPage || !FWarpLayer) return;
-    const int r = edtBrushSize_iwarp->text().toInt() / 2;
-    const int o = trbBrushOpacity_iwarp->value();
+    const int r = PanelIwarp->BrushSize() / 2;
+    const int o = PanelIwarp->BrushOpacity();
     FWarpLayer->SetHardness(0);
     FWarpLayer->SetRadius(r);
     FWarpLayer->SetOpacity(o);
@@ -409,7 +275,7 @@ void TForm1::ApplyWarpBrushSettings() {
 void TForm1::UpdateWarpBrushCursor() {
     PlaceSlimGuide();
     const TTool* Tool = CurrentTool();
-    const int Diameter = Tool ? Tool->WarpOutlineDiameter(edtBrushSize_iwarp->text().toInt()) : -1;
+    const int Diameter = Tool ? Tool->WarpOutlineDiameter(PanelIwarp->BrushSize()) : -1;
     if (Diameter < 0) {
         CirCursor->hide();
         return;

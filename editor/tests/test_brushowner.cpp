@@ -6,6 +6,8 @@
 #include "editor/FormTable.h"
 #include "editor/LanguageTexts.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/FaceWarpPanel.h"
+#include "editor/panels/RetouchPanel.h"
 #include "engine/core.h"
 #include "imaging/common.h"
 #include "platform/Settings.h"
@@ -127,13 +129,13 @@ private slots:
         }
         const int Result = RunUntilQuit([&] {
             if (How.startsWith("apply"))
-                QTest::mouseClick(Window->backtophotoshop, Qt::LeftButton);
+                QTest::mouseClick(Window->PanelRetouch->backtophotoshop, Qt::LeftButton);
             else if (How == "quit")
                 Window->Quit1->trigger();
             else if (How == "close")
                 Window->close();
             else
-                QTest::mouseClick(Window->btnCancel_iwarp, Qt::LeftButton);
+                QTest::mouseClick(Window->PanelIwarp->btnCancel_iwarp, Qt::LeftButton);
         });
         QVERIFY2(Result != -1, "the event loop kept running after the main window closed");
         if (How != "quit") QVERIFY(!Window->isVisible()); // quitting leaves the windows to the program's end
@@ -269,10 +271,10 @@ private slots:
         QCOMPARE(Options->edtBrushSize->text(), QString("77"));
         QCOMPARE(Options->edtBrushOpacity->isVisible(), Opacity);
         if (Opacity) QCOMPARE(Options->edtBrushOpacity->text(), QString::number(200 * 100 / 255));
-        QCOMPARE(Options->windowTitle(), Window->grpBrushOption_iwarp->title());
+        QCOMPARE(Options->windowTitle(), Window->PanelIwarp->grpBrushOption_iwarp->title());
         QVERIFY(QTest::qWaitForWindowActive(Options));
         Type(Options->edtBrushSize, "120");
-        QTRY_COMPARE(Window->trbBrushSize_iwarp->value(), 120);
+        QTRY_COMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 120);
         QCOMPARE(Window->FWarpBrushSizes[Slot], 120);
     }
 };

@@ -237,7 +237,8 @@ private slots:
         for (QToolButton* Button : Window->ToolBar1->findChildren<QToolButton*>())
             if (Button->objectName().startsWith("Tool") && Button->text().isEmpty())
                 Buttons.push_back(Button);
-        Buttons << ToolButton(*Window, "btnEyedrop") << Window->btnUndo2 << Window->btnRedo2;
+        Buttons << ToolButton(*Window, "btnEyedrop") << Window->grpHistory->btnUndo2
+                << Window->grpHistory->btnRedo2;
         for (const QToolButton* Button : Buttons) {
             QVERIFY2(!Button->icon().pixmap(16, 16).isNull(), qPrintable(Button->objectName()));
             ++Icons;

@@ -5,6 +5,7 @@
 #include "editor/RenamePreset.h"
 #include "editor/SplashDialog.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
@@ -85,7 +86,7 @@ private slots:
         QCOMPARE(Window->Document()->GetHeight(), 48);
         QCOMPARE(Window->StatusPanel0->text(), QString("64x48 px"));
         QCOMPARE(Window->PageControl1->currentIndex(), 2);
-        QVERIFY(Window->rbtnMediumSoftLight2->isChecked());
+        QVERIFY(Window->PanelRetouch->rbtnMediumSoftLight2->isChecked());
         QVERIFY(Window->Document()->FHistoryBudget >= 0);
         // The view bitmap follows the view's size, whatever the screen.
         QTRY_COMPARE(Window->Image1->Bitmap().size(), Window->Image1->size());
@@ -96,7 +97,7 @@ private slots:
         const auto Red = Host.Snapshot(Host.Red);
         auto Window = OpenWindow(Host);
         QVERIFY(Window);
-        QTest::mouseClick(Window->backtophotoshop, Qt::LeftButton);
+        QTest::mouseClick(Window->PanelRetouch->backtophotoshop, Qt::LeftButton);
         QVERIFY(!Window->isVisible());
         QCOMPARE(ExitCode, kExitNothing);
         QCOMPARE(Host.Snapshot(Host.Red), Red);
@@ -108,7 +109,7 @@ private slots:
         QVERIFY(Window);
         Window->Document()->Desaturate(1);
         Window->Document()->FModified = true;
-        QTest::mouseClick(Window->backtophotoshop, Qt::LeftButton);
+        QTest::mouseClick(Window->PanelRetouch->backtophotoshop, Qt::LeftButton);
         QVERIFY(!Window->isVisible());
         QCOMPARE(ExitCode, kExitApplied);
         std::vector<uint8_t> R(32 * 20), G(R.size()), B(R.size());
@@ -128,7 +129,7 @@ private slots:
         QVERIFY(Window);
         Window->Document()->Rotate90(false);
         Window->Document()->FModified = true;
-        QTest::mouseClick(Window->backtophotoshop, Qt::LeftButton);
+        QTest::mouseClick(Window->PanelRetouch->backtophotoshop, Qt::LeftButton);
         setReporter(nullptr);
         QVERIFY(Window->isVisible());
         QCOMPARE(ExitCode, kExitNothing);
@@ -145,9 +146,9 @@ private slots:
             QTabBar* Tabs = Window->PageControl1->tabBar();
             QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(0).center());
             // On its indicator: a radio button takes clicks on its circle and its text only.
-            QTest::mouseClick(Window->rbtnSoftLight2, Qt::LeftButton, {},
-                              QPoint(8, Window->rbtnSoftLight2->height() / 2));
-            QVERIFY(Window->rbtnSoftLight2->isChecked());
+            QTest::mouseClick(Window->PanelRetouch->rbtnSoftLight2, Qt::LeftButton, {},
+                              QPoint(8, Window->PanelRetouch->rbtnSoftLight2->height() / 2));
+            QVERIFY(Window->PanelRetouch->rbtnSoftLight2->isChecked());
             Window->mnuTwoWindows->trigger();
             Window->mnuKorean->trigger();
             Window->FToolSlots[6].Opacity = 255;
@@ -158,7 +159,7 @@ private slots:
                  std::string("3"));
         auto Window = OpenWindow(Host);
         QVERIFY(Window);
-        QVERIFY(Window->rbtnSoftLight2->isChecked());
+        QVERIFY(Window->PanelRetouch->rbtnSoftLight2->isChecked());
         QVERIFY(Window->mnuTwoWindows->isChecked());
         QVERIFY(Window->Image2->isVisible());
         QVERIFY(Window->mnuKorean->isChecked());
@@ -194,7 +195,7 @@ private slots:
         THostPlanesFixture Host(16, 16);
         auto Window = OpenWindow(Host);
         QVERIFY(Window);
-        QVERIFY(Window->rbtnMediumSoftLight2->isChecked());
+        QVERIFY(Window->PanelRetouch->rbtnMediumSoftLight2->isChecked());
         QCOMPARE(Window->FToolSlots[2].Size, 200);
     }
 
@@ -302,13 +303,13 @@ private slots:
             QVERIFY2(!Button->toolTip().isEmpty(), qPrintable(Button->objectName()));
             English[Button->objectName()] = Button->toolTip();
         }
-        QCOMPARE(Window->lstHistory->item(0)->text(), QString("Open"));
+        QCOMPARE(Window->grpHistory->lstHistory->item(0)->text(), QString("Open"));
         for (QAction* Language : {Window->mnuThai, Window->mnuChinese, Window->mnuKorean, Window->mnuTaiwan,
                                   Window->mnuSpanish, Window->mnuJapanese, Window->mnuIndonesia}) {
             Language->trigger();
-            QCOMPARE(Window->lstHistory->item(0)->text(),
+            QCOMPARE(Window->grpHistory->lstHistory->item(0)->text(),
                      QString::fromStdString(Window->GetLanguageText("act_Open")));
-            QVERIFY(Window->lstHistory->item(0)->text() != "Open");
+            QVERIFY(Window->grpHistory->lstHistory->item(0)->text() != "Open");
             for (QToolButton* Button : Buttons)
                 QVERIFY2(!Button->toolTip().isEmpty(),
                          qPrintable(Language->objectName() + " " + Button->objectName()));
@@ -324,7 +325,7 @@ private slots:
                          qPrintable(Language->objectName() + " " + Button->objectName()));
         }
         Window->mnuKorean->trigger();
-        QCOMPARE(Window->lstHistory->item(0)->text(), QString::fromUtf8("열기"));
+        QCOMPARE(Window->grpHistory->lstHistory->item(0)->text(), QString::fromUtf8("열기"));
         QCOMPARE(ToolButton(*Window, "btnHand")->toolTip(), QString::fromUtf8("손 (보기 이동)"));
     }
 

@@ -58,7 +58,7 @@ class TestHistory : public QObject {
         QVERIFY(Window->grpHistory->isEnabled());
     }
     void ClickLine(int Row) {
-        QListWidget* List = Window->lstHistory;
+        QListWidget* List = Window->grpHistory->lstHistory;
         QTest::mouseClick(List->viewport(), Qt::LeftButton, {},
                           List->visualItemRect(List->item(Row)).center());
     }
@@ -82,7 +82,7 @@ private slots:
             QVERIFY(States.back() != States[States.size() - 2]);
         }
         EnterSelectionMode();
-        QListWidget* List = Window->lstHistory;
+        QListWidget* List = Window->grpHistory->lstHistory;
         QCOMPARE(List->count(), 4);
         QCOMPARE(List->item(1)->text(), QString::fromStdString(Window->GetLanguageText("act_Brush")));
         QCOMPARE(List->currentRow(), 3);
@@ -100,21 +100,21 @@ private slots:
         BrushStroke(10);
         const std::vector<uint8_t> Painted = TargetPixels(*Window);
         EnterSelectionMode();
-        QTest::mouseClick(Window->btnUndo2, Qt::LeftButton);
+        QTest::mouseClick(Window->grpHistory->btnUndo2, Qt::LeftButton);
         QVERIFY(TargetPixels(*Window) == Opened);
-        QCOMPARE(Window->lstHistory->currentRow(), 0);
-        QTest::mouseClick(Window->btnUndo2, Qt::LeftButton); // nothing before the opened photo
+        QCOMPARE(Window->grpHistory->lstHistory->currentRow(), 0);
+        QTest::mouseClick(Window->grpHistory->btnUndo2, Qt::LeftButton); // nothing before the opened photo
         QVERIFY(TargetPixels(*Window) == Opened);
-        QTest::mouseClick(Window->btnRedo2, Qt::LeftButton);
+        QTest::mouseClick(Window->grpHistory->btnRedo2, Qt::LeftButton);
         QVERIFY(TargetPixels(*Window) == Painted);
-        QCOMPARE(Window->lstHistory->currentRow(), 1);
-        QTest::mouseClick(Window->btnRedo2, Qt::LeftButton); // nothing after the last step
+        QCOMPARE(Window->grpHistory->lstHistory->currentRow(), 1);
+        QTest::mouseClick(Window->grpHistory->btnRedo2, Qt::LeftButton); // nothing after the last step
         QVERIFY(TargetPixels(*Window) == Painted);
         // A new step after an undo takes the place of the step undone.
-        QTest::mouseClick(Window->btnUndo2, Qt::LeftButton);
+        QTest::mouseClick(Window->grpHistory->btnUndo2, Qt::LeftButton);
         BrushStroke(20);
-        QCOMPARE(Window->lstHistory->count(), 2);
-        QCOMPARE(Window->lstHistory->currentRow(), 1);
+        QCOMPARE(Window->grpHistory->lstHistory->count(), 2);
+        QCOMPARE(Window->grpHistory->lstHistory->currentRow(), 1);
     }
 
     void resetStartsAgainFromTheHostPhotoOnlyWhenConfirmed() {
@@ -129,14 +129,14 @@ private slots:
             });
         };
         Answer(QMessageBox::No);
-        QTest::mouseClick(Window->btnResetHistory, Qt::LeftButton);
-        QCOMPARE(Window->lstHistory->count(), 2);
+        QTest::mouseClick(Window->grpHistory->btnResetHistory, Qt::LeftButton);
+        QCOMPARE(Window->grpHistory->lstHistory->count(), 2);
         QVERIFY(TargetPixels(*Window) != Opened);
         Answer(QMessageBox::Yes);
         Host->UnlinkNames(); // as the editor leaves them: the reset reads the planes it mapped
-        QTest::mouseClick(Window->btnResetHistory, Qt::LeftButton);
+        QTest::mouseClick(Window->grpHistory->btnResetHistory, Qt::LeftButton);
         QVERIFY(Window->Document());
-        QCOMPARE(Window->lstHistory->count(), 1);
+        QCOMPARE(Window->grpHistory->lstHistory->count(), 1);
         QVERIFY(TargetPixels(*Window) == Opened);
     }
 

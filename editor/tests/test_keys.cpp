@@ -4,6 +4,7 @@
 #include "editor/BrushOptions.h"
 #include "editor/LanguageTexts.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/FaceWarpPanel.h"
 #include "editor/panels/ToolsPanel.h"
 #include "engine/core.h"
 #include "imaging/common.h"
@@ -106,13 +107,13 @@ private slots:
         QCOMPARE(Window->PageControl1->currentIndex(), 2);
         QTest::mouseClick(ToolButton(*Window, "btnMove_iWarp"), Qt::LeftButton);
         QCOMPARE(Window->FCurrentTool, 152);
-        Window->trbBrushSize_iwarp->setValue(350);
+        Window->PanelIwarp->trbBrushSize_iwarp->setValue(350);
         Key(Qt::Key_BracketRight);
-        QCOMPARE(Window->trbBrushSize_iwarp->value(), 400);
+        QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 400);
         Key(Qt::Key_BracketRight); // the warp table ends at 400
-        QCOMPARE(Window->trbBrushSize_iwarp->value(), 400);
+        QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 400);
         Key(Qt::Key_BracketLeft);
-        QCOMPARE(Window->trbBrushSize_iwarp->value(), 350);
+        QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 350);
     }
 
     void heldKeysChooseTheToolWhileHeld() {

@@ -5,6 +5,8 @@
 #include "ToolButtons.h"
 #include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/FaceWarpPanel.h"
+#include "editor/panels/RetouchPanel.h"
 #include "engine/History.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
@@ -189,11 +191,11 @@ private slots:
         QVERIFY(Window);
         QCOMPARE(Window->PageControl1->currentIndex(), 2);
         QVERIFY(ToolButton(*Window, "btnMove_iWarp")->isChecked());
-        QVERIFY(Window->btnOK_iwarp->isVisible());
+        QVERIFY(Window->PanelIwarp->btnOK_iwarp->isVisible());
         QCOMPARE(Window->FWarpSize, QSize(40, 30));
         // The push tool's slot: size 100, opacity 127 (49 %).
-        QCOMPARE(Window->trbBrushSize_iwarp->value(), 100);
-        QCOMPARE(Window->edtBrushOpacity_iwarp->text(), QString("49%"));
+        QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 100);
+        QCOMPARE(Window->PanelIwarp->edtBrushOpacity_iwarp->text(), QString("49%"));
         QCOMPARE(Window->FWarpLayer->GetRadius(), 50);
     }
 
@@ -297,7 +299,7 @@ private slots:
         std::map<int, QImage> Views;
         std::map<int, double> SwirlY;
         for (const TCase& C : Cases) {
-            QTest::mouseClick(W.BtnReset, Qt::LeftButton);
+            QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
             QCOMPARE(ViewCopy(W), Before);
             QToolButton* Button = ToolButton(W, C.Button);
             if (Button->isVisible()) {
@@ -332,20 +334,20 @@ private slots:
                 QVERIFY(A->second != B->second);
 
         // Restore takes a grown face back toward the photo.
-        QTest::mouseClick(W.BtnReset, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
         QTest::mouseClick(ToolButton(W, "btnGrow"), Qt::LeftButton);
         Clicks(W, Centre, 1);
         const double Grown = std::abs(W.FWarpField->SampleDX(Right.x(), Right.y()));
         QTest::mouseClick(ToolButton(W, "btnRemove"), Qt::LeftButton);
         QVERIFY(ToolButton(W, "btnRemove")->isChecked() && !ToolButton(W, "btnMove_iWarp")->isChecked());
-        QCOMPARE(W.grpBrushOption_iwarp->title(),
+        QCOMPARE(W.PanelIwarp->grpBrushOption_iwarp->title(),
                  QString::fromStdString(W.GetLanguageText("Iwarp_Hbrush_text_option")));
         Clicks(W, Centre, 4);
         QVERIFY(std::abs(W.FWarpField->SampleDX(Right.x(), Right.y())) < Grown);
 
         // The mask tools paint a red mask over the view and erase it again.
         QTest::mouseClick(ToolButton(W, "btnMSelect"), Qt::LeftButton);
-        QTest::mouseClick(W.BtnReset, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
         Clicks(W, Centre, 1);
         QVERIFY(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()] > 0);
         const QPoint Masked = ViewPoint(W, Centre);
@@ -365,7 +367,7 @@ private slots:
         Clicks(W, {60, 55}, 6);
         const QImage Warped = ViewCopy(W);
         QVERIFY(Warped != Before);
-        for (QAbstractButton* Button : {static_cast<QAbstractButton*>(W.btnShowtmp_Orig),
+        for (QAbstractButton* Button : {static_cast<QAbstractButton*>(W.PanelIwarp->btnShowtmp_Orig),
                                         static_cast<QAbstractButton*>(W.btnShowOrig)}) {
             QTest::mousePress(Button, Qt::LeftButton);
             QVERIFY2(ViewCopy(W) == Before, qPrintable(Button->objectName()));
@@ -400,7 +402,7 @@ private slots:
         QCOMPARE(Questions, Asked + 1);
         if (Answer == QMessageBox::Cancel) {
             QCOMPARE(W.PageControl1->currentIndex(), 2);
-            QVERIFY(W.btnOK_iwarp->isVisible());
+            QVERIFY(W.PanelIwarp->btnOK_iwarp->isVisible());
             QVERIFY(W.WarpFieldMoves());
             QCOMPARE(ViewCopy(W), Warped);
             return;
@@ -418,9 +420,9 @@ private slots:
         auto* Reopen = W.findChild<QPushButton*>("btnImageWarping");
         QVERIFY(Reopen && Reopen->isVisible());
         QCOMPARE(Reopen->text(), QString::fromStdString(W.GetLanguageText("act_IWarp")));
-        QVERIFY(!W.btnOK_iwarp->isVisible());
+        QVERIFY(!W.PanelIwarp->btnOK_iwarp->isVisible());
         QTest::mouseClick(Reopen, Qt::LeftButton);
-        QVERIFY(W.btnOK_iwarp->isVisible());
+        QVERIFY(W.PanelIwarp->btnOK_iwarp->isVisible());
         QVERIFY(ToolButton(W, "btnMove_iWarp")->isChecked());
         QVERIFY(!W.WarpFieldMoves());
         QVERIFY(ViewCopy(W) != (Applied ? Unwarped : Warped));
@@ -429,7 +431,7 @@ private slots:
         QCOMPARE(Questions, Asked + 1);
         QCOMPARE(W.PageControl1->currentIndex(), 0);
 
-        QTest::mouseClick(W.backtophotoshop, Qt::LeftButton);
+        QTest::mouseClick(W.PanelRetouch->backtophotoshop, Qt::LeftButton);
         QVERIFY(!W.isVisible());
         QCOMPARE(ExitCode, Applied ? kExitApplied : kExitNothing);
         const auto After = Host->Snapshot(Host->Red);
@@ -515,15 +517,15 @@ private slots:
         TForm1& W = *Window;
         const QImage Before = ViewCopy(W);
         // An empty mask slims nothing and repaints nothing.
-        QTest::mouseClick(W.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->BitBtn1, Qt::LeftButton);
         QVERIFY(!W.Document()->FModified);
         QVERIFY(!W.WarpFieldMoves());
 
         // A band across the jaw, painted with the mask tool.
         QTest::mouseClick(ToolButton(W, "btnMSelect"), Qt::LeftButton);
-        W.edtBrushSize_iwarp->setText("10");
-        QTest::keyClick(W.edtBrushSize_iwarp, Qt::Key_Return);
-        QCOMPARE(W.trbBrushSize_iwarp->value(), 10);
+        W.PanelIwarp->edtBrushSize_iwarp->setText("10");
+        QTest::keyClick(W.PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
+        QCOMPARE(W.PanelIwarp->trbBrushSize_iwarp->value(), 10);
         std::vector<QPoint> Band;
         for (int x = 40; x <= 80; x += 2)
             Band.push_back({x, 80});
@@ -531,7 +533,7 @@ private slots:
         TRect Bounds;
         W.FWarpMask->GetBounds(Bounds);
         QVERIFY(Bounds.Right > Bounds.Left);
-        QTest::mouseClick(W.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->BitBtn1, Qt::LeftButton);
         QVERIFY(W.Document()->FModified);
         QVERIFY(W.WarpFieldMoves());
         // The mask is used up, and the band closed vertically onto its seam.
@@ -599,15 +601,15 @@ private slots:
         auto Window = OpenWarpWindow(Host);
         QVERIFY(Window);
         TForm1& W = *Window;
-        W.edtBrushSize_iwarp->setFocus();
-        W.edtBrushSize_iwarp->setText("500");
-        QTest::keyClick(W.edtBrushSize_iwarp, Qt::Key_Return);
-        QCOMPARE(W.trbBrushSize_iwarp->value(), 100);
-        QCOMPARE(W.edtBrushSize_iwarp->text(), QString("100"));
-        W.edtBrushOpacity_iwarp->setText("50");
-        QTest::keyClick(W.edtBrushOpacity_iwarp, Qt::Key_Return);
-        QCOMPARE(W.trbBrushOpacity_iwarp->value(), 128);
-        QCOMPARE(W.edtBrushOpacity_iwarp->text(), QString("50%"));
+        W.PanelIwarp->edtBrushSize_iwarp->setFocus();
+        W.PanelIwarp->edtBrushSize_iwarp->setText("500");
+        QTest::keyClick(W.PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
+        QCOMPARE(W.PanelIwarp->trbBrushSize_iwarp->value(), 100);
+        QCOMPARE(W.PanelIwarp->edtBrushSize_iwarp->text(), QString("100"));
+        W.PanelIwarp->edtBrushOpacity_iwarp->setText("50");
+        QTest::keyClick(W.PanelIwarp->edtBrushOpacity_iwarp, Qt::Key_Return);
+        QCOMPARE(W.PanelIwarp->trbBrushOpacity_iwarp->value(), 128);
+        QCOMPARE(W.PanelIwarp->edtBrushOpacity_iwarp->text(), QString("50%"));
         QCOMPARE(W.FWarpField->Opacity, 128);
     }
 
@@ -619,10 +621,10 @@ private slots:
             auto Window = OpenWarpWindow(*Host);
             QVERIFY(Window);
             QTest::mouseClick(ToolButton(*Window, "btnShrink"), Qt::LeftButton);
-            Window->edtBrushSize_iwarp->setText("37");
-            QTest::keyClick(Window->edtBrushSize_iwarp, Qt::Key_Return);
+            Window->PanelIwarp->edtBrushSize_iwarp->setText("37");
+            QTest::keyClick(Window->PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
             Clicks(*Window, {60, 55}, 1);
-            QTest::mouseClick(Window->btnCancel_iwarp, Qt::LeftButton);
+            QTest::mouseClick(Window->PanelIwarp->btnCancel_iwarp, Qt::LeftButton);
             QVERIFY(!Window->isVisible());
             QCOMPARE(ExitCode, kExitNothing);
             QCOMPARE(Host->Snapshot(Host->Red), Red);
@@ -630,9 +632,9 @@ private slots:
         auto Window = std::make_unique<TForm1>(kVuzazov, THostPlanes::Open(Host->Params()));
         Window->show();
         QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
-        QCOMPARE(Window->trbBrushSize_iwarp->value(), 100);
+        QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 100);
         QTest::mouseClick(ToolButton(*Window, "btnShrink"), Qt::LeftButton);
-        QCOMPARE(Window->trbBrushSize_iwarp->value(), 37);
+        QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 37);
     }
 
     void okWritesTheWarpedFullSizePhotoToTheHost() {
@@ -651,7 +653,7 @@ private slots:
         TForm1& W = *Window;
         QCOMPARE(W.FWarpSize, QSize(1600, 1200));
         Stroke(W, {{760, 600}, {800, 600}, {840, 600}, {880, 600}});
-        QTest::mouseClick(W.btnOK_iwarp, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->btnOK_iwarp, Qt::LeftButton);
         QVERIFY(!W.isVisible());
         QCOMPARE(ExitCode, kExitApplied);
         const auto After = Host.Snapshot(Host.Red);
@@ -671,7 +673,7 @@ private slots:
         const auto Red = Host.Snapshot(Host.Red);
         auto Window = OpenWarpWindow(Host);
         QVERIFY(Window);
-        QTest::mouseClick(Window->btnOK_iwarp, Qt::LeftButton);
+        QTest::mouseClick(Window->PanelIwarp->btnOK_iwarp, Qt::LeftButton);
         QVERIFY(!Window->isVisible());
         QCOMPARE(ExitCode, kExitNothing);
         QCOMPARE(Host.Snapshot(Host.Red), Red);

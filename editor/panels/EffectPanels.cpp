@@ -1,0 +1,129 @@
+#include "editor/panels/EffectPanels.h"
+
+#include "editor/LanguageTexts.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace tessel {
+
+namespace {
+
+// The red-eye panel's values as it opens.
+constexpr int kRedEyeOpeningSize = 20;
+constexpr int kRedEyeOpeningDarkness = 25;
+
+QString Text(std::string_view Key, std::string_view Fallback = {}) {
+    return QString::fromStdString(LanguageText(Key, Fallback));
+}
+
+QFormLayout* AddForm(QWidget* Panel) {
+    auto* Form = new QFormLayout;
+    static_cast<QVBoxLayout*>(Panel->layout())->addLayout(Form);
+    return Form;
+}
+
+} // namespace
+
+TEffectListPanel::TEffectListPanel(QWidget* Page, bool FaceWarpEntry) : TSidePanel("PanelEffect", Page) {
+    btnImageWarping = new QPushButton(this);
+    btnImageWarping->setObjectName("btnImageWarping");
+    btnImageWarping->setMinimumHeight(30);
+    btnImageWarping->setVisible(FaceWarpEntry);
+    layout()->addWidget(btnImageWarping);
+}
+
+void TEffectListPanel::ApplyLanguage() {
+    btnImageWarping->setText(Text("act_IWarp"));
+    btnImageWarping->setToolTip(Text("frmIwarp_text"));
+}
+
+TUnsharpPanel::TUnsharpPanel(QWidget* Page) : TSidePanel("PanelUnsharp", Page) {
+    QFormLayout* Form = AddForm(this);
+    trbRadiusUnsharp = NewSlider(this, "trbRadiusUnsharp", 28, 200, 28);
+    trbAmountUnsharp = NewSlider(this, "trbAmountUnsharp", 1, 500, 100);
+    lbUnsharp2 = AddSliderRow(this, Form, "lbUnsharp2", trbRadiusUnsharp);
+    lbUnsharp3 = AddSliderRow(this, Form, "lbUnsharp3", trbAmountUnsharp);
+}
+
+void TUnsharpPanel::ApplyLanguage() {
+    lbUnsharp2->setText(Text("radius_text"));
+    lbUnsharp3->setText(Text("amount_text"));
+}
+
+void TUnsharpPanel::ResetValues() {
+    trbRadiusUnsharp->setValue(trbRadiusUnsharp->minimum());
+    trbAmountUnsharp->setValue(trbAmountUnsharp->minimum());
+}
+
+TSoftBlurPanel::TSoftBlurPanel(QWidget* Page) : TSidePanel("PanelSoftBlur", Page) {
+    QFormLayout* Form = AddForm(this);
+    trbRadiusSoft = NewSlider(this, "trbRadiusSoft", 1, 1000, 1);
+    edtRadiusSoft = new QDoubleSpinBox(this);
+    edtRadiusSoft->setObjectName("edtRadiusSoft");
+    edtRadiusSoft->setRange(0.1, 100);
+    edtRadiusSoft->setDecimals(1);
+    trbOpacitySoft = NewSlider(this, "trbOpacitySoft", 0, 100, 0);
+    lbSoftBlur2 = AddSliderRow(this, Form, "lbSoftBlur2", trbRadiusSoft, edtRadiusSoft);
+    lbSoftBlur3 = AddSliderRow(this, Form, "lbSoftBlur3", trbOpacitySoft);
+}
+
+void TSoftBlurPanel::ApplyLanguage() {
+    lbSoftBlur2->setText(Text("radius_text"));
+    lbSoftBlur3->setText(Text("amount_text"));
+}
+
+void TSoftBlurPanel::ResetValues() {
+    trbRadiusSoft->setValue(trbRadiusSoft->minimum());
+    trbOpacitySoft->setValue(trbOpacitySoft->minimum());
+    edtRadiusSoft->setValue(trbRadiusSoft->value() / 10.0);
+}
+
+TRedEyePanel::TRedEyePanel(QWidget* Page) : TSidePanel("PanelRedeye", Page) {
+    auto* Form = new QFormLayout;
+    trbSelectionSize = NewSlider(this, "trbSelectionSize", 0, 50, 20);
+    edtSelectionSize = NewSpinEdit(this, "edtSelectionSize", 30, 80, 50);
+    trbExpand = NewSlider(this, "trbExpand", 0, 6, 1);
+    edtExpand = NewSpinEdit(this, "edtExpand", 0, 255, 1);
+    trbDarkness = NewSlider(this, "trbDarkness", 0, 100, 18);
+    edtDarkness = NewSpinEdit(this, "edtDarkness", 0, 100, 18);
+    lbAreaSize = AddSliderRow(this, Form, "lbAreaSize", trbSelectionSize, edtSelectionSize);
+    lbBorder = AddSliderRow(this, Form, "lbBorder", trbExpand, edtExpand);
+    lbDarkness = AddSliderRow(this, Form, "lbDarkness", trbDarkness, edtDarkness);
+    chkShowSelection3 = NewCheck(this, "chkShowSelection3", false);
+    auto* Column = static_cast<QVBoxLayout*>(layout());
+    Column->addLayout(Form);
+    Column->addWidget(chkShowSelection3);
+    // Each edit shows its slider's value: the area size counts from 30.
+    connect(trbSelectionSize, &QSlider::valueChanged, edtSelectionSize,
+            [this](int V) { edtSelectionSize->setValue(V + 30); });
+    connect(trbExpand, &QSlider::valueChanged, edtExpand, &QSpinBox::setValue);
+    connect(trbDarkness, &QSlider::valueChanged, edtDarkness, &QSpinBox::setValue);
+}
+
+void TRedEyePanel::ApplyLanguage() {
+    lbAreaSize->setText(Text("RedEye_AreaSize"));
+    lbBorder->setText(Text("RedEye_Border"));
+    lbDarkness->setText(Text("RedEye_Darkness"));
+    chkShowSelection3->setText(Text("Show_Select_text", "Show Selection"));
+}
+
+void TRedEyePanel::EnableControls(bool EyeMarked) {
+    for (QWidget* Control :
+         std::initializer_list<QWidget*>{edtSelectionSize, trbSelectionSize, edtExpand, trbExpand,
+                                         edtDarkness, trbDarkness, chkShowSelection3})
+        Control->setEnabled(EyeMarked);
+}
+
+void TRedEyePanel::ResetValues() {
+    trbSelectionSize->setValue(kRedEyeOpeningSize);
+    trbDarkness->setValue(kRedEyeOpeningDarkness);
+}
+
+} // namespace tessel

@@ -1,0 +1,64 @@
+#include "editor/panels/SidePanel.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace tessel {
+
+TSidePanel::TSidePanel(const char* Name, QWidget* Page) : QWidget(Page) {
+    setObjectName(Name);
+    (new QVBoxLayout(this))->setContentsMargins(0, 0, 0, 0);
+    hide();
+    auto* Column = static_cast<QVBoxLayout*>(Page->layout());
+    Column->insertWidget(Column->count() - 1, this);
+}
+
+void TSidePanel::Open() {
+    ResetValues();
+    show();
+    emit Opened();
+}
+
+QSlider* NewSlider(QWidget* Parent, const char* Name, int Min, int Max, int Position) {
+    auto* Slider = new QSlider(Qt::Horizontal, Parent);
+    Slider->setObjectName(Name);
+    Slider->setRange(Min, Max);
+    Slider->setValue(Position);
+    return Slider;
+}
+
+QSpinBox* NewSpinEdit(QWidget* Parent, const char* Name, int Min, int Max, int Value) {
+    auto* Edit = new QSpinBox(Parent);
+    Edit->setObjectName(Name);
+    Edit->setRange(Min, Max);
+    Edit->setValue(Value);
+    return Edit;
+}
+
+QCheckBox* NewCheck(QWidget* Parent, const char* Name, bool Checked) {
+    auto* Check = new QCheckBox(Parent);
+    Check->setObjectName(Name);
+    Check->setChecked(Checked);
+    return Check;
+}
+
+QLabel* AddSliderRow(QWidget* Parent, QFormLayout* Form, const char* LabelName, QSlider* Slider,
+                     QWidget* Edit) {
+    auto* Row = new QHBoxLayout;
+    Row->addWidget(Slider, 1);
+    if (Edit) Row->addWidget(Edit);
+    if (!LabelName) {
+        Form->addRow(Row);
+        return nullptr;
+    }
+    auto* Label = new QLabel(Parent);
+    Label->setObjectName(LabelName);
+    Form->addRow(Label, Row);
+    return Label;
+}
+
+} // namespace tessel

@@ -1,0 +1,39 @@
+// A panel of the main window's side pages: one of the panels that take turns in a page's
+// column, shown while its operation is open, and the small control builders they share.
+#pragma once
+#include <QWidget>
+
+class QCheckBox;
+class QFormLayout;
+class QLabel;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+
+namespace tessel {
+
+class TSidePanel : public QWidget {
+    Q_OBJECT
+public:
+    // A hidden panel named Name in the column of Page (QVBoxLayout), above its closing stretch.
+    TSidePanel(const char* Name, QWidget* Page);
+
+    // Brings the panel's values to where its operation starts, shows it and reports Opened.
+    void Open();
+
+signals:
+    void Opened();
+
+protected:
+    // The values the panel shows when its operation opens; a panel without values keeps none.
+    virtual void ResetValues() {}
+};
+
+QSlider* NewSlider(QWidget* Parent, const char* Name, int Min, int Max, int Position);
+QSpinBox* NewSpinEdit(QWidget* Parent, const char* Name, int Min, int Max, int Value);
+QCheckBox* NewCheck(QWidget* Parent, const char* Name, bool Checked);
+// A row of Form: its label when LabelName is given, the slider and its edit. Returns the label.
+QLabel* AddSliderRow(QWidget* Parent, QFormLayout* Form, const char* LabelName, QSlider* Slider,
+                     QWidget* Edit = nullptr);
+
+} // namespace tessel
