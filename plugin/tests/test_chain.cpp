@@ -4,8 +4,8 @@
 #include "RunSharedMemory.h"
 #include "imageio/ImageFile.h"
 #include "platform/Folders.h"
-#include "platform/Settings.h"
 #include "platform/Process.h"
+#include "platform/Settings.h"
 #include "plugin/FilterHost.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,8 @@ protected:
         const auto Deadline = steady_clock::now() + seconds(90);
         while (steady_clock::now() < Deadline && Host->running()) {
             std::this_thread::sleep_for(milliseconds(100));
-            if (SettingsStore::user().readString(kVuzazovRoot, "Path") == programFolder().string() + "/") break;
+            if (SettingsStore::user().readString(kVuzazovRoot, "Path") == programFolder().string() + "/")
+                break;
         }
         Editor = ChildNamed(Host->pid(), "tesselwarp");
         ASSERT_NE(Editor, 0) << "the editor did not open";
@@ -114,7 +115,9 @@ TEST_P(HostSessionSignalled, EndsTheSessionCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HostSessionSignalled, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& Info) { return std::string(Info.param == SIGTERM ? "Term" : "Int"); });
+                         [](const auto& Info) {
+                             return std::string(Info.param == SIGTERM ? "Term" : "Int");
+                         });
 
 TEST(PluginChain, EditorClosedWithoutApplyingGivesACancelAndTheImageUnchanged) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -3,6 +3,8 @@
 #include "imageio/ImageFile.h"
 #include "platform/Process.h"
 #include "platform/Random.h"
+#include "platform/Settings.h"
+#include "plugin/Edition.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +42,13 @@ protected:
         ProcessResult Ended;
         std::string Text;
     };
-    THostOutput RunHostPrinting(const std::vector<std::string>& Extra, const std::vector<std::string>& Prefix = {}) {
+    THostOutput RunHostPrinting(const std::vector<std::string>& Extra,
+                                const std::vector<std::string>& Prefix = {}) {
         const std::filesystem::path Printed = tempFolder() / "printed.txt";
         std::vector<std::string> Args = Prefix;
-        for (const std::string& Arg :
-             std::vector<std::string>{"/bin/sh", "-c", "out=$1; shift; exec \"$@\" >\"$out\" 2>&1", "sh",
-                                      Printed.string(), (programFolder() / "tesselhost").string(), In.string(),
-                                      Out.string(), "--tile", "16"})
+        for (const std::string& Arg : std::vector<std::string>{
+                 "/bin/sh", "-c", "out=$1; shift; exec \"$@\" >\"$out\" 2>&1", "sh", Printed.string(),
+                 (programFolder() / "tesselhost").string(), In.string(), Out.string(), "--tile", "16"})
             Args.push_back(Arg);
         Args.insert(Args.end(), Extra.begin(), Extra.end());
         THostOutput Result{runProcess(Args.front(), Args), {}};
@@ -125,6 +127,73 @@ TEST_F(TesselHost, RefusesBadArgumentsBeforeAnyEditorRunsAndSaysWhatIsWrong) {
     EXPECT_FALSE(Editor.Ran());
 }
 
+// --plugin picks the edition: its library runs, --editor records the folder under that
+// edition's settings alone, and that edition's editor is the one started.
+TEST_F(TesselHost, PluginPicksTheEditionWhoseEditorIsRegisteredAndStarted) {
+    struct TPick {
+        std::vector<std::string> Plugin;
+        const TPlugInEdition& Edition;
+    };
+    const TPick Picks[] = {
+        {{}, kVuzazovPlugIn},
+        {{"--plugin", "libtesselplug.so"}, kVuzazovPlugIn},
+        {{"--plugin", "libtesselplug-touch.so"}, kRetouchingPlugIn},
+        {{"--plugin", (programFolder() / "libtesselplug-touch.so").string()}, kRetouchingPlugIn},
+    };
+    for (const TPick& Pick : Picks) {
+        SCOPED_TRACE(Pick.Plugin.empty() ? "default" : Pick.Plugin[1]);
+        TStandInEditor Own(Pick.Edition);
+        for (const TPlugInEdition& Edition : kPlugInEditions)
+            SettingsStore::user().deleteValue(Edition.SettingsRoot, "Path");
+        std::vector<std::string> Args{"--rect", "5,6,30,20", "--editor", Own.Folder.string()};
+        Args.insert(Args.end(), Pick.Plugin.begin(), Pick.Plugin.end());
+        ASSERT_EQ(RunHost(Args), 0);
+        for (const TPlugInEdition& Edition : kPlugInEditions)
+            EXPECT_EQ(SettingsStore::user().readString(Edition.SettingsRoot, "Path"),
+                      Edition.Library == Pick.Edition.Library ? std::optional(Own.Folder.string() + "/")
+                                                              : std::nullopt)
+                << Edition.SettingsRoot;
+        EXPECT_TRUE(Own.Ran());
+        const ImageBuffer Result = readImageFile(Out);
+        EXPECT_EQ(Result.row(6)[3 * 5], 255 - Photo.row(6)[3 * 5]);
+    }
+}
+
+TEST_F(TesselHost, WrongPluginIsNamedAndNothingRuns) {
+    const std::filesystem::path Renamed = tempFolder() / "renamed.so";
+    std::filesystem::copy_file(programFolder() / "libtesselplug-touch.so", Renamed);
+    const std::filesystem::path Missing = tempFolder() / "none.so";
+    struct TBad {
+        std::vector<std::string> Args;
+        std::string Says;
+    };
+    const TBad Cases[] = {
+        {{"--plugin", Missing.string()},
+         "--plugin: there is no plug-in library \"" + Missing.string() + "\""},
+        {{"--plugin", "libtesselplug-none.so"},
+         "there is no plug-in library \"" + (programFolder() / "libtesselplug-none.so").string() + "\""},
+        {{"--plugin", tempFolder().string()}, "there is no plug-in library"},
+        {{"--plugin", In.string()}, "Cannot load the plug-in: " + In.string()},
+        {{"--plugin", Renamed.string(), "--editor", Editor.Folder.string()},
+         "--editor: \"renamed.so\" is none of the editions' plug-ins (libtesselplug.so, "
+         "libtesselplug-touch.so)"},
+        {{"--plugin", ""}, "--plugin: the file name is empty"},
+        {{"--plugin"}, "--plugin: the value is missing"},
+    };
+    SettingsStore::user().deleteValue(kVuzazovRoot, "Path");
+    for (const TBad& Bad : Cases) {
+        SCOPED_TRACE(Bad.Says);
+        const THostOutput Run = RunHostPrinting(Bad.Args);
+        EXPECT_TRUE(Run.Ended.exited);
+        EXPECT_EQ(Run.Ended.exitCode, 2);
+        EXPECT_NE(Run.Text.find(Bad.Says), std::string::npos) << Run.Text;
+        EXPECT_FALSE(Editor.Ran());
+        EXPECT_FALSE(std::filesystem::exists(Out));
+        for (const TPlugInEdition& Edition : kPlugInEditions)
+            EXPECT_FALSE(SettingsStore::user().valueExists(Edition.SettingsRoot, "Path"));
+    }
+}
+
 // Found out before the session, not after it when the edits would be lost.
 TEST_F(TesselHost, OutputThatCannotBeWrittenIsRefusedBeforeTheEditorRuns) {
     std::ofstream(tempFolder() / "a-file") << "not a folder";
@@ -147,9 +216,14 @@ TEST_F(TesselHost, OutputThatCannotBeWrittenIsRefusedBeforeTheEditorRuns) {
 // A memory file system too small for the planes: the host is told, and lives. Run in a
 // mount namespace of its own with a 512 KB /dev/shm; skipped where none can be made.
 TEST_F(TesselHost, SharedMemoryTooSmallForThePlanesIsReportedAndTheHostLives) {
-    const std::vector<std::string> SmallShm{"/usr/bin/unshare", "--mount", "--propagation", "private",
-                                            "/bin/sh", "-c",
-                                            "mount -t tmpfs -o size=512k tmpfs /dev/shm && exec \"$@\"", "sh"};
+    const std::vector<std::string> SmallShm{"/usr/bin/unshare",
+                                            "--mount",
+                                            "--propagation",
+                                            "private",
+                                            "/bin/sh",
+                                            "-c",
+                                            "mount -t tmpfs -o size=512k tmpfs /dev/shm && exec \"$@\"",
+                                            "sh"};
     std::vector<std::string> Probe = SmallShm;
     Probe.push_back("/bin/true");
     if (const ProcessResult Can = runProcess(Probe.front(), Probe); !Can.exited || Can.exitCode != 0)
