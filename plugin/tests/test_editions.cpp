@@ -1,20 +1,15 @@
 // The two editions' plug-ins: each starts its own edition's editor, found through its
 // own edition's settings, and names its own filter.
+#include "PrintEdition.h"
 #include "StandInEditor.h"
 #include "plugin/Edition.h"
 #include "plugin/FilterHost.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 namespace tessel {
-
-// Names an edition in the test list by its library.
-void PrintTo(const TPlugInEdition& Edition, std::ostream* Out) {
-    *Out << Edition.Library;
-}
 
 namespace {
 
@@ -82,8 +77,7 @@ TEST_P(PlugInEdition, NamesItsOwnFilter) {
     EXPECT_EQ(Shown.Text, "About!");
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, PlugInEdition, ::testing::ValuesIn(kPlugInEditions),
-                         [](const auto& Info) { return std::string(Info.param.EditorProgram); });
+INSTANTIATE_TEST_SUITE_P(Editions, PlugInEdition, ::testing::ValuesIn(kPlugInEditions), EditionTestName);
 
 } // namespace
 } // namespace tessel
