@@ -63,8 +63,7 @@ void QvPlugIn::WalkTiles(int TileWidth, int TileHeight, TFilterRect TFilterRecor
 void QvPlugIn::CopyImageToChannels(THandoffPlanes Planes) {
     TFilterRecord& R = *FFilterRecord;
     const int TileWidth = R.inTileWidth, TileHeight = R.inTileHeight;
-    const int32_t Total =
-        TileCount(RectWidth(FFilter), TileWidth) * TileCount(RectHeight(FFilter), TileHeight);
+    const int32_t Total = TileCount(RectWidth(FFilter), TileWidth) * TileCount(RectHeight(FFilter), TileHeight);
     int32_t Done = 0;
     R.inLoPlane = 0;
     R.inHiPlane = 2;
@@ -94,7 +93,8 @@ void QvPlugIn::SplitTile(THandoffPlanes Planes, const TFilterRect& Tile) {
     const size_t PlaneWidth = size_t(RectWidth(FFilter));
     for (int y = Tile.top; y < Tile.bottom; ++y) {
         const uint8_t* Source = R.inData + size_t(y - Tile.top) * size_t(R.inRowBytes);
-        const size_t Offset = size_t(y - FFilter.top) * PlaneWidth + size_t(Tile.left - FFilter.left);
+        const size_t Offset =
+            size_t(y - FFilter.top) * PlaneWidth + size_t(Tile.left - FFilter.left);
         uint8_t* Red = Planes.Red + Offset;
         uint8_t* Green = Planes.Green + Offset;
         uint8_t* Blue = Planes.Blue + Offset;
@@ -118,7 +118,8 @@ void QvPlugIn::MergeTile(THandoffPlanes Planes, const TFilterRect& Tile) {
         // The mask tile covers the same rectangle: its row y and column x, whatever its
         // row length.
         const uint8_t* Mask = Masked ? R.maskData + size_t(y - Tile.top) * size_t(R.maskRowBytes) : nullptr;
-        const size_t Offset = size_t(y - FFilter.top) * PlaneWidth + size_t(Tile.left - FFilter.left);
+        const size_t Offset =
+            size_t(y - FFilter.top) * PlaneWidth + size_t(Tile.left - FFilter.left);
         const uint8_t* Red = Planes.Red + Offset;
         const uint8_t* Green = Planes.Green + Offset;
         const uint8_t* Blue = Planes.Blue + Offset;
