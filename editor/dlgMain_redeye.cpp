@@ -77,10 +77,12 @@ void TForm1::PreviewRedEye(bool Detect) {
     const TBusyCursor Busy;
     FPreviewActive = true;
     if (lstTool->count() == 0) lstTool->addItem(QString::number(kRedEyeCorrectionOp));
+    // Leaving the selection mode feathers the selection by the brush's feather: that comes
+    // before the pupils' own feather.
+    SetSelectMode(false);
     if (FDocument->FBackupKind == osPreview) FDocument->RestoreBackup();
     if (Detect && !FRedEyeMarks.empty()) SelectRedEyes(*FDocument, RedEyeMarkPoints(), PanelRedeye->Params());
     chkShowSelection->setChecked(PanelRedeye->chkShowSelection3->isChecked());
-    SetSelectMode(false);
     // The region takes the new selection with it.
     BuildPreviewRegion();
     Apply(*FDocument, PanelRedeye->Params(), TApplyMode::PreviewAt(FZoom / 100.0));
@@ -98,6 +100,7 @@ void TForm1::btnRedeyeOKClick() {
     {
         const TBusyCursor Busy;
         setEnabled(false);
+        SetSelectMode(false);
         // The marked pupils replace the selection; without marks the active selection is
         // corrected as it is. With neither, or with every mark off the photo, nothing is.
         const bool Selected = FRedEyeMarks.empty()
