@@ -221,8 +221,8 @@ public:
     void AddRedEyeMark(QPoint View);
     // Recomputes the marks' view positions from their photo positions at zoom Factor.
     void MapRedEyeMarksToView(double Factor);
-    // The marks' photo points, taken from their view positions.
-    std::vector<TPoint> RedEyeMarkPoints();
+    // The marks' photo points.
+    std::vector<TPoint> RedEyeMarkPoints() const;
     // Shows the correction in the visible area; Detect selects the marked pupils again.
     // Nothing happens without a mark or an active selection.
     void PreviewRedEye(bool Detect);

@@ -61,14 +61,12 @@ void TForm1::MapRedEyeMarksToView(double Factor) {
                               static_cast<int>(Factor * (FViewOffset.y() / Factor + Mark.DocPos.y())));
 }
 
-std::vector<TPoint> TForm1::RedEyeMarkPoints() {
-    const double Z = FZoom / 100.0;
+std::vector<TPoint> TForm1::RedEyeMarkPoints() const {
+    // The photo point taken when the eye was clicked stays the mark's: converting the view
+    // position back at every use would let the mark creep by a pixel at each zoom step.
     std::vector<TPoint> Points;
-    for (TRedEyeMark& Mark : FRedEyeMarks) {
-        Mark.DocPos = QPoint(static_cast<int>(Mark.ViewPos.x() / Z - FViewOffset.x() / Z),
-                             static_cast<int>(Mark.ViewPos.y() / Z - FViewOffset.y() / Z));
+    for (const TRedEyeMark& Mark : FRedEyeMarks)
         Points.push_back({Mark.DocPos.x(), Mark.DocPos.y()});
-    }
     return Points;
 }
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -182,6 +183,11 @@ private slots:
         Window->FViewOffset += QPoint(7, -4);
         Window->MapRedEyeMarksToView(Window->FZoom / 100.0);
         QCOMPARE(Window->FRedEyeMarks.front().ViewPos, Mark + QPoint(7, -4));
+        QCOMPARE(Window->RedEyeMarkPoints().front(), (TPoint{kLeftEye.x(), kLeftEye.y()}));
+        // A zoom step keeps the mark on its eye too.
+        QTest::mouseClick(Window->ToolZoomIn, Qt::LeftButton);
+        QTRY_VERIFY(!Window->tmrZoomKey->isActive());
+        QVERIFY(Window->FZoom > 100);
         QCOMPARE(Window->RedEyeMarkPoints().front(), (TPoint{kLeftEye.x(), kLeftEye.y()}));
     }
 };
