@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -89,6 +90,20 @@ private slots:
         const QRgb Shown = Window->Image1->Bitmap().pixel(ViewPoint(*Window, kLeftEye));
         QVERIFY2(qRed(Shown) < qRed(ShownBefore) - 60, qPrintable(QString::number(qRed(Shown))));
         QVERIFY(TargetPixels(*Window) == Before);
+        QCOMPARE(HistorySteps(*Window).size(), size_t(1));
+    }
+
+    // A darkness step on the slider shows the pupil darker at once.
+    void aSliderStepShowsTheCorrectionAgain() {
+        ClickEye(kLeftEye);
+        const QPoint Pupil = ViewPoint(*Window, kLeftEye);
+        const int Shown = qRed(Window->Image1->Bitmap().pixel(Pupil));
+        QSlider* Darkness = Window->PanelRedeye->trbDarkness;
+        Darkness->setFocus();
+        QTest::keyClick(Darkness, Qt::Key_PageUp);
+        QVERIFY(Darkness->value() > 25);
+        QCOMPARE(Window->PanelRedeye->edtDarkness->value(), Darkness->value());
+        QVERIFY(qRed(Window->Image1->Bitmap().pixel(Pupil)) < Shown);
         QCOMPARE(HistorySteps(*Window).size(), size_t(1));
     }
 
