@@ -45,6 +45,8 @@ public:
     void ApplyTool(int Tool, QPoint Doc) override;
     void StartRepeating() override;
     void PlaceWarpOverlays() override;
+    void MarkRedEye(QPoint View) override;
+    void PreviewRedEyes() override;
 
     // The face-warp work layers (dlgMain_warp.cpp).
     bool Ready() const override;

@@ -85,6 +85,8 @@ struct TToolSlot {
     bool operator==(const TToolSlot&) const = default;
 };
 inline constexpr int kToolSlotCount = 16;
+// The operation that corrects red eyes inside the selection.
+inline constexpr int kRedEyeCorrectionOp = 48;
 using TToolSlots = std::array<TToolSlot, kToolSlotCount>;
 // The slot values a new window starts with.
 TToolSlots DefaultToolSlots();
@@ -197,6 +199,10 @@ public:
     void RefreshBrushOptionGroup() {}
     // The red-eye click tool made current as the red-eye panel opens.
     void ChooseRedEyeTool();
+    // The visible part of the photo copied into the preview region and backed up.
+    void BuildPreviewRegion();
+    // The preview region shown in the view at its place.
+    void PaintPreviewRegion();
     bool FPreviewActive = false;      // an effect or colour panel shows a live preview
     bool FEyebrowAdding = false;      // eyebrow adding mode (tool 41)
     bool FEyebrowCurvesShown = false; // the eyebrow curves are placed
@@ -207,6 +213,29 @@ public:
         QPoint DocPos;
     };
     std::vector<TRedEyeMark> FRedEyeMarks;
+
+    // ---- red-eye panel (dlgMain_redeye.cpp) ----
+    void ConnectRedEyePanel();
+    bool RedEyePanelShown() const;
+    // An eye marked at view pixel View (the red-eye click tool's press).
+    void AddRedEyeMark(QPoint View);
+    // Recomputes the marks' view positions from their photo positions at zoom Factor.
+    void MapRedEyeMarksToView(double Factor);
+    // The marks' photo points.
+    std::vector<TPoint> RedEyeMarkPoints() const;
+    // Shows the correction in the visible area; Detect selects the marked pupils again.
+    // Nothing happens without a mark or an active selection.
+    void PreviewRedEye(bool Detect);
+    // The correction of the selection on the target (operation 48).
+    void ApplyRedEyeCorrection();
+    // Leaves the panel: marks, selection, region and backup gone, the command list shown.
+    void CloseRedEyePanel();
+public slots:
+    void btnRedEyeClick();
+    void btnRedeyeOKClick();
+    void btnRedEyeCloseClick();
+
+public:
     // The side pages' panels by the operation each opens for (0: the page's command list).
     std::map<int, TSidePanel*> FEffectPanels, FColourPanels;
     TEffectListPanel* PanelEffect = nullptr;

@@ -32,7 +32,6 @@ constexpr int kSoftBlurOp = 34;
 constexpr int kUnsharpOp = 37;
 constexpr int kShadowHighlightOp = 38;
 constexpr int kSepiaOp = 39;
-constexpr int kRedEyeOp = 48;
 
 // Hides every panel of Panels, opens the one of Id when there is one, and tells whether the
 // command list is the one shown.
@@ -61,10 +60,12 @@ void TForm1::BuildEffectPanels() {
                      {kUnsharpOp, PanelUnsharp},
                      {kSepiaOp, Sepia},
                      {kShadowHighlightOp, ShadowHighlight},
-                     {kRedEyeOp, PanelRedeye},
+                     {kRedEyeCorrectionOp, PanelRedeye},
                      {kFaceWarpOp, PanelIwarp.get()}};
     PanelEffect->show();
     connect(PanelRedeye, &TSidePanel::Opened, this, &TForm1::ChooseRedEyeTool);
+    connect(PanelRedeye, &TSidePanel::Opened, this, &TForm1::BuildPreviewRegion);
+    ConnectRedEyePanel();
 
     QWidget* Colour = PageControl1->widget(kPageColour);
     auto* ColourList = new TSidePanel("PanelColorLevels", Colour);

@@ -497,6 +497,10 @@ void TForm1::SetDocumentStep(int Step) {
 void TForm1::ApplyToolAt(int Op, int X, int Y) {
     FLastToolPoint = QPoint(X, Y);
     if (!FDocument) return;
+    if (Op == kRedEyeCorrectionOp) {
+        ApplyRedEyeCorrection();
+        return;
+    }
     if (TTool* Tool = FTools->Find(Op)) Tool->Apply(*FToolContext, QPoint(X, Y));
 }
 
@@ -681,6 +685,14 @@ void TWindowToolContext::StartRepeating() {
 
 void TWindowToolContext::PlaceWarpOverlays() {
     F.UpdateWarpBrushCursor();
+}
+
+void TWindowToolContext::MarkRedEye(QPoint View) {
+    F.AddRedEyeMark(View);
+}
+
+void TWindowToolContext::PreviewRedEyes() {
+    F.PreviewRedEye(true);
 }
 
 } // namespace tessel

@@ -1,6 +1,7 @@
 // The working view and the view of the unedited photo: zoom, scroll origin, panning and
 // the full, partial and scrolled repaints.
 #include "editor/dlgMain.h"
+#include "editor/panels/EffectPanels.h"
 #include "editor/panels/FaceWarpPanel.h"
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
@@ -232,6 +233,21 @@ void TForm1::RedrawView(bool ChangedOnly) {
     if (!Shown.isEmpty()) Image1->Invalidate(Shown);
 }
 
+void TForm1::BuildPreviewRegion() {
+    if (!FDocument) return;
+    FDocument->FreeBackup();
+    FDocument->CreateRegion(FZoom, TPoint{FViewOffset.x(), FViewOffset.y()}, ToTRect(Image1->rect()));
+    FDocument->BeginBackup(osPreview);
+}
+
+void TForm1::PaintPreviewRegion() {
+    // The region starts at the first view pixel the photo covers.
+    const TPoint Origin{std::max(0, FViewOffset.x()), std::max(0, FViewOffset.y())};
+    FDocument->PaintView(Image1->Bitmap(), nullptr, 100, Origin, ToTRect(Image1->rect()), false,
+                         chkNoiseFix->isChecked(), osPreview, true);
+    Image1->Invalidate();
+}
+
 void TForm1::RedrawOriginalView() {
     if (Panel2->isHidden()) return; // painted when the two-view layout shows it
     // The second view is narrower than the working view: it shows the same part of the photo,
@@ -260,8 +276,10 @@ void TForm1::RefreshActivePreview(bool RedrawIfNone) {
         return;
     }
     // The live previews of the other panels rebuild themselves from their own panels; the
-    // face-warp view is the one this window repaints for a moved view.
-    if (WarpViewShown())
+    // red-eye and face-warp previews are the ones this window repaints for a moved view.
+    if (RedEyePanelShown())
+        PreviewRedEye(true);
+    else if (WarpViewShown())
         PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Image1->rect(), FViewOffset);
 }
 
@@ -270,6 +288,8 @@ void TForm1::RefreshActivePreview(bool RedrawIfNone) {
 void TForm1::SetZoom(int Zoom, int AnchorX, int AnchorY) {
     FZoom = std::clamp(Zoom, kMinZoom, kMaxZoom);
     FViewOffset = ClampedOrigin(QPoint(Image1->width() / 2 - AnchorX, Image1->height() / 2 - AnchorY));
+    // The eyes stay where they are on the photo.
+    if (RedEyePanelShown()) MapRedEyeMarksToView(FZoom / 100.0);
     RedrawView(false);
     ShowZoomInBox();
     PlaceSlimGuide();
@@ -337,6 +357,7 @@ void TForm1::ViewResized() {
         return;
     }
     FViewOffset = ClampedOrigin(FViewOffset);
+    if (RedEyePanelShown()) MapRedEyeMarksToView(FZoom / 100.0);
     RefreshActivePreview(true);
     PlaceSlimGuide();
     RedrawOriginalView();
@@ -473,6 +494,7 @@ void TForm1::PanFinished() {
     if (!FPanning) return;
     FPanning = false;
     if (PanOrigin() != FViewOffset) ScrollShownViewTo(PanOrigin());
+    if (RedEyePanelShown()) MapRedEyeMarksToView(FZoom / 100.0);
     if (FCommandBusy) return;
     FCommandBusy = true;
     RefreshActivePreview(false);

@@ -1,10 +1,12 @@
 #include "editor/panels/EffectPanels.h"
 
 #include "editor/LanguageTexts.h"
+#include "engine/op_repair.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -37,11 +39,16 @@ TEffectListPanel::TEffectListPanel(QWidget* Page, bool FaceWarpEntry) : TSidePan
     btnImageWarping->setMinimumHeight(30);
     btnImageWarping->setVisible(FaceWarpEntry);
     layout()->addWidget(btnImageWarping);
+    btnRedEye = new QPushButton(this);
+    btnRedEye->setObjectName("btnRedEye");
+    btnRedEye->setMinimumHeight(30);
+    layout()->addWidget(btnRedEye);
 }
 
 void TEffectListPanel::ApplyLanguage() {
     btnImageWarping->setText(Text("act_IWarp"));
     btnImageWarping->setToolTip(Text("frmIwarp_text"));
+    btnRedEye->setText(Text("act_RedEye") + "  ");
 }
 
 TUnsharpPanel::TUnsharpPanel(QWidget* Page) : TSidePanel("PanelUnsharp", Page) {
@@ -97,9 +104,24 @@ TRedEyePanel::TRedEyePanel(QWidget* Page) : TSidePanel("PanelRedeye", Page) {
     lbBorder = AddSliderRow(this, Form, "lbBorder", trbExpand, edtExpand);
     lbDarkness = AddSliderRow(this, Form, "lbDarkness", trbDarkness, edtDarkness);
     chkShowSelection3 = NewCheck(this, "chkShowSelection3", false);
+    btnRedeyeOK = new QPushButton(this);
+    btnRedeyeOK->setObjectName("btnRedeyeOK");
+    btnRedEyeClose = new QPushButton(this);
+    btnRedEyeClose->setObjectName("btnRedEyeClose");
+    auto* Buttons = new QHBoxLayout;
+    Buttons->addWidget(btnRedeyeOK);
+    Buttons->addWidget(btnRedEyeClose);
     auto* Column = static_cast<QVBoxLayout*>(layout());
     Column->addLayout(Form);
     Column->addWidget(chkShowSelection3);
+    Column->addLayout(Buttons);
+    // A slider let go, or stepped by the keyboard, shows the correction at its new value.
+    for (QSlider* Slider : {trbSelectionSize, trbExpand, trbDarkness}) {
+        connect(Slider, &QSlider::sliderReleased, this, &TRedEyePanel::ValuesChanged);
+        connect(Slider, &QSlider::valueChanged, this, [this, Slider] {
+            if (!Slider->isSliderDown() && isVisible()) emit ValuesChanged();
+        });
+    }
     // Each edit shows its slider's value: the area size counts from 30.
     connect(trbSelectionSize, &QSlider::valueChanged, edtSelectionSize,
             [this](int V) { edtSelectionSize->setValue(V + 30); });
@@ -112,6 +134,16 @@ void TRedEyePanel::ApplyLanguage() {
     lbBorder->setText(Text("RedEye_Border"));
     lbDarkness->setText(Text("RedEye_Darkness"));
     chkShowSelection3->setText(Text("Show_Select_text", "Show Selection"));
+    btnRedeyeOK->setText(Text("OK_text"));
+    btnRedEyeClose->setText(Text("Cancel_text"));
+}
+
+TRedEyeParams TRedEyePanel::Params() const {
+    TRedEyeParams P;
+    P.AreaSize = edtSelectionSize->value();
+    P.Darkness = trbDarkness->value();
+    P.Expand = edtExpand->value();
+    return P.Clamped();
 }
 
 void TRedEyePanel::EnableControls(bool EyeMarked) {

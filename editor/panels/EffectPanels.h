@@ -20,6 +20,7 @@ public:
     TEffectListPanel(QWidget* Page, bool FaceWarpEntry);
     void ApplyLanguage();
     QPushButton* btnImageWarping = nullptr;
+    QPushButton* btnRedEye = nullptr; // opens the red-eye panel
 };
 
 class TUnsharpPanel : public TSidePanel {
@@ -49,6 +50,8 @@ protected:
     void ResetValues() override;
 };
 
+struct TRedEyeParams;
+
 // The red-eye panel: the size, border and darkness of the marked eyes' correction.
 class TRedEyePanel : public TSidePanel {
     Q_OBJECT
@@ -57,6 +60,8 @@ public:
     void ApplyLanguage();
     // The controls work once an eye is marked.
     void EnableControls(bool EyeMarked);
+    // The correction the controls set.
+    TRedEyeParams Params() const;
     QLabel *lbAreaSize = nullptr, *lbBorder = nullptr, *lbDarkness = nullptr;
     QSlider* trbSelectionSize = nullptr;
     QSpinBox* edtSelectionSize = nullptr;
@@ -65,6 +70,12 @@ public:
     QSlider* trbDarkness = nullptr;
     QSpinBox* edtDarkness = nullptr;
     QCheckBox* chkShowSelection3 = nullptr;
+    QPushButton* btnRedeyeOK = nullptr;
+    QPushButton* btnRedEyeClose = nullptr;
+
+signals:
+    // A slider was let go (or moved by the keyboard) at a new value.
+    void ValuesChanged();
 
 protected:
     void ResetValues() override;

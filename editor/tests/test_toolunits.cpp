@@ -114,6 +114,8 @@ public:
     }
     void StartRepeating() override {}
     void PlaceWarpOverlays() override {}
+    void MarkRedEye(QPoint View) override { RedEyeMarks.push_back(View); }
+    void PreviewRedEyes() override { ++RedEyePreviews; }
 
     bool Ready() const override { return false; }
     int Radius() const override { return 0; }
@@ -137,6 +139,8 @@ public:
     QFrame Box{&View};
     int StrokeKind = -1;
     int PressesEnded = 0;
+    std::vector<QPoint> RedEyeMarks; // view pixels
+    int RedEyePreviews = 0;
     bool SelectMode = false;
     std::vector<std::string> Refused;
     QPoint Last{kNoToolPoint, kNoToolPoint};

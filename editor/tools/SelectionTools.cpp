@@ -51,11 +51,13 @@ int TSelectionBrush::StrokeKind(const TMyFilter&) const {
 }
 
 void TSelectionBrush::Press(TToolContext& Context, const TToolPoint& P) {
-    // The eye click marks its eye through the red-eye panel; on the view it records nothing.
-    if (FDab == TSelectionDab::EyeClick)
+    // The eye click marks its eye for the red-eye panel; on the view it records nothing.
+    if (FDab == TSelectionDab::EyeClick) {
+        Context.MarkRedEye(P.View);
         TTool::Press(Context, P);
-    else
+    } else {
         TStrokeTool::Press(Context, P);
+    }
 }
 
 void TSelectionBrush::Apply(TToolContext& Context, QPoint P) {
@@ -74,7 +76,10 @@ void TSelectionBrush::Drag(TToolContext& Context, const TToolPoint& P, bool, boo
 }
 
 void TSelectionBrush::Release(TToolContext& Context) {
-    if (FDab != TSelectionDab::EyeClick) Context.RecordStroke();
+    if (FDab == TSelectionDab::EyeClick)
+        Context.PreviewRedEyes();
+    else
+        Context.RecordStroke();
 }
 
 TToolButtonSpec TFillSelectTool::Button() const {

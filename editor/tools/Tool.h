@@ -178,6 +178,10 @@ public:
     virtual void StartRepeating() = 0;
     // Places the face-warp brush outline and the slim guide for the pointer.
     virtual void PlaceWarpOverlays() = 0;
+    // Marks a red eye at view pixel View for the red-eye panel.
+    virtual void MarkRedEye(QPoint View) = 0;
+    // The red-eye panel shows the correction of the marked eyes.
+    virtual void PreviewRedEyes() = 0;
 };
 
 // A press, move or release: the document point and the view pixel under the pointer.

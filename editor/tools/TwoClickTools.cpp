@@ -136,6 +136,7 @@ void TRedEyeBoxTool::Drag(TToolContext& Context, const TToolPoint& P, bool, bool
 
 void TRedEyeBoxTool::Release(TToolContext& Context) {
     Context.Overlays().Box->hide();
+    Context.PreviewRedEyes();
 }
 
 } // namespace tessel

@@ -10,6 +10,7 @@
 #include "engine/core.h"
 #include "engine/op_blur.h"
 #include "engine/op_color.h"
+#include "engine/op_repair.h"
 #include "engine/op_sharpen.h"
 #include "engine/op_tone.h"
 #include "platform/Random.h"
@@ -433,6 +434,60 @@ TEST(RedEye, GrowingTheSelectionAddsTheFiveNeighboursPerStepAndRebuildsTheHardMa
     EXPECT_TRUE(s.HardMask[12][10]);
     EXPECT_EQ(s.Mask.Column(10)[6], 255); // four steps up
     EXPECT_EQ(s.Mask.Column(10)[5], 0);
+}
+
+// A blue-grey photo with red discs of radius 4 at (20, 15) and (45, 15) and a red strip
+// along its left edge (rows 20 to 29).
+std::unique_ptr<TMyFilter> RedEyeDocument() {
+    return MakeDocument(60, 40, [](int x, int y) {
+        const auto inDisc = [&](int cx, int cy) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 16; };
+        const bool red = inDisc(20, 15) || inDisc(45, 15) || (x < 3 && y >= 20 && y < 30);
+        return red ? std::array<int, 3>{210, 30, 40} : std::array<int, 3>{110, 125, 140};
+    });
+}
+
+TEST(RedEye, AreaSizeGivesTheSizeFactorAndStoredValuesAreClamped) {
+    TRedEyeParams p;
+    p.AreaSize = 30;
+    EXPECT_DOUBLE_EQ(p.SizeFactor(), 0.8);
+    p.AreaSize = 80;
+    EXPECT_DOUBLE_EQ(p.SizeFactor(), 0.3);
+    EXPECT_EQ(TRedEyeParams{}.Clamped(), TRedEyeParams{});
+    const TRedEyeParams wild{5, 400, -3, std::numeric_limits<double>::quiet_NaN()};
+    EXPECT_EQ(wild.Clamped(), (TRedEyeParams{30, 100, 0, 0.34}));
+}
+
+TEST(RedEye, SelectingTheMarkedEyesSelectsTheirPupilsOnlyAndSkipsMarksOffThePhoto) {
+    auto doc = RedEyeDocument();
+    TRedEyeParams p;
+    p.Expand = 0;
+    EXPECT_EQ(SelectRedEyes(*doc, {{20, 15}, {-2, 25}, {60, 15}, {30, -1}}, p), 1);
+    const TDABSelect& s = *doc->FSelection;
+    EXPECT_TRUE(s.HasSelection);
+    EXPECT_EQ(s.Mask.Column(20)[15], 255);
+    EXPECT_GT(s.Mask.Column(17)[15], 127);
+    EXPECT_EQ(s.Mask.Column(45)[15], 0); // the other eye was not marked
+    EXPECT_EQ(s.Mask.Column(0)[25], 0);  // nor was the red edge beside the photo
+    EXPECT_EQ(s.Mask.Column(30)[15], 0);
+
+    // Only marks beside the photo: nothing is selected.
+    EXPECT_EQ(SelectRedEyes(*doc, {{-2, 25}, {0, 40}}, p), 0);
+    EXPECT_FALSE(doc->FSelection->HasSelection);
+    EXPECT_EQ(doc->FSelection->Mask.Column(0)[25], 0);
+}
+
+TEST(RedEye, CorrectionDarkensTheSelectedPupilInPreviewAndFinalAlike) {
+    auto doc = RedEyeDocument();
+    SelectRedEyes(*doc, {{20, 15}}, TRedEyeParams{});
+    OpenWholeRegion(*doc);
+    Apply(*doc, TRedEyeParams{}, TApplyMode::PreviewAt(1));
+    const int previewRed = doc->FRegion->R.Column(20)[15];
+    EXPECT_LT(previewRed, 100);
+    EXPECT_EQ(doc->FTarget->R.Column(20)[15], 210); // the preview leaves the photo alone
+    Apply(*doc, TRedEyeParams{}, TApplyMode::Final());
+    EXPECT_EQ(doc->FTarget->R.Column(20)[15], previewRed);
+    EXPECT_EQ(doc->FTarget->R.Column(45)[15], 210);
+    EXPECT_EQ(doc->FTarget->R.Column(5)[35], 110);
 }
 
 } // namespace
