@@ -8,8 +8,10 @@
 #include "editor/tools/SourceTools.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -221,6 +223,32 @@ private slots:
         QVERIFY(!Window->Document()->FRegion);
         QCOMPARE(Window->Document()->FDisplayKind, osOutput);
         QVERIFY(Window->PanelEffect->isVisible());
+    }
+
+    // Leaving the Effect page with a pending dust preview asks; Yes applies it, No drops it.
+    void leavingThePageWithAPendingPreviewAsks() {
+        for (const bool Apply : {true, false}) {
+            auto Window = OpenSpeckWindow();
+            QVERIFY(Window);
+            const auto Steps = HistorySteps(*Window);
+            QTabBar* Tabs = Window->PageControl1->tabBar();
+            QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(2).center());
+            QCOMPARE(Window->PageControl1->currentIndex(), 2);
+            OpenDustPanel(*Window);
+            bool Asked = false;
+            QTimer::singleShot(0, Window.get(), [&] {
+                auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(Box);
+                Asked = true;
+                Box->button(Apply ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(3).center());
+            QVERIFY(Asked);
+            QCOMPARE(Window->PageControl1->currentIndex(), 3);
+            QCOMPARE(HistorySteps(*Window).size(), Steps.size() + (Apply ? 1 : 0));
+            QCOMPARE(SpeckLevel(*Window) > kGrey - 5, Apply);
+            QVERIFY(!Window->Document()->FRegion);
+        }
     }
 
     void theDustDialogsOkCleansInOneStepAndCancelChangesNothing() {
