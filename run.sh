@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
-# ./run.sh [PHOTO]
+# ./run.sh [--touch] [PHOTO]
 # Installs what is missing, builds the release preset, then hands PHOTO (by default the
 # bundled public-domain portrait) to the editor the way a host image editor would:
-# tesselhost loads the plug-in, the plug-in opens tesselwarp on the photo, and when you
-# press "Apply To Photoshop" the edited photo is written beside PHOTO as NAME-tessel.EXT.
+# tesselhost loads the plug-in, the plug-in opens the editor on the photo, and when you
+# apply the edit the edited photo is written beside PHOTO as NAME-tessel.EXT.
+# By default that is the Vuzazov edition: libtesselplug.so opens tesselwarp on its face
+# warping page, and its OK applies. With --touch it is the Retouching edition:
+# libtesselplug-touch.so opens tesseltouch on its Retouch page, and "Apply To Photoshop"
+# applies.
 set -euo pipefail
 
-photo=${1:-}
+usage="usage: ./run.sh [--touch] [PHOTO]"
+editor=tesselwarp
+plugin=libtesselplug.so
+target=tesselplug
+photo=
+for arg in "$@"; do
+  case "$arg" in
+    --touch) editor=tesseltouch plugin=libtesselplug-touch.so target=tesselplug-touch ;;
+    -h|--help) echo "$usage"; exit 0 ;;
+    -*) echo "run.sh: unknown option $arg" >&2; echo "$usage" >&2; exit 2 ;;
+    *) [ -z "$photo" ] || { echo "run.sh: give one photo" >&2; echo "$usage" >&2; exit 2; }
+       photo=$arg ;;
+  esac
+done
 [ -n "$photo" ] && photo=$(realpath -- "$photo")
 cd "$(dirname "$0")"
 
 ./scripts/deps.sh
 cmake --preset release
-cmake --build --preset release --target tessel_data tesselwarp tesselplug tesselhost
+cmake --build --preset release --target tessel_data "$editor" "$target" tesselhost
 
 bin=build/release/bin
 [ -n "$photo" ] || photo=$(realpath "$bin/samples/portrait.png")
@@ -33,9 +50,9 @@ case "$ext" in
 esac
 out="$(dirname -- "$photo")/$stem-tessel.$ext"
 
-echo "run.sh: opening $photo in the editor; \"Apply To Photoshop\" writes $out"
+echo "run.sh: opening $photo in $editor; applying the edit writes $out"
 status=0
-"$bin/tesselhost" "$photo" "$out" --editor "$bin" || status=$?
+"$bin/tesselhost" "$photo" "$out" --plugin "$plugin" --editor "$bin" || status=$?
 case $status in
   0) echo "run.sh: the edited photo is $out" ;;
   1) echo "run.sh: nothing was applied; $out holds the photo unchanged" ;;

@@ -1,15 +1,15 @@
 // Where the plug-in finds the editor it starts.
 #pragma once
 
+#include "plugin/Edition.h"
+
 #include <filesystem>
 
 namespace tessel {
 
-inline constexpr const char* kEditorProgramName = "tesselwarp";
-
-// The folder in the settings value "Path" of the Vuzazov edition (the editor writes it
-// at every start) joined with the editor's program name. Throws TPluginError when the
-// value is missing or names no executable file.
-std::filesystem::path ReadEditorPath();
+// The folder in the settings value "Path" under the edition's settings root (the editor
+// writes it at every start) joined with the edition's editor program. Throws
+// TPluginError when the value is missing or names no executable file.
+std::filesystem::path ReadEditorPath(const TPlugInEdition& Edition);
 
 } // namespace tessel

@@ -219,11 +219,12 @@ TFilterRun TFilterHost::Run(ImageBuffer& Image, const THostRect& Rect, const std
     return Run;
 }
 
-std::string TFilterHost::About() {
-    std::string Shown;
-    TAboutRecord Record{&Shown, [](TAboutRecord* R, const char*, const char* Text) {
-                            *static_cast<std::string*>(R->hostData) = Text;
-                        }};
+TFilterHost::TAboutShown TFilterHost::About() {
+    TAboutShown Shown;
+    TAboutRecord Record{
+        &Shown, [](TAboutRecord* R, const char* Caption, const char* Text) {
+            *static_cast<TAboutShown*>(R->hostData) = {Caption ? Caption : "", Text ? Text : ""};
+        }};
     int16_t Result = kResultNoError;
     FEntry(kSelectorAbout, &Record, &FSlot, &Result);
     return Shown;

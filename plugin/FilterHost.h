@@ -54,8 +54,11 @@ public:
     TFilterRun Run(ImageBuffer& Image, const THostRect& Rect, const std::vector<uint8_t>& Mask,
                    const TFilterHostOptions& Options = {});
 
-    // The about selector; returns the text the plug-in showed.
-    std::string About();
+    // What the plug-in showed for the about selector: its caption and text.
+    struct TAboutShown {
+        std::string Caption, Text;
+    };
+    TAboutShown About();
 
     // The plug-in's persistent handle as the host keeps it between runs (0 = none yet).
     intptr_t ParameterSlot() const { return FSlot; }

@@ -1,4 +1,6 @@
-// The library's one export: the host calls it once per selector.
+// The library's one export: the host calls it once per selector. One source for both
+// editions' plug-ins; TESSEL_RETOUCHING_EDITION picks the edition.
+#include "plugin/Edition.h"
 #include "plugin/HostInterface.h"
 #include "plugin/QvPlugIn.h"
 
@@ -6,9 +8,15 @@
 
 namespace {
 
+#ifdef TESSEL_RETOUCHING_EDITION
+constexpr const tessel::TPlugInEdition& kEdition = tessel::kRetouchingPlugIn;
+#else
+constexpr const tessel::TPlugInEdition& kEdition = tessel::kVuzazovPlugIn;
+#endif
+
 // Lives as long as the library is loaded.
 tessel::QvPlugIn& Application() {
-    static tessel::QvPlugIn Instance;
+    static tessel::QvPlugIn Instance(kEdition);
     return Instance;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tessel {
 
@@ -56,7 +57,7 @@ void QvPlugIn::Entry(void* Record, intptr_t* Data) {
 }
 
 void QvPlugIn::About(TAboutRecord& Record) {
-    if (Record.showMessage) Record.showMessage(&Record, "Tessel", "About!");
+    if (Record.showMessage) Record.showMessage(&Record, std::string(FEdition.FilterName).c_str(), "About!");
 }
 
 void QvPlugIn::Parameters() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/SharedMemory.h"
+#include "plugin/Edition.h"
 #include "plugin/HostInterface.h"
 
 #include <cstdint>
@@ -37,6 +38,9 @@ SharedMemory CreateChannelMapping(const char* Name, int64_t Token, size_t Size);
 
 class QvPlugIn {
 public:
+    // The plug-in of Edition: it starts that edition's editor and reads its settings.
+    explicit QvPlugIn(const TPlugInEdition& Edition) : FEdition(Edition) {}
+
     // One call of the entry point; every failure ends in *result, nothing is thrown.
     void Dispatch(int16_t Selector, void* Record, intptr_t* Data, int16_t* Result) noexcept;
 
@@ -76,6 +80,7 @@ private:
     template <class OnTile>
     void WalkTiles(int TileWidth, int TileHeight, TFilterRect TFilterRecord::*Request, OnTile&& Tile);
 
+    const TPlugInEdition FEdition;
     TFilterRecord* FFilterRecord = nullptr;
     TFilterRect FFilter{}; // the host's filter rectangle as it was at start
     intptr_t* FData = nullptr;

@@ -19,7 +19,8 @@ constexpr int kEditorCancelled = 0;
 constexpr int kEditorApplied = 1;
 constexpr int kEditorAppliedUpdate = 5; // applied, and a downloaded update waits
 
-// Only one editor runs at a time: a second one would end at once and look like a cancel.
+// Only one editor of either edition runs at a time: a second one would end at once and
+// look like a cancel.
 void CheckEditorIsFree() {
     std::optional<InstanceLock> Probe;
     try {
@@ -28,8 +29,9 @@ void CheckEditorIsFree() {
         throw TPluginError(std::string("The editor cannot be started: ") + Error.what());
     }
     if (!Probe)
-        throw TPluginError(std::string("The editor ") + kEditorProgramName +
-                           " is already running for another image: finish that edit first");
+        throw TPluginError("An editor (" + std::string(kVuzazovPlugIn.EditorProgram) + " or " +
+                           std::string(kRetouchingPlugIn.EditorProgram) +
+                           ") is already running for another image: finish that edit first");
 }
 
 template <class Number> std::string Decimal(Number Value) {
@@ -67,14 +69,15 @@ void QvPlugIn::RunEditor() {
     const THandoffPlanes Planes{Red.data(), Green.data(), Blue.data()};
     CopyImageToChannels(Planes); // a host error or a cancel here starts no editor
     // The editor removes the names once it has mapped them; ours stay mapped.
-    if (AwaitEditor(Token, Width, Height, Planes) == kEditorCancelled) throw THostResult{kResultUserCancelled};
+    if (AwaitEditor(Token, Width, Height, Planes) == kEditorCancelled)
+        throw THostResult{kResultUserCancelled};
     // kEditorAppliedUpdate copies back the same way; starting the downloaded installer
     // waits for the update service's private download folder.
     CopyChannelsToImage(Planes);
 }
 
 int16_t QvPlugIn::AwaitEditor(int64_t Token, int Width, int Height, THandoffPlanes Planes) {
-    const std::filesystem::path Editor = ReadEditorPath();
+    const std::filesystem::path Editor = ReadEditorPath(FEdition);
     CheckEditorIsFree();
     // Seven integers; the first stands where a program name would. The addresses mean
     // nothing in the editor's address space; the token names the planes.

@@ -1,20 +1,23 @@
-// tesselhost IN OUT [--rect X,Y,W,H] [--mask MASK] [--tile N] [--editor DIR]
-// Plays the host image editor: runs the filter plug-in beside this program on IN and
-// writes the image as the filter leaves it to OUT.
+// tesselhost IN OUT [--rect X,Y,W,H] [--mask MASK] [--tile N] [--editor DIR] [--plugin FILE]
+// Plays the host image editor: runs a filter plug-in (by default the Vuzazov edition's,
+// beside this program) on IN and writes the image as the filter leaves it to OUT.
 #include "imageio/ImageFile.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/Process.h"
 #include "platform/Settings.h"
 #include "platform/SystemError.h"
+#include "plugin/Edition.h"
 #include "plugin/FilterHost.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <pthread.h>
 #include <set>
@@ -32,6 +35,7 @@ constexpr int kExitSignalBase = 128; // the shell's code for a program ended by 
 
 struct THostArguments {
     std::filesystem::path In, Out, Mask, Editor;
+    std::filesystem::path Plugin = programFolder() / kVuzazovPlugIn.Library;
     std::optional<THostRect> Rect;
     int TileSize = 256;
 };
@@ -97,12 +101,44 @@ THostRect ParseRect(std::string_view Text) {
                      ParseBounded("--rect", "height H", Fields[3], 1, Side)};
 }
 
+// A bare file name names a library beside this program, as the plug-ins are installed;
+// anything with a folder in it is taken as it stands.
+std::filesystem::path PluginFile(const std::string& Text) {
+    if (Text.empty()) throw TUsageError("--plugin: the file name is empty");
+    if (Text.find('/') == std::string::npos) return programFolder() / Text;
+    return Text;
+}
+
+// The plug-in library, loaded; a file that is not there is named as such.
+std::unique_ptr<TFilterHost> LoadPlugin(const std::filesystem::path& Plugin) {
+    std::error_code Error;
+    if (!std::filesystem::is_regular_file(Plugin, Error))
+        throw TUsageError("--plugin: there is no plug-in library " + inQuotes(Plugin.string()));
+    return std::make_unique<TFilterHost>(Plugin);
+}
+
+// Records Editor as the folder of the editor the plug-in starts, under that edition's
+// settings root; the edition is known by the library's file name.
+void RegisterEditor(const std::filesystem::path& Plugin, const std::filesystem::path& Editor) {
+    const auto Edition =
+        std::ranges::find(kPlugInEditions, Plugin.filename().string(), &TPlugInEdition::Library);
+    if (Edition == kPlugInEditions.end())
+        throw TUsageError("--editor: " + inQuotes(Plugin.filename().string()) +
+                          " is none of the editions' plug-ins (" + std::string(kVuzazovPlugIn.Library) +
+                          ", " + std::string(kRetouchingPlugIn.Library) +
+                          "), so its editor's folder cannot be recorded");
+    std::string Folder = std::filesystem::absolute(Editor).string();
+    if (!Folder.ends_with('/')) Folder += '/';
+    SettingsStore::user().writeString(Edition->SettingsRoot, "Path", Folder);
+}
+
 THostArguments ParseArguments(int argc, char** argv) {
     THostArguments Args;
     std::vector<std::string> Files;
     for (int i = 1; i < argc; ++i) {
         const std::string Arg = argv[i];
-        const bool Option = Arg == "--rect" || Arg == "--mask" || Arg == "--tile" || Arg == "--editor";
+        const bool Option =
+            Arg == "--rect" || Arg == "--mask" || Arg == "--tile" || Arg == "--editor" || Arg == "--plugin";
         if (Option && i + 1 == argc) throw TUsageError(Arg + ": the value is missing");
         if (Arg == "--rect") {
             Args.Rect = ParseRect(argv[++i]);
@@ -113,6 +149,8 @@ THostArguments ParseArguments(int argc, char** argv) {
             Args.TileSize = ParseBounded("--tile", "tile size", argv[++i], 0, kMaxHostImageSide);
         } else if (Arg == "--editor") {
             Args.Editor = argv[++i];
+        } else if (Arg == "--plugin") {
+            Args.Plugin = PluginFile(argv[++i]);
         } else if (Arg.starts_with("--")) {
             throw TUsageError("unknown option " + Arg);
         } else {
@@ -184,11 +222,8 @@ THostRect FilterRect(const THostArguments& Args, const ImageBuffer& Image, const
 }
 
 int Main(const THostArguments& Args) {
-    if (!Args.Editor.empty()) {
-        std::string Folder = std::filesystem::absolute(Args.Editor).string();
-        if (!Folder.ends_with('/')) Folder += '/';
-        SettingsStore::user().writeString(kVuzazovRoot, "Path", Folder);
-    }
+    const std::unique_ptr<TFilterHost> Host = LoadPlugin(Args.Plugin);
+    if (!Args.Editor.empty()) RegisterEditor(Args.Plugin, Args.Editor);
     CheckOutput(Args.Out);
     ImageBuffer Image = readImageFile(Args.In);
     if (Image.width() > kMaxHostImageSide || Image.height() > kMaxHostImageSide)
@@ -208,8 +243,7 @@ int Main(const THostArguments& Args) {
     };
     Options.Abort = [] { return Interrupted.load() != 0; };
 
-    TFilterHost Host(programFolder() / "libtesselplug.so");
-    const TFilterRun Run = Host.Run(Image, Rect, Mask, Options);
+    const TFilterRun Run = Host->Run(Image, Rect, Mask, Options);
     std::printf("result %s\n", Describe(Run).c_str());
     std::fflush(stdout);
     if (const int Signal = Interrupted.load()) {
@@ -231,7 +265,7 @@ int main(int argc, char** argv) {
     } catch (const tessel::TUsageError& Error) {
         std::fprintf(stderr,
                      "tesselhost: %s\nusage: tesselhost IN OUT [--rect X,Y,W,H] [--mask MASK] [--tile N] "
-                     "[--editor DIR]\n",
+                     "[--editor DIR] [--plugin FILE]\n",
                      Error.what());
         return tessel::kExitUsage;
     } catch (const std::exception& Error) {

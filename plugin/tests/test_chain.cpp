@@ -1,11 +1,13 @@
-// The real chain: this folder's host, the plug-in library and the editor tesselwarp
-// under Qt's offscreen platform.
+// The real chain: this folder's host, the plug-in libraries and the editors tesselwarp
+// and tesseltouch under Qt's offscreen platform.
 #include "ChildNamed.h"
+#include "PrintEdition.h"
 #include "RunSharedMemory.h"
 #include "imageio/ImageFile.h"
 #include "platform/Folders.h"
-#include "platform/Settings.h"
 #include "platform/Process.h"
+#include "platform/Settings.h"
+#include "plugin/Edition.h"
 #include "plugin/FilterHost.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 namespace tessel {
+
 namespace {
 
 using namespace std::chrono;
@@ -50,7 +53,8 @@ protected:
         const auto Deadline = steady_clock::now() + seconds(90);
         while (steady_clock::now() < Deadline && Host->running()) {
             std::this_thread::sleep_for(milliseconds(100));
-            if (SettingsStore::user().readString(kVuzazovRoot, "Path") == programFolder().string() + "/") break;
+            if (SettingsStore::user().readString(kVuzazovRoot, "Path") == programFolder().string() + "/")
+                break;
         }
         Editor = ChildNamed(Host->pid(), "tesselwarp");
         ASSERT_NE(Editor, 0) << "the editor did not open";
@@ -114,32 +118,46 @@ TEST_P(HostSessionSignalled, EndsTheSessionCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HostSessionSignalled, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& Info) { return std::string(Info.param == SIGTERM ? "Term" : "Int"); });
+                         [](const auto& Info) {
+                             return std::string(Info.param == SIGTERM ? "Term" : "Int");
+                         });
 
-TEST(PluginChain, EditorClosedWithoutApplyingGivesACancelAndTheImageUnchanged) {
+// Each edition's plug-in starts its own editor, which records its folder under its own
+// edition's settings alone.
+class PluginChain : public ::testing::TestWithParam<TPlugInEdition> {};
+
+TEST_P(PluginChain, EditorClosedWithoutApplyingGivesACancelAndTheImageUnchanged) {
+    const TPlugInEdition& Edition = GetParam();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The editor replaces this spelling of its folder with its own once its main window
     // exists; from then on it takes SIGTERM as a close.
     const std::string Waiting = programFolder().string() + "/./";
-    SettingsStore::user().writeString(kVuzazovRoot, "Path", Waiting);
+    SettingsStore::user().writeString(Edition.SettingsRoot, "Path", Waiting);
     ImageBuffer Image = readImageFile(programFolder() / "samples" / "portrait.png");
     const ImageBuffer Original = Image;
 
-    TFilterHost Host(programFolder() / "libtesselplug.so");
+    TFilterHost Host(programFolder() / Edition.Library);
     TFilterRun Result;
     std::thread Run([&] { Result = Host.Run(Image, {0, 0, Image.width(), Image.height()}, {}); });
     const auto Deadline = steady_clock::now() + seconds(90);
     bool Open = false;
     while (!Open && steady_clock::now() < Deadline) {
         std::this_thread::sleep_for(milliseconds(100));
-        Open = SettingsStore::user().readString(kVuzazovRoot, "Path") != Waiting;
+        Open = SettingsStore::user().readString(Edition.SettingsRoot, "Path") != Waiting;
     }
-    if (const int64_t Editor = ChildNamed(::getpid(), "tesselwarp")) ::kill(pid_t(Editor), SIGTERM);
+    const int64_t Editor = ChildNamed(::getpid(), std::string(Edition.EditorProgram));
+    if (Editor) ::kill(pid_t(Editor), SIGTERM);
     Run.join();
     ASSERT_TRUE(Open) << "the editor did not open";
+    EXPECT_NE(Editor, 0) << Edition.EditorProgram << " was not the editor started";
     EXPECT_EQ(Result.Result, kResultUserCancelled) << Result.Message;
     EXPECT_TRUE(Image.samePixels(Original));
+    for (const TPlugInEdition& Other : kPlugInEditions)
+        if (Other.SettingsRoot != Edition.SettingsRoot)
+            EXPECT_FALSE(SettingsStore::user().valueExists(Other.SettingsRoot, "Path")) << Other.SettingsRoot;
 }
+
+INSTANTIATE_TEST_SUITE_P(Editions, PluginChain, ::testing::ValuesIn(kPlugInEditions), EditionTestName);
 
 } // namespace
 } // namespace tessel

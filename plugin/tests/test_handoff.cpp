@@ -1,7 +1,7 @@
 // The whole hand-off: this folder's host runs the real plug-in library, which starts a
 // stand-in editor over the shared planes and copies its result back.
-#include "StandInEditor.h"
 #include "RunSharedMemory.h"
+#include "StandInEditor.h"
 #include "editor/HostHandoff.h"
 #include "platform/InstanceLock.h"
 #include "platform/Process.h"
@@ -300,16 +300,15 @@ TEST_P(PluginMovedRect, IsRefusedAndTheImageStaysUnchanged) {
     EXPECT_EQ(EditorRan(), GetParam().Delivery > 12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, PluginMovedRect,
-    ::testing::Values(TMovedRect{"GrownDuringTheCopyIn", 1, {0, 0, kHeight, kWidth}},
-                      TMovedRect{"ShrunkDuringTheCopyIn", 5, {300, 300, 310, 310}},
-                      TMovedRect{"MovedAtTheLastTileOfTheCopyIn", 12, {0, 0, 700, 900}},
-                      TMovedRect{"GrownDuringTheCopyBack", 14, {0, 0, kHeight, kWidth}}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Hosts, PluginMovedRect,
+                         ::testing::Values(TMovedRect{"GrownDuringTheCopyIn", 1, {0, 0, kHeight, kWidth}},
+                                           TMovedRect{"ShrunkDuringTheCopyIn", 5, {300, 300, 310, 310}},
+                                           TMovedRect{"MovedAtTheLastTileOfTheCopyIn", 12, {0, 0, 700, 900}},
+                                           TMovedRect{"GrownDuringTheCopyBack", 14, {0, 0, kHeight, kWidth}}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(PluginHandoff, AboutShowsItsText) {
-    EXPECT_EQ(Host.About(), "About!");
+    EXPECT_EQ(Host.About().Text, "About!");
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "platform/FileIO.h"
 #include "platform/Process.h"
 #include "platform/Random.h"
+#include "platform/Settings.h"
+#include "plugin/Edition.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,73 @@ TEST_F(TesselHost, RefusesBadArgumentsBeforeAnyEditorRunsAndSaysWhatIsWrong) {
     Out = tempFolder() / "out.xyz";
     EXPECT_EQ(RunHost({}), 2);
     EXPECT_FALSE(Editor.Ran());
+}
+
+// --plugin picks the edition: its library runs, --editor records the folder under that
+// edition's settings alone, and that edition's editor is the one started.
+TEST_F(TesselHost, PluginPicksTheEditionWhoseEditorIsRegisteredAndStarted) {
+    struct TPick {
+        std::vector<std::string> Plugin;
+        const TPlugInEdition& Edition;
+    };
+    const TPick Picks[] = {
+        {{}, kVuzazovPlugIn},
+        {{"--plugin", "libtesselplug.so"}, kVuzazovPlugIn},
+        {{"--plugin", "libtesselplug-touch.so"}, kRetouchingPlugIn},
+        {{"--plugin", (programFolder() / "libtesselplug-touch.so").string()}, kRetouchingPlugIn},
+    };
+    for (const TPick& Pick : Picks) {
+        SCOPED_TRACE(Pick.Plugin.empty() ? "default" : Pick.Plugin[1]);
+        TStandInEditor Own(Pick.Edition);
+        for (const TPlugInEdition& Edition : kPlugInEditions)
+            SettingsStore::user().deleteValue(Edition.SettingsRoot, "Path");
+        std::vector<std::string> Args{"--rect", "5,6,30,20", "--editor", Own.Folder.string()};
+        Args.insert(Args.end(), Pick.Plugin.begin(), Pick.Plugin.end());
+        ASSERT_EQ(RunHost(Args), 0);
+        for (const TPlugInEdition& Edition : kPlugInEditions)
+            EXPECT_EQ(SettingsStore::user().readString(Edition.SettingsRoot, "Path"),
+                      Edition.Library == Pick.Edition.Library ? std::optional(Own.Folder.string() + "/")
+                                                              : std::nullopt)
+                << Edition.SettingsRoot;
+        EXPECT_TRUE(Own.Ran());
+        const ImageBuffer Result = readImageFile(Out);
+        EXPECT_EQ(Result.row(6)[3 * 5], 255 - Photo.row(6)[3 * 5]);
+    }
+}
+
+TEST_F(TesselHost, WrongPluginIsNamedAndNothingRuns) {
+    const std::filesystem::path Renamed = tempFolder() / "renamed.so";
+    std::filesystem::copy_file(programFolder() / "libtesselplug-touch.so", Renamed);
+    const std::filesystem::path Missing = tempFolder() / "none.so";
+    struct TBad {
+        std::vector<std::string> Args;
+        std::string Says;
+    };
+    const TBad Cases[] = {
+        {{"--plugin", Missing.string()},
+         "--plugin: there is no plug-in library \"" + Missing.string() + "\""},
+        {{"--plugin", "libtesselplug-none.so"},
+         "there is no plug-in library \"" + (programFolder() / "libtesselplug-none.so").string() + "\""},
+        {{"--plugin", tempFolder().string()}, "there is no plug-in library"},
+        {{"--plugin", In.string()}, "Cannot load the plug-in: " + In.string()},
+        {{"--plugin", Renamed.string(), "--editor", Editor.Folder.string()},
+         "--editor: \"renamed.so\" is none of the editions' plug-ins (libtesselplug.so, "
+         "libtesselplug-touch.so)"},
+        {{"--plugin", ""}, "--plugin: the file name is empty"},
+        {{"--plugin"}, "--plugin: the value is missing"},
+    };
+    SettingsStore::user().deleteValue(kVuzazovRoot, "Path");
+    for (const TBad& Bad : Cases) {
+        SCOPED_TRACE(Bad.Says);
+        const THostOutput Run = RunHostPrinting(Bad.Args);
+        EXPECT_TRUE(Run.Ended.exited);
+        EXPECT_EQ(Run.Ended.exitCode, 2);
+        EXPECT_NE(Run.Text.find(Bad.Says), std::string::npos) << Run.Text;
+        EXPECT_FALSE(Editor.Ran());
+        EXPECT_FALSE(std::filesystem::exists(Out));
+        for (const TPlugInEdition& Edition : kPlugInEditions)
+            EXPECT_FALSE(SettingsStore::user().valueExists(Edition.SettingsRoot, "Path"));
+    }
 }
 
 // Found out before the session, not after it when the edits would be lost.
