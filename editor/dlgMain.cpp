@@ -111,6 +111,9 @@ TForm1::~TForm1() {
     // window that is going.
     QObject::disconnect(cmbZoom, nullptr, this, nullptr);
     QObject::disconnect(cmbZoom->lineEdit(), nullptr, this, nullptr);
+    // An edit that has the focus reports its value when it loses it: let it do so now, while
+    // the document its handlers use is still there.
+    if (QWidget* Focus = focusWidget()) Focus->clearFocus();
 }
 
 void TForm1::BuildMenus() {

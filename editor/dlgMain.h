@@ -59,6 +59,8 @@ class TEffectListPanel;
 class TUnsharpPanel;
 class TSoftBlurPanel;
 class TRedEyePanel;
+class TDustPanel;
+class TfrmMedian;
 class TFaceWarpPanel;
 class TRetouchPanel;
 
@@ -203,6 +205,23 @@ public:
     void BuildPreviewRegion();
     // The preview region shown in the view at its place.
     void PaintPreviewRegion();
+
+    // ---- dust removal: the dust panel and the dust dialog (dlgMain_dust.cpp) ----
+    void BuildDust();
+    void ApplyDustLanguage();
+    // Opens the dust panel on a preview region of the visible part of the photo.
+    void btnDustClick();
+    // Cleans the preview region from its backup with the panel's values and shows it.
+    void PreviewDust();
+    void btnOkDustClick();
+    void btnCancelEffect2Click();
+    // The dust command through the dust dialog: OK cleans the photo as one history step.
+    void actMedianExecute();
+    TDustPanel* PanelDust = nullptr;
+    TfrmMedian* frmMedian = nullptr; // lives with the window and keeps its last values
+    QMenu* mnuFilter = nullptr;
+    QAction* actMedian = nullptr;
+
     bool FPreviewActive = false;      // an effect or colour panel shows a live preview
     bool FEyebrowAdding = false;      // eyebrow adding mode (tool 41)
     bool FEyebrowCurvesShown = false; // the eyebrow curves are placed

@@ -364,11 +364,13 @@ void TForm1::PageControl1Changed(int NewIndex) {
 static std::optional<TPanelButtons> OpenPanelOf(const TForm1& Form, int Page) {
     // The page being left is already out of sight: a panel counts as open when it was shown on it.
     auto Visible = [](QWidget* Panel) { return Panel && !Panel->isHidden(); };
-    // The panels whose previews the program has so far: the face-warping and red-eye panels'.
+    // The panels whose previews the program has so far: the face-warping, red-eye and dust panels'.
     if (Page == kPageEffects && Visible(Form.PanelIwarp.get()))
         return TPanelButtons{Form.PanelIwarp.get(), &TForm1::btnOK_iwarpClick, &TForm1::btnCancel_iwarpClick};
     if (Page == kPageEffects && Visible(Form.PanelRedeye))
         return TPanelButtons{Form.PanelRedeye, &TForm1::btnRedeyeOKClick, &TForm1::btnRedEyeCloseClick};
+    if (Page == kPageEffects && Visible(Form.PanelDust))
+        return TPanelButtons{Form.PanelDust, &TForm1::btnOkDustClick, &TForm1::btnCancelEffect2Click};
     return std::nullopt;
 }
 

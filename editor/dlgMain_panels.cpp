@@ -27,7 +27,6 @@ constexpr int kPageTools = 3;
 constexpr int kCommandList = 0;
 constexpr int kLevelsOp = 11;
 constexpr int kAdjustColorOp = 18;
-constexpr int kDustOp = 26;
 constexpr int kSoftBlurOp = 34;
 constexpr int kUnsharpOp = 37;
 constexpr int kShadowHighlightOp = 38;
@@ -49,13 +48,13 @@ void TForm1::BuildEffectPanels() {
     PanelEffect = new TEffectListPanel(Effects, FEdition.SettingsRoot == kVuzazovRoot);
     PanelUnsharp = new TUnsharpPanel(Effects);
     PanelSoftBlur = new TSoftBlurPanel(Effects);
-    auto* Dust = new TSidePanel("PanelDust", Effects);
+    PanelDust = new TDustPanel(Effects);
     PanelRedeye = new TRedEyePanel(Effects);
     auto* Sepia = new TSidePanel("PanelSepia", Effects);
     auto* ShadowHighlight = new TSidePanel("PanelShadowH", Effects);
     PanelIwarp = std::make_unique<TFaceWarpPanel>(Effects);
     FEffectPanels = {{kCommandList, PanelEffect},
-                     {kDustOp, Dust},
+                     {kDustOp, PanelDust},
                      {kSoftBlurOp, PanelSoftBlur},
                      {kUnsharpOp, PanelUnsharp},
                      {kSepiaOp, Sepia},
@@ -66,6 +65,7 @@ void TForm1::BuildEffectPanels() {
     connect(PanelRedeye, &TSidePanel::Opened, this, &TForm1::ChooseRedEyeTool);
     connect(PanelRedeye, &TSidePanel::Opened, this, &TForm1::BuildPreviewRegion);
     ConnectRedEyePanel();
+    BuildDust();
 
     QWidget* Colour = PageControl1->widget(kPageColour);
     auto* ColourList = new TSidePanel("PanelColorLevels", Colour);
@@ -98,6 +98,7 @@ void TForm1::ApplyPanelsLanguage() {
     PanelUnsharp->ApplyLanguage();
     PanelSoftBlur->ApplyLanguage();
     PanelRedeye->ApplyLanguage();
+    ApplyDustLanguage();
     PanelRetouch->ApplyLanguage();
 }
 

@@ -1,5 +1,6 @@
 // Tool selection: which tool is current, the tool buttons and their option groups, the
 // brush handed to the document, and the dispatcher that runs one operation at a point.
+#include "adjust/MedianDialog.h"
 #include "editor/CanvasOverlays.h"
 #include "editor/ProgramIcons.h"
 #include "editor/WindowToolContext.h"
@@ -448,6 +449,7 @@ std::vector<QWidget*> TForm1::DocumentCommands() const {
                                    grpHistory->btnUndo2,
                                    grpHistory->btnRedo2,
                                    grpHistory->btnClear,
+                                   PanelEffect->btnDust,
                                    PanelEffect->btnImageWarping};
     for (const auto& Tool : FTools->Tools())
         if (Tool->Traits() & kDocumentCommand)
@@ -464,6 +466,7 @@ void TForm1::SetDocumentStep(int Step) {
     pnImage->setEnabled(HasDocument);
     for (QWidget* Command : DocumentCommands())
         Command->setEnabled(HasDocument);
+    actMedian->setEnabled(HasDocument);
     if (HasDocument) {
         actBackToStep1->setEnabled(false);
         actRepeatFilter->setEnabled(false);
@@ -501,6 +504,8 @@ void TForm1::ApplyToolAt(int Op, int X, int Y) {
         ApplyRedEyeCorrection();
         return;
     }
+    // Dust removal takes the dust dialog's values.
+    if (Op == kDustOp) return Apply(*FDocument, frmMedian->Params, TApplyMode::Final());
     if (TTool* Tool = FTools->Find(Op)) Tool->Apply(*FToolContext, QPoint(X, Y));
 }
 

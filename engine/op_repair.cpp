@@ -1,9 +1,10 @@
-// Red-eye correction of the document.
+// Red-eye correction and dust removal of the document.
 #include "engine/op_repair.h"
 
 #include "engine/core.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessel {
 
@@ -51,6 +52,28 @@ void Apply(TMyFilter& Document, const TRedEyeParams& Params, const TApplyMode& M
     if (Mode.Preview && !StartPreview(Document)) return;
     Document.CorrectRedEye(355, 18, p.Darkness, p.Tolerance, p.SizeFactor(),
                            Mode.Preview ? osPreview : osOutput);
+}
+
+TDustParams TDustParams::Clamped() const {
+    TDustParams p;
+    p.Radius = ClampParam(Radius, MinRadius, MaxRadius);
+    p.Threshold = ClampParam(Threshold, MinThreshold, MaxThreshold);
+    return p;
+}
+
+int TDustParams::RadiusAt(double Scale) const {
+    return static_cast<int>(std::lround(Radius * Scale));
+}
+
+void Apply(TMyFilter& Document, const TDustParams& Params, const TApplyMode& Mode) {
+    const TDustParams p = Params.Clamped();
+    if (!Mode.Preview) {
+        if (!Document.GetHistorySnapshot()) return;
+        Document.RemoveDust(p.Radius, p.Threshold, Document.FTargetKind);
+        return;
+    }
+    if (!StartPreview(Document)) return;
+    Document.RemoveDust(p.RadiusAt(Mode.WorkScale()), p.Threshold, osPreview);
 }
 
 } // namespace tessel

@@ -1,5 +1,6 @@
-// Red-eye correction: the parameters of the red-eye panel, the selection of the marked
-// pupils, and the one function that darkens and desaturates the red inside it.
+// Repair operations: red-eye correction (the red-eye panel's parameters, the selection of
+// the marked pupils, and the one function that darkens and desaturates the red inside it)
+// and dust removal (the dust panel's and dialog's parameters and their one function).
 #pragma once
 
 #include "engine/op_apply.h"
@@ -36,5 +37,25 @@ int SelectRedEyes(TMyFilter& Document, const std::vector<TPoint>& Eyes, const TR
 // Final: corrects the target inside its selection's box. Preview: corrects the region from
 // its backup. Only selected pixels change.
 void Apply(TMyFilter& Document, const TRedEyeParams& Params, const TApplyMode& Mode);
+
+struct TDustParams {
+    static constexpr int Version = 1;
+
+    static constexpr int MinRadius = 0, MaxRadius = 10;
+    int Radius = 0; // median radius in photo pixels (the dust size)
+    static constexpr int MinThreshold = 0, MaxThreshold = 100;
+    int Threshold = 0; // detail kept: pixels closer than this to their median stay
+
+    // Every field within its range.
+    TDustParams Clamped() const;
+    // The radius the work layer takes at Scale (rounded, halves away from zero).
+    int RadiusAt(double Scale) const;
+    bool operator==(const TDustParams&) const = default;
+};
+
+// Final: cleans the target at full size against the history's snapshot, so a history
+// event must be prepared for the target first (without one nothing changes). Preview:
+// cleans the preview region from its backup with the radius scaled to the view.
+void Apply(TMyFilter& Document, const TDustParams& Params, const TApplyMode& Mode);
 
 } // namespace tessel

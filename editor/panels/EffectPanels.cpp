@@ -1,5 +1,6 @@
 #include "editor/panels/EffectPanels.h"
 
+#include "adjust/SliderEdit.h"
 #include "editor/LanguageTexts.h"
 #include "engine/op_repair.h"
 
@@ -34,6 +35,10 @@ QFormLayout* AddForm(QWidget* Panel) {
 } // namespace
 
 TEffectListPanel::TEffectListPanel(QWidget* Page, bool FaceWarpEntry) : TSidePanel("PanelEffect", Page) {
+    btnDust = new QPushButton(this);
+    btnDust->setObjectName("btnDust");
+    btnDust->setMinimumHeight(30);
+    layout()->addWidget(btnDust);
     btnImageWarping = new QPushButton(this);
     btnImageWarping->setObjectName("btnImageWarping");
     btnImageWarping->setMinimumHeight(30);
@@ -46,6 +51,7 @@ TEffectListPanel::TEffectListPanel(QWidget* Page, bool FaceWarpEntry) : TSidePan
 }
 
 void TEffectListPanel::ApplyLanguage() {
+    btnDust->setText(Text("frmMedian_text") + "  ");
     btnImageWarping->setText(Text("act_IWarp"));
     btnImageWarping->setToolTip(Text("frmIwarp_text"));
     btnRedEye->setText(Text("act_RedEye") + "  ");
@@ -90,6 +96,44 @@ void TSoftBlurPanel::ResetValues() {
     trbRadiusSoft->setValue(trbRadiusSoft->minimum());
     trbOpacitySoft->setValue(trbOpacitySoft->minimum());
     edtRadiusSoft->setValue(trbRadiusSoft->value() / 10.0);
+}
+
+TDustPanel::TDustPanel(QWidget* Page) : TSidePanel("PanelDust", Page) {
+    lbMedian1 = new QLabel(this);
+    lbMedian1->setObjectName("lbMedian1");
+    layout()->addWidget(lbMedian1);
+    QFormLayout* Form = AddForm(this);
+    trbRadiusDust = NewSlider(this, "trbRadiusDust", TDustParams::MinRadius, TDustParams::MaxRadius, 0);
+    edtRadiusDust = NewSpinEdit(this, "edtRadiusDust", TDustParams::MinRadius, TDustParams::MaxRadius, 0);
+    trbThresholdDust =
+        NewSlider(this, "trbThresholdDust", TDustParams::MinThreshold, TDustParams::MaxThreshold, 0);
+    // The detail edit takes any byte; its slider keeps the value within its own range.
+    edtThresholdDust = NewSpinEdit(this, "edtThresholdDust", 0, 255, 0);
+    lbMedian2 = AddSliderRow(this, Form, "lbMedian2", trbRadiusDust, edtRadiusDust);
+    lbMedian3 = AddSliderRow(this, Form, "lbMedian3", trbThresholdDust, edtThresholdDust);
+    for (auto [Slider, Edit] :
+         {std::pair{trbRadiusDust, edtRadiusDust}, std::pair{trbThresholdDust, edtThresholdDust}})
+        connect(new TSliderEdit(Slider, Edit), &TSliderEdit::Settled, this, &TDustPanel::PreviewWanted);
+    auto* Buttons = new QHBoxLayout;
+    btnOkDust = new QPushButton(this);
+    btnOkDust->setObjectName("btnOkDust");
+    btnCancelEffect2 = new QPushButton(this);
+    btnCancelEffect2->setObjectName("btnCancelEffect2");
+    Buttons->addWidget(btnOkDust);
+    Buttons->addWidget(btnCancelEffect2);
+    static_cast<QVBoxLayout*>(layout())->addLayout(Buttons);
+}
+
+void TDustPanel::ApplyLanguage() {
+    lbMedian1->setText(Text("frmMedian_text"));
+    lbMedian2->setText(Text("frmMedian_radius_text"));
+    lbMedian3->setText(Text("frmMedian_Threshold_text"));
+    btnOkDust->setText(Text("OK_text"));
+    btnCancelEffect2->setText(Text("Cancel_text"));
+}
+
+TDustParams TDustPanel::Params() const {
+    return {trbRadiusDust->value(), trbThresholdDust->value()};
 }
 
 TRedEyePanel::TRedEyePanel(QWidget* Page) : TSidePanel("PanelRedeye", Page) {

@@ -1,8 +1,9 @@
-// The panels of the Effect page: the command list and the unsharp, soft blur and red-eye
-// panels with their controls. The dust, sepia and shadow/highlight panels hold no controls
+// The panels of the Effect page: the command list and the unsharp, soft blur, dust and
+// red-eye panels with their controls. The sepia and shadow/highlight panels hold no controls
 // yet and are plain side panels.
 #pragma once
 #include "editor/panels/SidePanel.h"
+#include "engine/op_repair.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -19,6 +20,7 @@ class TEffectListPanel : public TSidePanel {
 public:
     TEffectListPanel(QWidget* Page, bool FaceWarpEntry);
     void ApplyLanguage();
+    QPushButton* btnDust = nullptr;
     QPushButton* btnImageWarping = nullptr;
     QPushButton* btnRedEye = nullptr; // opens the red-eye panel
 };
@@ -51,6 +53,30 @@ protected:
 };
 
 struct TRedEyeParams;
+
+// The operation id of dust removal.
+inline constexpr int kDustOp = 26;
+
+// The dust panel: the dust size and the detail kept, previewed on the visible part of the photo.
+class TDustPanel : public TSidePanel {
+    Q_OBJECT
+public:
+    explicit TDustPanel(QWidget* Page);
+    void ApplyLanguage();
+    // The values the sliders show.
+    TDustParams Params() const;
+    QLabel *lbMedian1 = nullptr, *lbMedian2 = nullptr, *lbMedian3 = nullptr;
+    QSlider* trbRadiusDust = nullptr;
+    QSpinBox* edtRadiusDust = nullptr;
+    QSlider* trbThresholdDust = nullptr;
+    QSpinBox* edtThresholdDust = nullptr;
+    QPushButton* btnOkDust = nullptr;
+    QPushButton* btnCancelEffect2 = nullptr;
+
+signals:
+    // A slider was released or a value typed: the preview is due.
+    void PreviewWanted();
+};
 
 // The red-eye panel: the size, border and darkness of the marked eyes' correction.
 class TRedEyePanel : public TSidePanel {

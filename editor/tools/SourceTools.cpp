@@ -11,6 +11,8 @@ namespace tessel {
 namespace {
 
 constexpr TToolSetup kHealSetup{0, 12, Qt::BlankCursor, kOpacityOff | kHealAlign};
+// The pimple strength slider's position (10..50); the stroke heals with 6 - position / 10.
+constexpr int kPimplePosition = 29;
 
 double SourceOutline(const TBrushValues& Brush) {
     return std::nearbyint(0.6 * Brush.Size);
@@ -137,6 +139,22 @@ void TSourceBrush::PlaceOverlays(TToolContext& Context) {
 
 // ---- pimple ----
 
+void TPimpleStroke::Clear() {
+    FPoints.clear();
+    FCapacity = kGrowth;
+    FGrowthStep = 2;
+    FPoints.reserve(size_t(FCapacity));
+}
+
+void TPimpleStroke::Add(QPoint P) {
+    if (int(FPoints.size()) == FCapacity) {
+        FCapacity = FGrowthStep * kGrowth;
+        ++FGrowthStep;
+        FPoints.reserve(size_t(FCapacity));
+    }
+    FPoints.push_back(P);
+}
+
 TToolSetup TPimpleTool::Setup() const {
     return kHealSetup;
 }
@@ -159,7 +177,7 @@ void TPimpleTool::Press(TToolContext& Context, const TToolPoint& P) {
         Context.EndPress();
         return;
     }
-    FPoints.clear();
+    FStroke.Clear();
     FMoved = false;
     FState.Source = P.Doc;
     FState.Offset = QPoint(0, 0);
@@ -170,7 +188,7 @@ void TPimpleTool::Press(TToolContext& Context, const TToolPoint& P) {
     Context.MarkSelectMode(true);
     Doc.FDisplayKind = osOutputMarked;
     Doc.AddSelectionDab(P.Doc.x(), P.Doc.y(), true);
-    FPoints.push_back(P.Doc);
+    FStroke.Add(P.Doc);
 }
 
 void TPimpleTool::Drag(TToolContext& Context, const TToolPoint& P, bool, bool Painting) {
@@ -178,7 +196,7 @@ void TPimpleTool::Drag(TToolContext& Context, const TToolPoint& P, bool, bool Pa
     if (!Painting || !FState.Stroke) return;
     Context.Document().AddSelectionDab(P.Doc.x(), P.Doc.y(), true);
     Context.Redraw(true);
-    FPoints.push_back(P.Doc);
+    FStroke.Add(P.Doc);
     FMoved = true;
 }
 
@@ -186,13 +204,14 @@ void TPimpleTool::Release(TToolContext& Context) {
     if (!FState.Stroke) return;
     TMyFilter& Doc = Context.Document();
     Doc.ClearStrokeMask();
-    // The document's own default strength applies: the window has no strength slider.
-    const double Strength = -1.0;
+    // The strength slider is shown by no tool: its design position sets the strength.
+    const double Strength = 6.0 - kPimplePosition / 10.0;
     const int Opacity = Context.Brush().StampOpacity;
-    if (FMoved && FPoints.size() > 1) {
+    const std::vector<QPoint>& Stroke = FStroke.Points();
+    if (FMoved && Stroke.size() > 1) {
         std::vector<TPoint> Points;
-        Points.reserve(FPoints.size());
-        for (const QPoint& P : FPoints)
+        Points.reserve(Stroke.size());
+        for (const QPoint& P : Stroke)
             Points.push_back(TPoint{P.x(), P.y()});
         std::stable_sort(Points.begin(), Points.end(),
                          [](const TPoint& A, const TPoint& B) { return A.X < B.X; });
@@ -202,7 +221,7 @@ void TPimpleTool::Release(TToolContext& Context) {
         Context.Redraw(false);
         Doc.HealPoints(Points.data(), int(Points.size()), Opacity, Strength, true);
     } else {
-        const QPoint P = FPoints.empty() ? FState.Source : FPoints.front();
+        const QPoint P = Stroke.empty() ? FState.Source : Stroke.front();
         Doc.HealAt(P.x(), P.y(), 0, 0, Opacity, Strength, false);
         Doc.HealAt(P.x(), P.y(), 0, 0, Opacity, Strength, true);
         Context.Redraw(true);

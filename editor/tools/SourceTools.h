@@ -65,6 +65,25 @@ private:
     TSourceState& FState;
 };
 
+// The points of a pimple stroke in document pixels. The list starts with room for 40 points
+// and grows by 40 at a time (80, 120, 160, ...).
+class TPimpleStroke {
+public:
+    static constexpr int kGrowth = 40;
+    TPimpleStroke() { Clear(); }
+    void Clear();
+    void Add(QPoint P);
+    const std::vector<QPoint>& Points() const { return FPoints; }
+    int Capacity() const { return FCapacity; }
+    // The multiple of kGrowth the next growth gives.
+    int GrowthStep() const { return FGrowthStep; }
+
+private:
+    std::vector<QPoint> FPoints;
+    int FCapacity = 0;
+    int FGrowthStep = 0;
+};
+
 // Heals the points of its stroke; shares the heal brush's source, which it sets to its press.
 class TPimpleTool : public TTool {
 public:
@@ -74,7 +93,7 @@ public:
     TToolButtonSpec Button() const override;
     int OptionsLayout() const override { return 6; }
     // The document points of the stroke under way or last made.
-    const std::vector<QPoint>& StrokePoints() const { return FPoints; }
+    const std::vector<QPoint>& StrokePoints() const { return FStroke.Points(); }
     void Press(TToolContext& Context, const TToolPoint& P) override;
     void Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) override;
     void Release(TToolContext& Context) override;
@@ -86,7 +105,7 @@ protected:
 
 private:
     TSourceState& FState;
-    std::vector<QPoint> FPoints;
+    TPimpleStroke FStroke;
     bool FMoved = false;
 };
 
