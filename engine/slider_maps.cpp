@@ -88,6 +88,16 @@ int SliderFromSoftRadius(double Radius) {
     return SoftRadiusSlider.Clamp(int(Radius * 10 + 0.5));
 }
 
+double GaussianRadiusFromSlider(int Position) {
+    const double r = Position / 160.0;
+    return 50 * r * r;
+}
+
+int SliderFromGaussianRadius(double Radius) {
+    if (!(Radius > 0)) return GaussianRadiusSlider.Min;
+    return clampedPosition(std::nearbyint(160 * std::sqrt(Radius / 50)), GaussianRadiusSlider);
+}
+
 int PercentFromSlider(int Position) {
     return roundEven(Position * 100 / 255.0);
 }

@@ -39,6 +39,11 @@ inline constexpr double SoftRadiusMin = 0.1, SoftRadiusMax = 100;
 double SoftRadiusFromSlider(int Position);
 int SliderFromSoftRadius(double Radius);
 
+// Gaussian blur radius on a square-law slider 16..255: 50 (p / 160)^2 pixels, 0.5..127.
+inline constexpr TSliderRange GaussianRadiusSlider{16, 255};
+double GaussianRadiusFromSlider(int Position);
+int SliderFromGaussianRadius(double Radius);
+
 // Percent sliders -255..255 (brightness, contrast, colour shifts): round(p / 2.55) and back.
 inline constexpr TSliderRange PercentSlider{-255, 255};
 int PercentFromSlider(int Position);

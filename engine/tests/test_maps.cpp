@@ -179,6 +179,19 @@ TEST(SliderMaps, RadiusSliders) {
     for (const auto& c : soft)
         EXPECT_EQ(SliderFromSoftRadius(c.Typed), c.Position) << c.Typed;
     EXPECT_DOUBLE_EQ(SoftRadiusFromSlider(123), 12.3);
+
+    struct {
+        int Position;
+        double Radius;
+    } const gaussian[] = {{16, 0.5}, {255, 127.001953125}, {72, 10.125}, {160, 50}};
+    for (const auto& c : gaussian)
+        EXPECT_DOUBLE_EQ(GaussianRadiusFromSlider(c.Position), c.Radius) << c.Position;
+    struct {
+        double Typed;
+        int Position;
+    } const typedGaussian[] = {{10, 72}, {0.5, 16}, {0.1, 16}, {127, 255}, {500, 255}, {0, 16}, {kNaN, 16}};
+    for (const auto& c : typedGaussian)
+        EXPECT_EQ(SliderFromGaussianRadius(c.Typed), c.Position) << c.Typed;
 }
 
 TEST(SliderMaps, PercentAndGammaSliders) {
