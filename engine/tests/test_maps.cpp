@@ -15,6 +15,17 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// A value typed into an edit and the slider position it gives; a slider position and the
+// radius it shows.
+struct TTyped {
+    double Typed;
+    int Position;
+};
+struct TShown {
+    int Position;
+    double Radius;
+};
+
 TEST(LevelsMaps, GammaSliderMapsBothWays) {
     struct {
         int Position;
@@ -138,11 +149,8 @@ TEST(SliderMaps, UnsharpAmountTwoSegments) {
                        {250, 111}, {300, 144}, {400, 277}, {500, 500}};
     for (const auto& c : cases)
         EXPECT_EQ(UnsharpAmountFromSlider(c.Position), c.Shown) << c.Position;
-    struct {
-        double Typed;
-        int Position;
-    } const typed[] = {{101, 215}, {50, 100}, {600, 500},   {300, 412},
-                       {0, 1},     {-3, 1},   {100.9, 200}, {kNaN, 1}};
+    const TTyped typed[] = {{101, 215}, {50, 100}, {600, 500},   {300, 412},
+                            {0, 1},     {-3, 1},   {100.9, 200}, {kNaN, 1}};
     for (const auto& c : typed)
         EXPECT_EQ(SliderFromSquareLaw(c.Typed, 0, 500, UnsharpAmountSlider), c.Position) << c.Typed;
 }
@@ -159,37 +167,23 @@ TEST(SliderMaps, ShadowRadiusTwoSegments) {
 }
 
 TEST(SliderMaps, RadiusSliders) {
-    struct {
-        int Position;
-        double Radius;
-    } const shown[] = {{28, 0.10976}, {58, 0.975560}, {100, 5.0}, {200, 40.0}};
+    const TShown shown[] = {{28, 0.10976}, {58, 0.975560}, {100, 5.0}, {200, 40.0}};
     for (const auto& c : shown)
         EXPECT_NEAR(UnsharpRadiusFromSlider(c.Position), c.Radius, 1e-6) << c.Position;
-    struct {
-        double Typed;
-        int Position;
-    } const typed[] = {{1, 58}, {40, 200}, {0.1, 28}, {0.05, 28}, {41, 200}, {5, 100}, {kNaN, 28}};
+    const TTyped typed[] = {{1, 58}, {40, 200}, {0.1, 28}, {0.05, 28}, {41, 200}, {5, 100}, {kNaN, 28}};
     for (const auto& c : typed)
         EXPECT_EQ(SliderFromUnsharpRadius(c.Typed), c.Position) << c.Typed;
 
-    struct {
-        double Typed;
-        int Position;
-    } const soft[] = {{12.34, 123}, {0.05, 1}, {250, 1000}, {3.0, 30}, {kNaN, 1}};
+    const TTyped soft[] = {{12.34, 123}, {0.05, 1}, {250, 1000}, {3.0, 30}, {kNaN, 1}};
     for (const auto& c : soft)
         EXPECT_EQ(SliderFromSoftRadius(c.Typed), c.Position) << c.Typed;
     EXPECT_DOUBLE_EQ(SoftRadiusFromSlider(123), 12.3);
 
-    struct {
-        int Position;
-        double Radius;
-    } const gaussian[] = {{16, 0.5}, {255, 127.001953125}, {72, 10.125}, {160, 50}};
+    const TShown gaussian[] = {{16, 0.5}, {255, 127.001953125}, {72, 10.125}, {160, 50}};
     for (const auto& c : gaussian)
         EXPECT_DOUBLE_EQ(GaussianRadiusFromSlider(c.Position), c.Radius) << c.Position;
-    struct {
-        double Typed;
-        int Position;
-    } const typedGaussian[] = {{10, 72}, {0.5, 16}, {0.1, 16}, {127, 255}, {500, 255}, {0, 16}, {kNaN, 16}};
+    const TTyped typedGaussian[] = {{10, 72},   {0.5, 16}, {0.1, 16}, {127, 255},
+                                    {500, 255}, {0, 16},   {kNaN, 16}};
     for (const auto& c : typedGaussian)
         EXPECT_EQ(SliderFromGaussianRadius(c.Typed), c.Position) << c.Typed;
 }
