@@ -1,6 +1,8 @@
 // Levels and colour balance of the document.
 #include "engine/op_color.h"
 
+#include <algorithm>
+
 #include "engine/core.h"
 
 namespace tessel {
@@ -26,9 +28,10 @@ void levelsOn(TDABLayer& Layer, const TLevelsParams& P, bool UseSelection) {
                  UseSelection);
 }
 
-// The contrast of the colour balance as master levels: c > 0 takes the input range in by
-// c at both ends, c < 0 the output range.
-TLevelsParams contrastLevels(int C) {
+} // namespace
+
+TLevelsParams ContrastLevels(int C) {
+    C = std::clamp(C, int(TColorBalanceParams::MinContrast), int(TColorBalanceParams::MaxContrast));
     TLevelsParams p;
     if (C > 0) {
         p.Master.InLow = uint8_t(C);
@@ -39,8 +42,6 @@ TLevelsParams contrastLevels(int C) {
     }
     return p;
 }
-
-} // namespace
 
 TLevelsParams TLevelsParams::Clamped() const {
     TLevelsParams p = *this;
@@ -76,7 +77,7 @@ void Apply(TMyFilter& Document, const TColorBalanceParams& Params, const TApplyM
     layer.ApplyColorBalance(p.CyanRed, p.MagentaGreen, p.YellowBlue, p.FaceOffset[0], p.FaceOffset[1],
                             p.FaceOffset[2], p.TargetLevel, p.Brightness, p.PreserveLuminosity,
                             selectionStep);
-    if (p.Contrast != 0) levelsOn(layer, contrastLevels(p.Contrast), usesSelection(Document, Mode.Preview));
+    if (p.Contrast != 0) levelsOn(layer, ContrastLevels(p.Contrast), usesSelection(Document, Mode.Preview));
     if (Mode.Preview) return;
     Document.MarkSelectionBox();
     if (!selectionStep) Document.RecomputeOutput(true);

@@ -21,6 +21,10 @@ struct TLevelsParams {
     TLevelsParams Clamped() const;
 };
 
+// The contrast of the colour balance (-100..100) as master levels: C > 0 takes the input
+// range in by C at both ends, C < 0 the output range; 0 is the identity.
+TLevelsParams ContrastLevels(int C);
+
 // Final: the target inside the main selection. Preview: the region inside its selection.
 void Apply(TMyFilter& Document, const TLevelsParams& Params, const TApplyMode& Mode);
 

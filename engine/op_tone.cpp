@@ -185,4 +185,14 @@ void Apply(TMyFilter& Document, const TShadowHighlightParams& Params, const TApp
     Document.FTarget->ShadowHighlight(p.ColourCorrect, p.Shadow, p.Highlight, rect, 1.0);
 }
 
+std::array<int, 8> ShadowHighlightTonePoints(int ShadowProtect, int HighlightProtect, TImageType Type) {
+    const auto round = [](double V) { return int(std::nearbyint(V)); };
+    const int shadowEnd = Type == TImageType::Portrait ? 200 : 150;
+    const int highlightStart = Type == TImageType::Portrait ? 55 : 105;
+    const int p0 = round(std::clamp(ShadowProtect, 0, 100) * 60 / 100.0);
+    const int p7 = 255 - round(std::clamp(HighlightProtect, 0, 100) * 60 / 100.0);
+    const int shadowMid = round((p0 + shadowEnd) / 2.0), highlightMid = round((highlightStart + p7) / 2.0);
+    return {p0, shadowMid, shadowMid, shadowEnd, highlightStart, highlightMid, highlightMid, p7};
+}
+
 } // namespace tessel

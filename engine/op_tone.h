@@ -2,6 +2,8 @@
 // the document keeps between previews.
 #pragma once
 
+#include <array>
+
 #include "engine/op_apply.h"
 #include "imaging/dabElement.h"
 
@@ -25,6 +27,13 @@ struct TShadowHighlightParams {
 
     TShadowHighlightParams Clamped() const;
 };
+
+// The eight tone points of the shadow and highlight passes (shadow Low, LowFull, HighFull,
+// High, then the highlight's) from the protection of the darkest and of the brightest tones
+// (0..100 each) and the image type: a portrait's shadow range ends at 200 and its highlight
+// range starts at 55, a general image's at 150 and 105.
+enum class TImageType { Portrait, General };
+std::array<int, 8> ShadowHighlightTonePoints(int ShadowProtect, int HighlightProtect, TImageType Type);
 
 // Final: the shadow pass, then the highlight pass, on the target inside its selection's
 // box; both amounts 0 change and mark nothing. Preview: the same on the region; with the
