@@ -1,7 +1,6 @@
 // The document's undo operations: prepare, record, cancel, undo, redo, jump, the
 // history list and its limits. Whole-state steps keep their before and after states in
 // a folder pair of their own under the private temp folder, removed with the step.
-#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "engine/History.h"
 #include "engine/core.h"
 #include "platform/Folders.h"
+#include "platform/MemoryUse.h"
 
 namespace tessel {
 
@@ -23,12 +23,6 @@ bool isLayerKind(int Kind) {
 
 bool isHistoryKind(int Kind) {
     return Kind == osMarked || Kind == osWholeState || isLayerKind(Kind);
-}
-
-// Bytes the program's heap holds now.
-int64_t heapBytes() {
-    const struct mallinfo2 info = mallinfo2();
-    return int64_t(info.uordblks) + int64_t(info.hblkhd);
 }
 
 // A new folder of its own under the private temp folder's "Qv", with its "B" and "A" states.
@@ -112,7 +106,7 @@ void TMyFilter::AddHistoryEvent(int Kind, const std::string& Caption, int PixelC
 
     if (PixelClass != kPixelNone && Kind != osWholeState && FHistoryBudget > 0) {
         const int64_t w = FHistoryRect.Right - FHistoryRect.Left, h = FHistoryRect.Bottom - FHistoryRect.Top;
-        const int64_t need = (heapBytes() + w * h * BudgetBytesPerPixel(PixelClass)) / 1024;
+        const int64_t need = (ProgramMemoryUse().InUse + w * h * BudgetBytesPerPixel(PixelClass)) / 1024;
         if (need > FHistoryBudget) history.FreeOldest((need - FHistoryBudget) * 105 / 100);
     }
 

@@ -3,6 +3,7 @@
 // a failed prepare.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,9 @@
 #include "engine/core.h"
 #include "engine/tests/EditFixture.h"
 #include "platform/Folders.h"
+#include "platform/MemoryUse.h"
+
+#include <unistd.h>
 
 namespace tessel {
 namespace {
@@ -170,6 +174,57 @@ TEST(History, MemoryBudgetGivesUpTheOldestAppliedSteps) {
     doc->FillHistoryList(list);
     EXPECT_EQ(list.Lines, (std::vector<std::string>{"two", "three"}));
     EXPECT_EQ(doc->FreeHistoryMemory(0), 0);
+}
+
+// Bytes of this process held in memory now.
+int64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * int64_t(sysconf(_SC_PAGESIZE));
+}
+
+// The budget counts the photo's planes, which live in mappings of their own: full-frame
+// steps past a small budget give up the oldest ones, and the process stays within the
+// budget plus the document's own size. Undo still leads back to the oldest kept state.
+TEST(History, FullFrameStepsPastTheBudgetFreeTheOldestAndBoundTheProcess) {
+    constexpr int kW = 3000, kH = 2000;
+    constexpr int64_t kRoom = int64_t(100) << 20;
+    const int64_t empty = ProgramMemoryUse().InUse;
+    std::unique_ptr<TMyFilter> doc;
+    {
+        std::vector<uint8_t> plane(size_t(kW) * kH, 0);
+        doc = TMyFilter::CreateFromPlanes(plane.data(), plane.data(), plane.data(), kW, kH, nullptr);
+    }
+    const int64_t document = ProgramMemoryUse().InUse - empty;
+    const int64_t budget = ProgramMemoryUse().InUse + kRoom;
+    doc->FHistoryBudget = budget / 1024;
+    constexpr int kSteps = 10;
+    for (int n = 1; n <= kSteps; ++n) {
+        doc->PrepareHistoryEvent(osOutput);
+        for (TChannel* p : {&doc->FOutput->R, &doc->FOutput->G, &doc->FOutput->B})
+            std::memset(p->Pixels().data(), n, p->Pixels().size());
+        doc->MarkChanged(0, 0, kW, kH);
+        doc->AddHistoryEvent(osOutput, "step " + std::to_string(n), kPixelRGB);
+        EXPECT_LT(residentBytes(), budget + document) << "after step " << n;
+    }
+    TMyFilter::THistoryList list;
+    doc->FillHistoryList(list);
+    const int kept = doc->FHistory->ValidCount;
+    ASSERT_GE(kept, 1);
+    EXPECT_LT(kept, kSteps);
+    std::vector<std::string> expected{"step " + std::to_string(kSteps - kept)};
+    for (int n = kSteps - kept + 1; n <= kSteps; ++n)
+        expected.push_back("step " + std::to_string(n));
+    EXPECT_EQ(list.Lines, expected);
+
+    doc->Undo(kSteps);
+    for (const TChannel* p : {&doc->FOutput->R, &doc->FOutput->G, &doc->FOutput->B}) {
+        EXPECT_EQ(p->GetPixel(0, 0), kSteps - kept);
+        EXPECT_EQ(p->GetPixel(kW - 1, kH - 1), kSteps - kept);
+    }
+    doc->Redo(kSteps);
+    EXPECT_EQ(doc->FOutput->B.GetPixel(kW / 2, kH / 2), kSteps);
 }
 
 TEST(History, MisuseLeavesTheHistoryUsable) {
