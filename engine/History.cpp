@@ -2,6 +2,7 @@
 #include "engine/History.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/core.h"
 #include "imaging/dabElement_detail.h"
@@ -113,14 +114,20 @@ std::vector<int> TEvent::StoredPlanes(const TEventBufferSpace& Side) const {
 }
 
 void TEvent::PackLayerRect(TEventBufferSpace& Side, const TRect& Rect, const TDABLayer& Layer) const {
+    PackLayer(Side, Rect, Layer, HasRect);
+}
+
+void TEvent::PackLayer(TEventBufferSpace& Side, const TRect& Rect, const TDABLayer& Layer,
+                       bool Pixels) const {
     Side.StoredRect = clipToBox(Rect, Layer.Left, Layer.Top, Layer.W, Layer.H);
     Side.LayerRect = {Layer.Left, Layer.Top, Layer.W, Layer.H};
     Side.HasAlpha = storesAlpha(Side.PixelClass) && Layer.HasAlpha();
     Side.Corners = Layer.R.Corners();
     const std::vector<int> stored = StoredPlanes(Side);
     for (int i = 0; i < 4; ++i)
-        if (std::find(stored.begin(), stored.end(), i) == stored.end()) Side.Planes[i] = TPixelArray();
-    if (!HasRect) return;
+        if (!Pixels || std::find(stored.begin(), stored.end(), i) == stored.end())
+            Side.Planes[i] = TPixelArray();
+    if (!Pixels) return;
     const TChannel* sources[4] = {&Layer.R, &Layer.G, &Layer.B, Layer.Alpha.get()};
     for (int i : stored) {
         fitTo(Side.Planes[i], Side.StoredRect);
@@ -174,8 +181,40 @@ void TEvent::UnpackSelectionRect(const TEventBufferSpace& Side, TDABSelect& Sele
                             Side.StoredRect.Left, Side.StoredRect.Top);
 }
 
+void TEvent::PackOneSide(const TDABLayer& BeforeLayer, const TDABLayer& Shown) {
+    PackLayer(Before, Rect, BeforeLayer, true);
+    PackLayer(After, Rect, Shown, false);
+    OneSide = true;
+}
+
+void TEvent::SwapLayerSide(TEventBufferSpace& Side, TDABLayer& Layer) {
+    TEventBufferSpace& shown = &Side == &Before ? After : Before;
+    TChannel* planes[4] = {&Layer.R, &Layer.G, &Layer.B, Layer.Alpha.get()};
+    const std::vector<int> stored = StoredPlanes(Side);
+    if (Layer.W == Side.LayerRect.Width && Layer.H == Side.LayerRect.Height &&
+        std::all_of(stored.begin(), stored.end(), [&](int i) { return planes[i] != nullptr; })) {
+        for (int i : stored) {
+            planes[i]->Pixels().swap(Side.Planes[i]);
+            Side.Planes[i].swap(shown.Planes[i]);
+        }
+    } else {
+        // The layer changed its size or lost a plane outside the history: it takes the
+        // kept side's size and pixels, and the step keeps what the layer showed.
+        for (int i : stored)
+            if (planes[i]) shown.Planes[i] = std::move(planes[i]->Pixels());
+        shown.HasAlpha = shown.HasAlpha && planes[3];
+        std::optional<TPixelArray> alpha;
+        if (Side.HasAlpha) alpha = std::move(Side.Planes[3]);
+        Layer.AssignPlanes(std::move(Side.Planes[0]), std::move(Side.Planes[1]), std::move(Side.Planes[2]),
+                           std::move(alpha));
+    }
+    Layer.SetPosition(Side.LayerRect.Left, Side.LayerRect.Top);
+    const auto& c = Side.Corners;
+    Layer.SetCorners(c[kTopLeft], c[kBottomLeft], c[kTopRight], c[kBottomRight]);
+}
+
 void TEvent::MeasureSize() {
-    const int64_t a = area(Before.StoredRect), b = area(After.StoredRect);
+    const int64_t a = area(Before.StoredRect), b = OneSide ? 0 : area(After.StoredRect);
     int64_t bytes = 0;
     switch (Before.PixelClass) {
     case kPixelSelection:

@@ -97,7 +97,17 @@ public:
     // Writes the stored mask (and hard mask) back and restores the active flag.
     void UnpackSelectionRect(const TEventBufferSpace& Side, TDABSelect& Selection) const;
 
-    // SizeKB from the pixels both sides stored.
+    // A step of a whole layer that keeps the pixels of one side only: the side the layer
+    // does not show. Restoring a side exchanges the layer's planes with the kept ones, so
+    // the step then keeps the other side. Both sides must hold the same planes of one size.
+    // Packs the before side from BeforeLayer and only the position, size and corners of
+    // the after side from Shown, the layer that shows it.
+    void PackOneSide(const TDABLayer& BeforeLayer, const TDABLayer& Shown);
+    bool KeepsOneSide() const { return OneSide; }
+    // Restores Side (Before or After) into the layer by that exchange.
+    void SwapLayerSide(TEventBufferSpace& Side, TDABLayer& Layer);
+
+    // SizeKB from the pixels the step keeps.
     void MeasureSize();
 
     TEventBufferSpace Before;
@@ -113,6 +123,9 @@ public:
 private:
     // The planes of this step's class that a side holds: their indexes into Planes.
     std::vector<int> StoredPlanes(const TEventBufferSpace& Side) const;
+    void PackLayer(TEventBufferSpace& Side, const TRect& Rect, const TDABLayer& Layer, bool Pixels) const;
+
+    bool OneSide = false;
 };
 
 // The number of slots for a history limit: a negative limit means the unlimited

@@ -44,6 +44,15 @@ TRect clipTo(const TRect& R, int Left, int Top, int Width, int Height) {
             std::min(R.Bottom, Top + Height)};
 }
 
+// A step of the colour planes of a whole layer that kept its place, size and planes: it
+// keeps one side and exchanges it with the layer's planes on undo and redo.
+bool isWholeLayerStep(const TRect& Rect, const TDABLayer& Before, const TDABLayer& After, int PixelClass) {
+    const TRect whole{After.Left, After.Top, After.Left + After.W, After.Top + After.H};
+    return (PixelClass == kPixelRGB || (PixelClass == kPixelRGBA && Before.HasAlpha() == After.HasAlpha())) &&
+           Rect == whole && Before.Left == After.Left && Before.Top == After.Top && Before.W == After.W &&
+           Before.H == After.H;
+}
+
 } // namespace
 
 TDABLayer* TMyFilter::HistoryLayer(int Kind) const {
@@ -136,8 +145,13 @@ void TMyFilter::AddHistoryEvent(int Kind, const std::string& Caption, int PixelC
             event->PackSelectionRect(event->Before, rect, *history.SnapshotSelection);
             event->PackSelectionRect(event->After, rect, *FSelection);
         } else {
-            event->PackLayerRect(event->Before, rect, *history.SnapshotLayer);
-            event->PackLayerRect(event->After, rect, *HistoryLayer(Kind));
+            const TDABLayer& layer = *HistoryLayer(Kind);
+            if (isWholeLayerStep(rect, *history.SnapshotLayer, layer, PixelClass)) {
+                event->PackOneSide(*history.SnapshotLayer, layer);
+            } else {
+                event->PackLayerRect(event->Before, rect, *history.SnapshotLayer);
+                event->PackLayerRect(event->After, rect, layer);
+            }
         }
     }
     event->Before.BackToStep1 = FBackToStep1AtPrepare;
@@ -157,8 +171,8 @@ void TMyFilter::CancelHistoryEvent(int Kind) {
 }
 
 void TMyFilter::RestoreHistorySide(int Index, bool AfterSide) {
-    const TEvent& event = *FHistory->Events[size_t(Index)];
-    const TEventBufferSpace& side = AfterSide ? event.After : event.Before;
+    TEvent& event = *FHistory->Events[size_t(Index)];
+    TEventBufferSpace& side = AfterSide ? event.After : event.Before;
     if (event.Kind == osMarked) {
         event.UnpackSelectionRect(side, *FSelection);
         FSelectionRestored = true;
@@ -167,7 +181,10 @@ void TMyFilter::RestoreHistorySide(int Index, bool AfterSide) {
         FParamsReloaded = true;
         FStateReloaded = true;
     } else if (TDABLayer* layer = HistoryLayer(event.Kind)) {
-        event.UnpackLayerRect(side, *layer);
+        if (event.KeepsOneSide())
+            event.SwapLayerSide(side, *layer);
+        else
+            event.UnpackLayerRect(side, *layer);
     } else {
         throw THistoryError("prepareHistoryTEvent: Unsupported Layer");
     }

@@ -227,6 +227,35 @@ TEST(History, FullFrameStepsPastTheBudgetFreeTheOldestAndBoundTheProcess) {
     EXPECT_EQ(doc->FOutput->B.GetPixel(kW / 2, kH / 2), kSteps);
 }
 
+// A step of the whole output keeps one side: undo and redo exchange it with the layer's
+// planes, any number of times, and the step counts one side's bytes. A rectangle step
+// keeps both.
+TEST(History, WholeLayerStepKeepsOneSideAndSwapsOnUndoAndRedo) {
+    auto doc = EditDocument();
+    const int w = doc->FWidth, h = doc->FHeight;
+    const auto before = DocumentState(*doc);
+    doc->PrepareHistoryEvent(osOutput);
+    doc->FOutput->R.Clear();
+    doc->FOutput->G.Clear();
+    doc->MarkChanged(-4, -4, w + 4, h + 4);
+    doc->AddHistoryEvent(osOutput, "whole", kPixelRGB);
+    const auto after = DocumentState(*doc);
+    const TEvent& whole = *doc->FHistory->Events[0];
+    EXPECT_TRUE(whole.KeepsOneSide());
+    EXPECT_EQ(whole.SizeKB, w * h * 3 / 1024);
+    for (int round = 0; round < 3; ++round) {
+        doc->Undo(1);
+        EXPECT_EQ(DocumentState(*doc), before) << round;
+        doc->Redo(1);
+        EXPECT_EQ(DocumentState(*doc), after) << round;
+    }
+
+    doc->PrepareHistoryEvent(osOutput);
+    kSteps[2].Edit(*doc);
+    doc->AddHistoryEvent(osOutput, "part", kPixelRGB);
+    EXPECT_FALSE(doc->FHistory->Events[1]->KeepsOneSide());
+}
+
 TEST(History, MisuseLeavesTheHistoryUsable) {
     auto doc = EditDocument();
     // Unknown kinds and layers the document lacks are refused before the history turns busy.
