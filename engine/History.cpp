@@ -2,6 +2,7 @@
 #include "engine/History.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "engine/core.h"
@@ -250,10 +251,60 @@ THistory::THistory(int Width, int Height)
 THistory::~THistory() = default;
 
 void THistory::MakeSnapshots(int NewWidth, int NewHeight) {
+    ForgetOwedSnapshot();
     Width = NewWidth;
     Height = NewHeight;
     SnapshotLayer = std::make_unique<TDABLayer>(NewWidth, NewHeight);
     SnapshotSelection = std::make_unique<TDABSelect>(NewWidth, NewHeight, false);
+}
+
+namespace {
+constexpr int kSnapshotTile = 64;
+} // namespace
+
+void THistory::OweSnapshot(const TDABLayer& Layer) {
+    OwedFrom = &Layer;
+    const int across = (SnapshotLayer->W + kSnapshotTile - 1) / kSnapshotTile;
+    TilesDown = (SnapshotLayer->H + kSnapshotTile - 1) / kSnapshotTile;
+    Taken.assign(size_t(across) * size_t(TilesDown), 0);
+}
+
+void THistory::TakeSnapshot(const TRect& Area) {
+    if (!OwedFrom) return;
+    TDABLayer& snapshot = *SnapshotLayer;
+    const TRect local = clipToBox({Area.Left - snapshot.Left, Area.Top - snapshot.Top,
+                                   Area.Right - snapshot.Left, Area.Bottom - snapshot.Top},
+                                  0, 0, std::min(snapshot.W, OwedFrom->W), std::min(snapshot.H, OwedFrom->H));
+    if (local.Right <= local.Left || local.Bottom <= local.Top) return;
+    const TChannel* from[4] = {&OwedFrom->R, &OwedFrom->G, &OwedFrom->B, OwedFrom->Alpha.get()};
+    TChannel* to[4] = {&snapshot.R, &snapshot.G, &snapshot.B, snapshot.Alpha.get()};
+    for (int tx = local.Left / kSnapshotTile; tx <= (local.Right - 1) / kSnapshotTile; ++tx)
+        for (int ty = local.Top / kSnapshotTile; ty <= (local.Bottom - 1) / kSnapshotTile; ++ty) {
+            uint8_t& taken = Taken[size_t(tx) * size_t(TilesDown) + size_t(ty)];
+            if (taken) continue;
+            taken = 1;
+            const int x0 = tx * kSnapshotTile,
+                      x1 = std::min(x0 + kSnapshotTile, std::min(snapshot.W, OwedFrom->W));
+            const int y0 = ty * kSnapshotTile;
+            const int rows = std::min(kSnapshotTile, std::min(snapshot.H, OwedFrom->H) - y0);
+            for (int p = 0; p < 4; ++p) {
+                if (!from[p] || !to[p]) continue;
+                for (int x = x0; x < x1; ++x)
+                    std::memcpy(to[p]->Column(x) + y0, from[p]->Column(x) + y0, size_t(rows));
+            }
+        }
+}
+
+void THistory::CompleteSnapshot() {
+    if (!OwedFrom) return;
+    const TDABLayer& snapshot = *SnapshotLayer;
+    TakeSnapshot({snapshot.Left, snapshot.Top, snapshot.Left + snapshot.W, snapshot.Top + snapshot.H});
+    ForgetOwedSnapshot();
+}
+
+void THistory::ForgetOwedSnapshot() {
+    OwedFrom = nullptr;
+    Taken.clear();
 }
 
 void THistory::Clear() {

@@ -154,6 +154,17 @@ public:
     // Snapshots of the new size, keeping the steps (after a canvas change).
     void Resize(int NewWidth, int NewHeight);
 
+    // The snapshot of a stroke is taken as the stroke touches the layer: Layer's pixels
+    // are owed to the snapshot and copied tile by tile, each before the first write to it.
+    void OweSnapshot(const TDABLayer& Layer);
+    // Copies the owed tiles that Area (document coordinates) touches.
+    void TakeSnapshot(const TRect& Area);
+    // Copies every owed tile: the snapshot is whole again.
+    void CompleteSnapshot();
+    // The step ended: nothing more is owed.
+    void ForgetOwedSnapshot();
+    bool SnapshotOwed() const { return OwedFrom != nullptr; }
+
     // Frees the undone steps (AppliedCount .. ValidCount − 1).
     void FreeUndone();
     // Records a step as the newest applied one: the undone steps go, and when every slot
@@ -181,6 +192,10 @@ private:
     // caption takes the last freed step's caption.
     void DropOldest(int Count);
     void MakeSnapshots(int NewWidth, int NewHeight);
+
+    const TDABLayer* OwedFrom = nullptr;
+    std::vector<uint8_t> Taken; // per tile of the snapshot layer, column by column
+    int TilesDown = 0;
 };
 
 } // namespace tessel

@@ -65,7 +65,7 @@ bool TMyFilter::IsHistoryPrepared() const {
     return FHistory && FHistory->Busy;
 }
 
-void TMyFilter::PrepareHistoryEvent(int Kind) {
+void TMyFilter::PrepareHistoryEvent(int Kind, TSnapshotMode Mode) {
     THistory& history = *FHistory;
     if (history.Busy) throw THistoryError("PrepareHistoryEvent: Double call to this function");
     // An unknown kind, or a layer the document does not hold, is refused before the
@@ -88,7 +88,10 @@ void TMyFilter::PrepareHistoryEvent(int Kind) {
         history.SnapshotLayer->SetPosition(layer.Left, layer.Top);
         if (layer.HasAlpha() && !history.SnapshotLayer->HasAlpha()) history.SnapshotLayer->CreateAlpha();
         if (!layer.HasAlpha()) history.SnapshotLayer->DropAlpha();
-        history.SnapshotLayer->CopyOverlap(layer);
+        if (Mode == TSnapshotMode::OnTouch && Kind != osWholeState)
+            history.OweSnapshot(layer);
+        else
+            history.SnapshotLayer->CopyOverlap(layer);
         const auto& c = layer.R.Corners();
         history.SnapshotLayer->SetCorners(c[kTopLeft], c[kBottomLeft], c[kTopRight], c[kBottomRight]);
         if (Kind == osWholeState) {
@@ -105,6 +108,11 @@ void TMyFilter::PrepareHistoryEvent(int Kind) {
 void TMyFilter::AddHistoryEvent(int Kind, const std::string& Caption, int PixelClass) {
     THistory& history = *FHistory;
     history.Busy = false;
+    // Whatever happens below, the step's snapshot is owed no more once it is recorded.
+    struct TStepEnd {
+        THistory& History;
+        ~TStepEnd() { History.ForgetOwedSnapshot(); }
+    } stepEnd{history};
     // Whatever happens below, the prepared whole state is this call's to keep or free.
     std::unique_ptr<TOwnedFolder> prepared = std::move(FPreparedState);
     if (RectIsEmpty(FHistoryRect)) return;
@@ -146,6 +154,7 @@ void TMyFilter::AddHistoryEvent(int Kind, const std::string& Caption, int PixelC
             event->PackSelectionRect(event->After, rect, *FSelection);
         } else {
             const TDABLayer& layer = *HistoryLayer(Kind);
+            history.TakeSnapshot(rect); // what the stroke did not touch is still as it was
             if (isWholeLayerStep(rect, *history.SnapshotLayer, layer, PixelClass)) {
                 event->PackOneSide(*history.SnapshotLayer, layer);
             } else {
@@ -163,6 +172,7 @@ void TMyFilter::AddHistoryEvent(int Kind, const std::string& Caption, int PixelC
 void TMyFilter::CancelHistoryEvent(int Kind) {
     THistory& history = *FHistory;
     history.Busy = false;
+    history.ForgetOwedSnapshot();
     FPreparedState.reset();
     const bool marked = !RectIsEmpty(FHistoryRect);
     ClearRect(FHistoryRect);

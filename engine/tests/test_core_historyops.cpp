@@ -13,6 +13,7 @@
 #include "engine/tests/EditFixture.h"
 #include "platform/Folders.h"
 #include "platform/MemoryUse.h"
+#include "platform/Random.h"
 
 #include <unistd.h>
 
@@ -254,6 +255,71 @@ TEST(History, WholeLayerStepKeepsOneSideAndSwapsOnUndoAndRedo) {
     kSteps[2].Edit(*doc);
     doc->AddHistoryEvent(osOutput, "part", kPixelRGB);
     EXPECT_FALSE(doc->FHistory->Events[1]->KeepsOneSide());
+}
+
+// A painting stroke that leaves the snapshot to be taken as it touches the layer gives
+// the same stroke, the same recorded step and the same undo and redo as one that copied
+// the whole layer first, also where dabs overlap, cross tiles or read away from
+// themselves; and it copies only the tiles it touched.
+TEST(History, StrokeSnapshotTakenOnTouchMatchesTheWholeSnapshot) {
+    struct Case {
+        const char* Name;
+        std::function<void(TMyFilter&, int, int)> Dab;
+    };
+    const Case cases[] = {
+        {"paint", [](TMyFilter& d, int x, int y) { d.PaintBrushDab(x, y); }},
+        {"history brush", [](TMyFilter& d, int x, int y) { d.HistoryBrushDab(x, y); }},
+        {"multiply", [](TMyFilter& d, int x, int y) { d.MultiplyBrushDab(x, y); }},
+        {"colour", [](TMyFilter& d, int x, int y) { d.ColorBrushDab(x, y); }},
+        {"dodge", [](TMyFilter& d, int x, int y) { d.DodgeBrushDab(x, y, 2); }},
+        {"burn", [](TMyFilter& d, int x, int y) { d.BurnBrushDab(x, y, 1); }},
+        {"sponge", [](TMyFilter& d, int x, int y) { d.SaturateSpongeDab(x, y); }},
+        {"clone stamp", [](TMyFilter& d, int x, int y) { d.CloneStampDab(x, y, 70, -9); }},
+        {"clone stamp back", [](TMyFilter& d, int x, int y) { d.CloneStampDab(x, y, -70, 9); }},
+    };
+    constexpr int kW = 300, kH = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TMyFilter> docs[2] = {EditDocument(kW, kH), EditDocument(kW, kH)};
+        const auto before = DocumentState(*docs[0]);
+        for (int i = 0; i < 2; ++i) {
+            TMyFilter& d = *docs[i];
+            randomGenerator().seed(7); // the brushes dither: both strokes draw the same numbers
+            d.SetBrush(14, 160, 128, 0x3060F0, 1);
+            // The paint brush paints from the original: make it differ from the output.
+            d.FOriginal->R.Clear();
+            for (int round = 0; round < 2; ++round) {
+                d.PrepareHistoryEvent(osOutput, i == 0 ? TMyFilter::TSnapshotMode::Whole
+                                                       : TMyFilter::TSnapshotMode::OnTouch);
+                for (int x = 100; x <= 180; x += 6)
+                    c.Dab(d, x, 60 + x / 4);
+                d.ClearStrokeMask();
+                if (i == 1 && round == 0) EXPECT_TRUE(d.FHistory->SnapshotOwed());
+                d.AddHistoryEvent(osOutput, "stroke", kPixelRGB);
+            }
+        }
+        EXPECT_FALSE(docs[1]->FHistory->SnapshotOwed());
+        const auto painted = DocumentState(*docs[0]);
+        EXPECT_NE(painted, before);
+        EXPECT_EQ(DocumentState(*docs[1]), painted);
+        for (auto& d : docs)
+            d->Undo(2);
+        EXPECT_EQ(DocumentState(*docs[1]), DocumentState(*docs[0]));
+        for (auto& d : docs)
+            d->Redo(1);
+        EXPECT_EQ(DocumentState(*docs[1]), DocumentState(*docs[0]));
+    }
+
+    // Untouched tiles are never copied: a dab far from a corner leaves it zero in the snapshot.
+    auto doc = EditDocument(kW, kH);
+    doc->SetBrush(5, 255, 255, 0, 1);
+    doc->PrepareHistoryEvent(osOutput, TMyFilter::TSnapshotMode::OnTouch);
+    doc->PaintBrushDab(250, 150);
+    EXPECT_EQ(doc->FHistory->SnapshotLayer->B.Column(0)[0], 0);
+    EXPECT_EQ(doc->FHistory->SnapshotLayer->B.Column(250)[150], 90 + 250 + 150 - 256);
+    // Any other reader gets the whole snapshot.
+    EXPECT_EQ(doc->GetHistorySnapshot()->B.Column(0)[0], 90);
+    doc->AddHistoryEvent(osOutput, "dab", kPixelRGB);
 }
 
 TEST(History, MisuseLeavesTheHistoryUsable) {
