@@ -300,9 +300,13 @@ void writeHardMask(TMarkerWriter& Out, const TBoolArray& Cells) {
     forEachStrip(H, rows, [&](int y0, int count) {
         const size_t pixels = size_t(W) * size_t(count), bytes = (pixels + 7) / 8;
         gridRowsOut(reinterpret_cast<const uint8_t*>(Cells.data()), W, H, y0, count, cells.get());
-        std::fill_n(bits.get(), bytes, uint8_t(0));
-        for (size_t i = 0; i < pixels; ++i)
-            bits[i / 8] |= uint8_t((cells[i] ? 0x80 : 0) >> (i % 8));
+        for (size_t b = 0; b < bytes; ++b) {
+            const size_t first = b * 8, count = std::min<size_t>(8, pixels - first);
+            uint8_t packed = 0;
+            for (size_t k = 0; k < count; ++k)
+                packed |= uint8_t((cells[first + k] != 0) << (7 - k));
+            bits[b] = packed;
+        }
         Out.Data(bits.get(), bytes);
     });
 }
@@ -314,8 +318,11 @@ void readHardMask(TMarkerReader& In, TBoolArray& Cells) {
     forEachStrip(H, rows, [&](int y0, int count) {
         const size_t pixels = size_t(W) * size_t(count);
         In.Read(bits.get(), (pixels + 7) / 8);
-        for (size_t i = 0; i < pixels; ++i)
-            cells[i] = (bits[i / 8] << (i % 8)) & 0x80 ? 1 : 0;
+        for (size_t b = 0; b * 8 < pixels; ++b) {
+            const size_t first = b * 8, count = std::min<size_t>(8, pixels - first);
+            for (size_t k = 0; k < count; ++k)
+                cells[first + k] = (bits[b] >> (7 - k)) & 1;
+        }
         gridRowsIn(cells.get(), W, H, y0, count, reinterpret_cast<uint8_t*>(Cells.data()));
     });
 }
