@@ -141,6 +141,7 @@ void TForm1::MoveInHistory(int Line) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FDocument->GoToHistory(Line - 1);
     FDocument->CommitOutputToOriginal();
+    RebuildSelectionBorder();
     if (FSelectMode || !FDocument->FSelectionRestored || PageControl1->currentIndex() != kPageRetouch) {
         RedrawView(true);
     } else {
@@ -195,6 +196,7 @@ void TForm1::btnResetHistoryClick() {
     if (QMessageBox::question(this, windowTitle(), Question, QMessageBox::Yes | QMessageBox::No) ==
         QMessageBox::No)
         return;
+    CloseDocument();
     LoadFromHost();
     RefreshHistoryList();
 }
@@ -228,6 +230,7 @@ void TForm1::actRepeatFilterExecute() {
 }
 
 void TForm1::tmrUpdateImageTimer() {
+    AnimateSelectionBorder();
     const struct mallinfo2 Heap = mallinfo2();
     constexpr double kMB = 1048576.0;
     StatusPanel1->setText(QString::asprintf("Memory: %.1f/%.1f MB", double(Heap.uordblks + Heap.hblkhd) / kMB,

@@ -36,8 +36,8 @@ struct TSaveOptions {
     // The opened photo's parameters: its markers are carried over, its resolution kept
     // unless Dpi is set. Null for none.
     const ImageMetadata* Source = nullptr;
-    std::span<const uint8_t> Profile; // embedded when not empty
-    double Dpi = 0;                   // the document's resolution, 0 when unknown
+    std::span<const uint8_t> Profile{}; // embedded when not empty
+    double Dpi = 0;                     // the document's resolution, 0 when unknown
 };
 
 struct TSaveResult {
