@@ -1,6 +1,7 @@
 // Opening a 24-megapixel JPEG into a document and saving the document as JPEG, against
 // libjpeg-turbo's djpeg and cjpeg on the same file (quality 100, the same chroma sampling).
 #include "BenchPhoto.h"
+#include "bench/BenchHarness.h"
 
 #include "engine/DocumentFile.h"
 #include "engine/core.h"
@@ -12,13 +13,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace {
 
 using namespace tessel;
 
-// The photo as a camera JPEG (4:2:0, which cjpeg uses too) and as a PPM for cjpeg.
+// Runs a libjpeg-turbo tool; false when it did not finish its job.
+bool toolSucceeds(const std::vector<std::string>& argv) {
+    const ProcessResult ran = runProcess(argv.front(), argv);
+    return ran.exited && ran.exitCode == 0;
+}
+
+// The photo as a camera JPEG (4:2:0, which cjpeg uses too), and its decoded pixels as a
+// PPM, so that cjpeg compresses what the opened document holds.
 struct Inputs {
     std::filesystem::path jpeg = privateTempFolder() / "open.jpg";
     std::filesystem::path ppm = privateTempFolder() / "open.ppm";
@@ -28,17 +37,15 @@ struct Inputs {
     Inputs() {
         const auto layer = bench::makePhotoLayer(false);
         ImageBuffer image(layer->W, layer->H);
-        std::string ppmBytes = "P6\n" + std::to_string(layer->W) + " " + std::to_string(layer->H) + "\n255\n";
         for (int y = 0; y < layer->H; ++y) {
             uint8_t* row = image.row(y);
-            for (int x = 0; x < layer->W; ++x) {
-                const uint8_t r = layer->R.Column(x)[y], g = layer->G.Column(x)[y], b = layer->B.Column(x)[y];
-                row[3 * x] = b, row[3 * x + 1] = g, row[3 * x + 2] = r;
-                ppmBytes += char(r), ppmBytes += char(g), ppmBytes += char(b);
-            }
+            for (int x = 0; x < layer->W; ++x)
+                row[3 * x] = layer->B.Column(x)[y], row[3 * x + 1] = layer->G.Column(x)[y],
+                        row[3 * x + 2] = layer->R.Column(x)[y];
         }
         writeImageFile(image, jpeg, {.jpegQuality = 92});
-        writeFileAtomically(ppm, ppmBytes);
+        if (!toolSucceeds({"/usr/bin/djpeg", "-pnm", "-outfile", ppm.string(), jpeg.string()}))
+            throw std::runtime_error("djpeg cannot decode " + jpeg.string());
     }
 };
 
@@ -47,10 +54,14 @@ const Inputs& inputs() {
     return made;
 }
 
-// Runs a libjpeg-turbo tool; false when it did not finish its job.
-bool toolSucceeds(const std::vector<std::string>& argv) {
-    const ProcessResult ran = runProcess(argv.front(), argv);
-    return ran.exited && ran.exitCode == 0;
+// The same pixels, allowing for rounding: both sides decode with libjpeg-turbo.
+void checkPictures(benchmark::State& state, const ImageBuffer& ours, const ImageBuffer& peer, int maxDiff,
+                   double minPsnr) {
+    const bool sameSize = ours.width() == peer.width() && ours.height() == peer.height();
+    bench::checkSameWork(state, sameSize,
+                         sameSize ? bench::compareBytes(ours.data(), peer.data(), ours.byteCount())
+                                  : bench::TSameWork{},
+                         {maxDiff, minPsnr});
 }
 
 std::unique_ptr<TMyFilter> openDocument(TmyCMS& cms, const std::filesystem::path& file) {
@@ -62,10 +73,20 @@ std::unique_ptr<TMyFilter> openDocument(TmyCMS& cms, const std::filesystem::path
 void openOurs(benchmark::State& state) {
     const Inputs& in = inputs();
     TmyCMS cms;
-    for (auto _ : state) {
-        const auto document = openDocument(cms, in.jpeg);
-        if (!document || document->GetWidth() != bench::kPhotoWidth) state.SkipWithError("not opened");
+    std::unique_ptr<TMyFilter> document;
+    for (auto _ : state)
+        document = openDocument(cms, in.jpeg);
+    if (!document) {
+        state.SkipWithError("not opened");
+        return;
     }
+    // What djpeg makes of the same file.
+    const std::filesystem::path decoded = privateTempFolder() / "djpeg.bmp";
+    if (!toolSucceeds({"/usr/bin/djpeg", "-bmp", "-outfile", decoded.string(), in.jpeg.string()})) {
+        state.SkipWithError("djpeg failed");
+        return;
+    }
+    checkPictures(state, DocumentPicture(*document), readImageFile(decoded), 2, 50);
 }
 
 void openPeer(benchmark::State& state) {
@@ -87,7 +108,10 @@ void saveOurs(benchmark::State& state) {
     for (auto _ : state)
         if (!WriteDocumentFile(DocumentPicture(*document), in.saved, options).Ok())
             state.SkipWithError("not saved");
-    if (readImageFile(in.saved).width() != bench::kPhotoWidth) state.SkipWithError("saved file unreadable");
+    // Both files decode to the photo within quality 100's rounding.
+    if (toolSucceeds({"/usr/bin/cjpeg", "-quality", "100", "-sample", "2x2", "-outfile",
+                      in.peerSaved.string(), in.ppm.string()}))
+        checkPictures(state, readImageFile(in.saved), readImageFile(in.peerSaved), 4, 50);
 }
 
 void savePeer(benchmark::State& state) {
@@ -100,7 +124,7 @@ void savePeer(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(openOurs)->Name("open_jpeg/ours")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(openPeer)->Name("open_jpeg/peer")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(saveOurs)->Name("save_jpeg/ours")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(savePeer)->Name("save_jpeg/peer")->UseRealTime()->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(openOurs, "open_jpeg/ours");
+TESSEL_BENCH(openPeer, "open_jpeg/peer");
+TESSEL_BENCH(saveOurs, "save_jpeg/ours");
+TESSEL_BENCH(savePeer, "save_jpeg/peer");
