@@ -2,7 +2,9 @@
 
 #include "engine/core.h"
 #include "imageio/ImageFile.h"
+#include "platform/Parallel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -77,18 +79,23 @@ TSaveResult WriteDocumentFile(ImageBuffer Picture, const fs::path& FileName, con
 
 ImageBuffer DocumentPicture(const TMyFilter& Document) {
     const int W = Document.GetWidth(), H = Document.GetHeight();
-    std::vector<uint8_t> R(size_t(W) * H), G(R.size()), B(R.size());
+    // Every byte is written by the export: no need to clear the planes first.
+    LargeBytes R(size_t(W) * H), G(R.size()), B(R.size());
     Document.ExportPlanes(R.data(), G.data(), B.data(), W, H);
     ImageBuffer Picture(W, H);
-    for (int y = 0; y < H; ++y) {
-        uint8_t* Row = Picture.row(y);
-        const size_t Base = size_t(y) * W;
-        for (int x = 0; x < W; ++x) {
-            Row[3 * x] = B[Base + x];
-            Row[3 * x + 1] = G[Base + x];
-            Row[3 * x + 2] = R[Base + x];
+    constexpr int kRowsPerJob = 64;
+    parallelFor(size_t((H + kRowsPerJob - 1) / kRowsPerJob), [&](size_t Job) {
+        const int Last = std::min(H, int(Job + 1) * kRowsPerJob);
+        for (int y = int(Job) * kRowsPerJob; y < Last; ++y) {
+            uint8_t* Row = Picture.row(y);
+            const size_t Base = size_t(y) * W;
+            for (int x = 0; x < W; ++x) {
+                Row[3 * x] = B[Base + x];
+                Row[3 * x + 1] = G[Base + x];
+                Row[3 * x + 2] = R[Base + x];
+            }
         }
-    }
+    });
     return Picture;
 }
 
