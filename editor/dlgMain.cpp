@@ -15,6 +15,7 @@
 #include "platform/Random.h"
 #include "platform/Settings.h"
 #include "widgets/ProgressControls.h"
+#include "widgets/SelectionBorder.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -169,8 +170,7 @@ void TForm1::BuildToolBar() {
     ToolBar1 = addToolBar("ToolBar1");
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setMovable(false);
-    // Opening and saving files and turning the photo are not part of the program yet: their
-    // buttons stay out of sight until then.
+    // Turning the photo is not part of the program yet: its buttons stay out of sight until then.
     auto Button = [this](const char* Name, const char* Icon, bool Shown = true) {
         auto* B = new QToolButton(ToolBar1);
         B->setObjectName(Name);
@@ -179,8 +179,8 @@ void TForm1::BuildToolBar() {
         ToolBar1->addWidget(B)->setVisible(Shown);
         return B;
     };
-    ToolOpen = Button("ToolOpen", "open", false);
-    ToolSave = Button("ToolSave", "save", false);
+    ToolOpen = Button("ToolOpen", "open");
+    ToolSave = Button("ToolSave", "save");
     ToolRotateCCW = Button("ToolRotateCCW", "rotate-left", false);
     ToolRotateCW = Button("ToolRotateCW", "rotate-right", false);
     ToolZoomIn = Button("ToolZoomIn", "zoom-in");
@@ -239,6 +239,8 @@ void TForm1::BuildPanels() {
     BuildTools();
     BuildKeys();
     BuildWarpPanel();
+    BuildFileCommands();
+    BuildSelectionCommands();
     BrushOptionsHost = new TBrushOptionsHost(*this, pnImage, Image1, this);
     Layout->addWidget(Panel1, 1);
     Layout->addWidget(PageControl1);

@@ -5,6 +5,7 @@
 #include "editor/panels/EyebrowAddingPanel.h"
 #include "editor/panels/HistoryPanel.h"
 #include "editor/tools/Tool.h"
+#include "engine/DocumentFile.h"
 #include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
 
@@ -14,6 +15,8 @@
 #include <QPointer>
 
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +46,9 @@ class QAbstractButton;
 class QComboBox;
 class QFrame;
 class QPlainTextEdit;
+class QDragEnterEvent;
+class QDropEvent;
+class QMouseEvent;
 
 namespace tessel {
 
@@ -63,6 +69,7 @@ class TDustPanel;
 class TfrmMedian;
 class TFaceWarpPanel;
 class TRetouchPanel;
+class TSelectionBorder;
 
 // What differs between the two editions of the editor.
 struct TEdition {
@@ -503,6 +510,80 @@ public slots:
     void btnCancel_iwarpClick();
 
 public:
+    // ---- opening, closing and saving documents (dlgMain_file.cpp) ----
+    void BuildFileCommands();
+    void ApplyFileLanguage();
+    // Opens FileName as the document (a ".qvf" name as a project); Picture, when given,
+    // stands for the file's pixels at Dpi (72 below 1). False, with error 12 shown and no
+    // document left, when the picture cannot be read.
+    bool OpenDocument(const std::filesystem::path& FileName, const ImageBuffer* Picture = nullptr,
+                      int Dpi = -1);
+    bool OpenProjectFile(const std::filesystem::path& FileName);
+    // Frees the document and all that belongs to it: the window as it starts.
+    void CloseDocument();
+    // Writes the document to FileName (a SaveFileName) as Kind; a failure is shown and false.
+    bool SaveDocument(const std::filesystem::path& FileName, TSaveKind Kind);
+    // The save dialog and the save; true only when the document was saved.
+    bool RunSaveAs();
+    // Before unsaved changes are dropped: "Save_message_text". Yes saves (false when the
+    // save is cancelled or fails), No goes on, Cancel stops (false).
+    bool MayDiscardChanges();
+    // Open command: the dialog, the question, then the file.
+    void OpenWithDialog();
+    // The open dialog (previews of the pictures beside the list); empty when cancelled.
+    QString RunOpenDialog();
+    // A file dropped on the window or given to open: the question, then the file.
+    void OpenDroppedFile(const QString& FileName);
+    std::filesystem::path CurrentFileName; // the file the document was opened from
+    QAction* Fileopen1 = nullptr;
+    QAction* FileSaveAs1 = nullptr;
+    QAction* actClose = nullptr;
+public slots:
+    void Fileopen1Execute();
+    void FileSaveAs1Execute();
+    void actCloseExecute();
+    void FormDblClick();
+
+public:
+    // ---- selection commands and the selection outline (dlgMain_select.cpp) ----
+    void BuildSelectionCommands();
+    void ApplySelectionLanguage();
+    // Select all and deselect: ignored within 100 ms of the last guarded command; Change
+    // recorded as the step Caption, then Then.
+    void RunSelectionCommand(const QAction* Command, void (TMyFilter::*Change)(), const std::string& Caption,
+                             const std::function<void()>& Then);
+    // Leaves selection mode (the feather applied) for the hand tool; nothing outside it.
+    void LeaveSelectMode();
+    // A new outline when the document's size changed, rebuilt from the selection and mapped.
+    void RebuildSelectionBorder();
+    // Remap (after a zoom change or a rebuild) and draw when shown.
+    void RefreshSelectionBorder(bool Remap);
+    // Draws the outline when shown, otherwise paints the view back over it.
+    void DrawOrEraseSelectionBorder(bool Remap);
+    // One animation step (every tmrUpdateImage tick).
+    void AnimateSelectionBorder();
+    // Whether the outline is drawn: shown, a selection, and the photo (not the warp view) in sight.
+    bool SelectionBorderShown() const;
+    TSelectionBorder* SelectionBorder() const { return FSelectionBorder.get(); }
+    // Draws the outline over the view (nothing when it is not shown), and the view's
+    // pixels of the last drawing painted back.
+    void DrawSelectionBorder();
+    void EraseSelectionBorder();
+    // The view pixels the outline's points cover now.
+    QRect BorderBounds() const;
+    std::unique_ptr<TSelectionBorder> FSelectionBorder;
+    bool FShowSelectionBorder = true;
+    int FSelectionBorderZoom = 0; // the zoom the outline's points were mapped at
+    QRect FSelectionBorderDrawn;  // the view area of the last drawing, empty when none
+    QMenu* mnuSelection = nullptr;
+    QAction* actSelectAll = nullptr;
+    QAction* actDeselect = nullptr;
+public slots:
+    void actSelectAllExecute();
+    void actDeselectExecute();
+    void chkShowSelectionClick();
+
+public:
     // Components, named as the window's own.
     QMenu* File1 = nullptr;
     QAction* Quit1 = nullptr;
@@ -564,6 +645,9 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
@@ -600,5 +684,20 @@ int StepBrushSize(int Size, bool Up);
 int StepWarpBrushSize(int Size, bool Up);
 
 extern TForm1* Form1;
+
+// A long command of the window: while it lives the shared progress bar runs over Parts, the
+// hourglass shows and the window is disabled; all comes back however the command ends.
+class TLongCommand {
+public:
+    TLongCommand(QWidget& Window, int Parts);
+    ~TLongCommand();
+    TLongCommand(const TLongCommand&) = delete;
+    TLongCommand& operator=(const TLongCommand&) = delete;
+    void Step();
+
+private:
+    QWidget& FWindow;
+    int FParts;
+};
 
 } // namespace tessel

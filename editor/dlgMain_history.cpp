@@ -140,6 +140,7 @@ void TForm1::MoveInHistory(int Line) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FDocument->GoToHistory(Line - 1);
     FDocument->CommitOutputToOriginal();
+    RebuildSelectionBorder();
     if (FSelectMode || !FDocument->FSelectionRestored || PageControl1->currentIndex() != kPageRetouch) {
         RedrawView(true);
     } else {
@@ -194,6 +195,7 @@ void TForm1::btnResetHistoryClick() {
     if (QMessageBox::question(this, windowTitle(), Question, QMessageBox::Yes | QMessageBox::No) ==
         QMessageBox::No)
         return;
+    CloseDocument();
     LoadFromHost();
     RefreshHistoryList();
 }
@@ -227,6 +229,7 @@ void TForm1::actRepeatFilterExecute() {
 }
 
 void TForm1::tmrUpdateImageTimer() {
+    AnimateSelectionBorder();
     const TMemoryUse Memory = ProgramMemoryUse();
     constexpr double kMB = 1048576.0;
     StatusPanel1->setText(

@@ -17,13 +17,8 @@ void TForm1::LoadFromHost() {
     FDocument.reset();
     if (!FPlanes) return;
     // The window's steps and the document's own share the status bar's progress bar.
-    constexpr int kParts = 14;
-    TProgressSink& Progress = ProgressBar();
-    Progress.setTotal(kParts);
-    Progress.setPosition(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    setEnabled(false);
-    Progress.step();
+    TLongCommand Busy(*this, 14);
+    Busy.Step();
 
     const THostParams& Host = FPlanes->Params();
     try {
@@ -33,16 +28,30 @@ void TForm1::LoadFromHost() {
     } catch (const std::exception& Error) {
         reporter().showMessage(Error.what());
     }
-    Progress.step();
+    Busy.Step();
     StatusPanel0->setText(QString("%1x%2 px").arg(Host.Width).arg(Host.Height));
     FCurrentSlot = -1;
     SetDocumentStep(FDocument ? 1 : 0);
     ResetViewForDocument();
     RefreshHistoryList();
     ScheduleUpdateCheck();
-    Progress.setPosition(kParts);
-    setEnabled(true);
+}
+
+TLongCommand::TLongCommand(QWidget& Window, int Parts) : FWindow(Window), FParts(Parts) {
+    ProgressBar().setTotal(Parts);
+    ProgressBar().setPosition(0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FWindow.setEnabled(false);
+}
+
+TLongCommand::~TLongCommand() {
+    ProgressBar().setPosition(FParts);
+    FWindow.setEnabled(true);
     QApplication::restoreOverrideCursor();
+}
+
+void TLongCommand::Step() {
+    ProgressBar().step();
 }
 
 void TForm1::backtophotoshopClick() {

@@ -439,6 +439,7 @@ void TForm1::PageControl1Change() {
     default:
         break;
     }
+    DrawOrEraseSelectionBorder(true);
 }
 
 void TForm1::SetToolShortcuts() {

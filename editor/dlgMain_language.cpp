@@ -65,6 +65,8 @@ void TForm1::ApplyLanguage() {
     ApplyHistoryLanguage();
     ApplyToolsLanguage();
     ApplyKeysLanguage();
+    ApplyFileLanguage();
+    ApplySelectionLanguage();
 }
 
 } // namespace tessel

@@ -127,6 +127,8 @@ void TForm1::EnableHistoryAndFileCommands(bool Value) {
                                                             grpHistory->btnClear, ToolRotateCW, ToolRotateCCW,
                                                             ToolOpen, ToolSave, grpHistory->btnResetHistory})
         Command->setEnabled(Value);
+    Fileopen1->setEnabled(Value);
+    FileSaveAs1->setEnabled(Value && FDocument);
     for (QWidget* Zoom : {ToolZoomIn, ToolZoomOut, ToolZoomFit})
         Zoom->setEnabled(true);
 }
@@ -135,6 +137,8 @@ void TForm1::EnableDocumentToolbar(bool Value) {
     ToolOpen->setEnabled(true);
     for (QWidget* Command : {ToolSave, ToolRotateCW, ToolRotateCCW, ToolZoomIn, ToolZoomOut, ToolZoomFit})
         Command->setEnabled(Value);
+    FileSaveAs1->setEnabled(Value);
+    actClose->setEnabled(Value);
 }
 
 void TForm1::SetEyebrowAddingMode(bool On) {

@@ -332,6 +332,7 @@ void TForm1::SetSelectMode(bool On) {
         } else {
             RedrawView(false);
         }
+        RebuildSelectionBorder();
     }
     ArrangeOptionGroups();
 }
@@ -467,6 +468,9 @@ void TForm1::SetDocumentStep(int Step) {
     for (QWidget* Command : DocumentCommands())
         Command->setEnabled(HasDocument);
     actMedian->setEnabled(HasDocument);
+    for (QAction* Command : {FileSaveAs1, actClose, actSelectAll, actDeselect})
+        Command->setEnabled(HasDocument);
+    ToolSave->setEnabled(HasDocument);
     if (HasDocument) {
         actBackToStep1->setEnabled(false);
         actRepeatFilter->setEnabled(false);
@@ -519,6 +523,10 @@ void TForm1::RecordHistoryStep(int Kind, const std::string& Caption) {
     // Selection steps keep no pixels of the photo.
     FDocument->AddHistoryEvent(Kind, Caption, Kind == osMarked ? 0 : 2);
     RefreshHistoryList();
+    if (Kind == osMarked) {
+        RebuildSelectionBorder();
+        RedrawView(false);
+    }
 }
 
 // ---- the window as the tools see it ----

@@ -231,6 +231,7 @@ void TForm1::RedrawView(bool ChangedOnly) {
     }
     PaintDocumentRect(Image1, Image1->rect(), ChangedOnly, -1);
     if (!Shown.isEmpty()) Image1->Invalidate(Shown);
+    DrawSelectionBorder();
 }
 
 void TForm1::BuildPreviewRegion() {
@@ -366,6 +367,7 @@ void TForm1::ViewResized() {
 void TForm1::ResetViewForDocument() {
     FFeatherChanged = false;
     SetSelectMode(false);
+    RebuildSelectionBorder();
     tmrUpdateImage->start();
     if (FDocument) tmrUpdateUI->start();
     chkShowSelection->setChecked(true);

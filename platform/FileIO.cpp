@@ -37,12 +37,17 @@ private:
     int fd_;
 };
 
+// AtomicWriteError for a failed system call: what failed, then the system's reason.
+AtomicWriteError stepError(AtomicWriteStep step, std::string_view what, int error = errno) {
+    return AtomicWriteError(step, systemError(what, error).what(), error);
+}
+
 void writeAll(int fd, const uint8_t* data, size_t size, const fs::path& path) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw systemError("Cannot write file " + inQuotes(path.string()));
+            throw stepError(AtomicWriteStep::Write, "Cannot write file " + inQuotes(path.string()));
         }
         data += n;
         size -= size_t(n);
@@ -55,9 +60,12 @@ int createSibling(const fs::path& target, fs::path& created) {
         created = siblingWorkName(target, "new");
         const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) return fd;
-        if (errno != EEXIST) throw systemError("Cannot create file " + inQuotes(created.string()));
+        if (errno != EEXIST)
+            throw stepError(AtomicWriteStep::Create, "Cannot create file " + inQuotes(created.string()));
     }
-    throw std::runtime_error("Cannot create a file beside " + inQuotes(target.string()) + ": names in use");
+    throw AtomicWriteError(AtomicWriteStep::Create,
+                           "Cannot create a file beside " + inQuotes(target.string()) + ": names in use",
+                           EEXIST);
 }
 
 void syncFolder(const fs::path& folder) {
@@ -135,7 +143,13 @@ void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
     writeFileAtomically(path, std::span<const std::span<const uint8_t>>(&bytes, 1));
 }
 
-void writeFileAtomically(const fs::path& path, std::span<const std::span<const uint8_t>> pieces) {
+void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes,
+                         const BeforeReplaceStep& beforeReplace) {
+    writeFileAtomically(path, std::span<const std::span<const uint8_t>>(&bytes, 1), beforeReplace);
+}
+
+void writeFileAtomically(const fs::path& path, std::span<const std::span<const uint8_t>> pieces,
+                         const BeforeReplaceStep& beforeReplace) {
     fs::path temporary;
     FileDescriptor file(createSibling(path, temporary));
     try {
@@ -148,13 +162,20 @@ void writeFileAtomically(const fs::path& path, std::span<const std::span<const u
             writeAll(file.get(), piece.data(), piece.size(), temporary);
             size += piece.size();
         }
-        if (::fsync(file.get()) != 0) throw systemError("Cannot write file " + inQuotes(temporary.string()));
+        if (::fsync(file.get()) != 0)
+            throw stepError(AtomicWriteStep::Write, "Cannot write file " + inQuotes(temporary.string()));
+        if (!file.close())
+            throw stepError(AtomicWriteStep::Write, "Cannot write file " + inQuotes(temporary.string()));
+        // Checked by name: what is renamed is what the name holds now.
         struct stat written {};
-        if (::fstat(file.get(), &written) != 0 || uint64_t(written.st_size) != size)
-            throw std::runtime_error("File " + inQuotes(temporary.string()) + " was not written in full");
-        if (!file.close()) throw systemError("Cannot write file " + inQuotes(temporary.string()));
+        if (::lstat(temporary.c_str(), &written) != 0)
+            throw stepError(AtomicWriteStep::Verify, "Cannot find file " + inQuotes(temporary.string()));
+        if (!S_ISREG(written.st_mode) || uint64_t(written.st_size) != size)
+            throw AtomicWriteError(AtomicWriteStep::Verify,
+                                   "File " + inQuotes(temporary.string()) + " was not written in full", 0);
+        if (beforeReplace) beforeReplace(temporary);
         if (::rename(temporary.c_str(), path.c_str()) != 0)
-            throw systemError("Cannot replace file " + inQuotes(path.string()));
+            throw stepError(AtomicWriteStep::Replace, "Cannot replace file " + inQuotes(path.string()));
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;

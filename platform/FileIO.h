@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -34,13 +35,37 @@ extern template LargeBytes readFileBytes(const std::filesystem::path&, uint64_t)
 // regular file counts as a missing file, nullopt, with one notice per path and reason.
 std::optional<std::vector<uint8_t>> readOwnFileBytes(const std::filesystem::path& path, uint64_t maxBytes);
 
-// Writes a new file in the same folder, flushes, fsyncs and checks it, then rename()s it
-// over path. On any failure the target is untouched, the new file removed, and
-// std::runtime_error thrown.
+// The step of an atomic write at which it failed.
+enum class AtomicWriteStep {
+    Create,  // the new file could not be made beside the target
+    Write,   // writing, syncing or closing it failed
+    Verify,  // it is gone or does not hold what was written
+    Replace, // it could not be renamed over the target
+};
+
+// What writeFileAtomically throws: the step and the system's error number (0 when the
+// failure was not a system call's).
+class AtomicWriteError : public std::runtime_error {
+public:
+    AtomicWriteError(AtomicWriteStep step, const std::string& message, int error)
+        : std::runtime_error(message), step(step), error(error) {}
+    AtomicWriteStep step;
+    int error;
+};
+
+// Writes a new file in the same folder (created exclusively), flushes, fsyncs and checks
+// it, then rename()s it over path, keeping the replaced file's permissions. On any
+// failure the target is untouched, the new file removed, and AtomicWriteError thrown.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text);
+// A step run on the checked new file just before it replaces the target; an exception
+// from it ends the write as a failure (the target untouched) and passes on.
+using BeforeReplaceStep = std::function<void(const std::filesystem::path& newFile)>;
+void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                         const BeforeReplaceStep& beforeReplace);
 // The same for a file made of pieces written one after another.
-void writeFileAtomically(const std::filesystem::path& path, std::span<const std::span<const uint8_t>> pieces);
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::span<const uint8_t>> pieces,
+                         const BeforeReplaceStep& beforeReplace = {});
 
 // A fresh name beside target for work in progress, ".<name>.<tag>-<pid>-<n>", never the
 // same twice in this process.

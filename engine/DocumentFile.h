@@ -1,0 +1,63 @@
+// Pictures in and out of the photo document: the file a save writes, the save itself
+// (written beside the target, checked, then renamed over it) and its error codes.
+#pragma once
+
+#include "imageio/ImageBuffer.h"
+#include "platform/FileIO.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace tessel {
+
+class TMyFilter;
+
+// The file kinds a save writes, in the order of the save dialog's types.
+enum class TSaveKind { Jpeg = 0, Tiff = 1 };
+
+// The name a save of Kind writes for the name the user gave: its extension replaced by
+// ".jpg" or ".tif" (portrait.JPG and portrait.jpeg give portrait.jpg, scan.bmp saved as
+// TIFF gives scan.tif). The overwrite question and the write both use it.
+std::filesystem::path SaveFileName(const std::filesystem::path& FileName, TSaveKind Kind);
+
+// Error codes of a save shown to the user.
+inline constexpr int kSaveOk = 0;
+inline constexpr int kSaveEmpty = 18;       // the written file is empty or short
+inline constexpr int kSaveMissing = 19;     // the written file cannot be found
+inline constexpr int kSaveIOError = 20;     // the system refused to create or write it
+inline constexpr int kSaveOtherError = 21;  // anything else (the picture could not be encoded)
+inline constexpr int kSaveNotReplaced = 22; // the new file could not be moved to the name
+
+struct TSaveOptions {
+    TSaveKind Kind = TSaveKind::Jpeg;
+    // The opened photo's parameters: its markers are carried over, its resolution kept
+    // unless Dpi is set. Null for none.
+    const ImageMetadata* Source = nullptr;
+    std::span<const uint8_t> Profile{}; // embedded when not empty
+    double Dpi = 0;                     // the document's resolution, 0 when unknown
+};
+
+struct TSaveResult {
+    int Error = kSaveOk;
+    std::string Reason; // the system's or the encoder's text of a failure
+    bool Ok() const { return Error == kSaveOk; }
+};
+
+// Writes Picture (upright) as Options.Kind to FileName (already a SaveFileName): JPEG at
+// quality 100, YCbCr, the source's chroma sampling; orientation 1; the profile and the
+// resolution. The file is made exclusively beside FileName, synced and checked, and only
+// then renamed over it, keeping the old file's permissions; on failure the old file is
+// untouched and no work file remains. BeforeReplace runs just before the rename.
+TSaveResult WriteDocumentFile(ImageBuffer Picture, const std::filesystem::path& FileName,
+                              const TSaveOptions& Options, const BeforeReplaceStep& BeforeReplace = {});
+
+// The document's photo at full size as an image buffer (what the host would take back).
+ImageBuffer DocumentPicture(const TMyFilter& Document);
+
+// A new document of Picture's pixels with Params as its I/O parameters.
+std::unique_ptr<TMyFilter> CreateDocumentFromPicture(const ImageBuffer& Picture, const ImageMetadata* Params);
+
+} // namespace tessel
