@@ -239,6 +239,7 @@ void TForm1::BuildPanels() {
     BuildTools();
     BuildKeys();
     BuildWarpPanel();
+    BuildRetouch();
     BrushOptionsHost = new TBrushOptionsHost(*this, pnImage, Image1, this);
     Layout->addWidget(Panel1, 1);
     Layout->addWidget(PageControl1);
