@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchHarness.h"
 #include "bench/BenchPhoto.h"
 #include "engine/core.h"
 #include "engine/op_retouch.h"
@@ -94,12 +95,8 @@ void BM_retouch_apply_full_ours(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_retouch_preview_1440x900_ours)
-    ->Name("retouch_preview_1440x900_median20/ours")
+// The preview's time is the median of its 20 previews; one apply per repetition.
+TESSEL_BENCH(BM_retouch_preview_1440x900_ours, "retouch_preview_1440x900_median20/ours")
     ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_retouch_apply_full_ours)
-    ->Name("retouch_apply_6000x4000/ours")
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+    ->Iterations(1);
+TESSEL_BENCH(BM_retouch_apply_full_ours, "retouch_apply_6000x4000/ours")->Iterations(1);

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -273,6 +274,9 @@ public:
     // After an automatic selection: the derived values, the feather and the preview; false
     // when no face was found.
     bool ShowAutoSelection(bool SkinControls);
+    // Runs Select as one selection step named by CaptionKey, the window disabled meanwhile,
+    // then ShowAutoSelection; false when no face was found.
+    bool RunAutoSelection(const char* CaptionKey, bool SkinControls, const std::function<void()>& Select);
     // The automatic selection inside the current selection (FromButton) or around the
     // face-width line.
     void btnSelClrRangeClick(bool FromButton);

@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
 
 namespace tessel {
 
@@ -243,48 +244,51 @@ bool TForm1::ShowAutoSelection(bool SkinControls) {
     return FDocument->FFWidth != 0;
 }
 
-void TForm1::btnSelClrRangeClick(bool FromButton) {
-    if (!FDocument) return;
-    ReleaseToolButtons();
+bool TForm1::RunAutoSelection(const char* CaptionKey, bool SkinControls,
+                              const std::function<void()>& Select) {
     const TBusyCursor Busy;
     QCoreApplication::processEvents();
     setEnabled(false);
     FDocument->PrepareHistoryEvent(osMarked);
-    bool NoFace = false;
-    {
-        // The step is recorded and the window given back however the selection ends.
-        struct TFinish {
-            TForm1& F;
-            bool FromButton;
-            ~TFinish() {
-                F.RecordHistoryStep(osMarked,
-                                    F.GetLanguageText(FromButton ? "act_Autoselect" : "act_FaceWidthSelect"));
-                TRect Bounds;
-                F.FDocument->GetSelectionBounds(Bounds);
-                F.PanelRetouch->btnPreviewRetouch->setEnabled(!RectIsEmpty(Bounds));
-                F.setEnabled(true);
-                F.UpdateCurrentTool();
-            }
-        } Finish{*this, FromButton};
+    // The step is recorded and the window given back however the selection ends.
+    struct TFinish {
+        TForm1& F;
+        const char* CaptionKey;
+        ~TFinish() {
+            F.RecordHistoryStep(osMarked, F.GetLanguageText(CaptionKey));
+            F.setEnabled(true);
+        }
+    } Finish{*this, CaptionKey};
+    Select();
+    return ShowAutoSelection(SkinControls);
+}
+
+void TForm1::btnSelClrRangeClick(bool FromButton) {
+    if (!FDocument) return;
+    ReleaseToolButtons();
+    const bool Found = RunAutoSelection(FromButton ? "act_Autoselect" : "act_FaceWidthSelect", true, [&] {
         FDocument->GetSelection()->Feather(0);
         if (FromButton) {
             FDocument->AutoSelectFacesInSelection();
-        } else {
-            FDocument->ClearIsSelected();
-            const TRect Sample =
-                FaceWidthSampleRect(FLineStart, FLineEnd, FDocument->GetWidth(), FDocument->GetHeight());
-            if (RectIsEmpty(Sample)) {
-                // A line with no width samples nothing: nothing is selected.
-                FDocument->Deselect();
-                FDocument->MarkChanged(0, 0, FDocument->GetWidth(), FDocument->GetHeight());
-                FDocument->FFWidth = 0;
-            } else {
-                FDocument->SelectSkinByRect(Sample);
-            }
+            return;
         }
-        NoFace = !ShowAutoSelection(true);
-    }
-    if (NoFace) {
+        FDocument->ClearIsSelected();
+        const TRect Sample =
+            FaceWidthSampleRect(FLineStart, FLineEnd, FDocument->GetWidth(), FDocument->GetHeight());
+        if (!RectIsEmpty(Sample)) {
+            FDocument->SelectSkinByRect(Sample);
+            return;
+        }
+        // A line with no width samples nothing: nothing is selected.
+        FDocument->Deselect();
+        FDocument->MarkChanged(0, 0, FDocument->GetWidth(), FDocument->GetHeight());
+        FDocument->FFWidth = 0;
+    });
+    TRect Bounds;
+    FDocument->GetSelectionBounds(Bounds);
+    PanelRetouch->btnPreviewRetouch->setEnabled(!RectIsEmpty(Bounds));
+    UpdateCurrentTool();
+    if (!Found) {
         reporter().showMessage(GetLanguageText("cannot_detect_face_msg"));
         btnSetFaceWidthClick();
     }
@@ -292,23 +296,8 @@ void TForm1::btnSelClrRangeClick(bool FromButton) {
 
 void TForm1::ActAutoSelectExecute() {
     if (!FDocument) return;
-    const TBusyCursor Busy;
-    QCoreApplication::processEvents();
-    setEnabled(false);
-    FDocument->PrepareHistoryEvent(osMarked);
-    bool NoFace = false;
-    {
-        struct TFinish {
-            TForm1& F;
-            ~TFinish() {
-                F.RecordHistoryStep(osMarked, F.GetLanguageText("act_Autoselect"));
-                F.setEnabled(true);
-            }
-        } Finish{*this};
-        FDocument->AutoSelectFaces();
-        NoFace = !ShowAutoSelection(false);
-    }
-    if (NoFace) reporter().showMessage(GetLanguageText("cannot_detect_face_msg"));
+    if (!RunAutoSelection("act_Autoselect", false, [this] { FDocument->AutoSelectFaces(); }))
+        reporter().showMessage(GetLanguageText("cannot_detect_face_msg"));
 }
 
 void TForm1::btnSetFaceWidthClick() {
