@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -64,22 +63,15 @@ int fitZoom() {
 }
 
 void BM_retouch_preview_1440x900_ours(benchmark::State& state) {
-    const auto doc = makeDocument();
+    static const auto doc = makeDocument();
     const TRetouchParams params = faceParams();
     const int zoom = fitZoom();
     const TPoint origin{(kViewWidth - kWidth * zoom / 100) / 2, (kViewHeight - kHeight * zoom / 100) / 2};
     for (auto _ : state) {
-        std::vector<double> ms;
-        for (int i = 0; i < 20; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            doc->FreeBackup();
-            doc->CreateRegion(zoom, origin, {0, 0, kViewWidth, kViewHeight});
-            doc->BeginBackup(osPreview);
-            Apply(*doc, params, TApplyMode::PreviewAt(zoom / 100.0));
-            ms.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        std::nth_element(ms.begin(), ms.begin() + 10, ms.end());
-        state.SetIterationTime(ms[10]);
+        doc->FreeBackup();
+        doc->CreateRegion(zoom, origin, {0, 0, kViewWidth, kViewHeight});
+        doc->BeginBackup(osPreview);
+        Apply(*doc, params, TApplyMode::PreviewAt(zoom / 100.0));
         benchmark::DoNotOptimize(doc->FRegion->R.Column(0));
     }
 }
@@ -95,8 +87,9 @@ void BM_retouch_apply_full_ours(benchmark::State& state) {
 
 } // namespace
 
-// The preview's time is the median of its 20 previews; one apply per repetition.
-TESSEL_BENCH(BM_retouch_preview_1440x900_ours, "retouch_preview_1440x900_median20/ours")
-    ->UseManualTime()
-    ->Iterations(1);
+// One preview a repetition: the first is the warm-up, the reported time the median of the
+// 20 after it. One full-size apply a repetition.
+TESSEL_BENCH(BM_retouch_preview_1440x900_ours, "retouch_preview_1440x900/ours")
+    ->Iterations(1)
+    ->Repetitions(21);
 TESSEL_BENCH(BM_retouch_apply_full_ours, "retouch_apply_6000x4000/ours")->Iterations(1);
