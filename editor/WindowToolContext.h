@@ -47,6 +47,8 @@ public:
     void PlaceWarpOverlays() override;
     void MarkRedEye(QPoint View) override;
     void PreviewRedEyes() override;
+    void SelectFaceAlongLine(QPoint Start, QPoint End) override;
+    std::optional<double> AskRetouchAgainStrength() override;
 
     // The face-warp work layers (dlgMain_warp.cpp).
     bool Ready() const override;

@@ -241,6 +241,7 @@ void TForm1::BuildPanels() {
     BuildWarpPanel();
     BuildFileCommands();
     BuildSelectionCommands();
+    BuildRetouch();
     BrushOptionsHost = new TBrushOptionsHost(*this, pnImage, Image1, this);
     Layout->addWidget(Panel1, 1);
     Layout->addWidget(PageControl1);

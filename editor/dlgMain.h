@@ -6,6 +6,7 @@
 #include "editor/panels/HistoryPanel.h"
 #include "editor/tools/Tool.h"
 #include "engine/DocumentFile.h"
+#include "engine/retouch_maps.h"
 #include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
 
@@ -70,6 +71,7 @@ class TfrmMedian;
 class TFaceWarpPanel;
 class TRetouchPanel;
 class TSelectionBorder;
+class TfrmReprocess;
 
 // What differs between the two editions of the editor.
 struct TEdition {
@@ -260,6 +262,47 @@ public slots:
     void btnRedEyeClick();
     void btnRedeyeOKClick();
     void btnRedEyeCloseClick();
+
+public:
+    // ---- skin retouch page and automatic face selection (dlgMain_retouch.cpp) ----
+    void BuildRetouch();
+    // The controls as the engine's record, stored into the document and returned.
+    TRetouchParams ReadRetouchControls();
+    // The document's record shown in the controls.
+    void ShowRetouchParams();
+    // Recomputes the retouch preview of the visible area; the document stays as it is.
+    void RefreshRetouchPreview();
+    // Commits pending operation Op as one history step (44: the retouch at full size).
+    void CommitEffect(int Op);
+    // The face-width rule's values for the document's face width, shown in the controls;
+    // SkinControls also sets the skin size and smoothness.
+    void DeriveRetouchControls(bool SkinControls);
+    // After an automatic selection: the derived values, the feather and the preview; false
+    // when no face was found.
+    bool ShowAutoSelection(bool SkinControls);
+    // Runs Select as one selection step named by CaptionKey, the window disabled meanwhile,
+    // then ShowAutoSelection; false when no face was found.
+    bool RunAutoSelection(const char* CaptionKey, bool SkinControls, const std::function<void()>& Select);
+    // The automatic selection inside the current selection (FromButton) or around the
+    // face-width line.
+    void btnSelClrRangeClick(bool FromButton);
+    void btnSetFaceWidthClick();
+    void ReleaseSkinTypeButtons();
+    // The document's record, as an undo or redo of a whole state restored it, in the controls.
+    void ShowReloadedRetouchParams();
+    // The pending preview's operation id, 0 without one.
+    int PendingOperation() const;
+    int FRetouchFaceWidth = 0; // face width of the last automatic selection; 0 or less none
+    TAutoRetouchPreset FAutoRetouch;
+    TPoint FLineStart, FLineEnd; // the face-width line, document pixels
+    QAction* ActAutoSelect = nullptr;
+    QAction* actReprocess = nullptr;
+    TfrmReprocess* frmReprocess = nullptr; // lives with the window
+public slots:
+    void btnRetouchOKClick();
+    void btnCancel_RetouchClick();
+    void rbtnSoftLight2Click();
+    void ActAutoSelectExecute();
 
 public:
     // The side pages' panels by the operation each opens for (0: the page's command list).

@@ -67,6 +67,8 @@ void TForm1::backtophotoshopClick() {
         reporter().showMessage(GetLanguageText("Apply_Size_Changed_text"));
         return;
     }
+    // A pending retouch preview goes into the photo before it is handed back.
+    if (PreviewPending) btnRetouchOKClick();
     FDocument->ExportPlanes(FPlanes->Red(), FPlanes->Green(), FPlanes->Blue(), Host.Width, Host.Height);
     ExitCode = kExitApplied;
     close();

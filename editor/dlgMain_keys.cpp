@@ -5,6 +5,7 @@
 #include "editor/dlgMain.h"
 #include "editor/panels/EffectPanels.h"
 #include "editor/panels/FaceWarpPanel.h"
+#include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
 #include "editor/tools/ToolRegistry.h"
 
@@ -241,10 +242,14 @@ void TForm1::HandleKeyDown(const QKeyEvent& Key, bool& Handled) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Enter the window does nothing with goes on to the control that has the focus.
-        if (cmbZoom && cmbZoom->hasFocus())
+        if (cmbZoom && cmbZoom->hasFocus()) {
             cmbZoomExit();
-        else
+        } else if (PanelRetouch->ValueEditHasFocus()) {
+            PanelRetouch->TakeTypedValues();
+            RefreshRetouchPreview();
+        } else {
             Handled = false;
+        }
         break;
     case Qt::Key_Escape:
         if (const TTool* Down = FTools->ToolOfButtonsDown(); Down && (Down->Traits() & kShowsSlimGuide)) {
@@ -369,6 +374,8 @@ static std::optional<TPanelButtons> OpenPanelOf(const TForm1& Form, int Page) {
         return TPanelButtons{Form.PanelIwarp.get(), &TForm1::btnOK_iwarpClick, &TForm1::btnCancel_iwarpClick};
     if (Page == kPageEffects && Visible(Form.PanelRedeye))
         return TPanelButtons{Form.PanelRedeye, &TForm1::btnRedeyeOKClick, &TForm1::btnRedEyeCloseClick};
+    if (Page == kPageRetouch && Form.PendingOperation() != 0)
+        return TPanelButtons{Form.PanelRetouch, &TForm1::btnRetouchOKClick, &TForm1::btnCancel_RetouchClick};
     if (Page == kPageEffects && Visible(Form.PanelDust))
         return TPanelButtons{Form.PanelDust, &TForm1::btnOkDustClick, &TForm1::btnCancelEffect2Click};
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include "platform/SettingsValues.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QSlider>
@@ -44,6 +45,15 @@ void TForm1::LoadSettings() {
             PanelRetouch->rbtnMediumSoftLight2->setChecked(*Light == kLightTypeMediumSoft);
             PanelRetouch->rbtnSoftLight2->setChecked(*Light != kLightTypeMediumSoft);
         }
+        // The retouch page's values, kept within their sliders.
+        if (auto V = readFloatWithin(Store, Key, "Skin", SkinSizeMin, SkinSizeMax))
+            PanelRetouch->ShowSkinSize(*V);
+        if (auto V = readFloatWithin(Store, Key, "SBlurRadius", SmoothnessMin, SmoothnessMax))
+            PanelRetouch->ShowSmoothness(static_cast<int>(std::nearbyint(*V)));
+        if (auto V = readFloatWithin(Store, Key, "ConstrastOpacity", 0, 100))
+            PanelRetouch->ShowSkinSharp(static_cast<int>(std::nearbyint(static_cast<int>(*V) * 255 / 100.0)));
+        PanelRetouch->chkHighlightClip->setChecked(
+            readBoolean(Store, Key, "UseHighlightclip").value_or(false));
         // The edits below hand their values on as the user's would; no tool slot takes them.
         const int Slot = std::exchange(FCurrentSlot, -1);
         auto Edit = [&](const char* Name, auto* Control, double Min, double Max) {
@@ -125,6 +135,12 @@ void TForm1::SaveSettings() {
         const std::string& Key = FEdition.SettingsRoot;
         Store.writeInteger(Key, "LightType",
                            PanelRetouch->rbtnSoftLight2->isChecked() ? kLightTypeSoft : kLightTypeMediumSoft);
+        TRetouchControls Retouch;
+        PanelRetouch->ReadControls(Retouch);
+        Store.writeFloat(Key, "Skin", ClampSkinSize(Retouch.SkinSize));
+        Store.writeFloat(Key, "SBlurRadius", ClampSmoothness(Retouch.Smoothness));
+        Store.writeFloat(Key, "ConstrastOpacity", SkinSharpPercent(Retouch.SkinSharp));
+        Store.writeInteger(Key, "UseHighlightclip", PanelRetouch->chkHighlightClip->isChecked() ? 1 : 0);
         Store.writeFloat(Key, "Edge", FToolsPanel->edtFeather->value());
         Store.writeFloat(Key, "SelectBrush", FToolsPanel->edtSelBrushSize->value());
         Store.writeFloat(Key, "BrushSize", FToolsPanel->edtBrushSize->value());

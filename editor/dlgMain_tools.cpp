@@ -1,6 +1,7 @@
 // Tool selection: which tool is current, the tool buttons and their option groups, the
 // brush handed to the document, and the dispatcher that runs one operation at a point.
 #include "adjust/MedianDialog.h"
+#include "editor/BrushOptions.h"
 #include "editor/CanvasOverlays.h"
 #include "editor/ProgramIcons.h"
 #include "editor/WindowToolContext.h"
@@ -444,6 +445,13 @@ std::vector<QWidget*> TForm1::DocumentCommands() const {
                                    PanelRetouch->rbtnSoftLight2,
                                    PanelRetouch->rbtnMediumSoftLight2,
                                    PanelRetouch->backtophotoshop,
+                                   PanelRetouch->trbSkinSize,
+                                   PanelRetouch->trbSmoothness,
+                                   PanelRetouch->trbSkinSharp,
+                                   PanelRetouch->edtSkinSize,
+                                   PanelRetouch->edtSmoothness,
+                                   PanelRetouch->edtSkinSharp,
+                                   PanelRetouch->RzBitBtn1,
                                    PanelIwarp->btnShowtmp_Orig,
                                    PanelRetouch->chkShowSelection2,
                                    grpHistory->lstHistory,
@@ -490,8 +498,10 @@ void TForm1::SetDocumentStep(int Step) {
         grpHistory->lstHistory->clear();
         grpHistory->setEnabled(false);
         FCurrentTool = -1;
-        PanelRetouch->btnRetouchOK->setEnabled(false);
+        PanelRetouch->SetPreviewPending(false);
+        PanelRetouch->btnPreviewRetouch->setEnabled(false);
         ShowEffectPanel(0);
+        ReleaseSkinTypeButtons();
     }
     // The host's planes can always be handed back, even when no document could be made.
     PanelRetouch->backtophotoshop->setEnabled(HasDocument || FPlanes.has_value());

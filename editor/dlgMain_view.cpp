@@ -278,7 +278,9 @@ void TForm1::RefreshActivePreview(bool RedrawIfNone) {
     }
     // The live previews of the other panels rebuild themselves from their own panels; the
     // red-eye and face-warp previews are the ones this window repaints for a moved view.
-    if (RedEyePanelShown())
+    if (PageControl1->currentIndex() == 0)
+        RefreshRetouchPreview();
+    else if (RedEyePanelShown())
         PreviewRedEye(true);
     else if (WarpViewShown())
         PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Image1->rect(), FViewOffset);
@@ -508,6 +510,11 @@ void TForm1::PanFinished() {
 void TForm1::tmrUpdateUITimer() {
     if (!FDocument || !isActiveWindow()) return;
     if (FPanning && PanOrigin() != FViewOffset) ScrollShownViewTo(PanOrigin());
+    if (FDocument->FParamsReloaded) {
+        // An undo or redo of a whole state brought other retouch values back.
+        FDocument->FParamsReloaded = false;
+        ShowReloadedRetouchParams();
+    }
     if (FDocument->FStateReloaded) {
         // A restored whole state may have another size: centre or pull the view back to it.
         FDocument->FStateReloaded = false;

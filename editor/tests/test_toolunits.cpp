@@ -116,6 +116,8 @@ public:
     void PlaceWarpOverlays() override {}
     void MarkRedEye(QPoint View) override { RedEyeMarks.push_back(View); }
     void PreviewRedEyes() override { ++RedEyePreviews; }
+    void SelectFaceAlongLine(QPoint Start, QPoint End) override { FaceLines.push_back({Start, End}); }
+    std::optional<double> AskRetouchAgainStrength() override { return std::nullopt; }
 
     bool Ready() const override { return false; }
     int Radius() const override { return 0; }
@@ -141,6 +143,7 @@ public:
     int PressesEnded = 0;
     std::vector<QPoint> RedEyeMarks; // view pixels
     int RedEyePreviews = 0;
+    std::vector<std::pair<QPoint, QPoint>> FaceLines;
     bool SelectMode = false;
     std::vector<std::string> Refused;
     QPoint Last{kNoToolPoint, kNoToolPoint};

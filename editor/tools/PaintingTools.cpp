@@ -210,9 +210,19 @@ void TRetouchAgainTool::Drag(TToolContext& Context, const TToolPoint& P, bool, b
 }
 
 void TRetouchAgainTool::Release(TToolContext& Context) {
-    // Re-retouching asks for its radius; until that dialog exists the area is let go.
-    Context.DropStroke();
-    Context.Document().ClearRetouchMask();
+    // A drawn area is retouched again with the strength the user chooses, as one step.
+    TMyFilter& Doc = Context.Document();
+    TRect Bounds;
+    Doc.GetSelectionBounds(Bounds);
+    const std::optional<double> Strength =
+        RectIsEmpty(Bounds) ? std::nullopt : Context.AskRetouchAgainStrength();
+    if (Strength) {
+        Doc.ReprocessRetouchMask(*Strength);
+        Context.RecordStroke();
+    } else {
+        Context.DropStroke();
+    }
+    Doc.ClearRetouchMask();
     Context.Redraw(false);
 }
 

@@ -183,6 +183,11 @@ public:
     virtual void MarkRedEye(QPoint View) = 0;
     // The red-eye panel shows the correction of the marked eyes.
     virtual void PreviewRedEyes() = 0;
+    // The face-width line from Start to End (document points) is drawn: the skin sampled
+    // around it becomes the selection.
+    virtual void SelectFaceAlongLine(QPoint Start, QPoint End) = 0;
+    // The re-retouch strength the user chose, none when the user cancelled.
+    virtual std::optional<double> AskRetouchAgainStrength() = 0;
 };
 
 // A press, move or release: the document point and the view pixel under the pointer.

@@ -97,7 +97,10 @@ void TFaceWidthTool::Apply(TToolContext& Context, QPoint P) {
         FState.End = P;
         Context.SetViewCursor(Qt::ArrowCursor);
         Line->hide();
-        Context.Document().FUserFaceWidth = std::max(200, std::abs(FState.End.x() - FState.Start.x()));
+        TMyFilter& Doc = Context.Document();
+        Doc.FUserFaceWidth = std::max(200, std::abs(FState.End.x() - FState.Start.x()));
+        Context.SelectFaceAlongLine(FState.Start, FState.End);
+        Doc.FUserFaceWidth = 0;
     }
     PlaceGuide(Context);
     Context.EndPress();
