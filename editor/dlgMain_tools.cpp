@@ -5,6 +5,7 @@
 #include "editor/ProgramIcons.h"
 #include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ColourPanels.h"
 #include "editor/panels/EffectPanels.h"
 #include "editor/panels/FaceWarpPanel.h"
 #include "editor/panels/RetouchPanel.h"
@@ -450,7 +451,17 @@ std::vector<QWidget*> TForm1::DocumentCommands() const {
                                    grpHistory->btnRedo2,
                                    grpHistory->btnClear,
                                    PanelEffect->btnDust,
-                                   PanelEffect->btnImageWarping};
+                                   PanelEffect->btnImageWarping,
+                                   PanelEffect->btnUnsharp,
+                                   PanelEffect->btnSoftBlur,
+                                   PanelEffect->btnShadowH,
+                                   PanelEffect->btnSepia,
+                                   PanelEffect->btnBlackWhite,
+                                   PanelColorLevels->btnLevels,
+                                   PanelColorLevels->btnAdjustColor,
+                                   PanelColorLevels->btnAutoLevel2,
+                                   PanelColorLevels->btnAutoColor,
+                                   PanelColorLevels->btnAutoBright};
     for (const auto& Tool : FTools->Tools())
         if (Tool->Traits() & kDocumentCommand)
             if (QAbstractButton* Button = FTools->ButtonOf(Tool->Id())) Commands.push_back(Button);
@@ -467,6 +478,8 @@ void TForm1::SetDocumentStep(int Step) {
     for (QWidget* Command : DocumentCommands())
         Command->setEnabled(HasDocument);
     actMedian->setEnabled(HasDocument);
+    for (QAction* Command : AdjustCommands())
+        Command->setEnabled(HasDocument);
     if (HasDocument) {
         actBackToStep1->setEnabled(false);
         actRepeatFilter->setEnabled(false);
@@ -506,7 +519,8 @@ void TForm1::ApplyToolAt(int Op, int X, int Y) {
     }
     // Dust removal takes the dust dialog's values.
     if (Op == kDustOp) return Apply(*FDocument, frmMedian->Params, TApplyMode::Final());
-    if (TTool* Tool = FTools->Find(Op)) Tool->Apply(*FToolContext, QPoint(X, Y));
+    if (TTool* Tool = FTools->Find(Op)) return Tool->Apply(*FToolContext, QPoint(X, Y));
+    ApplyAdjustmentOp(Op);
 }
 
 void TForm1::DeselectAll() {

@@ -279,6 +279,8 @@ void TForm1::RefreshActivePreview(bool RedrawIfNone) {
     // red-eye and face-warp previews are the ones this window repaints for a moved view.
     if (RedEyePanelShown())
         PreviewRedEye(true);
+    else if (PendingPanelOp() != 0)
+        RebuildPanelPreview();
     else if (WarpViewShown())
         PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Image1->rect(), FViewOffset);
 }

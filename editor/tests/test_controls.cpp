@@ -119,15 +119,17 @@ private slots:
     void initTestCase() { ProgramFolder(); }
     void cleanup() { FHost.reset(); }
 
-    // The buttons of what is not built yet, the toolbar's file and rotate buttons and the
-    // test brush among them, stay hidden on every page of both editions.
+    // The buttons of what is not built yet, the toolbar's file buttons and the test brush
+    // among them, stay hidden on every page of both editions.
     void UnbuiltControlsStayHidden() {
-        const char* const Hidden[] = {
-            "ToolOpen",         "ToolSave",        "ToolRotateCCW",  "ToolRotateCW",
-            "btnRedEyePick",    "btnMove",         "btnRotate",      "btntestBrush",
-            "btnReprocess",     "btnSetFaceWidth", "btnPreviewPick", "btnPickBlack",
-            "btnPickWhite",     "btnPickOrig",     "rbtnSoftLight2", "rbtnMediumSoftLight2",
-            "chkShowSelection2"};
+        const char* const Hidden[] = {"ToolOpen",         "ToolSave",
+                                      "btnRedEyePick",    "btnMove",
+                                      "btnRotate",        "btntestBrush",
+                                      "btnReprocess",     "btnSetFaceWidth",
+                                      "btnPreviewPick",   "btnPickBlack",
+                                      "btnPickWhite",     "btnPickOrig",
+                                      "rbtnSoftLight2",   "rbtnMediumSoftLight2",
+                                      "chkShowSelection2"};
         for (const TEditionCase& Case : Editions()) {
             auto Window = OpenWindow(Case.Edition);
             QVERIFY(Window);
