@@ -61,7 +61,7 @@ void BM_levels_preview_ours(benchmark::State& state) {
         state.SkipWithError("region is not the photo");
 }
 
-// The same three planes copied from a kept copy and looked up in a table.
+// The same three planes looked up in a table from a kept copy into the shown planes.
 void BM_levels_preview_peer(benchmark::State& state) {
     cv::setNumThreads(1);
     std::vector<cv::Mat> kept, work(3);
@@ -72,10 +72,8 @@ void BM_levels_preview_peer(benchmark::State& state) {
         table.at<uint8_t>(v) =
             cv::saturate_cast<uint8_t>(255 * std::pow(std::clamp((v - 20) / 215.0, 0.0, 1.0), 1 / 1.2));
     for (auto _ : state)
-        for (int c = 0; c < 3; ++c) {
-            kept[size_t(c)].copyTo(work[size_t(c)]);
-            cv::LUT(work[size_t(c)], table, work[size_t(c)]);
-        }
+        for (int c = 0; c < 3; ++c)
+            cv::LUT(kept[size_t(c)], table, work[size_t(c)]);
 }
 
 // One panel's OK: the operation on the whole photo.
