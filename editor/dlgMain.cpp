@@ -170,7 +170,6 @@ void TForm1::BuildToolBar() {
     ToolBar1 = addToolBar("ToolBar1");
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setMovable(false);
-    // Turning the photo is not part of the program yet: its buttons stay out of sight until then.
     auto Button = [this](const char* Name, const char* Icon, bool Shown = true) {
         auto* B = new QToolButton(ToolBar1);
         B->setObjectName(Name);
@@ -181,8 +180,8 @@ void TForm1::BuildToolBar() {
     };
     ToolOpen = Button("ToolOpen", "open");
     ToolSave = Button("ToolSave", "save");
-    ToolRotateCCW = Button("ToolRotateCCW", "rotate-left", false);
-    ToolRotateCW = Button("ToolRotateCW", "rotate-right", false);
+    ToolRotateCCW = Button("ToolRotateCCW", "rotate-left");
+    ToolRotateCW = Button("ToolRotateCW", "rotate-right");
     ToolZoomIn = Button("ToolZoomIn", "zoom-in");
     ToolZoomOut = Button("ToolZoomOut", "zoom-out");
     ToolZoomFit = Button("ToolZoomFit", "zoom-fit");

@@ -72,6 +72,12 @@ class TFaceWarpPanel;
 class TRetouchPanel;
 class TSelectionBorder;
 class TfrmReprocess;
+class TSepiaPanel;
+class TShadowHighlightPanel;
+class TColourListPanel;
+class TLevelsPanel;
+class TAdjustColorPanel;
+struct TApplyMode;
 
 // What differs between the two editions of the editor.
 struct TEdition {
@@ -98,6 +104,14 @@ struct TToolSlot {
 inline constexpr int kToolSlotCount = 16;
 // The operation that corrects red eyes inside the selection.
 inline constexpr int kRedEyeCorrectionOp = 48;
+// The adjustment operations of the panels and one-step commands.
+inline constexpr int kLevelsOp = 11;
+inline constexpr int kAdjustColorOp = 18;
+inline constexpr int kDesaturateOp = 19;
+inline constexpr int kSoftBlurOp = 34;
+inline constexpr int kUnsharpOp = 37;
+inline constexpr int kShadowHighlightOp = 38;
+inline constexpr int kSepiaOp = 39;
 using TToolSlots = std::array<TToolSlot, kToolSlotCount>;
 // The slot values a new window starts with.
 TToolSlots DefaultToolSlots();
@@ -316,6 +330,68 @@ public:
     TGuideLine* RzLine2 = nullptr;              // the slim guide line over the view
     QCheckBox* chkShowSelection = nullptr;      // master copy of the show-outline choice, never shown
 
+    // ---- one-step adjustments and rotation (dlgMain_adjust.cpp) ----
+    void BuildAdjustCommands();
+    void ApplyAdjustLanguage();
+    std::vector<QAction*> AdjustCommands() const;
+    // Runs Command with the window disabled and the hourglass shown. When it throws, a
+    // prepared history step is dropped, a panel preview put back and its work freed, the
+    // window enabled, the cursor restored and the message shown; false then.
+    bool RunGuarded(const std::function<void()>& Command);
+    // Frees the preview region, its backup and every preview work layer, the region put
+    // back first while a preview is pending.
+    void FreePreviewWork();
+    // Selects everything when nothing is selected; true then.
+    bool SelectAllIfNone();
+    // Operation on the target as one history step of Kind named by the text of Key.
+    void ApplyAdjustmentStep(int Kind, const std::function<void()>& Operation, std::string_view Key);
+    void RunAutoCorrection(const std::function<void()>& Correction, std::string_view Key);
+    // The adjustment operations of ApplyToolAt; false for an Op that is none of them.
+    bool ApplyAdjustmentOp(int Op);
+    void RotateBy(int Turn);
+    int FPreparedKind = 0; // the history kind the running command prepared
+    QMenu* mnuAdjust = nullptr;
+    QAction *actAutoLevel = nullptr, *actAutoColor = nullptr, *actAutoBalance = nullptr,
+            *actDesaturate = nullptr;
+    QAction *ActRotateCW = nullptr, *ActRotateCCW = nullptr, *ActRotate180 = nullptr;
+    QAction* actRotate = nullptr; // turns by its data: 1 counter-clockwise, 2 clockwise, 3 half
+public slots:
+    void actAutoColorExecute();
+    void actAutoLevelExecute();
+    void actAutoBalanceExecute();
+    void actDesaturateExecute();
+    void ActRotateCWExecute();
+    void ActRotateCCWExecute();
+    void ActRotate180Execute();
+    void actRotateExecute();
+
+public:
+    // ---- adjustment panels with live previews (dlgMain_adjustpanels.cpp) ----
+    void BuildAdjustPanels();
+    // Opens the panel of Op on a preview of the visible part of the photo.
+    void OpenAdjustPanel(int Op);
+    // The operation of the open adjustment panel, 0 when none is pending.
+    int PendingPanelOp() const;
+    void BuildPanelPreview(int Op);
+    bool ApplyPanelOp(int Id, const TApplyMode& Mode);
+    // The preview rebuilt for a moved or zoomed view.
+    void RebuildPanelPreview();
+    void CloseAdjustPanel(int Op);
+    TColourListPanel* PanelColorLevels = nullptr;
+    TLevelsPanel* PanelLevels = nullptr;
+    TAdjustColorPanel* PanelAdjustColor = nullptr;
+    TSepiaPanel* PanelSepia = nullptr;
+    TShadowHighlightPanel* PanelShadowH = nullptr;
+public slots:
+    void PreviewAdjustPanel();
+    void OkAdjustPanel();
+    void CancelAdjustPanel();
+    void cmbPreset_SepiaChange();
+    void btnAddPreset_SepiaClick();
+    void cmbColorBalancePresetChange();
+    void btnAddPresetAdjustColorClick();
+
+public:
     // ---- history panel, status timers, update entry (dlgMain_history.cpp) ----
     void BuildHistoryPanel();
     void ApplyHistoryLanguage();

@@ -369,7 +369,7 @@ void TForm1::PageControl1Changed(int NewIndex) {
 static std::optional<TPanelButtons> OpenPanelOf(const TForm1& Form, int Page) {
     // The page being left is already out of sight: a panel counts as open when it was shown on it.
     auto Visible = [](QWidget* Panel) { return Panel && !Panel->isHidden(); };
-    // The panels whose previews the program has so far: the face-warping, red-eye and dust panels'.
+    // The panels with previews: face warping, red eye, dust and the adjustment panels.
     if (Page == kPageEffects && Visible(Form.PanelIwarp.get()))
         return TPanelButtons{Form.PanelIwarp.get(), &TForm1::btnOK_iwarpClick, &TForm1::btnCancel_iwarpClick};
     if (Page == kPageEffects && Visible(Form.PanelRedeye))
@@ -378,6 +378,8 @@ static std::optional<TPanelButtons> OpenPanelOf(const TForm1& Form, int Page) {
         return TPanelButtons{Form.PanelRetouch, &TForm1::btnRetouchOKClick, &TForm1::btnCancel_RetouchClick};
     if (Page == kPageEffects && Visible(Form.PanelDust))
         return TPanelButtons{Form.PanelDust, &TForm1::btnOkDustClick, &TForm1::btnCancelEffect2Click};
+    if ((Page == kPageEffects || Page == kPageColour) && Form.PendingPanelOp() != 0)
+        return TPanelButtons{nullptr, &TForm1::OkAdjustPanel, &TForm1::CancelAdjustPanel};
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 // they enable and disable.
 #include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ColourPanels.h"
 #include "editor/panels/EffectPanels.h"
 #include "editor/panels/FaceWarpPanel.h"
 #include "editor/panels/RetouchPanel.h"
@@ -23,14 +24,8 @@ constexpr int kPageColour = 1;
 constexpr int kPageEffects = 2;
 constexpr int kPageTools = 3;
 
-// The operations that open a panel (0 a page's command list).
+// The operation id of a page's command list.
 constexpr int kCommandList = 0;
-constexpr int kLevelsOp = 11;
-constexpr int kAdjustColorOp = 18;
-constexpr int kSoftBlurOp = 34;
-constexpr int kUnsharpOp = 37;
-constexpr int kShadowHighlightOp = 38;
-constexpr int kSepiaOp = 39;
 
 // Hides every panel of Panels, opens the one of Id when there is one, and tells whether the
 // command list is the one shown.
@@ -50,15 +45,15 @@ void TForm1::BuildEffectPanels() {
     PanelSoftBlur = new TSoftBlurPanel(Effects);
     PanelDust = new TDustPanel(Effects);
     PanelRedeye = new TRedEyePanel(Effects);
-    auto* Sepia = new TSidePanel("PanelSepia", Effects);
-    auto* ShadowHighlight = new TSidePanel("PanelShadowH", Effects);
+    PanelSepia = new TSepiaPanel(Effects);
+    PanelShadowH = new TShadowHighlightPanel(Effects);
     PanelIwarp = std::make_unique<TFaceWarpPanel>(Effects);
     FEffectPanels = {{kCommandList, PanelEffect},
                      {kDustOp, PanelDust},
                      {kSoftBlurOp, PanelSoftBlur},
                      {kUnsharpOp, PanelUnsharp},
-                     {kSepiaOp, Sepia},
-                     {kShadowHighlightOp, ShadowHighlight},
+                     {kSepiaOp, PanelSepia},
+                     {kShadowHighlightOp, PanelShadowH},
                      {kRedEyeCorrectionOp, PanelRedeye},
                      {kFaceWarpOp, PanelIwarp.get()}};
     PanelEffect->show();
@@ -68,13 +63,17 @@ void TForm1::BuildEffectPanels() {
     BuildDust();
 
     QWidget* Colour = PageControl1->widget(kPageColour);
-    auto* ColourList = new TSidePanel("PanelColorLevels", Colour);
-    FColourPanels = {{kCommandList, ColourList},
-                     {kLevelsOp, new TSidePanel("PanelLevels", Colour)},
-                     {kAdjustColorOp, new TSidePanel("PanelAdjustColor", Colour)}};
-    ColourList->show();
+    PanelColorLevels = new TColourListPanel(Colour);
+    PanelLevels = new TLevelsPanel(Colour);
+    PanelAdjustColor = new TAdjustColorPanel(Colour);
+    FColourPanels = {
+        {kCommandList, PanelColorLevels}, {kLevelsOp, PanelLevels}, {kAdjustColorOp, PanelAdjustColor}};
+    PanelColorLevels->show();
+    BuildAdjustPanels();
+    BuildAdjustCommands();
     // Back at a command list the photo may turn again.
-    for (TSidePanel* List : {static_cast<TSidePanel*>(PanelEffect), ColourList})
+    for (TSidePanel* List :
+         {static_cast<TSidePanel*>(PanelEffect), static_cast<TSidePanel*>(PanelColorLevels)})
         connect(List, &TSidePanel::Opened, this, [this] {
             ToolRotateCW->setEnabled(true);
             ToolRotateCCW->setEnabled(true);
@@ -97,8 +96,14 @@ void TForm1::ApplyPanelsLanguage() {
     PanelEffect->ApplyLanguage();
     PanelUnsharp->ApplyLanguage();
     PanelSoftBlur->ApplyLanguage();
+    PanelSepia->ApplyLanguage();
+    PanelShadowH->ApplyLanguage();
+    PanelColorLevels->ApplyLanguage();
+    PanelLevels->ApplyLanguage();
+    PanelAdjustColor->ApplyLanguage();
     PanelRedeye->ApplyLanguage();
     ApplyDustLanguage();
+    ApplyAdjustLanguage();
     PanelRetouch->ApplyLanguage();
 }
 

@@ -6,6 +6,7 @@
 #include "editor/ProgramIcons.h"
 #include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/ColourPanels.h"
 #include "editor/panels/EffectPanels.h"
 #include "editor/panels/FaceWarpPanel.h"
 #include "editor/panels/RetouchPanel.h"
@@ -459,7 +460,17 @@ std::vector<QWidget*> TForm1::DocumentCommands() const {
                                    grpHistory->btnRedo2,
                                    grpHistory->btnClear,
                                    PanelEffect->btnDust,
-                                   PanelEffect->btnImageWarping};
+                                   PanelEffect->btnImageWarping,
+                                   PanelEffect->btnUnsharp,
+                                   PanelEffect->btnSoftBlur,
+                                   PanelEffect->btnShadowH,
+                                   PanelEffect->btnSepia,
+                                   PanelEffect->btnBlackWhite,
+                                   PanelColorLevels->btnLevels,
+                                   PanelColorLevels->btnAdjustColor,
+                                   PanelColorLevels->btnAutoLevel2,
+                                   PanelColorLevels->btnAutoColor,
+                                   PanelColorLevels->btnAutoBright};
     for (const auto& Tool : FTools->Tools())
         if (Tool->Traits() & kDocumentCommand)
             if (QAbstractButton* Button = FTools->ButtonOf(Tool->Id())) Commands.push_back(Button);
@@ -479,6 +490,8 @@ void TForm1::SetDocumentStep(int Step) {
     for (QAction* Command : {FileSaveAs1, actClose, actSelectAll, actDeselect})
         Command->setEnabled(HasDocument);
     ToolSave->setEnabled(HasDocument);
+    for (QAction* Command : AdjustCommands())
+        Command->setEnabled(HasDocument);
     if (HasDocument) {
         actBackToStep1->setEnabled(false);
         actRepeatFilter->setEnabled(false);
@@ -520,7 +533,8 @@ void TForm1::ApplyToolAt(int Op, int X, int Y) {
     }
     // Dust removal takes the dust dialog's values.
     if (Op == kDustOp) return Apply(*FDocument, frmMedian->Params, TApplyMode::Final());
-    if (TTool* Tool = FTools->Find(Op)) Tool->Apply(*FToolContext, QPoint(X, Y));
+    if (TTool* Tool = FTools->Find(Op)) return Tool->Apply(*FToolContext, QPoint(X, Y));
+    ApplyAdjustmentOp(Op);
 }
 
 void TForm1::DeselectAll() {

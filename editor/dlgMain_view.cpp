@@ -282,6 +282,8 @@ void TForm1::RefreshActivePreview(bool RedrawIfNone) {
         RefreshRetouchPreview();
     else if (RedEyePanelShown())
         PreviewRedEye(true);
+    else if (PendingPanelOp() != 0)
+        RebuildPanelPreview();
     else if (WarpViewShown())
         PaintWarpView(Image1, FZoom, FShowWarpMask, true, false, Image1->rect(), FViewOffset);
 }

@@ -3,16 +3,23 @@
 #include "adjust/SliderEdit.h"
 #include "editor/LanguageTexts.h"
 #include "engine/op_repair.h"
+#include "engine/slider_maps.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tessel {
 
@@ -32,6 +39,25 @@ QFormLayout* AddForm(QWidget* Panel) {
     return Form;
 }
 
+QPushButton* AddListButton(QWidget* Panel, const char* Name) {
+    auto* Button = new QPushButton(Panel);
+    Button->setObjectName(Name);
+    Button->setMinimumHeight(30);
+    Panel->layout()->addWidget(Button);
+    return Button;
+}
+
+void SetOkCancelTexts(QPushButton* Ok, QPushButton* Cancel) {
+    Ok->setText(Text("OK_text"));
+    Cancel->setText(Text("Cancel_text"));
+}
+
+// A preview is due when one of Sliders settles.
+template <class TPanel> void PreviewOnRelease(TPanel* Panel, std::initializer_list<QSlider*> Sliders) {
+    for (QSlider* Slider : Sliders)
+        OnSliderSettled(Slider, Panel, [Panel] { emit Panel->PreviewWanted(); });
+}
+
 } // namespace
 
 TEffectListPanel::TEffectListPanel(QWidget* Page, bool FaceWarpEntry) : TSidePanel("PanelEffect", Page) {
@@ -44,10 +70,12 @@ TEffectListPanel::TEffectListPanel(QWidget* Page, bool FaceWarpEntry) : TSidePan
     btnImageWarping->setMinimumHeight(30);
     btnImageWarping->setVisible(FaceWarpEntry);
     layout()->addWidget(btnImageWarping);
-    btnRedEye = new QPushButton(this);
-    btnRedEye->setObjectName("btnRedEye");
-    btnRedEye->setMinimumHeight(30);
-    layout()->addWidget(btnRedEye);
+    btnRedEye = AddListButton(this, "btnRedEye");
+    btnUnsharp = AddListButton(this, "btnUnsharp");
+    btnSoftBlur = AddListButton(this, "btnSoftBlur");
+    btnShadowH = AddListButton(this, "btnShadowH");
+    btnSepia = AddListButton(this, "btnSepia");
+    btnBlackWhite = AddListButton(this, "btnBlackWhite");
 }
 
 void TEffectListPanel::ApplyLanguage() {
@@ -55,6 +83,11 @@ void TEffectListPanel::ApplyLanguage() {
     btnImageWarping->setText(Text("act_IWarp"));
     btnImageWarping->setToolTip(Text("frmIwarp_text"));
     btnRedEye->setText(Text("act_RedEye") + "  ");
+    btnUnsharp->setText(Text("act_Unsharp"));
+    btnSoftBlur->setText(Text("act_SoftBlur"));
+    btnShadowH->setText(Text("act_ShadowHighlight"));
+    btnSepia->setText(Text("act_Sepia"));
+    btnBlackWhite->setText(Text("Act_Desaturate"));
 }
 
 TUnsharpPanel::TUnsharpPanel(QWidget* Page) : TSidePanel("PanelUnsharp", Page) {
@@ -63,16 +96,31 @@ TUnsharpPanel::TUnsharpPanel(QWidget* Page) : TSidePanel("PanelUnsharp", Page) {
     trbAmountUnsharp = NewSlider(this, "trbAmountUnsharp", 1, 500, 100);
     lbUnsharp2 = AddSliderRow(this, Form, "lbUnsharp2", trbRadiusUnsharp);
     lbUnsharp3 = AddSliderRow(this, Form, "lbUnsharp3", trbAmountUnsharp);
+    AddOkCancel(this, btnOkUnsharp, "btnOkUnsharp", btnCancelEffect1, "btnCancelEffect1");
+    PreviewOnRelease(this, {trbRadiusUnsharp, trbAmountUnsharp});
 }
 
 void TUnsharpPanel::ApplyLanguage() {
     lbUnsharp2->setText(Text("radius_text"));
     lbUnsharp3->setText(Text("amount_text"));
+    SetOkCancelTexts(btnOkUnsharp, btnCancelEffect1);
+}
+
+TUnsharpParams TUnsharpPanel::Params() const {
+    TUnsharpParams P;
+    P.Radius = UnsharpRadiusFromSlider(trbRadiusUnsharp->value());
+    P.Amount = UnsharpAmountFromSlider(trbAmountUnsharp->value()) / 100.0;
+    return P.Clamped();
 }
 
 void TUnsharpPanel::ResetValues() {
     trbRadiusUnsharp->setValue(trbRadiusUnsharp->minimum());
     trbAmountUnsharp->setValue(trbAmountUnsharp->minimum());
+}
+
+void TUnsharpPanel::ShowOpeningValues() {
+    const TUnsharpParams Opening;
+    trbAmountUnsharp->setValue(SliderFromSquareLaw(Opening.Amount * 100, 0, 500, UnsharpAmountSlider));
 }
 
 TSoftBlurPanel::TSoftBlurPanel(QWidget* Page) : TSidePanel("PanelSoftBlur", Page) {
@@ -85,17 +133,39 @@ TSoftBlurPanel::TSoftBlurPanel(QWidget* Page) : TSidePanel("PanelSoftBlur", Page
     trbOpacitySoft = NewSlider(this, "trbOpacitySoft", 0, 100, 0);
     lbSoftBlur2 = AddSliderRow(this, Form, "lbSoftBlur2", trbRadiusSoft, edtRadiusSoft);
     lbSoftBlur3 = AddSliderRow(this, Form, "lbSoftBlur3", trbOpacitySoft);
+    AddOkCancel(this, btnOkSoft, "btnOkSoft", btnCancelEffect3, "btnCancelEffect3");
+    connect(trbRadiusSoft, &QSlider::valueChanged, edtRadiusSoft,
+            [this](int P) { edtRadiusSoft->setValue(SoftRadiusFromSlider(P)); });
+    connect(edtRadiusSoft, &QDoubleSpinBox::editingFinished, this, [this] {
+        trbRadiusSoft->setValue(SliderFromSoftRadius(edtRadiusSoft->value()));
+        emit PreviewWanted();
+    });
+    PreviewOnRelease(this, {trbRadiusSoft, trbOpacitySoft});
 }
 
 void TSoftBlurPanel::ApplyLanguage() {
     lbSoftBlur2->setText(Text("radius_text"));
     lbSoftBlur3->setText(Text("amount_text"));
+    SetOkCancelTexts(btnOkSoft, btnCancelEffect3);
+}
+
+TSoftBlurParams TSoftBlurPanel::Params() const {
+    TSoftBlurParams P;
+    P.Radius = SoftRadiusFromSlider(trbRadiusSoft->value());
+    P.Opacity = trbOpacitySoft->value() / 100.0;
+    return P.Clamped();
 }
 
 void TSoftBlurPanel::ResetValues() {
     trbRadiusSoft->setValue(trbRadiusSoft->minimum());
     trbOpacitySoft->setValue(trbOpacitySoft->minimum());
     edtRadiusSoft->setValue(trbRadiusSoft->value() / 10.0);
+}
+
+void TSoftBlurPanel::ShowOpeningValues() {
+    const TSoftBlurParams Opening;
+    trbRadiusSoft->setValue(SliderFromSoftRadius(Opening.Radius));
+    trbOpacitySoft->setValue(int(std::lround(Opening.Opacity * 100)));
 }
 
 TDustPanel::TDustPanel(QWidget* Page) : TSidePanel("PanelDust", Page) {
@@ -200,6 +270,159 @@ void TRedEyePanel::EnableControls(bool EyeMarked) {
 void TRedEyePanel::ResetValues() {
     trbSelectionSize->setValue(kRedEyeOpeningSize);
     trbDarkness->setValue(kRedEyeOpeningDarkness);
+}
+
+// ---- sepia ----
+
+TSepiaPanel::TSepiaPanel(QWidget* Page) : TSidePanel("PanelSepia", Page) {
+    auto* Presets = new QHBoxLayout;
+    cmbPreset_Sepia = new QComboBox(this);
+    cmbPreset_Sepia->setObjectName("cmbPreset_Sepia");
+    btnAddPreset_Sepia = new QPushButton(this);
+    btnAddPreset_Sepia->setObjectName("btnAddPreset_Sepia");
+    Presets->addWidget(cmbPreset_Sepia, 1);
+    Presets->addWidget(btnAddPreset_Sepia);
+    static_cast<QVBoxLayout*>(layout())->addLayout(Presets);
+    QFormLayout* Form = AddForm(this);
+    // The hue runs over the whole circle in both controls.
+    trbHue = NewSlider(this, "trbHue", 0, 360, 0);
+    edtHue = NewSpinEdit(this, "edtHue", 0, 360, 0);
+    trbSat = NewSlider(this, "trbSat", 0, 100, 0);
+    edtSat = NewSpinEdit(this, "edtSat", 0, 100, 0);
+    trbLightness = NewSlider(this, "trbLightness", PercentSlider.Min, PercentSlider.Max, 0);
+    edtLightness = NewSpinEdit(this, "edtLightness", -100, 100, 0);
+    lbHue = AddSliderRow(this, Form, "lbHue", trbHue, edtHue);
+    lbSat = AddSliderRow(this, Form, "lbSat", trbSat, edtSat);
+    lbLightness = AddSliderRow(this, Form, "lbLightness", trbLightness, edtLightness);
+    btnDefault = new QPushButton(this);
+    btnDefault->setObjectName("btnDefault");
+    layout()->addWidget(btnDefault);
+    AddOkCancel(this, btnOK_Sepia, "btnOK_Sepia", btnCancel_Sepia, "btnCancel_Sepia");
+    // A typed hue or saturation moves its slider, whose settling previews.
+    for (auto [Slider, Edit] : {std::pair{trbHue, edtHue}, std::pair{trbSat, edtSat}})
+        new TSliderEdit(Slider, Edit);
+    connect(trbLightness, &QSlider::valueChanged, edtLightness,
+            [this](int P) { edtLightness->setValue(PercentFromSlider(P)); });
+    connect(edtLightness, &QSpinBox::editingFinished, this, [this] {
+        trbLightness->setValue(SliderFromPercent(edtLightness->value()));
+        emit PreviewWanted();
+    });
+    PreviewOnRelease(this, {trbHue, trbSat, trbLightness});
+    connect(btnDefault, &QPushButton::clicked, this, [this] {
+        cmbPreset_Sepia->setCurrentIndex(-1);
+        WriteSepiaControls({30, 25, 0});
+        emit PreviewWanted();
+    });
+}
+
+void TSepiaPanel::ApplyLanguage() {
+    lbHue->setText(Text("Hue_text"));
+    lbSat->setText(Text("Saturation_text"));
+    lbLightness->setText(Text("Lightness_text"));
+    btnDefault->setText(Text("Default_text"));
+    btnAddPreset_Sepia->setText(Text("Add_color_preset_text"));
+    SetOkCancelTexts(btnOK_Sepia, btnCancel_Sepia);
+}
+
+TSepiaPanel::TSepiaValues TSepiaPanel::Values() const {
+    return {edtHue->value(), edtSat->value(), edtLightness->value()};
+}
+
+void TSepiaPanel::WriteSepiaControls(const TSepiaValues& V) {
+    trbHue->setValue(V.Hue);
+    edtHue->setValue(V.Hue);
+    trbSat->setValue(V.Saturation);
+    edtSat->setValue(V.Saturation);
+    trbLightness->setValue(SliderFromPercent(std::clamp(V.Lightness, -100, 100)));
+}
+
+void TSepiaPanel::ResetValues() {
+    cmbPreset_Sepia->setCurrentIndex(-1);
+    WriteSepiaControls({});
+}
+
+// ---- shadow/highlight ----
+
+TShadowHighlightPanel::TShadowHighlightPanel(QWidget* Page) : TSidePanel("PanelShadowH", Page) {
+    auto* Types = new QHBoxLayout;
+    auto* TypeGroup = new QButtonGroup(this);
+    for (auto [Radio, Name] :
+         {std::pair{&RadioPortrait, "RadioPortrait"}, std::pair{&RadioGeneral, "RadioGeneral"}}) {
+        *Radio = new QRadioButton(this);
+        (*Radio)->setObjectName(Name);
+        TypeGroup->addButton(*Radio);
+        Types->addWidget(*Radio);
+    }
+    RadioPortrait->setChecked(true);
+    static_cast<QVBoxLayout*>(layout())->addLayout(Types);
+    QFormLayout* Form = AddForm(this);
+    trbAmount = NewSlider(this, "trbAmount", 0, 100, 0);
+    trbRadius = NewSlider(this, "trbRadius", ShadowRadiusSlider.Min, ShadowRadiusSlider.Max, 0);
+    trbGraphSd = NewSlider(this, "trbGraphSd", 0, 100, 0);
+    trbAmountHL = NewSlider(this, "trbAmountHL", 0, 100, 0);
+    trbRadiusHL = NewSlider(this, "trbRadiusHL", ShadowRadiusSlider.Min, ShadowRadiusSlider.Max, 0);
+    trbGraphHl = NewSlider(this, "trbGraphHl", 0, 100, 0);
+    trbColorCorrect = NewSlider(this, "trbColorCorrect", TShadowHighlightParams::MinColourCorrect,
+                                TShadowHighlightParams::MaxColourCorrect, 0);
+    const std::pair<QLabel**, std::pair<const char*, QSlider*>> Rows[] = {
+        {&lbAmount, {"lbAmount", trbAmount}},
+        {&lbRadius, {"lbRadius", trbRadius}},
+        {&lbGraphSd, {"lbGraphSd", trbGraphSd}},
+        {&lbAmountHL, {"lbAmountHL", trbAmountHL}},
+        {&lbRadiusHL, {"lbRadiusHL", trbRadiusHL}},
+        {&lbGraphHl, {"lbGraphHl", trbGraphHl}},
+        {&lbColorCorrect, {"lbColorCorrect", trbColorCorrect}}};
+    for (const auto& [Label, Row] : Rows) {
+        *Label = AddSliderRow(this, Form, Row.first, Row.second);
+        PreviewOnRelease(this, {Row.second});
+    }
+    connect(TypeGroup, &QButtonGroup::buttonClicked, this, &TShadowHighlightPanel::PreviewWanted);
+    AddOkCancel(this, btnOK_ShadowH, "btnOK_ShadowH", btnCancel_ShadowH, "btnCancel_ShadowH");
+}
+
+void TShadowHighlightPanel::ApplyLanguage() {
+    RadioPortrait->setText(Text("ShadowH_Portrait_text"));
+    RadioGeneral->setText(Text("ShadowH_General_text"));
+    lbAmount->setText(Text("ShadowH_Shadow_text") + " " + Text("amount_text"));
+    lbRadius->setText(Text("radius_text"));
+    lbGraphSd->setText(Text("ShadowH_Tone_text"));
+    lbAmountHL->setText(Text("ShadowH_Highlight_text") + " " + Text("amount_text"));
+    lbRadiusHL->setText(Text("radius_text"));
+    lbGraphHl->setText(Text("ShadowH_Tone_text"));
+    lbColorCorrect->setText(Text("ShadowH_ColorCorrect_text"));
+    SetOkCancelTexts(btnOK_ShadowH, btnCancel_ShadowH);
+}
+
+TShadowHighlightParams TShadowHighlightPanel::Params() const {
+    TShadowHighlightParams P;
+    P.ColourCorrect = trbColorCorrect->value();
+    P.Shadow.Amount = trbAmount->value() / 100.0;
+    P.Shadow.Radius = ShadowRadiusFromSlider(trbRadius->value());
+    P.Highlight.Amount = trbAmountHL->value() / 100.0;
+    P.Highlight.Radius = ShadowRadiusFromSlider(trbRadiusHL->value());
+    const auto Tones =
+        ShadowHighlightTonePoints(trbGraphSd->value(), trbGraphHl->value(),
+                                  RadioGeneral->isChecked() ? TImageType::General : TImageType::Portrait);
+    for (auto [Pass, First] : {std::pair{&P.Shadow, 0}, std::pair{&P.Highlight, 4}}) {
+        Pass->Low = Tones[size_t(First)];
+        Pass->LowFull = Tones[size_t(First) + 1];
+        Pass->HighFull = Tones[size_t(First) + 2];
+        Pass->High = Tones[size_t(First) + 3];
+    }
+    return P.Clamped();
+}
+
+// The panel opens on the correction's defaults.
+void TShadowHighlightPanel::ResetValues() {
+    const TShadowHighlightParams Opening;
+    trbAmount->setValue(int(std::lround(Opening.Shadow.Amount * 100)));
+    trbRadius->setValue(SliderFromSquareLaw(Opening.Shadow.Radius, 0, 500, ShadowRadiusSlider));
+    trbAmountHL->setValue(int(std::lround(Opening.Highlight.Amount * 100)));
+    trbRadiusHL->setValue(SliderFromSquareLaw(Opening.Highlight.Radius, 0, 500, ShadowRadiusSlider));
+    trbGraphSd->setValue(0);
+    trbGraphHl->setValue(0);
+    trbColorCorrect->setValue(Opening.ColourCorrect);
+    RadioPortrait->setChecked(true);
 }
 
 } // namespace tessel

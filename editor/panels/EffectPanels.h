@@ -1,12 +1,16 @@
-// The panels of the Effect page: the command list and the unsharp, soft blur, dust and
-// red-eye panels with their controls. The sepia and shadow/highlight panels hold no controls
-// yet and are plain side panels.
+// The panels of the Effect page: the command list and the unsharp, soft blur, dust,
+// red-eye, sepia and shadow/highlight panels with their controls.
 #pragma once
 #include "editor/panels/SidePanel.h"
+#include "engine/op_blur.h"
 #include "engine/op_repair.h"
+#include "engine/op_sharpen.h"
+#include "engine/op_tone.h"
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
+class QRadioButton;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -23,6 +27,11 @@ public:
     QPushButton* btnDust = nullptr;
     QPushButton* btnImageWarping = nullptr;
     QPushButton* btnRedEye = nullptr; // opens the red-eye panel
+    QPushButton* btnUnsharp = nullptr;
+    QPushButton* btnSoftBlur = nullptr;
+    QPushButton* btnShadowH = nullptr;
+    QPushButton* btnSepia = nullptr;
+    QPushButton* btnBlackWhite = nullptr; // desaturates the photo in one step
 };
 
 class TUnsharpPanel : public TSidePanel {
@@ -33,6 +42,14 @@ public:
     QLabel *lbUnsharp2 = nullptr, *lbUnsharp3 = nullptr;
     QSlider* trbRadiusUnsharp = nullptr;
     QSlider* trbAmountUnsharp = nullptr;
+    QPushButton* btnOkUnsharp = nullptr;
+    QPushButton* btnCancelEffect1 = nullptr;
+    TUnsharpParams Params() const;
+    // The values a user starts from once the panel is open: the smallest radius, amount 49 %.
+    void ShowOpeningValues();
+
+signals:
+    void PreviewWanted();
 
 protected:
     void ResetValues() override;
@@ -47,6 +64,14 @@ public:
     QSlider* trbRadiusSoft = nullptr;
     QDoubleSpinBox* edtRadiusSoft = nullptr;
     QSlider* trbOpacitySoft = nullptr;
+    QPushButton* btnOkSoft = nullptr;
+    QPushButton* btnCancelEffect3 = nullptr;
+    TSoftBlurParams Params() const;
+    // The values a user starts from once the panel is open: radius 10, opacity 30 %.
+    void ShowOpeningValues();
+
+signals:
+    void PreviewWanted();
 
 protected:
     void ResetValues() override;
@@ -102,6 +127,58 @@ public:
 signals:
     // A slider was let go (or moved by the keyboard) at a new value.
     void ValuesChanged();
+
+protected:
+    void ResetValues() override;
+};
+
+// Sepia toning: hue in degrees, saturation and lightness, with presets.
+class TSepiaPanel : public TSidePanel {
+    Q_OBJECT
+public:
+    explicit TSepiaPanel(QWidget* Page);
+    void ApplyLanguage();
+    struct TSepiaValues {
+        int Hue = 0, Saturation = 0, Lightness = 0;
+    };
+    TSepiaValues Values() const;
+    // The controls set to Values (lightness in percent).
+    void WriteSepiaControls(const TSepiaValues& Values);
+    QSlider *trbHue = nullptr, *trbSat = nullptr, *trbLightness = nullptr;
+    QSpinBox *edtHue = nullptr, *edtSat = nullptr, *edtLightness = nullptr;
+    QComboBox* cmbPreset_Sepia = nullptr;
+    QPushButton* btnAddPreset_Sepia = nullptr;
+    QPushButton* btnDefault = nullptr;
+    QLabel *lbHue = nullptr, *lbSat = nullptr, *lbLightness = nullptr;
+    QPushButton* btnOK_Sepia = nullptr;
+    QPushButton* btnCancel_Sepia = nullptr;
+
+signals:
+    void PreviewWanted();
+
+protected:
+    void ResetValues() override;
+};
+
+// Shadow and highlight correction: amounts, radii and tone widths of both passes, the
+// colour correction and the image type.
+class TShadowHighlightPanel : public TSidePanel {
+    Q_OBJECT
+public:
+    explicit TShadowHighlightPanel(QWidget* Page);
+    void ApplyLanguage();
+    TShadowHighlightParams Params() const;
+    QSlider *trbAmount = nullptr, *trbRadius = nullptr, *trbGraphSd = nullptr;
+    QSlider *trbAmountHL = nullptr, *trbRadiusHL = nullptr, *trbGraphHl = nullptr;
+    QSlider* trbColorCorrect = nullptr;
+    QRadioButton *RadioPortrait = nullptr, *RadioGeneral = nullptr; // RadioAdjust's two items
+    QLabel *lbAmount = nullptr, *lbRadius = nullptr, *lbGraphSd = nullptr, *lbAmountHL = nullptr,
+           *lbRadiusHL = nullptr, *lbGraphHl = nullptr, *lbColorCorrect = nullptr;
+    QPushButton* btnOK_ShadowH = nullptr;
+    QPushButton* btnCancel_ShadowH = nullptr;
+
+signals:
+    void PreviewWanted();
 
 protected:
     void ResetValues() override;

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -59,6 +61,24 @@ QLabel* AddSliderRow(QWidget* Parent, QFormLayout* Form, const char* LabelName, 
     Label->setObjectName(LabelName);
     Form->addRow(Label, Row);
     return Label;
+}
+
+void AddOkCancel(QWidget* Panel, QPushButton*& Ok, const char* OkName, QPushButton*& Cancel,
+                 const char* CancelName) {
+    auto* Row = new QHBoxLayout;
+    for (auto [Button, Name] : {std::pair{&Ok, OkName}, std::pair{&Cancel, CancelName}}) {
+        *Button = new QPushButton(Panel);
+        (*Button)->setObjectName(Name);
+        Row->addWidget(*Button);
+    }
+    static_cast<QVBoxLayout*>(Panel->layout())->addLayout(Row);
+}
+
+void OnSliderSettled(QSlider* Slider, QObject* Receiver, const std::function<void()>& Settled) {
+    QObject::connect(Slider, &QSlider::sliderReleased, Receiver, Settled);
+    QObject::connect(Slider, &QSlider::valueChanged, Receiver, [Slider, Settled] {
+        if (!Slider->isSliderDown() && Slider->isVisible()) Settled();
+    });
 }
 
 } // namespace tessel

@@ -3,9 +3,12 @@
 #pragma once
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QFormLayout;
 class QLabel;
+class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTabWidget;
@@ -35,5 +38,13 @@ QCheckBox* NewCheck(QWidget* Parent, const char* Name, bool Checked);
 // A row of Form: its label when LabelName is given, the slider and its edit. Returns the label.
 QLabel* AddSliderRow(QWidget* Parent, QFormLayout* Form, const char* LabelName, QSlider* Slider,
                      QWidget* Edit = nullptr);
+
+// An OK and a Cancel button side by side at the foot of Panel's column.
+void AddOkCancel(QWidget* Panel, QPushButton*& Ok, const char* OkName, QPushButton*& Cancel,
+                 const char* CancelName);
+
+// Calls Settled when the user lets Slider go or steps it with the keyboard while it is
+// shown; not while its thumb is dragged.
+void OnSliderSettled(QSlider* Slider, QObject* Receiver, const std::function<void()>& Settled);
 
 } // namespace tessel

@@ -119,12 +119,12 @@ private slots:
     void initTestCase() { ProgramFolder(); }
     void cleanup() { FHost.reset(); }
 
-    // The buttons of what is not built yet, the toolbar's file and rotate buttons and the
-    // test brush among them, stay hidden on every page of both editions.
+    // The buttons of what is not built yet, the toolbar's file buttons and the test brush
+    // among them, stay hidden on every page of both editions.
     void UnbuiltControlsStayHidden() {
-        const char* const Hidden[] = {"ToolRotateCCW", "ToolRotateCW", "btnRedEyePick", "btnMove",
-                                      "btnRotate", "btntestBrush", "btnReprocess", "btnSetFaceWidth",
-                                      "btnPreviewPick", "btnPickBlack", "btnPickWhite", "btnPickOrig",
+        const char* const Hidden[] = {"btnRedEyePick", "btnMove", "btnRotate", "btntestBrush",
+                                      "btnReprocess", "btnSetFaceWidth", "btnPreviewPick", "btnPickBlack",
+                                      "btnPickWhite", "btnPickOrig",
                                       "chkShowSelection2"};
         for (const TEditionCase& Case : Editions()) {
             auto Window = OpenWindow(Case.Edition);

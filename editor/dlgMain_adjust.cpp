@@ -1,0 +1,233 @@
+// One-step adjustment commands of the main window: desaturation, the automatic corrections
+// and the quarter turns of the photo, all run under one guard that gives the window back
+// whatever an operation throws.
+#include "editor/LanguageTexts.h"
+#include "editor/dlgMain.h"
+#include "editor/panels/ColourPanels.h"
+#include "editor/panels/EffectPanels.h"
+#include "engine/core.h"
+#include "platform/Sinks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace tessel {
+
+namespace {
+
+// The automatic corrections' clips and choices (percent).
+constexpr bool kAutoColorQuantityClip = false;
+constexpr bool kAutoColorLimited = true;
+constexpr double kAutoColorBlackClip = 1.0, kAutoColorWhiteClip = 1.0;
+constexpr double kAutoBalanceBlackClip = 5.0, kAutoBalanceWhiteClip = 5.0;
+
+// The turns actRotate performs by its data: 1 a quarter turn counter-clockwise, 2 clockwise,
+// 3 a half turn.
+constexpr int kRotateNone = 0, kRotateCCW = 1, kRotateCW = 2, kRotate180 = 3;
+
+} // namespace
+
+void TForm1::BuildAdjustCommands() {
+    mnuAdjust = new QMenu(this);
+    mnuAdjust->setObjectName("mnuAdjust");
+    menuBar()->insertMenu(mnuFilter->menuAction(), mnuAdjust);
+    auto Command = [this](const char* Name, void (TForm1::*Handler)()) {
+        QAction* Action = mnuAdjust->addAction(QString());
+        Action->setObjectName(Name);
+        Action->setEnabled(false);
+        connect(Action, &QAction::triggered, this, Handler);
+        return Action;
+    };
+    actAutoLevel = Command("actAutoLevel", &TForm1::actAutoLevelExecute);
+    actAutoColor = Command("actAutoColor", &TForm1::actAutoColorExecute);
+    actAutoBalance = Command("actAutoBalance", &TForm1::actAutoBalanceExecute);
+    actDesaturate = Command("actDesaturate", &TForm1::actDesaturateExecute);
+    mnuAdjust->addSeparator();
+    ActRotateCW = Command("ActRotateCW", &TForm1::ActRotateCWExecute);
+    ActRotateCCW = Command("ActRotateCCW", &TForm1::ActRotateCCWExecute);
+    ActRotate180 = Command("ActRotate180", &TForm1::ActRotate180Execute);
+    actRotate = new QAction(this);
+    actRotate->setObjectName("actRotate");
+    actRotate->setData(kRotateNone);
+    connect(actRotate, &QAction::triggered, this, &TForm1::actRotateExecute);
+
+    connect(ToolRotateCW, &QToolButton::clicked, this, &TForm1::ActRotateCWExecute);
+    connect(ToolRotateCCW, &QToolButton::clicked, this, &TForm1::ActRotateCCWExecute);
+    connect(PanelColorLevels->btnAutoLevel2, &QPushButton::clicked, this, &TForm1::actAutoLevelExecute);
+    connect(PanelColorLevels->btnAutoColor, &QPushButton::clicked, this, &TForm1::actAutoColorExecute);
+    connect(PanelColorLevels->btnAutoBright, &QPushButton::clicked, this, &TForm1::actAutoBalanceExecute);
+    connect(PanelEffect->btnBlackWhite, &QPushButton::clicked, this, &TForm1::actDesaturateExecute);
+}
+
+void TForm1::ApplyAdjustLanguage() {
+    mnuAdjust->setTitle(QString::fromStdString(GetLanguageText("Menu_Adjustments")));
+    const std::pair<QAction*, const char*> Captions[] = {
+        {actAutoLevel, "act_AutoLevel"},     {actAutoColor, "act_AutoColor"},
+        {actAutoBalance, "act_Autobalance"}, {actDesaturate, "Act_Desaturate"},
+        {ActRotateCW, "RotateCW"},           {ActRotateCCW, "RotateCCW"},
+        {ActRotate180, "Rotate180"}};
+    for (const auto& [Action, Key] : Captions)
+        Action->setText(QString::fromStdString(GetLanguageText(Key)));
+    ToolRotateCW->setToolTip(ActRotateCW->text());
+    ToolRotateCCW->setToolTip(ActRotateCCW->text());
+}
+
+std::vector<QAction*> TForm1::AdjustCommands() const {
+    return {actAutoLevel, actAutoColor, actAutoBalance, actDesaturate,
+            ActRotateCW,  ActRotateCCW, ActRotate180};
+}
+
+bool TForm1::RunGuarded(const std::function<void()>& Command) {
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool Done = true;
+    try {
+        Command();
+    } catch (const std::exception& Failure) {
+        Done = false;
+        // Whatever the command had begun is undone, so the next command starts clean.
+        if (FDocument) {
+            if (FDocument->IsHistoryPrepared()) FDocument->CancelHistoryEvent(FPreparedKind);
+            FreePreviewWork();
+            FDocument->FDisplayKind = osOutput;
+        }
+        lstTool->clear();
+        FPreviewActive = false;
+        QApplication::restoreOverrideCursor();
+        setEnabled(true);
+        RedrawView(false);
+        RefreshHistoryList();
+        reporter().showMessage(Failure.what());
+        return Done;
+    }
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    return Done;
+}
+
+void TForm1::FreePreviewWork() {
+    if (!FDocument) return;
+    if (FDocument->FRegion && lstTool->count() > 0) FDocument->RestoreBackup();
+    FDocument->FreeBackup();
+    FDocument->FreeRegion();
+    FDocument->FreeBlurWorkLayer();
+    FDocument->FreeShadowHighlightLayers();
+    FDocument->FreeSoftBlurProxyCopy();
+    FDocument->FreeSoftBlurProxy();
+}
+
+bool TForm1::SelectAllIfNone() {
+    TRect Bounds;
+    FDocument->GetSelectionBounds(Bounds);
+    if (!RectIsEmpty(Bounds)) return false;
+    FDocument->SelectAll();
+    return true;
+}
+
+void TForm1::ApplyAdjustmentStep(int Kind, const std::function<void()>& Operation, std::string_view Key) {
+    // Without a selection the whole photo is the step's area, so undo covers all it
+    // changed; that selection goes again afterwards, also when the operation throws.
+    struct TSelectAllMarker {
+        TMyFilter& Document;
+        const bool Set;
+        ~TSelectAllMarker() {
+            if (Set) Document.Deselect();
+        }
+    } Marker{*FDocument, SelectAllIfNone()};
+    FPreparedKind = Kind;
+    FDocument->PrepareHistoryEvent(Kind);
+    Operation();
+    FDocument->FModified = true;
+    RecordHistoryStep(Kind, GetLanguageText(Key));
+    QCoreApplication::processEvents();
+}
+
+void TForm1::RunAutoCorrection(const std::function<void()>& Correction, std::string_view Key) {
+    if (!FDocument) return;
+    RunGuarded([&] {
+        QCoreApplication::processEvents();
+        ApplyAdjustmentStep(FDocument->FTargetKind, Correction, Key);
+        FDocument->RecomputeOutput(false);
+        RedrawView(false);
+    });
+}
+
+void TForm1::actAutoColorExecute() {
+    RunAutoCorrection(
+        [this] {
+            FDocument->AutoColor(kAutoColorQuantityClip, kAutoColorLimited, kAutoColorBlackClip,
+                                 kAutoColorWhiteClip);
+        },
+        "act_AutoColor");
+}
+
+void TForm1::actAutoLevelExecute() {
+    RunAutoCorrection([this] { FDocument->AutoLevel(); }, "act_AutoLevel");
+}
+
+void TForm1::actAutoBalanceExecute() {
+    RunAutoCorrection(
+        [this] { FDocument->AutoBalance(osOutput, kAutoBalanceBlackClip, kAutoBalanceWhiteClip); },
+        "act_Autobalance");
+}
+
+void TForm1::actDesaturateExecute() {
+    if (!FDocument) return;
+    SetSelectMode(false);
+    RunGuarded([&] {
+        ApplyAdjustmentStep(
+            osOutput, [this] { ApplyToolAt(kDesaturateOp, 0, 0); }, "Act_Desaturate");
+    });
+    RedrawView(false);
+}
+
+bool TForm1::ApplyAdjustmentOp(int Op) {
+    if (Op != kDesaturateOp) return ApplyPanelOp(Op, TApplyMode::Final());
+    FDocument->Desaturate(osOutput);
+    return true;
+}
+
+void TForm1::RotateBy(int Turn) {
+    if (!FDocument) return;
+    actRotate->setData(Turn);
+    actRotate->trigger();
+}
+
+void TForm1::ActRotateCWExecute() {
+    RotateBy(kRotateCW);
+}
+
+void TForm1::ActRotateCCWExecute() {
+    RotateBy(kRotateCCW);
+}
+
+void TForm1::ActRotate180Execute() {
+    RotateBy(kRotate180);
+}
+
+void TForm1::actRotateExecute() {
+    const int Turn = actRotate->data().toInt();
+    actRotate->setData(kRotateNone);
+    if (!FDocument || Turn < kRotateCCW || Turn > kRotate180) return;
+    RunGuarded([&] {
+        const bool CounterClockwise = Turn != kRotateCW;
+        for (int Quarter = 0; Quarter < (Turn == kRotate180 ? 2 : 1); ++Quarter) {
+            FDocument->Rotate90(CounterClockwise);
+            if (FWarpOriginalLayer) FWarpOriginalLayer->Rotate90(CounterClockwise);
+        }
+        FViewOffset = QPoint(0, 0);
+        SetZoom(FZoom, 0, 0);
+        RefreshActivePreview(false);
+        RedrawView(false);
+        UpdateBrushCursor();
+    });
+    // The turn cleared the history: the list shows what is left after every turn.
+    RefreshHistoryList();
+}
+
+} // namespace tessel

@@ -1,0 +1,272 @@
+// The adjustment panels of the Adjust and Effect pages: each previews its values on the
+// visible part of the photo, and OK applies them to the whole photo as one history step;
+// Cancel leaves photo and history as they were. Presets of the sepia and colour balance
+// panels come from the program's shared preset lists.
+#include "adjust/AdditionalUI.h"
+#include "editor/RenamePreset.h"
+#include "editor/dlgMain.h"
+#include "editor/panels/ColourPanels.h"
+#include "editor/panels/EffectPanels.h"
+#include "engine/core.h"
+#include "engine/op_blur.h"
+#include "engine/op_color.h"
+#include "engine/op_sharpen.h"
+#include "engine/op_tone.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace tessel {
+
+namespace {
+
+constexpr int kPageRetouch = 0;
+constexpr int kPageColour = 1;
+
+// The operations of the adjustment panels: the key of the history step each records, and
+// whether the panel is on the Adjust page (else on the Effect page).
+struct TPanelOperation {
+    int Id;
+    const char* StepKey;
+    bool ColourPage;
+};
+constexpr TPanelOperation kPanelOperations[] = {{kLevelsOp, "act_Level", true},
+                                                {kAdjustColorOp, "frmColorPaint_AdjustColor_text", true},
+                                                {kSoftBlurOp, "act_SoftBlur", false},
+                                                {kUnsharpOp, "act_Unsharp", false},
+                                                {kShadowHighlightOp, "act_ShadowHighlight", false},
+                                                {kSepiaOp, "act_Sepia", false}};
+
+const TPanelOperation* FindPanelOperation(int Id) {
+    for (const TPanelOperation& Operation : kPanelOperations)
+        if (Operation.Id == Id) return &Operation;
+    return nullptr;
+}
+
+bool OnColourPage(int Id) {
+    const TPanelOperation* Operation = FindPanelOperation(Id);
+    return Operation && Operation->ColourPage;
+}
+
+void FillCombo(QComboBox& Combo, const std::vector<std::string>& Names) {
+    Combo.clear();
+    for (const std::string& Name : Names)
+        Combo.addItem(QString::fromStdString(Name));
+    Combo.setCurrentIndex(-1);
+}
+
+// The name prompt with Caption and Name; the name typed, or nothing when cancelled.
+std::optional<std::string> AskPresetName(QWidget* Parent, const std::string& Caption,
+                                         const std::string& Name) {
+    TfrmRenamePreset Prompt(Parent);
+    Prompt.setWindowTitle(QString::fromStdString(Caption));
+    Prompt.LabeledEdit1->setText(QString::fromStdString(Name));
+    if (Prompt.exec() != QDialog::Accepted) return std::nullopt;
+    return Prompt.LabeledEdit1->text().toStdString();
+}
+
+} // namespace
+
+void TForm1::BuildAdjustPanels() {
+    connect(PanelColorLevels->btnLevels, &QPushButton::clicked, this, [this] { OpenAdjustPanel(kLevelsOp); });
+    connect(PanelColorLevels->btnAdjustColor, &QPushButton::clicked, this,
+            [this] { OpenAdjustPanel(kAdjustColorOp); });
+    connect(PanelEffect->btnUnsharp, &QPushButton::clicked, this, [this] { OpenAdjustPanel(kUnsharpOp); });
+    connect(PanelEffect->btnSoftBlur, &QPushButton::clicked, this, [this] { OpenAdjustPanel(kSoftBlurOp); });
+    connect(PanelEffect->btnShadowH, &QPushButton::clicked, this,
+            [this] { OpenAdjustPanel(kShadowHighlightOp); });
+    connect(PanelEffect->btnSepia, &QPushButton::clicked, this, [this] { OpenAdjustPanel(kSepiaOp); });
+    const std::pair<QPushButton*, QPushButton*> OkCancel[] = {
+        {PanelLevels->btnOKLevels, PanelLevels->btnCancelLevels},
+        {PanelAdjustColor->btnOkAdjustColor, PanelAdjustColor->btnCancelAdjustColor},
+        {PanelUnsharp->btnOkUnsharp, PanelUnsharp->btnCancelEffect1},
+        {PanelSoftBlur->btnOkSoft, PanelSoftBlur->btnCancelEffect3},
+        {PanelShadowH->btnOK_ShadowH, PanelShadowH->btnCancel_ShadowH},
+        {PanelSepia->btnOK_Sepia, PanelSepia->btnCancel_Sepia}};
+    for (const auto& [Ok, Cancel] : OkCancel) {
+        connect(Ok, &QPushButton::clicked, this, &TForm1::OkAdjustPanel);
+        connect(Cancel, &QPushButton::clicked, this, &TForm1::CancelAdjustPanel);
+    }
+    connect(PanelLevels, &TLevelsPanel::PreviewWanted, this, &TForm1::PreviewAdjustPanel);
+    connect(PanelAdjustColor, &TAdjustColorPanel::PreviewWanted, this, &TForm1::PreviewAdjustPanel);
+    connect(PanelUnsharp, &TUnsharpPanel::PreviewWanted, this, &TForm1::PreviewAdjustPanel);
+    connect(PanelSoftBlur, &TSoftBlurPanel::PreviewWanted, this, &TForm1::PreviewAdjustPanel);
+    connect(PanelShadowH, &TShadowHighlightPanel::PreviewWanted, this, &TForm1::PreviewAdjustPanel);
+    connect(PanelSepia, &TSepiaPanel::PreviewWanted, this, &TForm1::PreviewAdjustPanel);
+
+    connect(PanelSepia->cmbPreset_Sepia, &QComboBox::activated, this, &TForm1::cmbPreset_SepiaChange);
+    connect(PanelSepia->btnAddPreset_Sepia, &QPushButton::clicked, this, &TForm1::btnAddPreset_SepiaClick);
+    connect(PanelAdjustColor->cmbColorBalancePreset, &QComboBox::activated, this,
+            &TForm1::cmbColorBalancePresetChange);
+    connect(PanelAdjustColor->btnAddPresetAdjustColor, &QPushButton::clicked, this,
+            &TForm1::btnAddPresetAdjustColorClick);
+}
+
+int TForm1::PendingPanelOp() const {
+    if (lstTool->count() == 0) return 0;
+    const int Id = lstTool->item(lstTool->count() - 1)->text().toInt();
+    return FindPanelOperation(Id) ? Id : 0;
+}
+
+// The region of the visible part of the photo, its backup and the work layers of Op.
+void TForm1::BuildPanelPreview(int Op) {
+    FreePreviewWork();
+    FDocument->CreateRegion(FZoom, TPoint{FViewOffset.x(), FViewOffset.y()},
+                            TRect{0, 0, Image1->width(), Image1->height()});
+    FDocument->BeginBackup(osPreview);
+    if (Op == kUnsharpOp) FDocument->CreateBlurWorkLayer();
+    if (Op == kShadowHighlightOp) FDocument->CreateShadowHighlightLayers();
+    if (Op == kSoftBlurOp) {
+        FDocument->CreateSoftBlurProxy();
+        FDocument->SaveSoftBlurProxy();
+    }
+}
+
+void TForm1::OpenAdjustPanel(int Op) {
+    if (!FDocument) return;
+    // A preview another panel left is dropped first.
+    if (PendingPanelOp() != 0) CancelAdjustPanel();
+    if (!RunGuarded([&] {
+            BuildPanelPreview(Op);
+            if (Op == kLevelsOp) {
+                THistogram R{}, G{}, B{};
+                FDocument->GetHistograms(R, G, B, FDocument->FTargetKind);
+                PanelLevels->SetHistograms(R, G, B);
+            }
+        }))
+        return;
+    lstTool->clear();
+    lstTool->addItem(QString::number(Op));
+    if (OnColourPage(Op))
+        ShowColorPanel(Op);
+    else
+        ShowEffectPanel(Op);
+    if (Op == kUnsharpOp) PanelUnsharp->ShowOpeningValues();
+    if (Op == kSoftBlurOp) PanelSoftBlur->ShowOpeningValues();
+    if (Op == kSepiaOp) FillCombo(*PanelSepia->cmbPreset_Sepia, SepiaPresets().Names());
+    if (Op == kAdjustColorOp)
+        FillCombo(*PanelAdjustColor->cmbColorBalancePreset, ColorandLevelPresets().Names());
+    PreviewAdjustPanel();
+}
+
+bool TForm1::ApplyPanelOp(int Id, const TApplyMode& Mode) {
+    if (Id == kLevelsOp)
+        Apply(*FDocument, PanelLevels->Params(), Mode);
+    else if (Id == kAdjustColorOp)
+        Apply(*FDocument, PanelAdjustColor->Params(), Mode);
+    else if (Id == kSoftBlurOp)
+        Apply(*FDocument, PanelSoftBlur->Params(), Mode);
+    else if (Id == kUnsharpOp)
+        Apply(*FDocument, PanelUnsharp->Params(), Mode);
+    else if (Id == kShadowHighlightOp)
+        Apply(*FDocument, PanelShadowH->Params(), Mode);
+    else if (Id == kSepiaOp) {
+        const TSepiaPanel::TSepiaValues V = PanelSepia->Values();
+        if (Mode.Preview && !StartPreview(*FDocument)) return true;
+        FDocument->Sepia(V.Hue, V.Saturation, V.Lightness, Mode.Preview ? osPreview : osOutput);
+    } else
+        return false;
+    return true;
+}
+
+void TForm1::PreviewAdjustPanel() {
+    const int Op = PendingPanelOp();
+    if (!FDocument || !Op || !FDocument->FRegion) return;
+    if (Op == kAdjustColorOp) PanelAdjustColor->ReadAdjustColorControls();
+    FPreviewActive = true;
+    RunGuarded([&] {
+        ApplyPanelOp(Op, TApplyMode::PreviewAt(FZoom / 100.0));
+        FDocument->FDisplayKind = osPreview;
+        RedrawView(false);
+    });
+}
+
+void TForm1::RebuildPanelPreview() {
+    const int Op = PendingPanelOp();
+    if (!Op || !RunGuarded([&] { BuildPanelPreview(Op); })) return;
+    PreviewAdjustPanel();
+}
+
+void TForm1::OkAdjustPanel() {
+    const int Op = PendingPanelOp();
+    if (!FDocument || !Op) return;
+    if (Op == kAdjustColorOp) PanelAdjustColor->ReadAdjustColorControls();
+    const bool Done = RunGuarded([&] {
+        ApplyAdjustmentStep(
+            FDocument->FTargetKind,
+            [&] {
+                ApplyToolAt(Op, 0, 0);
+                if (PageControl1->currentIndex() != kPageRetouch) FDocument->CommitOutputToOriginal();
+            },
+            FindPanelOperation(Op)->StepKey);
+    });
+    if (Done) CloseAdjustPanel(Op);
+}
+
+void TForm1::CancelAdjustPanel() {
+    const int Op = PendingPanelOp();
+    if (!FDocument || !Op) return;
+    CloseAdjustPanel(Op);
+}
+
+// Frees what the panel of Op used (its preview put back first when it is still shown) and
+// shows its page's command list.
+void TForm1::CloseAdjustPanel(int Op) {
+    FreePreviewWork();
+    lstTool->clear();
+    if (OnColourPage(Op))
+        ShowColorPanel(0);
+    else
+        ShowEffectPanel(0);
+    FDocument->FDisplayKind = osOutput;
+    RedrawView(false);
+    actHandExecute();
+}
+
+// ---- presets ----
+
+void TForm1::cmbPreset_SepiaChange() {
+    const int Index = PanelSepia->cmbPreset_Sepia->currentIndex();
+    if (Index < 0 || Index >= SepiaPresets().Count()) return;
+    const TSepiaPreset& P = SepiaPresets().Items[size_t(Index)];
+    PanelSepia->WriteSepiaControls({P.Hue, P.Saturation, P.Lightness});
+    PreviewAdjustPanel();
+}
+
+void TForm1::btnAddPreset_SepiaClick() {
+    const auto Name = AskPresetName(this, GetLanguageText("Add_color_preset_text"), "");
+    if (!Name) return;
+    TSepiaPreset& P = SepiaPresets().Add();
+    const TSepiaPanel::TSepiaValues V = PanelSepia->Values();
+    P.Name = *Name;
+    P.Hue = V.Hue;
+    P.Saturation = V.Saturation;
+    P.Lightness = V.Lightness;
+    SavePresets(SepiaPresets());
+    FillCombo(*PanelSepia->cmbPreset_Sepia, SepiaPresets().Names());
+    PanelSepia->cmbPreset_Sepia->setCurrentIndex(SepiaPresets().Count() - 1);
+}
+
+void TForm1::cmbColorBalancePresetChange() {
+    const int Index = PanelAdjustColor->cmbColorBalancePreset->currentIndex();
+    if (Index < 0 || Index >= ColorandLevelPresets().Count()) return;
+    PanelAdjustColor->LoadFrom(ColorandLevelPresets().Items[size_t(Index)]);
+    PreviewAdjustPanel();
+}
+
+void TForm1::btnAddPresetAdjustColorClick() {
+    const auto Name = AskPresetName(this, GetLanguageText("Add_color_preset_text"), "");
+    if (!Name) return;
+    PanelAdjustColor->ReadAdjustColorControls();
+    TColorandLevelPreset& P = ColorandLevelPresets().Add();
+    P.Name = *Name;
+    PanelAdjustColor->StoreInto(P);
+    SavePresets(ColorandLevelPresets());
+    FillCombo(*PanelAdjustColor->cmbColorBalancePreset, ColorandLevelPresets().Names());
+    PanelAdjustColor->cmbColorBalancePreset->setCurrentIndex(ColorandLevelPresets().Count() - 1);
+}
+
+} // namespace tessel
