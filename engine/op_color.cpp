@@ -2,6 +2,7 @@
 #include "engine/op_color.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core.h"
 
@@ -81,6 +82,72 @@ void Apply(TMyFilter& Document, const TColorBalanceParams& Params, const TApplyM
     if (Mode.Preview) return;
     Document.MarkSelectionBox();
     if (!selectionStep) Document.RecomputeOutput(true);
+    TMyFilter::ClearRect(Document.FPendingRect);
+}
+
+THueSaturationParams THueSaturationParams::Clamped() const {
+    return {ClampParam(Hue, MinHue, MaxHue), ClampParam(Saturation, MinSaturation, MaxSaturation),
+            ClampParam(Lightness, MinLightness, MaxLightness)};
+}
+
+void Apply(TMyFilter& Document, const THueSaturationParams& Params, const TApplyMode& Mode) {
+    if (Mode.Preview && !StartPreview(Document)) return;
+    const THueSaturationParams p = Params.Clamped();
+    Document.AdjustHueSaturation(p.Hue, p.Saturation, p.Lightness, Mode.Preview ? osPreview : osOutput);
+}
+
+TSepiaParams TSepiaParams::Clamped() const {
+    return {ClampParam(Hue, MinHue, MaxHue), ClampParam(Saturation, MinSaturation, MaxSaturation),
+            ClampParam(Lightness, MinLightness, MaxLightness)};
+}
+
+void Apply(TMyFilter& Document, const TSepiaParams& Params, const TApplyMode& Mode) {
+    if (Mode.Preview && !StartPreview(Document)) return;
+    const TSepiaParams p = Params.Clamped();
+    Document.Sepia(p.Hue, p.Saturation, p.Lightness, Mode.Preview ? osPreview : Document.FTargetKind);
+}
+
+THighKeyParams THighKeyParams::Clamped() const {
+    THighKeyParams p = *this;
+    p.Levels = Levels.Clamped();
+    p.Amount = ClampParam(Amount, MinAmount, MaxAmount, THighKeyParams{}.Amount);
+    return p;
+}
+
+void Apply(TMyFilter& Document, const THighKeyParams& Params, const TApplyMode& Mode) {
+    if (Mode.Preview && !StartPreview(Document)) return;
+    const THighKeyParams p = Params.Clamped();
+    const TLevelsParams& l = p.Levels;
+    Document.HighKey(p.Tint[0], p.Tint[1], p.Tint[2], p.Amount, l.Master, l.Red, l.Green, l.Blue, l.Gamma,
+                     Mode.Preview ? osPreview : Document.FTargetKind);
+    TMyFilter::ClearRect(Document.FPendingRect);
+}
+
+THueRangeParams THueRangeParams::Clamped() const {
+    THueRangeParams p;
+    const double hue = ClampParam(Hue, -1e6, 1e6, p.Hue);
+    p.Hue = hue - std::floor(hue);
+    p.HueWidth = ClampParam(HueWidth, 0.0, 1.0, p.HueWidth);
+    p.FuzzyWidth = ClampParam(FuzzyWidth, 0.0, 0.5, p.FuzzyWidth);
+    // The band and both shoulders stay under one turn.
+    constexpr double kWidest = 0.9999;
+    const double span = p.HueWidth + 2 * p.FuzzyWidth;
+    if (span > kWidest) {
+        p.HueWidth *= kWidest / span;
+        p.FuzzyWidth *= kWidest / span;
+    }
+    p.Strength = ClampParam(Strength, MinStrength, MaxStrength, p.Strength);
+    return p;
+}
+
+void Apply(TMyFilter& Document, const THueRangeParams& Params, const TApplyMode& Mode) {
+    if (Mode.Preview && !StartPreview(Document)) return;
+    const THueRangeParams p = Params.Clamped();
+    TDABLayer* layer = Document.KindLayer(Mode.Preview ? osPreview : Document.FTargetKind);
+    if (!layer) return;
+    layer->DesaturateHueRange(usesSelection(Document, Mode.Preview), p.Hue, p.HueWidth, p.FuzzyWidth,
+                              p.Strength);
+    if (!Mode.Preview) Document.MarkSelectionBox();
     TMyFilter::ClearRect(Document.FPendingRect);
 }
 
