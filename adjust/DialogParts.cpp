@@ -26,10 +26,8 @@ void TParamsDialog::done(int Result) {
     if (Result == Accepted) return QDialog::done(Result);
     // Hiding takes the focus from an edit being typed in; that must not count as leaving it.
     std::vector<std::unique_ptr<QSignalBlocker>> Quiet;
-    for (TSliderEdit* Pair : FPairs) {
-        Quiet.push_back(std::make_unique<QSignalBlocker>(Pair));
-        Quiet.push_back(std::make_unique<QSignalBlocker>(Pair->Edit()));
-    }
+    for (QAbstractSpinBox* Edit : findChildren<QAbstractSpinBox*>())
+        Quiet.push_back(std::make_unique<QSignalBlocker>(Edit));
     QDialog::done(Result);
 }
 
@@ -95,6 +93,18 @@ QImage HueStripImage(int Width, int Height) {
             Strip.setPixel(x, y, qRgb(R, G, B));
     }
     return Strip;
+}
+
+QColor ColorOf(TPackedColor C) {
+    return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF));
+}
+
+TPackedColor PackColor(const QColor& C) {
+    return TPackedColor(C.red()) | TPackedColor(C.green()) << 8 | TPackedColor(C.blue()) << 16;
+}
+
+void PaintSwatch(QPushButton* Swatch, TPackedColor C) {
+    Swatch->setStyleSheet(QString("background-color: %1; border: 1px solid gray;").arg(ColorOf(C).name()));
 }
 
 QString Caption(const TTextLookup& Text, std::string_view Key) {

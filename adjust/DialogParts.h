@@ -3,10 +3,12 @@
 #pragma once
 #include "adjust/DialogTexts.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 class QBoxLayout;
@@ -58,6 +60,13 @@ TDialogButtons AddDialogButtons(QDialog* Dialog, QBoxLayout* Column, const char*
 
 // A strip of all hues from left to right at full saturation, Width × Height.
 QImage HueStripImage(int Width, int Height);
+
+// A colour with red in the low byte, then green, then blue.
+using TPackedColor = uint32_t;
+QColor ColorOf(TPackedColor C);
+TPackedColor PackColor(const QColor& C);
+// A swatch (a flat button) filled with C.
+void PaintSwatch(QPushButton* Swatch, TPackedColor C);
 
 QString Caption(const TTextLookup& Text, std::string_view Key);
 

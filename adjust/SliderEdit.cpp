@@ -43,11 +43,6 @@ void TSliderEdit::EditTyped(double Value) {
     emit Settled();
 }
 
-QWidget* TSliderEdit::Edit() const {
-    if (FEdit) return FEdit;
-    return FMappedEdit;
-}
-
 void TSliderEdit::CommitTyped() {
     if (FEdit) return FEdit->interpretText();
     FMappedEdit->interpretText();

@@ -10,7 +10,6 @@
 class QDoubleSpinBox;
 class QSlider;
 class QSpinBox;
-class QWidget;
 
 namespace tessel {
 
@@ -31,7 +30,6 @@ public:
     // Takes what is typed in the edit as its value (within the edit's range) and moves the
     // slider to it, as leaving the edit would.
     void CommitTyped();
-    QWidget* Edit() const;
 
 signals:
     // The user settled on a value: the slider was released or a value was typed.
