@@ -123,6 +123,13 @@ void Apply(TMyFilter& Document, const THighKeyParams& Params, const TApplyMode& 
     TMyFilter::ClearRect(Document.FPendingRect);
 }
 
+std::array<uint8_t, 3> HighKeyTint(int Hue, int Saturation) {
+    double r, g, b;
+    HSVToRGB(Hue, std::clamp(Saturation, 0, 100) / 100.0, 1, r, g, b);
+    return {uint8_t(ClampByte(int(std::nearbyint(r)))), uint8_t(ClampByte(int(std::nearbyint(g)))),
+            uint8_t(ClampByte(int(std::nearbyint(b))))};
+}
+
 THueRangeParams THueRangeParams::Clamped() const {
     THueRangeParams p;
     const double hue = ClampParam(Hue, -1e6, 1e6, p.Hue);

@@ -103,6 +103,10 @@ struct THighKeyParams {
 // Final: the target. Preview: the region.
 void Apply(TMyFilter& Document, const THighKeyParams& Params, const TApplyMode& Mode);
 
+// The tint of a hue in degrees and a saturation in percent at full value, each component
+// rounded: hue 120 at 50 % is (128, 255, 128); saturation 0 is white.
+std::array<uint8_t, 3> HighKeyTint(int Hue, int Saturation);
+
 // Desaturation of a band of hues: Hue is the band's centre, HueWidth its fully affected
 // width and FuzzyWidth each soft shoulder (all in turns, 0..1, the whole band under one
 // turn); Strength runs from 0 (no change) to -1 (grey).
