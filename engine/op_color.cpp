@@ -123,6 +123,16 @@ void Apply(TMyFilter& Document, const THighKeyParams& Params, const TApplyMode& 
     TMyFilter::ClearRect(Document.FPendingRect);
 }
 
+std::array<int8_t, 3> FaceMatchOffsets(const std::array<uint8_t, 3>& Face,
+                                       const std::array<uint8_t, 3>& Target) {
+    std::array<uint8_t, 3> t = Target;
+    SetPixelLuminance(t[0], t[1], t[2], 0.299 * Face[0] + 0.587 * Face[1] + 0.114 * Face[2]);
+    std::array<int8_t, 3> offsets{};
+    for (size_t c = 0; c < 3; ++c)
+        offsets[c] = int8_t(std::clamp(int(t[c]) - int(Face[c]), -128, 127));
+    return offsets;
+}
+
 std::array<uint8_t, 3> HighKeyTint(int Hue, int Saturation) {
     double r, g, b;
     HSVToRGB(Hue, std::clamp(Saturation, 0, 100) / 100.0, 1, r, g, b);

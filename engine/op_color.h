@@ -47,6 +47,12 @@ struct TColorBalanceParams {
     TColorBalanceParams Clamped() const;
 };
 
+// The offsets that move a picked face colour to a skin target: the target given the face's
+// luma (0.299 R + 0.587 G + 0.114 B) with its own chroma, less the face colour, each
+// within the byte range of FaceOffset.
+std::array<int8_t, 3> FaceMatchOffsets(const std::array<uint8_t, 3>& Face,
+                                       const std::array<uint8_t, 3>& Target);
+
 // The colour balance, then the contrast as master levels. Final: the target (in the
 // selection step inside the selection, later the retouch output recomputed). Preview: the
 // region.
