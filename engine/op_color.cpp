@@ -149,7 +149,7 @@ THueRangeParams THueRangeParams::Clamped() const {
     // The band and both shoulders stay under one turn.
     constexpr double kWidest = 0.9999;
     const double span = p.HueWidth + 2 * p.FuzzyWidth;
-    if (span > kWidest) {
+    if (span >= 1) {
         p.HueWidth *= kWidest / span;
         p.FuzzyWidth *= kWidest / span;
     }
