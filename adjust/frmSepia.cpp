@@ -2,12 +2,15 @@
 
 #include "adjust/ClickSlider.h"
 #include "adjust/DialogParts.h"
+#include "adjust/PresetCombo.h"
 #include "adjust/SliderEdit.h"
 #include "engine/slider_maps.h"
 #include "platform/SettingsValues.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -48,8 +51,16 @@ TfrmSepias::TfrmSepias(QWidget* Parent) : TParamsDialog(Parent, "frmSepias") {
     Grid->addWidget(Image1, Grid->rowCount(), 1);
     lblSat = AddSliderRow(Grid, "lblSat", trbSat, edtSat);
     lblLightness = AddSliderRow(Grid, "lblLightness", trbLightness, edtLightness);
+    cmbPreset = new QComboBox(this);
+    cmbPreset->setObjectName("cmbPreset");
+    btnAddPreset = new QPushButton(this);
+    btnAddPreset->setObjectName("btnAddPreset");
+    auto* PresetRow = new QHBoxLayout;
+    PresetRow->addWidget(cmbPreset, 1);
+    PresetRow->addWidget(btnAddPreset);
     auto* Column = new QVBoxLayout(this);
     Column->addLayout(Grid);
+    Column->addLayout(PresetRow);
     btnDefault = new QPushButton(this);
     btnDefault->setObjectName("btnDefault");
     const TDialogButtons Buttons = AddDialogButtons(this, Column, "RzBitBtn1", "RzBitBtn2", btnDefault);
@@ -64,6 +75,22 @@ TfrmSepias::TfrmSepias(QWidget* Parent) : TParamsDialog(Parent, "frmSepias") {
     for (TSliderEdit* Pair : Pairs())
         connect(Pair, &TSliderEdit::Settled, this, &TfrmSepias::ReadControls);
     connect(btnDefault, &QPushButton::clicked, this, &TfrmSepias::btnDefaultClick);
+    Presets = new TPresetCombo(cmbPreset, btnAddPreset,
+                               std::make_unique<TListPresets<TSepiaPresetList>>(
+                                   SepiaPresets(),
+                                   [this](const TSepiaPreset& P) {
+                                       Params = {P.Hue, P.Saturation, P.Lightness};
+                                   },
+                                   [this](TSepiaPreset& P) {
+                                       P.Hue = Params.Hue;
+                                       P.Saturation = Params.Saturation;
+                                       P.Lightness = Params.Lightness;
+                                   }));
+    connect(Presets, &TPresetCombo::Applied, this, [this] {
+        Params = Params.Clamped();
+        WriteControls();
+        ReadControls();
+    });
     connect(RzBitBtn1, &QPushButton::clicked, this, [this] {
         CommitTypedValues();
         ReadControls();
@@ -100,6 +127,8 @@ void TfrmSepias::ApplyLanguage(const TTextLookup& Text) {
     RzBitBtn1->setText(Caption(Text, "OK_text"));
     RzBitBtn2->setText(Caption(Text, "Cancel_text"));
     btnDefault->setText(Caption(Text, "Default_text"));
+    btnAddPreset->setText(Caption(Text, "Add_color_preset_text"));
+    Presets->ApplyLanguage(Text);
 }
 
 void TfrmSepias::LoadSettings() {
@@ -134,6 +163,7 @@ void TfrmSepias::showEvent(QShowEvent* Event) {
 
 void TfrmSepias::btnDefaultClick() {
     Params = TSepiaParams{};
+    cmbPreset->setCurrentIndex(-1);
     WriteControls();
     ReadControls();
 }

@@ -1,5 +1,6 @@
 // The sepia dialog: tint hue and saturation and a lightness change. It remembers the last
-// values in the settings store ("Sepia": "Hue", "Saturation", "LightChange").
+// values in the settings store ("Sepia": "Hue", "Saturation", "LightChange") and offers
+// the named sepia presets.
 #pragma once
 #include "adjust/DialogParts.h"
 #include "engine/op_color.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
@@ -15,6 +17,7 @@ class QPushButton;
 namespace tessel {
 
 class TClickSlider;
+class TPresetCombo;
 class TSliderEdit;
 
 class TfrmSepias : public TParamsDialog {
@@ -46,6 +49,9 @@ public:
     QLabel* lblSat = nullptr;
     QLabel* lblLightness = nullptr;
     QPushButton* btnDefault = nullptr;
+    QComboBox* cmbPreset = nullptr;
+    QPushButton* btnAddPreset = nullptr;
+    TPresetCombo* Presets = nullptr;  // the shared sepia presets
     QPushButton* RzBitBtn1 = nullptr; // OK
     QPushButton* RzBitBtn2 = nullptr; // Cancel
 

@@ -1,11 +1,13 @@
 #include "adjust/untAdjustColor.h"
 
 #include "adjust/ClickSlider.h"
+#include "adjust/PresetCombo.h"
 #include "adjust/ViewColorPick.h"
 #include "engine/slider_maps.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -144,6 +146,14 @@ TfrmAdjustColor::TfrmAdjustColor(QWidget* Parent) : TParamsDialog(Parent, "frmAd
     Column->addWidget(chkPreserve);
     Column->addLayout(Tone);
     Column->addWidget(GroupBox2);
+    cmbColorBalancePreset = new QComboBox(this);
+    cmbColorBalancePreset->setObjectName("cmbColorBalancePreset");
+    btnAddPreset = new QPushButton(this);
+    btnAddPreset->setObjectName("btnAddPreset");
+    auto* PresetRow = new QHBoxLayout;
+    PresetRow->addWidget(cmbColorBalancePreset, 1);
+    PresetRow->addWidget(btnAddPreset);
+    Column->addLayout(PresetRow);
     Button1 = new QPushButton(this);
     Button1->setObjectName("Button1");
     const TDialogButtons Buttons = AddDialogButtons(this, Column, "RzBitBtn1", "RzBitBtn2", Button1);
@@ -194,7 +204,58 @@ TfrmAdjustColor::TfrmAdjustColor(QWidget* Parent) : TParamsDialog(Parent, "frmAd
         CommitAdjustColor(false);
         accept();
     });
+    Presets =
+        new TPresetCombo(cmbColorBalancePreset, btnAddPreset,
+                         std::make_unique<TListPresets<TColorandLevelPresetList>>(
+                             ColorandLevelPresets(), [this](const TColorandLevelPreset& P) { LoadPreset(P); },
+                             [this](TColorandLevelPreset& P) { StorePreset(P); }));
+    connect(Presets, &TPresetCombo::Adding, this, [this] { EnterPickMode(false); });
+    connect(Presets, &TPresetCombo::Applied, this, [this] { CommitAdjustColor(true); });
     FLastCommit.start();
+}
+
+void TfrmAdjustColor::LoadPreset(const TColorandLevelPreset& Preset) {
+    const auto Shift = [](int32_t V) {
+        return int8_t(std::clamp<int32_t>(V, TColorBalanceParams::MinShift, TColorBalanceParams::MaxShift));
+    };
+    const auto Offset = [](int32_t V) { return int8_t(std::clamp<int32_t>(V, -128, 127)); };
+    for (size_t Zone = 0; Zone < 4; ++Zone) {
+        Params.CyanRed[Zone] = Shift(Preset.ZoneShift[Zone]);
+        Params.MagentaGreen[Zone] = Shift(Preset.ZoneShift[4 + Zone]);
+        Params.YellowBlue[Zone] = Shift(Preset.ZoneShift[8 + Zone]);
+    }
+    Params.FaceOffset = {Offset(Preset.FaceOffsetRed), Offset(Preset.FaceOffsetGreen),
+                         Offset(Preset.FaceOffsetBlue)};
+    chkPreserve->setChecked(Preset.PreserveLuminosity == 1);
+    ShowZone(CurrentZone);
+    const std::pair<QDoubleSpinBox*, int> Tone[] = {{edtBrightness, Shift(Preset.Brightness)},
+                                                    {edtContrast, Shift(Preset.Contrast)}};
+    for (const auto& [Edit, Value] : Tone)
+        SetEditQuietly(Edit, Value);
+    EditChanged();
+    FaceTarget = {Preset.FaceTargetRed, Preset.FaceTargetGreen, Preset.FaceTargetBlue};
+    Params.TargetLevel = uint8_t((FaceTarget[0] + FaceTarget[1] + FaceTarget[2]) / 3);
+    PaintSwatch(Shape2, Packed(FaceTarget));
+}
+
+void TfrmAdjustColor::StorePreset(TColorandLevelPreset& Preset) const {
+    for (size_t Zone = 0; Zone < 4; ++Zone) {
+        Preset.ZoneShift[Zone] = Params.CyanRed[Zone];
+        Preset.ZoneShift[4 + Zone] = Params.MagentaGreen[Zone];
+        Preset.ZoneShift[8 + Zone] = Params.YellowBlue[Zone];
+    }
+    Preset.FaceOffsetRed = Params.FaceOffset[0];
+    Preset.FaceOffsetGreen = Params.FaceOffset[1];
+    Preset.FaceOffsetBlue = Params.FaceOffset[2];
+    Preset.Brightness = Params.Brightness;
+    Preset.Contrast = Params.Contrast;
+    Preset.PreserveLuminosity = chkPreserve->isChecked() ? 1 : 0;
+    // The target shown in its swatch, whether or not a face colour was picked.
+    if (TargetChosen) {
+        Preset.FaceTargetRed = FaceTarget[0];
+        Preset.FaceTargetGreen = FaceTarget[1];
+        Preset.FaceTargetBlue = FaceTarget[2];
+    }
 }
 
 std::array<TClickSlider*, 5> TfrmAdjustColor::Sliders() const {
@@ -319,6 +380,8 @@ void TfrmAdjustColor::ApplyLanguage(const TTextLookup& Text) {
     RzBitBtn1->setText(Caption(Text, "OK_text"));
     RzBitBtn2->setText(Caption(Text, "Cancel_text"));
     Button1->setText(Caption(Text, "Reset_text"));
+    btnAddPreset->setText(Caption(Text, "Add_color_preset_text"));
+    Presets->ApplyLanguage(Text);
 }
 
 void TfrmAdjustColor::showEvent(QShowEvent* Event) {
@@ -330,6 +393,7 @@ void TfrmAdjustColor::showEvent(QShowEvent* Event) {
     FaceOrig = FaceTarget = {};
     PaintSwatch(Shape1, 0xFFFFFF);
     Timer1.stop();
+    cmbColorBalancePreset->setCurrentIndex(-1);
     // The default target, and picking starts at once.
     ChooseTarget(Packed(SkinColors[DefaultTargetSwatch]));
     EnterPickMode(true);

@@ -1,7 +1,7 @@
 // The colour balance dialog: colour shifts per tonal zone along the cyan-red,
 // magenta-green and yellow-blue axes, brightness and contrast, preserve luminosity, and a
 // face-colour match (a colour picked from the picture moved towards a chosen skin
-// target). Changed rises 100 ms after the last change; the host previews then and applies
+// target), and named presets. Changed rises 100 ms after the last change; the host previews then and applies
 // Params on OK.
 #pragma once
 #include "adjust/DialogParts.h"
@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
@@ -24,6 +25,8 @@ class QRadioButton;
 namespace tessel {
 
 class TClickSlider;
+class TPresetCombo;
+struct TColorandLevelPreset;
 class TViewColorPick;
 
 class TfrmAdjustColor : public TParamsDialog {
@@ -71,8 +74,11 @@ public:
     QPushButton* Shape2 = nullptr;                            // target
     std::array<QPushButton*, SkinSwatchCount> SkinSwatches{}; // Shape3 .. Shape17
     QPushButton* Button1 = nullptr;                           // reset
-    QPushButton* RzBitBtn1 = nullptr;                         // OK
-    QPushButton* RzBitBtn2 = nullptr;                         // Cancel
+    QPushButton* btnAddPreset = nullptr;
+    QComboBox* cmbColorBalancePreset = nullptr;
+    TPresetCombo* Presets = nullptr;  // the shared colour balance presets
+    QPushButton* RzBitBtn1 = nullptr; // OK
+    QPushButton* RzBitBtn2 = nullptr; // Cancel
     QLabel* lblZone = nullptr;
     QLabel* lblColorLevels = nullptr;
     QLabel* lblBrightness = nullptr;
@@ -96,6 +102,8 @@ private:
     void MatchFaceColor();
     void tmrColorPickerTimer();
     void Timer1Timer();
+    void LoadPreset(const TColorandLevelPreset& Preset);
+    void StorePreset(TColorandLevelPreset& Preset) const;
 
     QElapsedTimer FLastCommit;
     TViewColorPick* FPick = nullptr;
