@@ -8,6 +8,8 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -105,6 +107,19 @@ TPackedColor PackColor(const QColor& C) {
 
 void PaintSwatch(QPushButton* Swatch, TPackedColor C) {
     Swatch->setStyleSheet(QString("background-color: %1; border: 1px solid gray;").arg(ColorOf(C).name()));
+}
+
+QIcon PickerIcon() {
+    QPixmap Picture(16, 16);
+    Picture.fill(Qt::transparent);
+    QPainter Painter(&Picture);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    Painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+    Painter.drawLine(QPointF(3, 13), QPointF(10, 6)); // the glass tube
+    Painter.setBrush(Qt::black);
+    Painter.drawEllipse(QPointF(11.5, 4.5), 2.5, 2.5); // the bulb
+    Painter.drawPoint(QPointF(2, 14));                 // the drop
+    return QIcon(Picture);
 }
 
 QString Caption(const TTextLookup& Text, std::string_view Key) {

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 
@@ -67,6 +68,9 @@ QColor ColorOf(TPackedColor C);
 TPackedColor PackColor(const QColor& C);
 // A swatch (a flat button) filled with C.
 void PaintSwatch(QPushButton* Swatch, TPackedColor C);
+
+// The picture of the buttons that pick a colour from the view: a pipette.
+QIcon PickerIcon();
 
 QString Caption(const TTextLookup& Text, std::string_view Key);
 

@@ -41,7 +41,7 @@ TfrmDesaturations::TfrmDesaturations(QWidget* Parent) : TParamsDialog(Parent, "f
     btnColorPick = new QPushButton(this);
     btnColorPick->setObjectName("btnColorPick");
     btnColorPick->setCheckable(true);
-    btnColorPick->setIcon(QIcon::fromTheme("color-picker"));
+    btnColorPick->setIcon(PickerIcon());
     auto* Grid = new QGridLayout;
     AddSliderRow(Grid, "lblHue", trbHue, edtHue)->setText("Hue");
     Grid->addWidget(Image1, Grid->rowCount(), 1);

@@ -86,7 +86,7 @@ TfrmLevels::TfrmLevels(QWidget* Parent) : TParamsDialog(Parent, "frmLevels") {
     btnPickWhite = NewButton(Panel2, "btnPickWhite");
     for (QPushButton* Pick : {btnPickBlack, btnPickWhite}) {
         Pick->setCheckable(true);
-        Pick->setIcon(QIcon::fromTheme("color-picker"));
+        Pick->setIcon(PickerIcon());
         Pick->setFixedSize(26, 26);
     }
     btnAutolevel = NewButton(Panel2, "btnAutolevel");

@@ -118,7 +118,7 @@ TfrmAdjustColor::TfrmAdjustColor(QWidget* Parent) : TParamsDialog(Parent, "frmAd
     btnPickOrig = new QPushButton(GroupBox2);
     btnPickOrig->setObjectName("btnPickOrig");
     btnPickOrig->setCheckable(true);
-    btnPickOrig->setIcon(QIcon::fromTheme("color-picker"));
+    btnPickOrig->setIcon(PickerIcon());
     lblPick = NewLabel(GroupBox2, "lblPick");
     lblTarget = NewLabel(GroupBox2, "lblTarget");
     auto* Face = new QGridLayout(GroupBox2);
