@@ -56,9 +56,20 @@ QDoubleSpinBox* NewNumberEdit(QWidget* Parent, const char* Name, double Min, dou
     return Edit;
 }
 
+QLabel* NewLabel(QWidget* Parent, const char* Name, const QString& Text) {
+    auto* Label = new QLabel(Text, Parent);
+    Label->setObjectName(Name);
+    return Label;
+}
+
+QPushButton* NewButton(QWidget* Parent, const char* Name) {
+    auto* Button = new QPushButton(Parent);
+    Button->setObjectName(Name);
+    return Button;
+}
+
 QLabel* AddSliderRow(QGridLayout* Grid, const char* LabelName, QSlider* Slider, QWidget* Edit) {
-    auto* Label = new QLabel(Grid->parentWidget());
-    Label->setObjectName(LabelName);
+    QLabel* Label = NewLabel(Grid->parentWidget(), LabelName);
     const int Row = Grid->rowCount();
     Grid->addWidget(Label, Row, 0);
     Grid->addWidget(Slider, Row, 1);

@@ -47,6 +47,10 @@ private:
 QDoubleSpinBox* NewNumberEdit(QWidget* Parent, const char* Name, double Min, double Max, int Decimals = 0,
                               const QString& Suffix = {});
 
+// A label or push button named Name.
+QLabel* NewLabel(QWidget* Parent, const char* Name, const QString& Text = {});
+QPushButton* NewButton(QWidget* Parent, const char* Name);
+
 // Appends a row to Grid: a label named LabelName, the slider and its edit.
 QLabel* AddSliderRow(QGridLayout* Grid, const char* LabelName, QSlider* Slider, QWidget* Edit);
 

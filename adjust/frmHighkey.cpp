@@ -27,12 +27,6 @@ TEditMap Identity() {
     return {[](int P) { return double(P); }, [](double V) { return int(V); }};
 }
 
-QLabel* NewLabel(QWidget* Parent, const char* Name) {
-    auto* Label = new QLabel(Parent);
-    Label->setObjectName(Name);
-    return Label;
-}
-
 } // namespace
 
 TfrmHighkeys::TfrmHighkeys(QWidget* Parent) : TParamsDialog(Parent, "frmHighkeys") {
@@ -81,8 +75,7 @@ TfrmHighkeys::TfrmHighkeys(QWidget* Parent) : TParamsDialog(Parent, "frmHighkeys
     auto* Column = new QVBoxLayout(this);
     Column->addWidget(GroupBoxLevel);
     Column->addWidget(GroupBoxColor);
-    Button1 = new QPushButton(this);
-    Button1->setObjectName("Button1");
+    Button1 = NewButton(this, "Button1");
     const TDialogButtons Buttons = AddDialogButtons(this, Column, "RzBitBtn1", "RzBitBtn2", Button1);
     RzBitBtn1 = Buttons.OK;
     RzBitBtn2 = Buttons.Cancel;

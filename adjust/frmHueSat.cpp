@@ -44,8 +44,7 @@ TfrmHueSats::TfrmHueSats(QWidget* Parent) : TParamsDialog(Parent, "frmHueSats") 
     Label3 = AddSliderRow(Grid, "Label3", trbLightness, edtLightness);
     auto* Column = new QVBoxLayout(this);
     Column->addLayout(Grid);
-    Button1 = new QPushButton(this);
-    Button1->setObjectName("Button1");
+    Button1 = NewButton(this, "Button1");
     const TDialogButtons Buttons = AddDialogButtons(this, Column, "RzBitBtn1", "RzBitBtn2", Button1);
     RzBitBtn1 = Buttons.OK;
     RzBitBtn2 = Buttons.Cancel;

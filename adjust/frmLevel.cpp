@@ -22,18 +22,6 @@ namespace {
 constexpr int kPickTickMs = 100;
 constexpr QSize kHistogramSize(256, 103);
 
-QLabel* NewLabel(QWidget* Parent, const char* Name) {
-    auto* Label = new QLabel(Parent);
-    Label->setObjectName(Name);
-    return Label;
-}
-
-QPushButton* NewButton(QWidget* Parent, const char* Name) {
-    auto* Button = new QPushButton(Parent);
-    Button->setObjectName(Name);
-    return Button;
-}
-
 } // namespace
 
 TfrmLevels::TfrmLevels(QWidget* Parent) : TParamsDialog(Parent, "frmLevels") {

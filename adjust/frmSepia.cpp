@@ -53,16 +53,14 @@ TfrmSepias::TfrmSepias(QWidget* Parent) : TParamsDialog(Parent, "frmSepias") {
     lblLightness = AddSliderRow(Grid, "lblLightness", trbLightness, edtLightness);
     cmbPreset = new QComboBox(this);
     cmbPreset->setObjectName("cmbPreset");
-    btnAddPreset = new QPushButton(this);
-    btnAddPreset->setObjectName("btnAddPreset");
+    btnAddPreset = NewButton(this, "btnAddPreset");
     auto* PresetRow = new QHBoxLayout;
     PresetRow->addWidget(cmbPreset, 1);
     PresetRow->addWidget(btnAddPreset);
     auto* Column = new QVBoxLayout(this);
     Column->addLayout(Grid);
     Column->addLayout(PresetRow);
-    btnDefault = new QPushButton(this);
-    btnDefault->setObjectName("btnDefault");
+    btnDefault = NewButton(this, "btnDefault");
     const TDialogButtons Buttons = AddDialogButtons(this, Column, "RzBitBtn1", "RzBitBtn2", btnDefault);
     RzBitBtn1 = Buttons.OK;
     RzBitBtn2 = Buttons.Cancel;

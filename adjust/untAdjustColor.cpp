@@ -40,12 +40,6 @@ QPushButton* NewSwatch(QWidget* Parent, const QString& Name, int Size) {
     return Swatch;
 }
 
-QLabel* NewLabel(QWidget* Parent, const char* Name, const QString& Text = {}) {
-    auto* Label = new QLabel(Text, Parent);
-    Label->setObjectName(Name);
-    return Label;
-}
-
 } // namespace
 
 const std::array<std::array<uint8_t, 3>, TfrmAdjustColor::SkinSwatchCount> TfrmAdjustColor::SkinColors = {{
@@ -148,14 +142,12 @@ TfrmAdjustColor::TfrmAdjustColor(QWidget* Parent) : TParamsDialog(Parent, "frmAd
     Column->addWidget(GroupBox2);
     cmbColorBalancePreset = new QComboBox(this);
     cmbColorBalancePreset->setObjectName("cmbColorBalancePreset");
-    btnAddPreset = new QPushButton(this);
-    btnAddPreset->setObjectName("btnAddPreset");
+    btnAddPreset = NewButton(this, "btnAddPreset");
     auto* PresetRow = new QHBoxLayout;
     PresetRow->addWidget(cmbColorBalancePreset, 1);
     PresetRow->addWidget(btnAddPreset);
     Column->addLayout(PresetRow);
-    Button1 = new QPushButton(this);
-    Button1->setObjectName("Button1");
+    Button1 = NewButton(this, "Button1");
     const TDialogButtons Buttons = AddDialogButtons(this, Column, "RzBitBtn1", "RzBitBtn2", Button1);
     RzBitBtn1 = Buttons.OK;
     RzBitBtn2 = Buttons.Cancel;
