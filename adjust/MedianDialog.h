@@ -2,13 +2,10 @@
 // gathers the two values only; the caller shows it modally and reads Params after OK. It
 // keeps its last values from one showing to the next.
 #pragma once
+#include "adjust/DialogTexts.h"
 #include "engine/op_repair.h"
 
 #include <QDialog>
-
-#include <functional>
-#include <string>
-#include <string_view>
 
 class QLabel;
 class QPushButton;
@@ -16,9 +13,6 @@ class QSlider;
 class QSpinBox;
 
 namespace tessel {
-
-// The text of a language-file key.
-using TTextLookup = std::function<std::string(std::string_view)>;
 
 class TfrmMedian : public QDialog {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "adjust/SliderEdit.h"
 
+#include <QDoubleSpinBox>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -18,6 +19,34 @@ TSliderEdit::TSliderEdit(QSlider* Slider, QSpinBox* Edit) : QObject(Slider), FSl
         FSlider->setValue(Value);
         emit Settled();
     });
+}
+
+TSliderEdit::TSliderEdit(QSlider* Slider, QDoubleSpinBox* Edit, TEditMap Map)
+    : QObject(Slider), FSlider(Slider), FMappedEdit(Edit), FMap(std::move(Map)) {
+    connect(Slider, &QSlider::valueChanged, Edit, [this](int Position) {
+        // While the user types, the edit keeps what was typed.
+        if (FFromEdit && !FMap.ShowSettledValue) return;
+        const QSignalBlocker Quiet(FMappedEdit);
+        FMappedEdit->setValue(FMap.ToEdit(Position));
+    });
+    connect(Slider, &QSlider::sliderReleased, this, &TSliderEdit::Settled);
+    if (FMap.EditToSlider == TEditMap::Typing)
+        connect(Edit, &QDoubleSpinBox::valueChanged, this, &TSliderEdit::EditTyped);
+    else
+        connect(Edit, &QDoubleSpinBox::editingFinished, this, [this] { EditTyped(FMappedEdit->value()); });
+}
+
+void TSliderEdit::EditTyped(double Value) {
+    FFromEdit = true;
+    FSlider->setValue(FMap.ToSlider(Value));
+    FFromEdit = false;
+    emit Settled();
+}
+
+void TSliderEdit::CommitTyped() {
+    if (FEdit) return FEdit->interpretText();
+    FMappedEdit->interpretText();
+    if (FMap.EditToSlider == TEditMap::Leaving) EditTyped(FMappedEdit->value());
 }
 
 } // namespace tessel

@@ -2,6 +2,7 @@
 #include "engine/op_color.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core.h"
 
@@ -81,6 +82,89 @@ void Apply(TMyFilter& Document, const TColorBalanceParams& Params, const TApplyM
     if (Mode.Preview) return;
     Document.MarkSelectionBox();
     if (!selectionStep) Document.RecomputeOutput(true);
+    TMyFilter::ClearRect(Document.FPendingRect);
+}
+
+THueSaturationParams THueSaturationParams::Clamped() const {
+    return {ClampParam(Hue, MinHue, MaxHue), ClampParam(Saturation, MinSaturation, MaxSaturation),
+            ClampParam(Lightness, MinLightness, MaxLightness)};
+}
+
+void Apply(TMyFilter& Document, const THueSaturationParams& Params, const TApplyMode& Mode) {
+    if (Mode.Preview && !StartPreview(Document)) return;
+    const THueSaturationParams p = Params.Clamped();
+    Document.AdjustHueSaturation(p.Hue, p.Saturation, p.Lightness, Mode.Preview ? osPreview : osOutput);
+}
+
+TSepiaParams TSepiaParams::Clamped() const {
+    return {ClampParam(Hue, MinHue, MaxHue), ClampParam(Saturation, MinSaturation, MaxSaturation),
+            ClampParam(Lightness, MinLightness, MaxLightness)};
+}
+
+void Apply(TMyFilter& Document, const TSepiaParams& Params, const TApplyMode& Mode) {
+    if (Mode.Preview && !StartPreview(Document)) return;
+    const TSepiaParams p = Params.Clamped();
+    Document.Sepia(p.Hue, p.Saturation, p.Lightness, Mode.Preview ? osPreview : Document.FTargetKind);
+}
+
+THighKeyParams THighKeyParams::Clamped() const {
+    THighKeyParams p = *this;
+    p.Levels = Levels.Clamped();
+    p.Amount = ClampParam(Amount, MinAmount, MaxAmount, THighKeyParams{}.Amount);
+    return p;
+}
+
+void Apply(TMyFilter& Document, const THighKeyParams& Params, const TApplyMode& Mode) {
+    if (Mode.Preview && !StartPreview(Document)) return;
+    const THighKeyParams p = Params.Clamped();
+    const TLevelsParams& l = p.Levels;
+    Document.HighKey(p.Tint[0], p.Tint[1], p.Tint[2], p.Amount, l.Master, l.Red, l.Green, l.Blue, l.Gamma,
+                     Mode.Preview ? osPreview : Document.FTargetKind);
+    TMyFilter::ClearRect(Document.FPendingRect);
+}
+
+std::array<int8_t, 3> FaceMatchOffsets(const std::array<uint8_t, 3>& Face,
+                                       const std::array<uint8_t, 3>& Target) {
+    std::array<uint8_t, 3> t = Target;
+    SetPixelLuminance(t[0], t[1], t[2], 0.299 * Face[0] + 0.587 * Face[1] + 0.114 * Face[2]);
+    std::array<int8_t, 3> offsets{};
+    for (size_t c = 0; c < 3; ++c)
+        offsets[c] = int8_t(std::clamp(int(t[c]) - int(Face[c]), -128, 127));
+    return offsets;
+}
+
+std::array<uint8_t, 3> HighKeyTint(int Hue, int Saturation) {
+    double r, g, b;
+    HSVToRGB(Hue, std::clamp(Saturation, 0, 100) / 100.0, 1, r, g, b);
+    return {uint8_t(ClampByte(int(std::nearbyint(r)))), uint8_t(ClampByte(int(std::nearbyint(g)))),
+            uint8_t(ClampByte(int(std::nearbyint(b))))};
+}
+
+THueRangeParams THueRangeParams::Clamped() const {
+    THueRangeParams p;
+    const double hue = ClampParam(Hue, -1e6, 1e6, p.Hue);
+    p.Hue = hue - std::floor(hue);
+    p.HueWidth = ClampParam(HueWidth, 0.0, 1.0, p.HueWidth);
+    p.FuzzyWidth = ClampParam(FuzzyWidth, 0.0, 0.5, p.FuzzyWidth);
+    // The band and both shoulders stay under one turn.
+    constexpr double kWidest = 0.9999;
+    const double span = p.HueWidth + 2 * p.FuzzyWidth;
+    if (span >= 1) {
+        p.HueWidth *= kWidest / span;
+        p.FuzzyWidth *= kWidest / span;
+    }
+    p.Strength = ClampParam(Strength, MinStrength, MaxStrength, p.Strength);
+    return p;
+}
+
+void Apply(TMyFilter& Document, const THueRangeParams& Params, const TApplyMode& Mode) {
+    if (Mode.Preview && !StartPreview(Document)) return;
+    const THueRangeParams p = Params.Clamped();
+    TDABLayer* layer = Document.KindLayer(Mode.Preview ? osPreview : Document.FTargetKind);
+    if (!layer) return;
+    layer->DesaturateHueRange(usesSelection(Document, Mode.Preview), p.Hue, p.HueWidth, p.FuzzyWidth,
+                              p.Strength);
+    if (!Mode.Preview) Document.MarkSelectionBox();
     TMyFilter::ClearRect(Document.FPendingRect);
 }
 

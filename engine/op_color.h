@@ -47,9 +47,89 @@ struct TColorBalanceParams {
     TColorBalanceParams Clamped() const;
 };
 
+// The offsets that move a picked face colour to a skin target: the target given the face's
+// luma (0.299 R + 0.587 G + 0.114 B) with its own chroma, less the face colour, each
+// within the byte range of FaceOffset.
+std::array<int8_t, 3> FaceMatchOffsets(const std::array<uint8_t, 3>& Face,
+                                       const std::array<uint8_t, 3>& Target);
+
 // The colour balance, then the contrast as master levels. Final: the target (in the
 // selection step inside the selection, later the retouch output recomputed). Preview: the
 // region.
 void Apply(TMyFilter& Document, const TColorBalanceParams& Params, const TApplyMode& Mode);
+
+// Hue, saturation and lightness shifts.
+struct THueSaturationParams {
+    static constexpr int Version = 1;
+
+    static constexpr int MinHue = -180, MaxHue = 180;
+    int Hue = 0; // degrees
+    static constexpr int MinSaturation = -100, MaxSaturation = 100;
+    int Saturation = 0;
+    static constexpr int MinLightness = -100, MaxLightness = 100;
+    int Lightness = 0;
+
+    THueSaturationParams Clamped() const;
+    bool operator==(const THueSaturationParams&) const = default;
+};
+
+// Final: the output (in the selection step) or the target. Preview: the region.
+void Apply(TMyFilter& Document, const THueSaturationParams& Params, const TApplyMode& Mode);
+
+// Sepia: the picture tinted with one hue and saturation, its lightness changed.
+struct TSepiaParams {
+    static constexpr int Version = 1;
+
+    static constexpr int MinHue = 0, MaxHue = 360;
+    int Hue = 30; // degrees
+    static constexpr int MinSaturation = 0, MaxSaturation = 100;
+    int Saturation = 25; // percent
+    static constexpr int MinLightness = -100, MaxLightness = 100;
+    int Lightness = 0; // percent
+
+    TSepiaParams Clamped() const;
+    bool operator==(const TSepiaParams&) const = default;
+};
+
+// Final: the target inside its selection's box. Preview: the region.
+void Apply(TMyFilter& Document, const TSepiaParams& Params, const TApplyMode& Mode);
+
+// High key: levels with a brightening gamma, then a light tint overlaid.
+struct THighKeyParams {
+    static constexpr int Version = 1;
+
+    TLevelsParams Levels; // master and per-channel points, the master gamma
+    static constexpr double MinAmount = 0, MaxAmount = 0.7;
+    double Amount = 0;                          // strength of the tint
+    std::array<uint8_t, 3> Tint{255, 255, 255}; // red, green, blue
+
+    THighKeyParams Clamped() const;
+};
+
+// Final: the target. Preview: the region.
+void Apply(TMyFilter& Document, const THighKeyParams& Params, const TApplyMode& Mode);
+
+// The tint of a hue in degrees and a saturation in percent at full value, each component
+// rounded: hue 120 at 50 % is (128, 255, 128); saturation 0 is white.
+std::array<uint8_t, 3> HighKeyTint(int Hue, int Saturation);
+
+// Desaturation of a band of hues: Hue is the band's centre, HueWidth its fully affected
+// width and FuzzyWidth each soft shoulder (all in turns, 0..1, the whole band under one
+// turn); Strength runs from 0 (no change) to -1 (grey).
+struct THueRangeParams {
+    static constexpr int Version = 1;
+
+    double Hue = 0.5;
+    double HueWidth = 60 / 360.0;
+    double FuzzyWidth = 60 / 720.0 + 0.0833;
+    static constexpr double MinStrength = -1, MaxStrength = 0;
+    double Strength = -240 / 255.0;
+
+    // Hue wrapped into 0..1, the widths shrunk so that the band stays under one turn.
+    THueRangeParams Clamped() const;
+};
+
+// Final: the target (inside the selection when there is one). Preview: the region.
+void Apply(TMyFilter& Document, const THueRangeParams& Params, const TApplyMode& Mode);
 
 } // namespace tessel

@@ -42,6 +42,39 @@ TEST(OperationParams, DefaultsLieInTheirRanges) {
     EXPECT_EQ(TLevelsParams{}.Clamped().Gamma, 1.0);
     EXPECT_EQ(TColorBalanceParams{}.Clamped().TargetLevel, 128);
     EXPECT_EQ(TFaceWarpParams{}.Clamped().ScalePercent, 100);
+    EXPECT_EQ(THueSaturationParams{}.Clamped(), THueSaturationParams{});
+    EXPECT_EQ(TSepiaParams{}.Clamped(), TSepiaParams{});
+    EXPECT_EQ(THighKeyParams{}.Clamped().Amount, 0.0);
+    EXPECT_EQ(THueRangeParams{}.Clamped().HueWidth, THueRangeParams{}.HueWidth);
+    EXPECT_EQ(THueRangeParams{}.Clamped().FuzzyWidth, THueRangeParams{}.FuzzyWidth);
+}
+
+TEST(OperationParams, DialogOperationsKeepStoredValuesInRange) {
+    EXPECT_EQ((THueSaturationParams{400, -300, 101}.Clamped()), (THueSaturationParams{180, -100, 100}));
+    EXPECT_EQ((TSepiaParams{-5, 250, -101}.Clamped()), (TSepiaParams{0, 100, -100}));
+    THighKeyParams highKey;
+    highKey.Amount = kNaN;
+    highKey.Levels.Gamma = kInf;
+    const THighKeyParams k = highKey.Clamped();
+    EXPECT_EQ(k.Amount, 0.0);
+    EXPECT_EQ(k.Levels.Gamma, 1.0);
+    highKey.Amount = 9;
+    EXPECT_EQ(highKey.Clamped().Amount, THighKeyParams::MaxAmount);
+    const THueRangeParams odd = THueRangeParams{kNaN, kInf, -1, kNaN}.Clamped();
+    EXPECT_EQ(odd.Hue, THueRangeParams{}.Hue);
+    EXPECT_EQ(odd.HueWidth, THueRangeParams{}.HueWidth);
+    EXPECT_EQ(odd.FuzzyWidth, 0.0);
+    EXPECT_EQ(odd.Strength, THueRangeParams{}.Strength);
+    EXPECT_EQ((THueRangeParams{-0.25, 0.1, 0.1, -0.5}.Clamped().Hue), 0.75);
+}
+
+TEST(OperationParams, FaceMatchOffsetsStayInTheirBytes) {
+    // Grey to grey of another luma: the target recoloured to the face's luma is the face.
+    EXPECT_EQ(FaceMatchOffsets({100, 100, 100}, {200, 200, 200}), (std::array<int8_t, 3>{0, 0, 0}));
+    const auto warm = FaceMatchOffsets({200, 150, 120}, {231, 189, 173});
+    EXPECT_GT(warm[2], warm[0]); // the target is bluer than the face for the same luma
+    // Offsets past a signed byte are held at its ends instead of wrapping.
+    EXPECT_EQ(FaceMatchOffsets({0, 255, 0}, {255, 0, 255})[1], -128);
 }
 
 TEST(OperationParams, ClampedBringsStoredValuesIntoRange) {
@@ -176,7 +209,23 @@ TEST(OperationModes, PreviewOverTheWholePhotoAtZoom100EqualsTheFinal) {
     levels.Red = {0, 230, 0, 255};
     levels.Gamma = 1.3;
     const TUnsharpParams unsharp{2.5, 1.2, 1};
+    THighKeyParams highKey;
+    highKey.Levels.Master = {10, 230, 0, 255};
+    highKey.Levels.Gamma = 0.7;
+    highKey.Amount = 0.35;
+    highKey.Tint = {128, 255, 128};
+    const THueRangeParams hueRange{0.05, 0.1, 0.1, -0.8};
     const std::pair<const char*, std::function<void(TMyFilter&, const TApplyMode&)>> operations[] = {
+        {"hue/saturation",
+         [](TMyFilter& D, const TApplyMode& M) {
+             Apply(D, THueSaturationParams{40, -30, 10}, M);
+         }},
+        {"sepia",
+         [](TMyFilter& D, const TApplyMode& M) {
+             Apply(D, TSepiaParams{30, 25, 10}, M);
+         }},
+        {"high key", [&](TMyFilter& D, const TApplyMode& M) { Apply(D, highKey, M); }},
+        {"hue range", [&](TMyFilter& D, const TApplyMode& M) { Apply(D, hueRange, M); }},
         {"levels", [&](TMyFilter& D, const TApplyMode& M) { Apply(D, levels, M); }},
         {"colour balance and contrast", [&](TMyFilter& D, const TApplyMode& M) { Apply(D, balance, M); }},
         {"unsharp in one go", [&](TMyFilter& D, const TApplyMode& M) { Apply(D, unsharp, M); }},
@@ -225,6 +274,10 @@ TEST(OperationModes, NoRegionMeansNoPreviewAndNothingChanges) {
     Apply(*doc, TShadowHighlightParams{}, TApplyMode::PreviewAt(1));
     Apply(*doc, TLevelsParams{}, TApplyMode::PreviewAt(1));
     Apply(*doc, TColorBalanceParams{}, TApplyMode::PreviewAt(1));
+    Apply(*doc, THueSaturationParams{50, 0, 0}, TApplyMode::PreviewAt(1));
+    Apply(*doc, TSepiaParams{}, TApplyMode::PreviewAt(1));
+    Apply(*doc, THighKeyParams{}, TApplyMode::PreviewAt(1));
+    Apply(*doc, THueRangeParams{}, TApplyMode::PreviewAt(1));
     EXPECT_EQ(LayerChecksum(*doc->FTarget), target);
     EXPECT_TRUE(RectIsEmpty(doc->FHistoryRect));
 }

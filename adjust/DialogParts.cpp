@@ -1,0 +1,149 @@
+#include "adjust/DialogParts.h"
+
+#include "adjust/SliderEdit.h"
+#include "imaging/common.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include <cmath>
+#include <memory>
+
+namespace tessel {
+
+TParamsDialog::TParamsDialog(QWidget* Parent, const char* Name) : QDialog(Parent) {
+    setObjectName(Name);
+    setModal(true);
+}
+
+void TParamsDialog::done(int Result) {
+    if (Result == Accepted) return QDialog::done(Result);
+    // Hiding takes the focus from an edit being typed in; that must not count as leaving it.
+    std::vector<std::unique_ptr<QSignalBlocker>> Quiet;
+    for (QAbstractSpinBox* Edit : findChildren<QAbstractSpinBox*>())
+        Quiet.push_back(std::make_unique<QSignalBlocker>(Edit));
+    QDialog::done(Result);
+}
+
+TSliderEdit* TParamsDialog::AddPair(TSliderEdit* Pair) {
+    FPairs.push_back(Pair);
+    return Pair;
+}
+
+void TParamsDialog::CommitTypedValues() {
+    for (TSliderEdit* Pair : FPairs)
+        Pair->CommitTyped();
+}
+
+QDoubleSpinBox* NewNumberEdit(QWidget* Parent, const char* Name, double Min, double Max, int Decimals,
+                              const QString& Suffix) {
+    auto* Edit = new QDoubleSpinBox(Parent);
+    Edit->setObjectName(Name);
+    Edit->setDecimals(Decimals);
+    Edit->setRange(Min, Max);
+    Edit->setSuffix(Suffix);
+    Edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    Edit->setAlignment(Qt::AlignRight);
+    Edit->setMinimumWidth(56);
+    return Edit;
+}
+
+QLabel* NewLabel(QWidget* Parent, const char* Name, const QString& Text) {
+    auto* Label = new QLabel(Text, Parent);
+    Label->setObjectName(Name);
+    return Label;
+}
+
+QPushButton* NewButton(QWidget* Parent, const char* Name) {
+    auto* Button = new QPushButton(Parent);
+    Button->setObjectName(Name);
+    return Button;
+}
+
+QLabel* AddSliderRow(QGridLayout* Grid, const char* LabelName, QSlider* Slider, QWidget* Edit) {
+    QLabel* Label = NewLabel(Grid->parentWidget(), LabelName);
+    const int Row = Grid->rowCount();
+    Grid->addWidget(Label, Row, 0);
+    Grid->addWidget(Slider, Row, 1);
+    Grid->addWidget(Edit, Row, 2);
+    return Label;
+}
+
+TDialogButtons AddDialogButtons(QDialog* Dialog, QBoxLayout* Column, const char* OkName,
+                                const char* CancelName, QPushButton* Extra) {
+    TDialogButtons Buttons;
+    auto* Row = new QHBoxLayout;
+    if (Extra) Row->addWidget(Extra);
+    Row->addStretch();
+    Buttons.OK = new QPushButton(Dialog);
+    Buttons.OK->setObjectName(OkName);
+    Buttons.OK->setDefault(true);
+    Buttons.Cancel = new QPushButton(Dialog);
+    Buttons.Cancel->setObjectName(CancelName);
+    // Pressing Cancel must not take the focus from an edit: leaving it would take its value.
+    Buttons.Cancel->setFocusPolicy(Qt::NoFocus);
+    Row->addWidget(Buttons.OK);
+    Row->addWidget(Buttons.Cancel);
+    Column->addLayout(Row);
+    QObject::connect(Buttons.Cancel, &QPushButton::clicked, Dialog, &QDialog::reject);
+    return Buttons;
+}
+
+QImage HueStripImage(int Width, int Height) {
+    QImage Strip(Width, Height, QImage::Format_RGB32);
+    for (int x = 0; x < Width; ++x) {
+        uint8_t R, G, B;
+        HSLToByteRGB(double(x) / Width, 1, 0.5, R, G, B);
+        for (int y = 0; y < Height; ++y)
+            Strip.setPixel(x, y, qRgb(R, G, B));
+    }
+    return Strip;
+}
+
+QColor ColorOf(TPackedColor C) {
+    return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF));
+}
+
+TPackedColor PackColor(const QColor& C) {
+    return TPackedColor(C.red()) | TPackedColor(C.green()) << 8 | TPackedColor(C.blue()) << 16;
+}
+
+void PaintSwatch(QPushButton* Swatch, TPackedColor C) {
+    Swatch->setStyleSheet(QString("background-color: %1; border: 1px solid gray;").arg(ColorOf(C).name()));
+}
+
+QIcon PickerIcon() {
+    QPixmap Picture(16, 16);
+    Picture.fill(Qt::transparent);
+    QPainter Painter(&Picture);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    Painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+    Painter.drawLine(QPointF(3, 13), QPointF(10, 6)); // the glass tube
+    Painter.setBrush(Qt::black);
+    Painter.drawEllipse(QPointF(11.5, 4.5), 2.5, 2.5); // the bulb
+    Painter.drawPoint(QPointF(2, 14));                 // the drop
+    return QIcon(Picture);
+}
+
+QString Caption(const TTextLookup& Text, std::string_view Key) {
+    return Text ? QString::fromStdString(Text(Key)) : QString();
+}
+
+void SetEditQuietly(QDoubleSpinBox* Edit, double Value) {
+    const QSignalBlocker Quiet(Edit);
+    Edit->setValue(Value);
+}
+
+int EditInt(const QDoubleSpinBox* Edit) {
+    return int(std::trunc(Edit->value()));
+}
+
+} // namespace tessel

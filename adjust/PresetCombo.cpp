@@ -1,0 +1,102 @@
+#include "adjust/PresetCombo.h"
+
+#include "adjust/DialogParts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace tessel {
+
+TPresetCombo::TPresetCombo(QComboBox* Combo, QPushButton* AddButton, std::unique_ptr<TPresetSource> Source)
+    : QObject(Combo), FCombo(Combo), FSource(std::move(Source)) {
+    Popup = new QMenu(Combo);
+    Popup->setObjectName("presetPopupMenu");
+    NRename = Popup->addAction(QString());
+    NRename->setObjectName("NRename");
+    NDelete = Popup->addAction(QString());
+    NDelete->setObjectName("NDelete");
+    NUpdate = Popup->addAction(QString());
+    NUpdate->setObjectName("NUpdate");
+    Combo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Combo, &QComboBox::customContextMenuRequested, this,
+            [this](const QPoint& At) { Popup->popup(FCombo->mapToGlobal(At)); });
+    connect(Combo, &QComboBox::activated, this, &TPresetCombo::Chosen);
+    connect(AddButton, &QPushButton::clicked, this, &TPresetCombo::AddClick);
+    connect(NRename, &QAction::triggered, this, &TPresetCombo::RenameClick);
+    connect(NDelete, &QAction::triggered, this, &TPresetCombo::DeleteClick);
+    connect(NUpdate, &QAction::triggered, this, &TPresetCombo::UpdateClick);
+    Fill();
+}
+
+TPresetCombo::~TPresetCombo() = default;
+
+void TPresetCombo::Fill() {
+    const QSignalBlocker Quiet(FCombo);
+    FCombo->clear();
+    for (const std::string& Name : FSource->Names())
+        FCombo->addItem(QString::fromStdString(Name));
+    FCombo->setCurrentIndex(-1);
+}
+
+void TPresetCombo::ApplyLanguage(const TTextLookup& Text) {
+    NRename->setText(Caption(Text, "popup_rename_text"));
+    NDelete->setText(Caption(Text, "popup_delete_text"));
+    NUpdate->setText(Caption(Text, "popup_update_text"));
+    FAddCaption = Caption(Text, "Add_color_preset_text");
+}
+
+void TPresetCombo::Select(int Index) {
+    const QSignalBlocker Quiet(FCombo);
+    FCombo->setCurrentIndex(Index);
+}
+
+void TPresetCombo::Chosen(int Index) {
+    if (Index < 0 || Index >= FCombo->count()) return;
+    FSource->Apply(Index);
+    emit Applied();
+}
+
+void TPresetCombo::AddClick() {
+    emit Adding();
+    if (!AskName) return;
+    const std::optional<std::string> Name = AskName(FAddCaption, std::string());
+    if (!Name) return;
+    FSource->AddCurrent(*Name);
+    Fill();
+    FSource->Save();
+    Select(FCombo->count() - 1);
+}
+
+void TPresetCombo::RenameClick() {
+    const int Index = FCombo->currentIndex();
+    if (Index < 0 || !AskName) return;
+    const std::optional<std::string> Name = AskName(QString(), FCombo->currentText().toStdString());
+    if (!Name) return;
+    FSource->Rename(Index, *Name);
+    Fill();
+    FSource->Save();
+    Select(Index);
+}
+
+void TPresetCombo::DeleteClick() {
+    const int Index = FCombo->currentIndex();
+    if (Index < 0) return;
+    FSource->Delete(Index);
+    Fill();
+    FSource->Save();
+    // The same place, or the new last preset; that preset is applied.
+    Select(std::min(Index, FCombo->count() - 1));
+    Chosen(FCombo->currentIndex());
+}
+
+void TPresetCombo::UpdateClick() {
+    const int Index = FCombo->currentIndex();
+    if (Index < 0) return;
+    FSource->Update(Index);
+    FSource->Save();
+}
+
+} // namespace tessel
