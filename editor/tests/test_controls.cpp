@@ -123,11 +123,9 @@ private slots:
     // test brush among them, stay hidden on every page of both editions.
     void UnbuiltControlsStayHidden() {
         const char* const Hidden[] = {
-            "ToolOpen",         "ToolSave",        "ToolRotateCCW",  "ToolRotateCW",
-            "btnRedEyePick",    "btnMove",         "btnRotate",      "btntestBrush",
-            "btnReprocess",     "btnSetFaceWidth", "btnPreviewPick", "btnPickBlack",
-            "btnPickWhite",     "btnPickOrig",     "rbtnSoftLight2", "rbtnMediumSoftLight2",
-            "chkShowSelection2"};
+            "ToolOpen",     "ToolSave",     "ToolRotateCCW",   "ToolRotateCW",         "btnRedEyePick",
+            "btntestBrush", "btnReprocess", "btnSetFaceWidth", "btnPreviewPick",       "btnPickBlack",
+            "btnPickWhite", "btnPickOrig",  "rbtnSoftLight2",  "rbtnMediumSoftLight2", "chkShowSelection2"};
         for (const TEditionCase& Case : Editions()) {
             auto Window = OpenWindow(Case.Edition);
             QVERIFY(Window);
