@@ -7,7 +7,7 @@ namespace tessel {
 
 class TForm1;
 
-class TWindowToolContext : public TToolContext, public TWarpCanvas {
+class TWindowToolContext : public TToolContext, public TWarpCanvas, public TLayerCanvas {
 public:
     explicit TWindowToolContext(TForm1& Form) : F(Form) {}
 
@@ -35,6 +35,7 @@ public:
     void SetViewCursor(Qt::CursorShape Shape) override;
     TToolOverlays Overlays() override;
     TWarpCanvas& Warp() override { return *this; }
+    TLayerCanvas& Layer() override { return *this; }
     int Zoom() const override;
     QPoint ViewOffset() const override;
     QSize ViewSize() const override;
@@ -62,6 +63,14 @@ public:
     bool SlimGuideStarted() const override;
     void AddSlimGuidePoint(QPoint P) override;
     void MaskDab(QPoint P, bool Add) override;
+
+    // The target layer's frame and rotation (dlgMain_transform.cpp).
+    void ShowFrame() override;
+    void PrepareRotation() override;
+    void Press(bool Rotate, const TToolPoint& P) override;
+    void Drag(bool Rotate, const TToolPoint& P) override;
+    void Release(bool Rotate) override;
+    void PaintPreview(bool Rotate) override;
 
 private:
     TForm1& F;

@@ -7,6 +7,7 @@
 #include "editor/tools/Tool.h"
 #include "engine/DocumentFile.h"
 #include "engine/retouch_maps.h"
+#include "engine/TransformFrame.h"
 #include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
 
@@ -121,6 +122,7 @@ class TToolRegistry;
 class TWindowToolContext;
 class TToolsPanel;
 class TGuideLine;
+class TQvShape;
 
 class TForm1 : public QMainWindow, public TBrushOptionsOwner {
     Q_OBJECT
@@ -509,6 +511,44 @@ public slots:
     void Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
     void Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+
+public:
+    // ---- free-transform frame and layer rotation (dlgMain_transform.cpp) ----
+    void BuildTransform();
+    // Switches the frame over the target layer on, or off through FinishFreeTransform (a
+    // frame that was never changed goes without a question or a step).
+    void SetFreeTransform(bool On);
+    // With Render the transformed layer is painted from the frame; the frame is always
+    // mapped to the view and handed to QvShape1.
+    void UpdateTransformFrame(bool Render);
+    // Asks (with Ask) whether to apply the frame, applies it as one history step, and
+    // leaves the frame.
+    void FinishFreeTransform(bool Ask, bool Apply);
+    void PressLayerFrame(const TToolPoint& P);
+    void DragLayerFrame(const TToolPoint& P);
+    void ReleaseLayerFrame();
+    // A far move runs Tool at once; a short one lets the repeat timer paint the preview
+    // once the pointer rests.
+    void PreviewAfterPause(int Tool, QPoint Doc);
+    void PressRotateTool(const TToolPoint& P);
+    void DragRotateTool(const TToolPoint& P);
+    void ReleaseRotateTool();
+    // The rotate tool's preview: the visible area with the target turned as a release at the
+    // pointer would turn it.
+    void PaintRotatePreview();
+    // The angle in degrees the rotate tool gives for the pointer at view pixel View.
+    double RotateToolAngle(QPoint View) const;
+    // Paints the transformed layer at Quality (0 full) and keeps the measures it used.
+    void PaintFramePreview(int Quality);
+    TQvShape* QvShape1 = nullptr;
+    bool FFreeTransform = false;
+    TTransformFrame FFrame;
+    TTransformFrame FFrameOrigin; // the frame as it was switched on
+    TFrameReference FFrameReference;
+    TFrameMetrics FFrameMetrics;
+    TPoint FTranslate;
+    std::optional<TFrameDrag> FFrameDrag;
+    QPoint FRotatePress; // view pixel of the rotate tool's press
 
 public:
     // ---- the brush options window's owner side (dlgMain_brush.cpp) ----

@@ -1,4 +1,5 @@
 // The history panel, the window's service timers and the entry to the update check.
+#include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/HistoryPanel.h"
 #include "editor/panels/RetouchPanel.h"
@@ -137,6 +138,7 @@ void TForm1::RefreshHistoryList() {
 // (line 0 the state it was opened in), and the window follows it.
 void TForm1::MoveInHistory(int Line) {
     if (!FDocument || Line < 0 || Line >= grpHistory->lstHistory->count()) return;
+    SetFreeTransform(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FDocument->GoToHistory(Line - 1);
     FDocument->CommitOutputToOriginal();
@@ -238,7 +240,12 @@ void TForm1::tmrUpdateImageTimer() {
 
 // A held button keeps the shrink, grow, swirl and slim tools working at the pointer.
 void TForm1::tmrrepeatCommandTimer() {
-    const TTool* Tool = CurrentTool();
+    TTool* Tool = CurrentTool();
+    // Tools that preview their drag paint it once per pause of the pointer.
+    if (Tool && Tool->PausePreview(*FToolContext)) {
+        tmrrepeatCommand->stop();
+        return;
+    }
     if (!Tool || !(Tool->Traits() & kRepeatsWhileHeld)) {
         tmrrepeatCommand->stop();
         return;

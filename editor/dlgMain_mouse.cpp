@@ -26,6 +26,7 @@ void TForm1::BuildMouse() {
     RzBorder1->setAttribute(Qt::WA_TransparentForMouseEvents);
     RzBorder1->setStyleSheet("QFrame#RzBorder1 { border: 1px solid red; background: transparent; }");
     RzBorder1->hide();
+    BuildTransform();
     connect(Image1, &TViewCanvas::MouseDown, this, &TForm1::Image1MouseDown);
     connect(Image1, &TViewCanvas::MouseMove, this, &TForm1::Image1MouseMove);
     connect(Image1, &TViewCanvas::MouseUp, this, &TForm1::Image1MouseUp);
@@ -131,7 +132,8 @@ void TForm1::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, in
         Tool->Drag(*FToolContext, {ViewToDocument(X, Y), QPoint(X, Y)}, Held, Painting);
 }
 
-void TForm1::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
+void TForm1::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+    FPointerPos = QPoint(X, Y);
     tmrrepeatCommand->stop();
     if (Button == Qt::LeftButton && FStrokeActive && FDocument) FinishStroke();
     if (Button == Qt::LeftButton) FStrokeActive = false;

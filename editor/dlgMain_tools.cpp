@@ -199,6 +199,8 @@ void TForm1::ReleaseToolButtons() {
 }
 
 void TForm1::ChooseToolButton(QAbstractButton* Button) {
+    // Another tool leaves the free-transform frame (the user is asked whether to apply it).
+    if (FFreeTransform && Button != FTools->ButtonOf(32)) SetFreeTransform(false);
     TTool* Tool = FTools->ToolOfButton(Button);
     const unsigned Traits = Tool ? Tool->Traits() : 0;
     ReleaseToolButtons();

@@ -6,6 +6,7 @@
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
 #include "imaging/common.h"
+#include "widgets/myshape.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -295,7 +296,10 @@ void TForm1::SetZoom(int Zoom, int AnchorX, int AnchorY) {
     FViewOffset = ClampedOrigin(QPoint(Image1->width() / 2 - AnchorX, Image1->height() / 2 - AnchorY));
     // The eyes stay where they are on the photo.
     if (RedEyePanelShown()) MapRedEyeMarksToView(FZoom / 100.0);
-    RedrawView(false);
+    if (FFreeTransform)
+        UpdateTransformFrame(true);
+    else
+        RedrawView(false);
     ShowZoomInBox();
     PlaceSlimGuide();
     RedrawOriginalView();
@@ -303,8 +307,18 @@ void TForm1::SetZoom(int Zoom, int AnchorX, int AnchorY) {
 
 void TForm1::ScrollViewTo(int X, int Y) {
     if (!FDocument) return;
-    for (const QRect& Strip : MoveViewOrigin(QPoint(X, Y)))
-        if (!Strip.isEmpty()) PaintDocumentRect(Image1, Strip, false, -1);
+    for (const QRect& Strip : MoveViewOrigin(QPoint(X, Y))) {
+        if (Strip.isEmpty()) continue;
+        // With the frame on, the uncovered strips show the layer as the frame transforms it.
+        if (FFreeTransform)
+            FDocument->PaintTransformPreview(Image1->Bitmap(), FTranslate.X, FTranslate.Y,
+                                             FFrameMetrics.Angle, FFrameMetrics.ScaleX, FFrameMetrics.ScaleY,
+                                             FZoom, TPoint{FViewOffset.x(), FViewOffset.y()}, ToTRect(Strip),
+                                             TransformPreviewQuality(FZoom), -1);
+        else
+            PaintDocumentRect(Image1, Strip, false, -1);
+    }
+    UpdateTransformFrame(false);
     Image1->Invalidate();
 }
 
@@ -369,6 +383,10 @@ void TForm1::ViewResized() {
 }
 
 void TForm1::ResetViewForDocument() {
+    // A frame over the last document's layer goes without being applied.
+    QvShape1->hide();
+    FFreeTransform = false;
+    FFrameDrag.reset();
     FFeatherChanged = false;
     SetSelectMode(false);
     RebuildSelectionBorder();

@@ -159,6 +159,7 @@ void TForm1::OpenFaceWarpAtStart() {
 
 void TForm1::btnImageWarpingClick() {
     if (!FDocument) return;
+    SetFreeTransform(false);
     FModifiedBeforeWarp = FDocument->FModified;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);

@@ -112,6 +112,25 @@ std::span<const TEyebrowTemplateSet> EyebrowTemplateSets() {
     return kSets;
 }
 
+int EyebrowTemplateErrorCode(int Item) {
+    // The second and third eyelash sets share one number.
+    return Item == 0 ? 32 : Item <= 2 ? 33 : 31 + Item;
+}
+
+std::optional<std::string> MissingEyebrowTemplatesMessage(int Item, const std::filesystem::path& Folder) {
+    std::string names;
+    int missing = 0;
+    for (std::string_view file : EyebrowTemplateSets()[size_t(Item)].Pictures()) {
+        const std::filesystem::path path = Folder / file;
+        std::error_code ignored;
+        if (std::filesystem::exists(path, ignored)) continue;
+        names += (missing++ ? "' and '" : "") + path.string();
+    }
+    if (!missing) return std::nullopt;
+    return "Error: file- '" + names + (missing == 1 ? "' is missing." : "' are missing.") + " : error " +
+           std::to_string(EyebrowTemplateErrorCode(Item));
+}
+
 std::array<TBrowHandles, 2> PlaceEyebrowCurves(TPoint LineStart, TPoint LineEnd, TEyebrowKind Kind) {
     // (bx, by) the end with the smaller x; with equal x the line's end.
     const TPoint b = LineStart.X < LineEnd.X ? LineStart : LineEnd;

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/core.h"
@@ -29,6 +32,13 @@ struct TEyebrowTemplateSet {
 
 // The 33 items in the order of the list.
 std::span<const TEyebrowTemplateSet> EyebrowTemplateSets();
+
+// The error number shown when item Item's files are missing (32 to 63).
+int EyebrowTemplateErrorCode(int Item);
+
+// When some of item Item's pictures are not in Folder: the message that names each missing
+// file, followed by " : error " and the item's error number. Nothing when all are there.
+std::optional<std::string> MissingEyebrowTemplatesMessage(int Item, const std::filesystem::path& Folder);
 
 // The curves of the left and right brow placed along a line the user drew across both
 // brows (either direction): S at the inner end, E at the outer end of each brow, C above

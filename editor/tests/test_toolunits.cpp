@@ -45,7 +45,7 @@ std::vector<uint8_t> TargetPixels(const TMyFilter& Doc) {
 }
 
 // The window as a tool sees it, kept to what the tests look at.
-class TTestContext : public TToolContext, public TWarpCanvas {
+class TTestContext : public TToolContext, public TWarpCanvas, public TLayerCanvas {
 public:
     TTestContext() : Doc(PatternDocument(64, 48)) { View.resize(64, 48); }
 
@@ -101,6 +101,7 @@ public:
     void SetViewCursor(Qt::CursorShape) override {}
     TToolOverlays Overlays() override { return {&Outline, &Source, &Line, &Box}; }
     TWarpCanvas& Warp() override { return *this; }
+    TLayerCanvas& Layer() override { return *this; }
     int Zoom() const override { return 100; }
     QPoint ViewOffset() const override { return {}; }
     QSize ViewSize() const override { return View.size(); }
@@ -130,6 +131,12 @@ public:
     bool SlimGuideStarted() const override { return false; }
     void AddSlimGuidePoint(QPoint) override {}
     void MaskDab(QPoint, bool) override {}
+    void ShowFrame() override {}
+    void PrepareRotation() override {}
+    void Press(bool, const TToolPoint&) override {}
+    void Drag(bool, const TToolPoint&) override {}
+    void Release(bool) override {}
+    void PaintPreview(bool) override {}
 
     TToolRegistry Tools;
     std::unique_ptr<TMyFilter> Doc;

@@ -128,6 +128,8 @@ public:
     virtual void MaskDab(QPoint P, bool Add) = 0;
 };
 
+class TLayerCanvas;
+
 // What a tool works against: the document, the brush values, the view and the history.
 class TToolContext {
 public:
@@ -165,6 +167,7 @@ public:
     virtual void SetViewCursor(Qt::CursorShape Shape) = 0;
     virtual TToolOverlays Overlays() = 0;
     virtual TWarpCanvas& Warp() = 0;
+    virtual TLayerCanvas& Layer() = 0;
     virtual int Zoom() const = 0;
     virtual QPoint ViewOffset() const = 0;
     virtual QSize ViewSize() const = 0;
@@ -194,6 +197,23 @@ public:
 struct TToolPoint {
     QPoint Doc;
     QPoint View;
+};
+
+// The target layer as the move and rotate tools change it. The window keeps the free-transform
+// frame (it follows zoom and scrolling) and the rotate tool's press.
+class TLayerCanvas {
+public:
+    virtual ~TLayerCanvas() = default;
+    // The move tool was made current: the frame is switched on.
+    virtual void ShowFrame() = 0;
+    // The rotate tool was made current: the visible area becomes the preview region.
+    virtual void PrepareRotation() = 0;
+    virtual void Press(bool Rotate, const TToolPoint& P) = 0;
+    // A move with the left button held.
+    virtual void Drag(bool Rotate, const TToolPoint& P) = 0;
+    virtual void Release(bool Rotate) = 0;
+    // Paints the frame's or the rotation's preview for the pointer where it rests.
+    virtual void PaintPreview(bool Rotate) = 0;
 };
 
 class TTool {
@@ -237,6 +257,9 @@ public:
     // A move over the view; Held: the left button is down; Painting: in a stroke this view began.
     virtual void Drag(TToolContext&, const TToolPoint&, bool /*Held*/, bool /*Painting*/) {}
     virtual void Release(TToolContext&) {}
+    // The pointer rested while the button is held: a tool that previews its drag paints the
+    // preview and returns true (the repeat timer then stops).
+    virtual bool PausePreview(TToolContext&) { return false; }
     // Places the brush outline, the source circle and the guide line for the pointer.
     virtual void PlaceOverlays(TToolContext& Context);
     // The outline diameter over the face-warp view for a brush of Size; -1 none.

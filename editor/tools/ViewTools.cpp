@@ -76,16 +76,32 @@ TToolSetup TLayerTool::Setup() const {
 }
 
 TToolButtonSpec TLayerTool::Button() const {
-    if (FRotate) return {"btnRotate", "rotate-free", "tool_RotateLayer_hint", TButtonPlace::ToolsPage, false};
-    return {"btnMove", "move", "tool_MoveLayer_hint", TButtonPlace::ToolsPage, false};
+    if (FRotate) return {"btnRotate", "rotate-free", "tool_RotateLayer_hint", TButtonPlace::ToolsPage};
+    return {"btnMove", "move", "tool_MoveLayer_hint", TButtonPlace::ToolsPage};
 }
 
 void TLayerTool::Chosen(TToolContext& Context) {
-    if (!FRotate) return;
-    const QPoint Offset = Context.ViewOffset();
-    const QSize View = Context.ViewSize();
-    Context.Document().CreateRegion(Context.Zoom(), TPoint{Offset.x(), Offset.y()},
-                                    TRect{0, 0, View.width(), View.height()});
+    if (FRotate)
+        Context.Layer().PrepareRotation();
+    else
+        Context.Layer().ShowFrame();
+}
+
+void TLayerTool::Press(TToolContext& Context, const TToolPoint& P) {
+    Context.Layer().Press(FRotate, P);
+}
+
+void TLayerTool::Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) {
+    if (Held && Painting) Context.Layer().Drag(FRotate, P);
+}
+
+void TLayerTool::Release(TToolContext& Context) {
+    Context.Layer().Release(FRotate);
+}
+
+bool TLayerTool::PausePreview(TToolContext& Context) {
+    Context.Layer().PaintPreview(FRotate);
+    return true;
 }
 
 } // namespace tessel

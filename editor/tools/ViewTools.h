@@ -71,7 +71,8 @@ private:
     TLevelPick FPick;
 };
 
-// Moves or rotates a layer.
+// Moves, scales and turns the target layer with the free-transform frame, or rotates it about
+// its centre by the turn of the pointer.
 class TLayerTool : public TTool {
 public:
     TLayerTool(int Id, bool Rotate) : TTool(Id), FRotate(Rotate) {}
@@ -79,6 +80,10 @@ public:
     TToolButtonSpec Button() const override;
     double DabSpacing(int) const override { return 50; }
     void Chosen(TToolContext& Context) override;
+    void Press(TToolContext& Context, const TToolPoint& P) override;
+    void Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) override;
+    void Release(TToolContext& Context) override;
+    bool PausePreview(TToolContext& Context) override;
 
 private:
     bool FRotate;

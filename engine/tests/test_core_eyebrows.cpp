@@ -178,6 +178,38 @@ TEST(EyebrowTemplates, MissingOrUnreadableFilesAreReportedAndNothingIsLoaded) {
     }
 }
 
+// The message names the files that are missing, not the set's first two, with the item's number.
+TEST(EyebrowTemplates, MissingFilesAreNamedWithTheItemsErrorNumber) {
+    const std::filesystem::path folder = privateTempFolder() / "partial-eyebrows";
+    std::filesystem::create_directories(folder);
+    for (const char* present : {"EyeULeft.qvt", "EyeURight.qvt", "m002l.qvt", "n007ULeft.qvt",
+                                "n007LLeft.qvt", "n007LRight.qvt", "w011l.qvt", "w011r.qvt"})
+        writeFileAtomically(folder / present, std::vector<uint8_t>{1});
+    const auto in = [&](const char* File) { return "'" + (folder / File).string() + "'"; };
+    struct TRow {
+        int Item;
+        std::optional<std::string> Message;
+    };
+    const TRow rows[] = {
+        {0,
+         "Error: file- " + in("EyeLLeft.qvt") + " and " + in("EyeLRight.qvt") + " are missing. : error 32"},
+        {2, "Error: file- " + in("n007URight.qvt") + " is missing. : error 33"},
+        {9, "Error: file- " + in("m002r.qvt") + " is missing. : error 40"},
+        {10, "Error: file- " + in("m003l.qvt") + " and " + in("m003r.qvt") + " are missing. : error 41"},
+        {31, std::nullopt},
+        {32, std::nullopt},
+    };
+    for (const TRow& r : rows)
+        EXPECT_EQ(MissingEyebrowTemplatesMessage(r.Item, folder), r.Message) << r.Item;
+    EXPECT_EQ(EyebrowTemplateErrorCode(1), 33);
+    EXPECT_EQ(EyebrowTemplateErrorCode(3), 34);
+    EXPECT_EQ(EyebrowTemplateErrorCode(32), 63);
+    // The shipped folder holds every set.
+    for (int item = 0; item < int(EyebrowTemplateSets().size()); ++item)
+        EXPECT_EQ(MissingEyebrowTemplatesMessage(item, programFolder() / EyebrowTemplateFolder),
+                  std::nullopt);
+}
+
 TEST(EyebrowPainting, PaintingWithoutPicturesIsRefusedBeforeAnyPixel) {
     auto doc = PortraitDocument();
     loadSet(*doc, EyebrowTemplateSets()[8]); // two-part: no lower pictures

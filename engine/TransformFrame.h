@@ -1,0 +1,83 @@
+// The free-transform frame of a layer: its four corners and centre in document pixels, how
+// each handle's drag changes it, and the angle, scales and offset the layer takes from it.
+// Also the turn of the pointer about a centre that the rotate tool applies.
+#pragma once
+
+#include "imaging/common.h"
+
+namespace tessel {
+
+struct TTransformFrame {
+    TPoint TL, BL, TR, BR, C;
+    bool operator==(const TTransformFrame&) const = default;
+};
+
+// What a drag does, fixed at the press.
+enum TFrameDragMode : int {
+    fdMove = 0,
+    fdRotate = 1,
+    fdUniformScale = 2, // a corner without Shift: about the opposite corner, proportions kept
+    fdCornerTL = 3,     // a corner with Shift: the corner follows the pointer
+    fdCornerBL = 4,
+    fdCornerTR = 5,
+    fdCornerBR = 6,
+    fdEdgeLeft = 7,
+    fdEdgeBottom = 8,
+    fdEdgeRight = 9,
+    fdEdgeTop = 10,
+};
+
+// The frame's top-edge angle and side lengths when it was switched on.
+struct TFrameReference {
+    double Angle = 0; // radians
+    double Width = 0, Height = 0;
+    static TFrameReference Of(const TTransformFrame& Frame);
+};
+
+// The layer's turn and scales for the frame: the top edge's angle against the reference and
+// each side's length against its reference length. A side whose reference length is 0 (a
+// one-pixel layer) keeps scale 1.
+struct TFrameMetrics {
+    double Angle = 0; // radians
+    double ScaleX = 1, ScaleY = 1;
+    static TFrameMetrics Of(const TTransformFrame& Frame, const TFrameReference& Reference);
+};
+
+// The offset of the scaled layer's centre from the frame's centre, rounded per axis: what the
+// preview painter moves the layer by.
+TPoint FrameTranslate(const TTransformFrame& Frame, const TFrameMetrics& Metrics, TPoint TargetCentre,
+                      TPoint LayerOrigin);
+
+// Preview quality by zoom percent: 3 below 26, 2 below 51, 1 below 101, else 0 (full).
+int TransformPreviewQuality(int Zoom);
+
+// A document point on the view at Zoom percent with document (0, 0) at Origin, rounded.
+TPoint FramePointToView(TPoint P, int Zoom, TPoint Origin);
+
+// The pointer's turn about Centre from From to To, in degrees; positive turns clockwise on
+// screen (y grows downwards). The rotate tool's preview and its release both use it.
+double PointerTurnDegrees(TPoint Centre, TPoint From, TPoint To);
+
+// Whether the pointer has moved at least one pixel from Last.
+bool FrameMoveCounts(TPoint P, TPoint Last);
+
+// One drag of the frame, from the press to the release.
+class TFrameDrag {
+public:
+    // Hit is the overlay's frame hit code under the press (0 none, 1 rotation handle, 2-5
+    // corners TL, BL, TR, BR, 6-9 edges left, bottom, top, right).
+    TFrameDrag(const TTransformFrame& Start, int Hit, bool Shift, TPoint Press);
+    int Mode() const { return FMode; }
+    TPoint Anchor() const { return FAnchor; }
+    // Changes Frame for the pointer at P. A move that would fold the frame onto a line or a
+    // point, or whose maths has no answer (a zero distance to divide by), changes nothing and
+    // returns false: the frame keeps its last valid state.
+    bool MoveTo(TPoint P, TTransformFrame& Frame);
+
+private:
+    TTransformFrame FStart;
+    int FMode = fdMove;
+    TPoint FPress, FLast, FAnchor;
+};
+
+} // namespace tessel
