@@ -22,12 +22,7 @@ void applyThreads(const benchmark::State& state) {
 } // namespace
 
 void bothThreadCounts(benchmark::internal::Benchmark* side) {
-    side->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->ArgName("threads")
-        ->Arg(1)
-        ->Arg(kAllCores)
-        ->Setup(applyThreads);
+    side->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(kAllCores)->Setup(applyThreads);
 }
 
 void setPeerThreadHook(void (*hook)(int)) {

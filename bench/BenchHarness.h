@@ -48,4 +48,9 @@ std::string loadAverage();
 
 } // namespace tessel::bench
 
-#define TESSEL_BENCH(function, name) BENCHMARK(function)->Name(name)->Apply(tessel::bench::bothThreadCounts)
+// A side timed by the wall clock (its threads' work included), or by the times the
+// benchmark itself reports through SetIterationTime.
+#define TESSEL_BENCH(function, name)                                                                         \
+    BENCHMARK(function)->Name(name)->Apply(tessel::bench::bothThreadCounts)->UseRealTime()
+#define TESSEL_BENCH_MANUAL_TIME(function, name)                                                             \
+    BENCHMARK(function)->Name(name)->Apply(tessel::bench::bothThreadCounts)->UseManualTime()

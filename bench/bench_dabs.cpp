@@ -1,9 +1,10 @@
 // Brush dabs and inpainting on a 24-megapixel layer: a 500-dab paint stroke of radius
 // 100 (ours only), and a 200 × 200 hole filled by our inpainter and by OpenCV's Telea
-// inpainting (the same method, at full size), both single-threaded.
+// inpainting on the same working rectangle at the same reduced scale.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
 #include <memory>
@@ -45,11 +46,13 @@ void BM_PaintStroke500_ours(benchmark::State& state) {
     layer->SetOpacity(128);
     layer->SetColor(0x3C82E6);
     for (auto _ : state) {
-        // A stroke across the photo, a dab every 8 pixels, then the mask cleared.
+        // A stroke across the photo, a dab every 8 pixels, then the mask cleared and the
+        // photo put back, untimed.
         for (int n = 0; n < 500; ++n)
             layer->DabPaint(500 + n * 8, 1000 + n * 4, base);
         state.PauseTiming();
         layer->ClearStrokeMaskRect({0, 0, kWidth, kHeight});
+        layer->CopyOverlap(base);
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(layer->R.Column(kWidth / 2)[kHeight / 2]);
@@ -79,6 +82,8 @@ void BM_Inpaint200_ours(benchmark::State& state) {
 }
 TESSEL_BENCH(BM_Inpaint200_ours, "inpaint_hole200/ours");
 
+// Telea's method on the same job as ours: the working rectangle around the hole,
+// reduced to the same scale, marched, enlarged back and put into the hole.
 void BM_Inpaint200_peer(benchmark::State& state) {
     cv::Mat b(kHeight, kWidth, CV_8UC1), g(kHeight, kWidth, CV_8UC1), r(kHeight, kWidth, CV_8UC1), image;
     photo().B.CopyToBuffer(b.data, kWidth, kHeight);
@@ -87,11 +92,33 @@ void BM_Inpaint200_peer(benchmark::State& state) {
     cv::merge(std::vector<cv::Mat>{b, g, r}, image);
     cv::Mat mask = cv::Mat::zeros(kHeight, kWidth, CV_8UC1);
     mask(cv::Rect(kHoleLeft, kHoleTop, kHole, kHole)).setTo(255);
-    cv::Mat out;
+
+    auto ours = copyOfPhoto();
+    tessel::TInpaint inpaint(kWidth, kHeight);
+    inpaint.Inpaint(photo(), *ours, holeMask(), 0, 0, 3.0, 1.0);
+    const tessel::TRect changed = inpaint.ChangedRect();
+    const cv::Rect work(changed.Left, changed.Top, changed.Right - changed.Left,
+                        changed.Bottom - changed.Top);
+    const double scale = inpaint.WorkingScale();
+    const cv::Size reduced(std::max(1, int(work.width * scale)), std::max(1, int(work.height * scale)));
+
+    cv::Mat out = image.clone(), smallImage, smallMask, filled, enlarged;
     for (auto _ : state) {
-        cv::inpaint(image, mask, out, 10, cv::INPAINT_TELEA);
+        cv::resize(image(work), smallImage, reduced, 0, 0, cv::INTER_AREA);
+        cv::resize(mask(work), smallMask, reduced, 0, 0, cv::INTER_NEAREST);
+        cv::inpaint(smallImage, smallMask, filled, 3, cv::INPAINT_TELEA);
+        cv::resize(filled, enlarged, work.size(), 0, 0, cv::INTER_LINEAR);
+        enlarged.copyTo(out(work), mask(work));
         benchmark::DoNotOptimize(out.data);
     }
+    // The same pixels change; the fills differ (ours adds fine texture to its own march).
+    cv::Mat oursMat, planes[3];
+    for (int c = 0; c < 3; ++c) {
+        planes[c].create(kHeight, kWidth, CV_8UC1);
+        (c == 0 ? ours->B : c == 1 ? ours->G : ours->R).CopyToBuffer(planes[c].data, kWidth, kHeight);
+    }
+    cv::merge(planes, 3, oursMat);
+    tessel::bench::checkSameWork(state, oursMat, out, {255, 35});
 }
 TESSEL_BENCH(BM_Inpaint200_peer, "inpaint_hole200/peer");
 

@@ -83,4 +83,4 @@ void BM_warpview_push_dab_ours(benchmark::State& State) {
 
 } // namespace
 
-TESSEL_BENCH(BM_warpview_push_dab_ours, "warpview_push_dab/ours")->UseManualTime()->Iterations(1);
+TESSEL_BENCH_MANUAL_TIME(BM_warpview_push_dab_ours, "warpview_push_dab/ours")->Iterations(1);

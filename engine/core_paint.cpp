@@ -9,6 +9,7 @@
 
 #include "engine/core.h"
 #include "imageio/myCMS.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 
@@ -348,9 +349,11 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
     uint8_t* const bits = Image.bits(); // detaches once, not per pixel
     const size_t bytesPerLine = size_t(Image.bytesPerLine());
     const auto viewRow = [&](int y) { return bits + bytesPerLine * size_t(y) + 4 * size_t(area.Left); };
+    // Bands of 64 rows on all cores, each band's tiles left to right (a pixel may copy its
+    // finished left neighbour).
     constexpr int kTile = 64;
-    for (int j0 = 0; j0 < rows; j0 += kTile) {
-        const int j1 = std::min(j0 + kTile, rows);
+    parallelFor(size_t((rows + kTile - 1) / kTile), [&](size_t band) {
+        const int j0 = int(band) * kTile, j1 = std::min(j0 + kTile, rows);
         for (int i0 = 0; i0 < span; i0 += kTile) {
             const int i1 = std::min(i0 + kTile, span);
             for (int i = i0; i < i1; ++i)
@@ -363,19 +366,19 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
                             maskAtQ.At(size_t(i), rowN[size_t(j)]);
                 }
         }
-        // Rows in order: a copied row takes the finished (transformed) row above it.
-        for (int j = j0; j < j1; ++j) {
-            const int y = area.Top + j;
-            uint8_t* row = viewRow(y);
-            if (computed[size_t(j)]) {
-                if (transform) GlobalCMS->TransformPixels(row, row, span);
-                continue;
-            }
-            std::memcpy(row, viewRow(y - 1), rowBytes);
-            if (MaskOut) {
-                uint8_t* maskRow = MaskOut + stride * size_t(y) + size_t(area.Left);
-                std::memcpy(maskRow, maskRow - stride, size_t(span));
-            }
+    });
+    // Rows in order on this thread: a copied row takes the finished (transformed) row above it.
+    for (int j = 0; j < rows; ++j) {
+        const int y = area.Top + j;
+        uint8_t* row = viewRow(y);
+        if (computed[size_t(j)]) {
+            if (transform) GlobalCMS->TransformPixels(row, row, span);
+            continue;
+        }
+        std::memcpy(row, viewRow(y - 1), rowBytes);
+        if (MaskOut) {
+            uint8_t* maskRow = MaskOut + stride * size_t(y) + size_t(area.Left);
+            std::memcpy(maskRow, maskRow - stride, size_t(span));
         }
     }
     ClearRect(FDisplayRect);

@@ -8,6 +8,7 @@
 
 #include "imaging/Channel_resample.h"
 #include "imaging/Lanes.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 
@@ -183,27 +184,31 @@ void TChannel::RotateAngle(double Angle) {
     const auto outside = [&](int x, int y) -> int {
         return unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h) ? src[x][y] : 0;
     };
-    for (int col = 0; col < nw; ++col) {
-        const double i = col + minX;
-        const double A = cx + (i - cx) * c, D = (i - cx) * s;
-        uint8_t* out = turned[col];
-        for (int row = 0; row < nh; ++row) {
-            const double X = A + B[size_t(row)], Y = C[size_t(row)] - D;
-            // Fast path: all four neighbours inside (X, Y ≥ 0 so truncation is the floor).
-            if (X >= 0 && Y >= 0 && X < w - 1 && Y < h - 1) {
-                const int x0 = int(X), y0 = int(Y);
-                const double fx = X - x0, fy = Y - y0;
-                const uint8_t* c0 = src[x0] + y0;
-                const uint8_t* c1 = src[x0 + 1] + y0;
-                const double p00 = c0[0], p01 = c0[1], p10 = c1[0], p11 = c1[1];
-                const double top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
-                out[row] = uint8_t(int(roundEven(top + fy * (bottom - top))));
-            } else if (std::isfinite(X) && std::isfinite(Y)) {
-                out[row] = uint8_t(bilinearSample(X, Y, outside));
+    // Strips of columns on all cores: each new pixel reads the old plane alone.
+    parallelStrips(size_t(nw), 8, [&](size_t begin, size_t end) {
+        for (int col = int(begin); col < int(end); ++col) {
+            const double i = col + minX;
+            const double A = cx + (i - cx) * c, D = (i - cx) * s;
+            uint8_t* out = turned[col];
+            for (int row = 0; row < nh; ++row) {
+                const double X = A + B[size_t(row)], Y = C[size_t(row)] - D;
+                // Fast path: all four neighbours inside (X, Y ≥ 0 so truncation is the floor).
+                if (X >= 0 && Y >= 0 && X < w - 1 && Y < h - 1) {
+                    const int x0 = int(X), y0 = int(Y);
+                    const double fx = X - x0, fy = Y - y0;
+                    const uint8_t* c0 = src[x0] + y0;
+                    const uint8_t* c1 = src[x0 + 1] + y0;
+                    const double p00 = c0[0], p01 = c0[1], p10 = c1[0], p11 = c1[1];
+                    const double top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
+                    out[row] = uint8_t(int(roundEven(top + fy * (bottom - top))));
+                } else if (std::isfinite(X) && std::isfinite(Y)) {
+                    out[row] = uint8_t(bilinearSample(X, Y, outside));
+                }
             }
         }
+    });
+    for (int col = 0; col < nw; ++col)
         ProgressBar().step();
-    }
     sharpenInPlace(turned, nw, nh);
     Pixels_ = std::move(turned);
     Left_ = minX;
@@ -363,52 +368,55 @@ void boxAverage(const TPixelArray& src, const std::vector<TRange>& cols, const s
                 TPixelArray& out) {
     const int w = src.width(), h = src.height(), n = int(rows.size());
     const TRowBoxes boxes(rows, h);
-    std::vector<int32_t> sums(static_cast<size_t>(h));
-    std::vector<const uint8_t*> columns;
-    for (size_t j = 0; j < cols.size(); ++j) {
-        uint8_t* o = out[int(j)];
-        const int64_t cw = std::max(0, cols[j].hi - cols[j].lo + 1);
-        const int c0 = std::max(cols[j].lo, 0), c1 = std::min(cols[j].hi, w - 1);
-        columns.clear();
-        for (int c = c0; c <= c1; ++c)
-            columns.push_back(src[c]);
-        const int count = int(columns.size());
-        // The source columns the next box adds to these.
-        for (int c = c1 + 1; j + 1 < cols.size() && c <= std::min(cols[j + 1].hi, w - 1); ++c)
-            columns.push_back(src[c]);
-        // Rows [from, to) a half step apart straight from the columns; the others one at a
-        // time from row sums, read off the columns when few rows are left, otherwise all
-        // summed at once.
-        int from = 0, to = 0;
-        if (count > 0 && count <= kHalfStepColumns && detail::quotientFitsLanes(3 * cw)) {
-            from = boxes.halfFrom;
-            to = halfStepBoxes(columns.data(), count, columns.data() + count, int(columns.size()) - count,
-                               from, boxes.halfTo, float(3 * cw), o);
-        }
-        const bool fewLeft = to - from >= n / 2;
-        if (!fewLeft && count > 0) sumColumns(columns.data(), count, h, sums.data());
-        const auto rowSum = [&](int y) -> int64_t {
-            if (!fewLeft) return sums[size_t(y)];
-            int32_t sum = 0;
-            for (int c = 0; c < count; ++c)
-                sum += columns[size_t(c)][y];
-            return sum;
-        };
-        for (int i = 0; i < n; ++i) {
-            if (i == from) i = to;
-            if (i >= n) break;
-            const int64_t area = cw * boxes.heights[size_t(i)];
-            if (area == 0) {
-                o[i] = 255;
-                continue;
+    // Strips of output columns on all cores, each with its own sums.
+    parallelStrips(cols.size(), 8, [&](size_t begin, size_t end) {
+        std::vector<int32_t> sums(static_cast<size_t>(h));
+        std::vector<const uint8_t*> columns;
+        for (size_t j = begin; j < end; ++j) {
+            uint8_t* o = out[int(j)];
+            const int64_t cw = std::max(0, cols[j].hi - cols[j].lo + 1);
+            const int c0 = std::max(cols[j].lo, 0), c1 = std::min(cols[j].hi, w - 1);
+            columns.clear();
+            for (int c = c0; c <= c1; ++c)
+                columns.push_back(src[c]);
+            const int count = int(columns.size());
+            // The source columns the next box adds to these.
+            for (int c = c1 + 1; j + 1 < cols.size() && c <= std::min(cols[j + 1].hi, w - 1); ++c)
+                columns.push_back(src[c]);
+            // Rows [from, to) a half step apart straight from the columns; the others one at a
+            // time from row sums, read off the columns when few rows are left, otherwise all
+            // summed at once.
+            int from = 0, to = 0;
+            if (count > 0 && count <= kHalfStepColumns && detail::quotientFitsLanes(3 * cw)) {
+                from = boxes.halfFrom;
+                to = halfStepBoxes(columns.data(), count, columns.data() + count, int(columns.size()) - count,
+                                   from, boxes.halfTo, float(3 * cw), o);
             }
-            int64_t sum = 0;
-            if (count > 0)
-                for (int y = boxes.clipped[size_t(i)].lo; y < boxes.clipped[size_t(i)].hi; ++y)
-                    sum += rowSum(y);
-            o[i] = uint8_t(roundQuotient(sum, area));
+            const bool fewLeft = to - from >= n / 2;
+            if (!fewLeft && count > 0) sumColumns(columns.data(), count, h, sums.data());
+            const auto rowSum = [&](int y) -> int64_t {
+                if (!fewLeft) return sums[size_t(y)];
+                int32_t sum = 0;
+                for (int c = 0; c < count; ++c)
+                    sum += columns[size_t(c)][y];
+                return sum;
+            };
+            for (int i = 0; i < n; ++i) {
+                if (i == from) i = to;
+                if (i >= n) break;
+                const int64_t area = cw * boxes.heights[size_t(i)];
+                if (area == 0) {
+                    o[i] = 255;
+                    continue;
+                }
+                int64_t sum = 0;
+                if (count > 0)
+                    for (int y = boxes.clipped[size_t(i)].lo; y < boxes.clipped[size_t(i)].hi; ++y)
+                        sum += rowSum(y);
+                o[i] = uint8_t(roundQuotient(sum, area));
+            }
         }
-    }
+    });
 }
 
 // The edge-extrapolating bilinear read at plane position (u, v) of p; false when the
@@ -447,13 +455,15 @@ template <class Real, bool Clamped> bool edgeBilinear(const TPixelArray& p, Real
 // past the plane leave dst unchanged.
 void bilinearInto(const TPixelArray& src, const std::vector<float>& U, const std::vector<float>& V,
                   TPixelArray& dst) {
-    for (size_t j = 0; j < U.size(); ++j) {
-        uint8_t* out = dst[int(j)];
-        for (size_t i = 0; i < V.size(); ++i) {
-            int value;
-            if (edgeBilinear<float, true>(src, U[j], V[i], value)) out[i] = uint8_t(value);
+    parallelStrips(U.size(), 8, [&](size_t begin, size_t end) {
+        for (size_t j = begin; j < end; ++j) {
+            uint8_t* out = dst[int(j)];
+            for (size_t i = 0; i < V.size(); ++i) {
+                int value;
+                if (edgeBilinear<float, true>(src, U[j], V[i], value)) out[i] = uint8_t(value);
+            }
         }
-    }
+    });
 }
 
 int scaledRound(int value, double factor) {

@@ -1,13 +1,16 @@
 // TChannel filters: Gaussian kernel and the separable blurs built on it, transition
 // blur, high-pass, levels, blends, tone-range mixing, morphology and ellipse fill.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "imaging/Channel.h"
 #include "imaging/Channel_resample.h"
 #include "imaging/Lanes.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 
@@ -73,31 +76,34 @@ private:
     std::vector<const uint8_t*> cols_;
 };
 
-// Visits the pixels of Rect clipped to `dst`, column by column and top to bottom:
-// fn(out, x, y, v) with out dst's pixel at plane position (x, y) and v[k] the k-th read
-// plane's value at the same document position (0 where it does not reach, -1 for a
-// null plane).
+// Visits the pixels of Rect clipped to `dst`, column by column and top to bottom, in
+// strips of columns on all cores: fn(out, x, y, v) with out dst's pixel at plane position
+// (x, y) and v[k] the k-th read plane's value at the same document position (0 where it
+// does not reach, -1 for a null plane). fn may read and write at its own pixel only.
 template <size_t N, class F>
 void forEachInRect(TChannel& dst, const TRect& rect, const std::array<const TChannel*, N>& planes, F fn) {
     const TClip c = clipToPlane(dst, rect);
     if (c.empty()) return;
-    std::vector<TColumnReader> readers;
-    readers.reserve(N);
-    for (const TChannel* p : planes)
-        readers.emplace_back(p, c.top + dst.Top(), c.height());
-    std::array<const uint8_t*, N> cols{};
-    std::array<int, N> v{};
-    for (int x = c.left; x < c.right; ++x) {
-        for (size_t k = 0; k < N; ++k)
-            cols[k] = planes[k] ? readers[k].column(x + dst.Left()) : nullptr;
-        uint8_t* out = dst.Column(x);
-        for (int y = c.top; y < c.bottom; ++y) {
+    parallelStrips(size_t(c.width()), 16, [&](size_t begin, size_t end) {
+        std::vector<TColumnReader> readers;
+        readers.reserve(N);
+        for (const TChannel* p : planes)
+            readers.emplace_back(p, c.top + dst.Top(), c.height());
+        std::array<const uint8_t*, N> cols{};
+        std::array<int, N> v{};
+        for (int x = c.left + int(begin); x < c.left + int(end); ++x) {
             for (size_t k = 0; k < N; ++k)
-                v[k] = cols[k] ? cols[k][y - c.top] : -1;
-            fn(out[y], x, y, v);
+                cols[k] = planes[k] ? readers[k].column(x + dst.Left()) : nullptr;
+            uint8_t* out = dst.Column(x);
+            for (int y = c.top; y < c.bottom; ++y) {
+                for (size_t k = 0; k < N; ++k)
+                    v[k] = cols[k] ? cols[k][y - c.top] : -1;
+                fn(out[y], x, y, v);
+            }
         }
+    });
+    for (int x = c.left; x < c.right; ++x)
         ProgressBar().step();
-    }
 }
 
 // A weighted sum of rows laid out for 16-bit lanes: taps of equal weight at mirrored places
@@ -273,21 +279,14 @@ public:
     // plainMean says that finish is the rounded mean, which a maskless pass computes at once.
     //
     // The passes go column by column: a column's horizontal results depend on Source
-    // alone, so its vertical pass follows at once. When Source is the destination, the
-    // original columns the later horizontal sums still need are kept aside.
+    // alone, so its vertical pass follows at once, and strips of columns run on all
+    // cores. When Source is the destination, the original columns the later horizontal
+    // sums still need are kept aside, and the columns go in order on this thread.
     template <class Finish> void run(const TValueWeights* weights, Finish finish, bool plainMean) {
         if (clip_.empty()) return;
         const int rw = clip_.width(), rh = clip_.height();
         const int X0 = clip_.left + dst_.Left(), Y0 = clip_.top + dst_.Top();
         const TRegion src(&src_, X0, Y0, rw, rh), mask(mask_, X0, Y0, rw, rh);
-        const bool aliased = &src_ == &dst_;
-        TPixelArray kept(aliased ? h_ : 0, rh);
-        const auto source = [&](int c, int current) {
-            return aliased && c < current ? static_cast<const uint8_t*>(kept[c % h_]) : src.column(c);
-        };
-        std::vector<uint8_t> across(static_cast<size_t>(rh));
-        num_.assign(size_t(rh), 0);
-        den_.assign(size_t(rh), 0);
         plainDen_.assign(size_t(rh), 0);
         for (int y = 0; y < rh; ++y) {
             int lo, hi;
@@ -297,19 +296,39 @@ public:
         }
         for (int y = 0; y < rh; ++y)
             ProgressBar().step();
-        for (int i = 0; i < rw; ++i) {
-            horizontal(
-                i, [&](int c) { return source(c, i); }, mask, weights, across.data());
-            if (aliased) std::memcpy(kept[i % h_], src.column(i), size_t(rh));
-            if (plainMean && !weights && !mask.present())
-                verticalMean(i, across.data());
-            else
-                vertical(i, source(i, i + 1), mask, weights, across.data(), finish);
+        const bool inPlace = &src_ == &dst_;
+        TPixelArray kept(inPlace ? h_ : 0, rh);
+        const auto columns = [&](int begin, int end) {
+            TScratch scratch(rh);
+            for (int i = begin; i < end; ++i) {
+                const auto source = [&](int c) {
+                    return inPlace && c < i ? static_cast<const uint8_t*>(kept[c % h_]) : src.column(c);
+                };
+                horizontal(i, source, mask, weights, scratch);
+                if (inPlace) std::memcpy(kept[i % h_], src.column(i), size_t(rh));
+                if (plainMean && !weights && !mask.present())
+                    verticalMean(i, scratch);
+                else
+                    vertical(i, inPlace ? kept[i % h_] : src.column(i), mask, weights, finish, scratch);
+            }
+        };
+        if (inPlace)
+            columns(0, rw);
+        else
+            parallelStrips(size_t(rw), 16, [&](size_t begin, size_t end) { columns(int(begin), int(end)); });
+        for (int i = 0; i < rw; ++i)
             ProgressBar().step();
-        }
     }
 
 private:
+    // What one strip of columns works in: a column's horizontal results and the sums.
+    struct TScratch {
+        explicit TScratch(int rows) : across(size_t(rows)), num(size_t(rows)), den(size_t(rows)) {}
+        std::vector<uint8_t> across;
+        std::vector<int64_t> num, den;
+        std::vector<const uint8_t*> rowPointers;
+    };
+
     // The cut kernel's range at index i of n: k in [lo, hi].
     void cut(int i, int n, int& lo, int& hi) const {
         lo = std::max(-h_, -i);
@@ -318,21 +337,24 @@ private:
 
     // Horizontal results of rectangle column i into o; column(c) gives Source's column c.
     template <class Column>
-    void horizontal(int i, Column column, const TRegion& mask, const TValueWeights* weights, uint8_t* o) {
+    void horizontal(int i, Column column, const TRegion& mask, const TValueWeights* weights,
+                    TScratch& scratch) {
         const int rw = clip_.width(), rh = clip_.height();
         int lo, hi;
         cut(i, rw, lo, hi);
         const uint8_t* centre = column(i);
-        std::vector<int64_t>& num = num_;
-        std::vector<int64_t>& den = den_;
+        std::vector<int64_t>& num = scratch.num;
+        std::vector<int64_t>& den = scratch.den;
+        uint8_t* o = scratch.across.data();
         if (!weights && !mask.present()) {
-            rowPointers_.clear();
+            std::vector<const uint8_t*>& rows = scratch.rowPointers;
+            rows.clear();
             for (int k = lo; k <= hi; ++k)
-                rowPointers_.push_back(column(i + k));
+                rows.push_back(column(i + k));
             if (hi - lo == 2 * h_)
-                fullKernel_.run(rowPointers_.data(), rh, o);
+                fullKernel_.run(rows.data(), rh, o);
             else
-                TWeightedRows(&kernel_[size_t(h_ + lo)], hi - lo + 1).run(rowPointers_.data(), rh, o);
+                TWeightedRows(&kernel_[size_t(h_ + lo)], hi - lo + 1).run(rows.data(), rh, o);
         } else if (!weights) {
             std::fill(num.begin(), num.end(), 0);
             int64_t sum = 0;
@@ -368,15 +390,17 @@ private:
     }
 
     // The vertical pass of a maskless rounded mean of column i, straight into dst.
-    void verticalMean(int i, const uint8_t* t) {
+    void verticalMean(int i, TScratch& scratch) {
         const int rh = clip_.height();
         const bool interior = rh > 2 * h_;
+        const uint8_t* t = scratch.across.data();
         uint8_t* out = dst_.Column(clip_.left + i) + clip_.top;
         if (interior) {
-            rowPointers_.clear();
+            std::vector<const uint8_t*>& rows = scratch.rowPointers;
+            rows.clear();
             for (int k = 0; k <= 2 * h_; ++k)
-                rowPointers_.push_back(t + k);
-            fullKernel_.run(rowPointers_.data(), rh - 2 * h_, out + h_);
+                rows.push_back(t + k);
+            fullKernel_.run(rows.data(), rh - 2 * h_, out + h_);
         }
         // The rows within h of an end, with the kernel cut there.
         for (int y = 0; y < rh; ++y) {
@@ -392,11 +416,12 @@ private:
 
     // The vertical pass of column i: s is Source's column, t the horizontal results.
     template <class Finish>
-    void vertical(int i, const uint8_t* s, const TRegion& mask, const TValueWeights* weights,
-                  const uint8_t* t, Finish finish) {
+    void vertical(int i, const uint8_t* s, const TRegion& mask, const TValueWeights* weights, Finish finish,
+                  TScratch& scratch) {
         const int rh = clip_.height();
-        std::vector<int64_t>& num = num_;
-        std::vector<int64_t>& den = den_;
+        const uint8_t* t = scratch.across.data();
+        std::vector<int64_t>& num = scratch.num;
+        std::vector<int64_t>& den = scratch.den;
         const uint8_t* m = mask.present() ? mask.column(i) : nullptr;
         std::fill(num.begin(), num.end(), 0);
         if (!weights) {
@@ -445,23 +470,27 @@ private:
     const dIntArray& kernel_;
     int h_;
     TClip clip_;
-    std::vector<const uint8_t*> rowPointers_;
     TWeightedRows fullKernel_;
-    std::vector<int64_t> num_, den_, plainDen_;
+    std::vector<int64_t> plainDen_;
 };
 
 // Runs the frame: σ = 0 copies, a one-weight kernel does nothing. Returns false when
 // nothing was blurred.
+// An in-place blur goes in order on one thread; with more threads it blurs from a copy of
+// the plane, which gives the same bytes, unless finish reads the plane as it is written.
 template <class Finish>
 bool runBlur(TChannel& dst, const TChannel& src, const TChannel* mask, double sigma, double kernelSigma,
-             const TRect& rect, const TValueWeights* weights, Finish finish, bool plainMean = false) {
+             const TRect& rect, const TValueWeights* weights, Finish finish, bool plainMean = false,
+             bool finishReadsSource = false) {
     if (sigma == 0) {
         dst.MaskedCopy(src, mask);
         return false;
     }
     dIntArray kernel;
     if (TChannel::GaussianKernel(kernelSigma, kernel) <= 1) return false;
-    TBlurFrame frame(dst, src, mask, kernel, rect);
+    std::optional<TChannel> copy;
+    if (&src == &dst && !finishReadsSource && parallelWorkers() > 1) copy.emplace(src);
+    TBlurFrame frame(dst, copy ? *copy : src, mask, kernel, rect);
     frame.copyOutside();
     frame.run(weights, finish, plainMean);
     return true;
@@ -512,16 +541,18 @@ bool TChannel::HighPassRect(const TChannel& Source, const TChannel& Mask, double
 void TChannel::HighPassReliefRect(const TChannel& Source, const TChannel& Mask, double Sigma,
                                   const TRect& Rect) {
     const int w = Width(), h = Height();
-    runBlur(*this, Source, &Mask, Sigma, Sigma, Rect, nullptr,
-            [&](int64_t num, int64_t den, int s, int x, int y) {
-                const int g = roundQuotient(num, den);
-                if (x < 3 || x >= w - 3 || y < 3 || y >= h - 3) return ((s - g) >> 2) + 128;
-                const int X = x + Left_, Y = y + Top_;
-                const int relief = (s >> 1) + 128 - (Source.GetPixel(X + 2, Y + 2) >> 2) -
-                                   (Source.GetPixel(X - 2, Y - 2) >> 2);
-                const int hp = ((s - g) >> 1) + 128;
-                return (127 * relief + 80 * hp + 6144) >> 8;
-            });
+    runBlur(
+        *this, Source, &Mask, Sigma, Sigma, Rect, nullptr,
+        [&](int64_t num, int64_t den, int s, int x, int y) {
+            const int g = roundQuotient(num, den);
+            if (x < 3 || x >= w - 3 || y < 3 || y >= h - 3) return ((s - g) >> 2) + 128;
+            const int X = x + Left_, Y = y + Top_;
+            const int relief =
+                (s >> 1) + 128 - (Source.GetPixel(X + 2, Y + 2) >> 2) - (Source.GetPixel(X - 2, Y - 2) >> 2);
+            const int hp = ((s - g) >> 1) + 128;
+            return (127 * relief + 80 * hp + 6144) >> 8;
+        },
+        false, true);
 }
 
 // ---- Transition blur ----
@@ -571,20 +602,27 @@ void TChannel::BlurEdges(const TRect& Rect, double Sigma) {
     forEachTiled(rw, rh,
                  [&](int i, int y) { rows[size_t(y) * rw + i] = Pixels_[c.left - 1 + i][c.top + y]; });
     blurred = rows;
-    for (int y = 0; y < rh; ++y) {
-        blurTransitionRuns(rows.data() + size_t(y) * rw, blurred.data() + size_t(y) * rw, 1, rw, kernel, h,
-                           sum);
+    // Both passes in strips on all cores: each row, then each column, stands alone.
+    parallelStrips(size_t(rh), 16, [&](size_t begin, size_t end) {
+        for (size_t y = begin; y < end; ++y)
+            blurTransitionRuns(rows.data() + y * size_t(rw), blurred.data() + y * size_t(rw), 1, rw, kernel,
+                               h, sum);
+    });
+    for (int y = 0; y < rh; ++y)
         ProgressBar().step();
-    }
     // V: this plane with the horizontal results; the vertical pass reads its columns.
     TPixelArray V = Pixels_;
     forEachTiled(rw - 1, rh,
                  [&](int i, int y) { V[c.left + i][c.top + y] = blurred[size_t(y) * rw + i + 1]; });
-    for (int x = c.left; x < c.right; ++x) {
-        const int runs = blurTransitionRuns(V[x], Pixels_[x], c.top, c.bottom, kernel, h, sum);
-        for (int r = 0; r < runs; ++r)
-            ProgressBar().step();
-    }
+    std::atomic<int64_t> runs{0};
+    parallelStrips(size_t(c.width()), 16, [&](size_t begin, size_t end) {
+        int64_t stripRuns = 0;
+        for (int x = c.left + int(begin); x < c.left + int(end); ++x)
+            stripRuns += blurTransitionRuns(V[x], Pixels_[x], c.top, c.bottom, kernel, h, sum);
+        runs += stripRuns;
+    });
+    for (int64_t r = 0; r < runs; ++r)
+        ProgressBar().step();
 }
 
 // ---- Levels and blends ----

@@ -1,10 +1,11 @@
 // Sliding-window order statistic for dust removal. Small windows (up to 5 × 5) run a
 // comparator network, fixed when the program is compiled, over 32 rows at a time; larger ones keep a 256-bin
 // histogram per window with the picked value and the count of values below it, slid one row at a time down
-// each column, the column starts slid one column at a time.
+// each column, the column starts slid one column at a time. Strips of columns run on all cores.
 #include "imaging/dabElement_dust.h"
 
 #include "imaging/Lanes.h"
+#include "platform/Parallel.h"
 
 #include <algorithm>
 #include <array>
@@ -115,14 +116,14 @@ template <int R, class V> [[gnu::always_inline]] inline void pickWindow(V* slots
     runNetwork<R>(slots, std::make_index_sequence<size_t(kWindowNetwork<R>.Count)>{});
 }
 
-// Out[i][j] for every window of the (2R + 1)-wide columns, 32 rows at a time as byte
-// lanes, the rows left over one at a time with the same network.
+// Out[i][j] for the windows of the (2R + 1)-wide columns from column Begin to End, 32
+// rows at a time as byte lanes, the rows left over one at a time with the same network.
 template <int R>
-[[gnu::always_inline]] inline void pickBySelectionNetwork(const uint8_t* const* cols, int W, int H,
-                                                          TPixelArray& Out) {
+[[gnu::always_inline]] inline void pickBySelectionNetwork(const uint8_t* const* cols, int Begin, int End,
+                                                          int H, TPixelArray& Out) {
     constexpr int n = 2 * R + 1;
     constexpr int kLanes = 32;
-    for (int i = 0; i < W; ++i) {
+    for (int i = Begin; i < End; ++i) {
         uint8_t* out = Out[i];
         int j = 0;
         for (; j + kLanes <= H; j += kLanes) {
@@ -145,16 +146,16 @@ template <int R>
 }
 
 TESSEL_LANE_CLONES
-void pickWindows0(const uint8_t* const* cols, int W, int H, TPixelArray& Out) {
-    pickBySelectionNetwork<0>(cols, W, H, Out);
+void pickWindows0(const uint8_t* const* cols, int Begin, int End, int H, TPixelArray& Out) {
+    pickBySelectionNetwork<0>(cols, Begin, End, H, Out);
 }
 TESSEL_LANE_CLONES
-void pickWindows1(const uint8_t* const* cols, int W, int H, TPixelArray& Out) {
-    pickBySelectionNetwork<1>(cols, W, H, Out);
+void pickWindows1(const uint8_t* const* cols, int Begin, int End, int H, TPixelArray& Out) {
+    pickBySelectionNetwork<1>(cols, Begin, End, H, Out);
 }
 TESSEL_LANE_CLONES
-void pickWindows2(const uint8_t* const* cols, int W, int H, TPixelArray& Out) {
-    pickBySelectionNetwork<2>(cols, W, H, Out);
+void pickWindows2(const uint8_t* const* cols, int Begin, int End, int H, TPixelArray& Out) {
+    pickBySelectionNetwork<2>(cols, Begin, End, H, Out);
 }
 
 } // namespace
@@ -208,32 +209,37 @@ void pickOrderStatistic(const std::function<const uint8_t*(int)>& Column, int W,
     std::vector<const uint8_t*> cols(size_t(W) + 2 * size_t(R));
     for (size_t i = 0; i < cols.size(); ++i)
         cols[i] = Column(int(i));
+    // Strips of columns on all cores; each window depends on Source alone.
     if (R <= 2) {
-        (R == 0 ? pickWindows0 : R == 1 ? pickWindows1 : pickWindows2)(cols.data(), W, H, Out);
+        const auto pick = R == 0 ? pickWindows0 : R == 1 ? pickWindows1 : pickWindows2;
+        parallelStrips(size_t(W), 16,
+                       [&](size_t begin, size_t end) { pick(cols.data(), int(begin), int(end), H, Out); });
         return;
     }
-    TWindowHistogram start; // the window at the top of the current column
-    for (int c = 0; c < n; ++c)
-        for (int k = 0; k < n; ++k)
-            start.add(cols[size_t(c)][k]);
-    for (int i = 0; i < W; ++i) {
-        if (i > 0)
-            for (int k = 0; k < n; ++k) {
-                start.remove(cols[size_t(i - 1)][k]);
-                start.add(cols[size_t(i + n - 1)][k]);
-            }
-        TWindowHistogram h = start;
-        uint8_t* out = Out[i];
-        for (int j = 0; j < H; ++j) {
-            if (j > 0)
-                for (int c = i; c < i + n; ++c) {
-                    h.remove(cols[size_t(c)][j - 1]);
-                    h.add(cols[size_t(c)][j + n - 1]);
+    parallelStrips(size_t(W), 16, [&](size_t begin, size_t end) {
+        TWindowHistogram start; // the window at the top of the current column
+        for (int c = int(begin); c < int(begin) + n; ++c)
+            for (int k = 0; k < n; ++k)
+                start.add(cols[size_t(c)][k]);
+        for (int i = int(begin); i < int(end); ++i) {
+            if (i > int(begin))
+                for (int k = 0; k < n; ++k) {
+                    start.remove(cols[size_t(i - 1)][k]);
+                    start.add(cols[size_t(i + n - 1)][k]);
                 }
-            h.settle(rank);
-            out[j] = uint8_t(h.Pick);
+            TWindowHistogram h = start;
+            uint8_t* out = Out[i];
+            for (int j = 0; j < H; ++j) {
+                if (j > 0)
+                    for (int c = i; c < i + n; ++c) {
+                        h.remove(cols[size_t(c)][j - 1]);
+                        h.add(cols[size_t(c)][j + n - 1]);
+                    }
+                h.settle(rank);
+                out[j] = uint8_t(h.Pick);
+            }
         }
-    }
+    });
 }
 
 } // namespace tessel::detail

@@ -9,6 +9,7 @@
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_dust.h"
 #include "imaging/dabElement_pixels.h"
+#include "platform/Parallel.h"
 #include "platform/Random.h"
 
 namespace tessel {
@@ -233,44 +234,46 @@ void TDABLayer::RemoveDustRect(const TDABLayer& Source, int Radius, int Threshol
 
     const TPlaneWindow mask(ActiveSelectionMask(), out.Left, out.Top, ow, oh, 255);
     TChannel* dst[3] = {&R, &G, &B};
-    std::vector<uint8_t> partial(static_cast<size_t>(oh));
-    int stepped = 0;
-    for (int i = 0; i < ow; ++i) {
-        detail::TDustColumn column;
-        column.Mask = mask.column(i);
-        for (int c = 0; c < 3; ++c) {
-            column.V[c] = dst[c]->Column(out.Left - Left + i) + (out.Top - Top);
-            column.Source[c] = planes[c].column(i + r) + r;
-            column.Picked[c] = picked[c][i];
-        }
-        // Pixel j by the rule (Source may be this layer: the pixel is read before it is written).
-        const auto finish = [&](int j) {
-            const int s = column.Mask[j];
-            if (s == 0) return;
-            int d = 0;
-            for (int c = 0; c < 3; ++c)
-                d = std::max(d, std::abs(column.Source[c][j] - column.Picked[c][j]));
-            const double k = weight[size_t(d)];
-            if (k == 0) return;
+    // Strips of columns on all cores: a column reads its own pixels and the picked values.
+    parallelStrips(size_t(ow), 16, [&](size_t begin, size_t end) {
+        std::vector<uint8_t> partial(static_cast<size_t>(oh));
+        for (int i = int(begin); i < int(end); ++i) {
+            detail::TDustColumn column;
+            column.Mask = mask.column(i);
             for (int c = 0; c < 3; ++c) {
-                const int old = column.V[c][j], median = column.Picked[c][j];
-                const int t = k > 0.98 ? median : int(std::nearbyint(old * (1 - k) + median * k));
-                column.V[c][j] = detail::mixByWeight(old, t, s);
+                column.V[c] = dst[c]->Column(out.Left - Left + i) + (out.Top - Top);
+                column.Source[c] = planes[c].column(i + r) + r;
+                column.Picked[c] = picked[c][i];
             }
-        };
-        // The lanes leave the pixels of partial weight untouched, for the rule to finish.
-        bool anyPartial = false;
-        const int done =
-            lanes ? detail::replaceByPicked(column, oh, zeroBelow, fullFrom, partial.data(), anyPartial) : 0;
-        for (int j = 0; anyPartial && j < done; ++j)
-            if (partial[size_t(j)]) finish(j);
-        for (int j = done; j < oh; ++j)
-            finish(j);
-        // One step per row after the first, spread over the columns.
-        const int due = int(int64_t(oh - 1) * (i + 1) / ow);
-        for (; stepped < due; ++stepped)
-            ProgressBar().step();
-    }
+            // Pixel j by the rule (Source may be this layer: the pixel is read before it is written).
+            const auto finish = [&](int j) {
+                const int s = column.Mask[j];
+                if (s == 0) return;
+                int d = 0;
+                for (int c = 0; c < 3; ++c)
+                    d = std::max(d, std::abs(column.Source[c][j] - column.Picked[c][j]));
+                const double k = weight[size_t(d)];
+                if (k == 0) return;
+                for (int c = 0; c < 3; ++c) {
+                    const int old = column.V[c][j], median = column.Picked[c][j];
+                    const int t = k > 0.98 ? median : int(std::nearbyint(old * (1 - k) + median * k));
+                    column.V[c][j] = detail::mixByWeight(old, t, s);
+                }
+            };
+            // The lanes leave the pixels of partial weight untouched, for the rule to finish.
+            bool anyPartial = false;
+            const int done =
+                lanes ? detail::replaceByPicked(column, oh, zeroBelow, fullFrom, partial.data(), anyPartial)
+                      : 0;
+            for (int j = 0; anyPartial && j < done; ++j)
+                if (partial[size_t(j)]) finish(j);
+            for (int j = done; j < oh; ++j)
+                finish(j);
+        }
+    });
+    // One step per row after the first.
+    for (int j = 1; j < oh; ++j)
+        ProgressBar().step();
 }
 
 } // namespace tessel

@@ -8,6 +8,7 @@
 
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_detail.h"
+#include "platform/Parallel.h"
 
 namespace tessel::detail {
 
@@ -89,31 +90,35 @@ private:
     std::vector<const uint8_t*> cols_;
 };
 
-// Visits the pixels of Rect clipped to the layer, column by column, stepping the
-// progress bar once per column: Compute(r, g, b) turns the pixel's values into the new
-// ones, which are written with selection mixing by Mask (null: written as they are).
-// Pixels whose mask is 0 are not computed.
+// Visits the pixels of Rect clipped to the layer, column by column in strips on all
+// cores, then steps the progress bar once per column: Compute(r, g, b) turns the pixel's
+// values into the new ones (it must read nothing the visit writes), which are written with
+// selection mixing by Mask (null: written as they are). Pixels whose mask is 0 are not
+// computed.
 template <class F> void mixPixels(TDABLayer& Layer, const TRect& Rect, const TChannel* Mask, F&& Compute) {
     const TRect c = clipToLayer(Rect, Layer);
     if (isEmpty(c)) return;
     const int h = c.Bottom - c.Top, y0 = c.Top - Layer.Top;
     const TPlaneWindow mask(Mask, c.Left, c.Top, c.Right - c.Left, h, 255);
-    for (int x = c.Left; x < c.Right; ++x) {
-        uint8_t* r = Layer.R.Column(x - Layer.Left) + y0;
-        uint8_t* g = Layer.G.Column(x - Layer.Left) + y0;
-        uint8_t* b = Layer.B.Column(x - Layer.Left) + y0;
-        const uint8_t* m = mask.column(x - c.Left);
-        for (int i = 0; i < h; ++i) {
-            const int weight = m[i];
-            if (weight == 0) continue;
-            int nr = r[i], ng = g[i], nb = b[i];
-            Compute(nr, ng, nb);
-            r[i] = mixByWeight(r[i], nr, weight);
-            g[i] = mixByWeight(g[i], ng, weight);
-            b[i] = mixByWeight(b[i], nb, weight);
+    parallelStrips(size_t(c.Right - c.Left), 16, [&](size_t begin, size_t end) {
+        for (int x = c.Left + int(begin); x < c.Left + int(end); ++x) {
+            uint8_t* r = Layer.R.Column(x - Layer.Left) + y0;
+            uint8_t* g = Layer.G.Column(x - Layer.Left) + y0;
+            uint8_t* b = Layer.B.Column(x - Layer.Left) + y0;
+            const uint8_t* m = mask.column(x - c.Left);
+            for (int i = 0; i < h; ++i) {
+                const int weight = m[i];
+                if (weight == 0) continue;
+                int nr = r[i], ng = g[i], nb = b[i];
+                Compute(nr, ng, nb);
+                r[i] = mixByWeight(r[i], nr, weight);
+                g[i] = mixByWeight(g[i], ng, weight);
+                b[i] = mixByWeight(b[i], nb, weight);
+            }
         }
+    });
+    for (int x = c.Left; x < c.Right; ++x)
         ProgressBar().step();
-    }
 }
 
 } // namespace tessel::detail

@@ -110,20 +110,23 @@ void sharpenFrom(TDABLayer& Layer, const TDABLayer& Blurred, int Threshold, cons
     if (WithAlpha && Layer.Alpha)
         pairs.push_back(
             {Layer.Alpha.get(), TPlaneWindow(Blurred.Alpha.get(), rect.Left, rect.Top, w, h, 255)});
-    for (int i = 0; i < w; ++i) {
-        const uint8_t* m = mask.column(i);
-        for (TPair& pair : pairs) {
-            uint8_t* v = pair.plane->Column(rect.Left - Layer.Left + i) + y0;
-            const uint8_t* b = pair.blurred.column(i);
-            for (int j = 0; j < h; ++j) {
-                if (m[j] == 0) continue;
-                const int old = v[j], p = old & 1;
-                const int sharpened = ClampByte(old + shift[size_t(p)][size_t(old - b[j] + 255)]);
-                v[j] = detail::mixByWeight(old, sharpened, m[j]);
+    parallelStrips(size_t(w), 16, [&](size_t begin, size_t end) {
+        for (int i = int(begin); i < int(end); ++i) {
+            const uint8_t* m = mask.column(i);
+            for (const TPair& pair : pairs) {
+                uint8_t* v = pair.plane->Column(rect.Left - Layer.Left + i) + y0;
+                const uint8_t* b = pair.blurred.column(i);
+                for (int j = 0; j < h; ++j) {
+                    if (m[j] == 0) continue;
+                    const int old = v[j], p = old & 1;
+                    const int sharpened = ClampByte(old + shift[size_t(p)][size_t(old - b[j] + 255)]);
+                    v[j] = detail::mixByWeight(old, sharpened, m[j]);
+                }
             }
         }
+    });
+    for (int i = 0; i < w; ++i)
         ProgressBar().step();
-    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "imageio/myCMS.h"
 #include "imageio/tests/TestProfiles.h"
 #include "platform/FileIO.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 namespace {
@@ -140,6 +141,45 @@ TEST(PaintView, SelectionOverlayTintsSelectedPixelsRed) {
     EXPECT_EQ(ViewPixel(view, 1, 2),
               (std::array<int, 3>{p[0] * 3 >> 2, p[1] * 3 >> 2, (p[2] * 3 + 255) >> 2}));
     EXPECT_EQ(ViewPixel(view, 2, 2), pattern.Pixel(2, 2));
+}
+
+// The painter's row bands run on all cores: every zoom paints the bitmap and the mask
+// output one thread paints, copied rows and the overlay included.
+TEST(PaintView, AllCoresPaintTheOneThreadBitmap) {
+    struct Case {
+        int zoom;
+        bool smooth;
+        TPoint offset;
+    };
+    const Case cases[] = {{25, true, {0, 0}},    {33, true, {3, 1}},    {50, false, {0, 0}},
+                          {100, false, {-7, 5}}, {150, false, {2, -3}}, {300, true, {-11, -13}}};
+    TPatternDocument pattern(301, 211);
+    TDABSelect& selection = *pattern.doc->FSelection;
+    for (int x = 40; x < 200; ++x)
+        for (int y = 30; y < 170; ++y) {
+            selection.HardMask[x][y] = (x * y) % 7 != 0;
+            selection.Mask.Column(x)[y] = uint8_t(x + 3 * y);
+        }
+    selection.HasSelection = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << (c.smooth ? " smoothed" : ""));
+        const int viewW = 283, viewH = 197;
+        const auto paint = [&](unsigned workers, std::vector<uint8_t>& mask) {
+            setParallelWorkers(workers);
+            QImage view = ViewBitmap(viewW, viewH);
+            mask.assign(size_t(viewW) * viewH, 0);
+            pattern.doc->PaintView(view, mask.data(), c.zoom, c.offset, {0, 0, viewW, viewH}, false, c.smooth,
+                                   osOutputMarked, false);
+            setParallelWorkers(0);
+            return view;
+        };
+        std::vector<uint8_t> expectedMask, mask;
+        const QImage expected = paint(1, expectedMask);
+        for (const unsigned workers : {2u, 3u, 8u}) {
+            EXPECT_EQ(paint(workers, mask), expected) << workers << " workers";
+            EXPECT_EQ(mask, expectedMask) << workers << " workers";
+        }
+    }
 }
 
 TEST(PaintView, OnlyDirtyRepaintsTheDisplayRectangleAndClearsIt) {

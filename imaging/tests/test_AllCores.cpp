@@ -1,0 +1,184 @@
+// The loops that run on all cores give the same bytes whatever the thread count: each
+// operation is run with one worker and then with several, on odd sizes and rectangles
+// that leave uneven strips.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "imaging/Channel.h"
+#include "imaging/tests/LayerTestUtil.h"
+#include "platform/Parallel.h"
+
+namespace tessel::test {
+namespace {
+
+// Restores the uncapped worker count when a test ends, passed or not.
+struct WorkerCap {
+    explicit WorkerCap(unsigned count) { setParallelWorkers(count); }
+    ~WorkerCap() { setParallelWorkers(0); }
+};
+
+struct TSize {
+    int w, h;
+};
+const TSize kSizes[] = {{1, 1}, {5, 3}, {37, 29}, {203, 61}, {64, 17}};
+const unsigned kWorkerCounts[] = {2, 3, 8};
+
+// A plane operation: `out` starts as a copy of `source` (the in-place cases work on it alone).
+struct TPlaneOp {
+    std::string name;
+    std::function<void(TChannel& out, const TChannel& source, const TChannel& mask)> apply;
+};
+
+TRect innerRect(const TChannel& c) {
+    return {c.Width() / 5, c.Height() / 7, c.Width() - c.Width() / 4, c.Height() - c.Height() / 6};
+}
+
+const std::vector<TPlaneOp>& planeOps() {
+    static const std::vector<TPlaneOp> ops = {
+        {"MaskedBlur, no mask, whole plane",
+         [](TChannel& o, const TChannel& s, const TChannel&) {
+             o.MaskedBlur(s, nullptr, 4, {0, 0, s.Width(), s.Height()});
+         }},
+        {"MaskedBlur, mask, rectangle",
+         [](TChannel& o, const TChannel& s, const TChannel& m) { o.MaskedBlur(s, &m, 2.5, innerRect(s)); }},
+        {"MaskedBlur in place",
+         [](TChannel& o, const TChannel&, const TChannel& m) { o.MaskedBlur(o, &m, 3, innerRect(o)); }},
+        {"SoftBlurRect", [](TChannel& o, const TChannel& s,
+                            const TChannel& m) { o.SoftBlurRect(s, &m, 3, 40, innerRect(s)); }},
+        {"ToneWeightedBlurRect",
+         [](TChannel& o, const TChannel& s, const TChannel&) {
+             o.ToneWeightedBlurRect(s, nullptr, 5, 40, 200, {0, 0, s.Width(), s.Height()});
+         }},
+        {"HighPassRect",
+         [](TChannel& o, const TChannel& s, const TChannel& m) { o.HighPassRect(s, m, 2, innerRect(s)); }},
+        {"HighPassReliefRect", [](TChannel& o, const TChannel& s,
+                                  const TChannel& m) { o.HighPassReliefRect(s, m, 2, innerRect(s)); }},
+        {"LevelsRect in place, mask",
+         [](TChannel& o, const TChannel&, const TChannel& m) {
+             o.LevelsRect(o, 20, 230, 5, 250, 1.3, &m, innerRect(o));
+         }},
+        {"LinearLightRect",
+         [](TChannel& o, const TChannel& s, const TChannel& m) {
+             o.LinearLightRect(m, s, s, m, 0.7, 0.4, innerRect(o), true);
+         }},
+        {"OverlayToneRangeRectCached (the cache written too)",
+         [](TChannel& o, const TChannel& s, const TChannel& m) {
+             TChannel cache(o.Width(), o.Height());
+             o.OverlayToneRangeRectCached(m, o, s, s, cache, &m, 10, 60, 120, 200, innerRect(o));
+             o.MixByMask(o, cache, m, {0, 0, o.Width(), o.Height()});
+         }},
+        {"BlurEdges, small radius",
+         [](TChannel& o, const TChannel&, const TChannel&) { o.BlurEdges(innerRect(o), 3); }},
+        {"RotateAngle", [](TChannel& o, const TChannel&, const TChannel&) { o.RotateAngle(7.5); }},
+        {"RotateAngle backwards", [](TChannel& o, const TChannel&, const TChannel&) { o.RotateAngle(-33); }},
+        {"Resize to a third (boxes)",
+         [](TChannel& o, const TChannel&, const TChannel&) {
+             o.Resize(std::max(1, o.Width() / 3), std::max(1, o.Height() / 2));
+         }},
+        {"Resize up (bilinear)", [](TChannel& o, const TChannel&,
+                                    const TChannel&) { o.Resize(o.Width() * 3 / 2 + 1, o.Height() + 5); }},
+        {"ResizeToWidth down", [](TChannel& o, const TChannel&,
+                                  const TChannel&) { o.ResizeToWidth(std::max(1, o.Width() * 2 / 5)); }},
+        {"HighPassReliefRect in place",
+         [](TChannel& o, const TChannel&, const TChannel& m) {
+             o.HighPassReliefRect(o, m, 2, innerRect(o));
+         }},
+    };
+    return ops;
+}
+
+TEST(AllCores, PlaneOperationsGiveTheOneThreadBytes) {
+    for (const TPlaneOp& op : planeOps())
+        for (const TSize size : kSizes) {
+            SCOPED_TRACE(op.name + " on " + std::to_string(size.w) + " x " + std::to_string(size.h));
+            const TChannel source = randomPlane(size.w, size.h, 0, 0, 11);
+            const TChannel mask = randomMask(size.w, size.h, 0, 0, 12);
+            TChannel expected = source;
+            {
+                const WorkerCap cap(1);
+                op.apply(expected, source, mask);
+            }
+            for (const unsigned workers : kWorkerCounts) {
+                SCOPED_TRACE(std::to_string(workers) + " workers");
+                const WorkerCap cap(workers);
+                TChannel out = source;
+                op.apply(out, source, mask);
+                EXPECT_TRUE(samePlane(out, expected));
+            }
+        }
+}
+
+// A layer operation on a layer that may carry a selection; `source` is an untouched copy.
+struct TLayerOp {
+    std::string name;
+    std::function<void(TDABLayer& layer, const TDABLayer& source)> apply;
+};
+
+const std::vector<TLayerOp>& layerOps() {
+    static const std::vector<TLayerOp> ops = {
+        {"RemoveDust r2 (comparator network)",
+         [](TDABLayer& l, const TDABLayer& s) { l.RemoveDust(s, 2, 0); }},
+        {"RemoveDust r4 in place, threshold (histograms)",
+         [](TDABLayer& l, const TDABLayer&) { l.RemoveDust(l, 4, 30); }},
+        {"GaussianBlur", [](TDABLayer& l, const TDABLayer& s) { l.GaussianBlur(s, 3.5); }},
+        {"UnsharpMask",
+         [](TDABLayer& l, const TDABLayer&) {
+             l.UnsharpMask(4, {1, 2, l.W - 1, l.H - 3}, 3, 1.2, 1);
+         }},
+        {"ApplyColorBalance",
+         [](TDABLayer& l, const TDABLayer&) {
+             l.ApplyColorBalance({10, 20, 5, -5}, {0, -10, 5, 0}, {-5, 0, 10, 5}, 0, 0, 0, 128, 3, true,
+                                 true);
+         }},
+        {"AdjustHSL", [](TDABLayer& l, const TDABLayer&) { l.AdjustHSL(40, 30, -20, true); }},
+        {"Desaturate", [](TDABLayer& l, const TDABLayer&) { l.Desaturate(true); }},
+        {"Feather (reduced, blurred, enlarged)",
+         [](TDABLayer& l, const TDABLayer&) {
+             TDABSelect selection(l.W, l.H, 0, 0, true);
+             selection.Mask = l.R;
+             selection.ThresholdFrom(selection.Mask, 128);
+             selection.SetHasSelection(true);
+             selection.Feather(12);
+             l.G = selection.Mask;
+         }},
+        {"ShadowHighlight",
+         [](TDABLayer& l, const TDABLayer&) {
+             TDABLayer::TToneRangePass shadow, highlight;
+             shadow.Amount = 0.6, shadow.Gamma = 1.2, shadow.Radius = 6;
+             shadow.Low = 0, shadow.LowFull = 30, shadow.HighFull = 90, shadow.High = 150;
+             highlight.Amount = 0.4, highlight.Gamma = 0.9, highlight.Radius = 3;
+             highlight.Low = 120, highlight.LowFull = 180, highlight.HighFull = 255, highlight.High = 255;
+             l.ShadowHighlight(10, shadow, highlight, {0, 0, l.W, l.H}, 1.0);
+         }},
+    };
+    return ops;
+}
+
+TEST(AllCores, LayerOperationsGiveTheOneThreadBytes) {
+    for (const TLayerOp& op : layerOps())
+        for (const bool selected : {false, true})
+            for (const TSize size : kSizes) {
+                SCOPED_TRACE(op.name + (selected ? ", selection" : "") + " on " + std::to_string(size.w) +
+                             " x " + std::to_string(size.h));
+                const TDABLayer source = randomLayer(size.w, size.h, 0, 0, 21);
+                const auto run = [&](unsigned workers) {
+                    const WorkerCap cap(workers);
+                    auto layer = copyOf(source);
+                    const auto selection = thirdsSelection(*layer);
+                    if (selected) layer->AttachSelection(selection.get());
+                    op.apply(*layer, source);
+                    layer->AttachSelection(nullptr);
+                    return layer;
+                };
+                const auto expected = run(1);
+                for (const unsigned workers : kWorkerCounts) {
+                    SCOPED_TRACE(std::to_string(workers) + " workers");
+                    EXPECT_TRUE(sameLayer(*run(workers), *expected));
+                }
+            }
+}
+
+} // namespace
+} // namespace tessel::test
