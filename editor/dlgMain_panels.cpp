@@ -66,6 +66,7 @@ void TForm1::BuildEffectPanels() {
     connect(PanelRedeye, &TSidePanel::Opened, this, &TForm1::BuildPreviewRegion);
     ConnectRedEyePanel();
     BuildDust();
+    BuildColorPainting();
 
     QWidget* Colour = PageControl1->widget(kPageColour);
     auto* ColourList = new TSidePanel("PanelColorLevels", Colour);
@@ -99,6 +100,7 @@ void TForm1::ApplyPanelsLanguage() {
     PanelSoftBlur->ApplyLanguage();
     PanelRedeye->ApplyLanguage();
     ApplyDustLanguage();
+    ApplyColorPaintingLanguage();
     PanelRetouch->ApplyLanguage();
 }
 

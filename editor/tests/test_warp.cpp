@@ -39,23 +39,6 @@ namespace {
 
 const TEdition kVuzazov{std::string(kVuzazovRoot), 2};
 
-// Host planes holding the photo File.
-std::unique_ptr<THostPlanesFixture> PhotoHost(const char* File) {
-    QImage Portrait(File);
-    if (Portrait.isNull()) return nullptr;
-    Portrait = Portrait.convertToFormat(QImage::Format_RGB32);
-    auto Host = std::make_unique<THostPlanesFixture>(Portrait.width(), Portrait.height());
-    for (int y = 0; y < Portrait.height(); ++y)
-        for (int x = 0; x < Portrait.width(); ++x) {
-            const QRgb P = Portrait.pixel(x, y);
-            const size_t i = size_t(y) * size_t(Portrait.width()) + size_t(x);
-            Host->Red.data()[i] = uint8_t(qRed(P));
-            Host->Green.data()[i] = uint8_t(qGreen(P));
-            Host->Blue.data()[i] = uint8_t(qBlue(P));
-        }
-    return Host;
-}
-
 // The portrait fixture (120 × 120).
 std::unique_ptr<THostPlanesFixture> PortraitHost() {
     return PhotoHost(TESSEL_PORTRAIT_FIXTURE);
