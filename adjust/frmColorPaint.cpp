@@ -36,16 +36,18 @@ class TBrushOutline : public QWidget {
 public:
     explicit TBrushOutline(QWidget* Parent) : QWidget(Parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
         hide();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // Lime on a dark ring, seen on light and dark photos alike.
         QPainter P(this);
-        P.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        P.setPen(QColor(0, 255, 0));
-        P.drawEllipse(rect().adjusted(0, 0, -1, -1));
+        P.setRenderHint(QPainter::Antialiasing);
+        P.setPen(QPen(QColor(0, 0, 0, 160), 3));
+        P.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+        P.setPen(QPen(QColor(0, 255, 0), 1));
+        P.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
     }
 };
 

@@ -70,6 +70,7 @@ private slots:
         const QString SRGB = "/usr/share/color/icc/sRGB.icc"; // from the free profiles package
         if (!QFileInfo::exists(SRGB)) QSKIP("the free ICC profiles are not installed");
         TmyCMSsettingDlg Dlg;
+        Dlg.SetValues(TCMSDialogValues{});
         Dlg.show();
         for (QComboBox* Combo : {Dlg.cmbWorking, Dlg.cmbRGBin, Dlg.cmbOut, Dlg.cmbProof}) {
             QVERIFY(Combo->findData(SRGB) >= 0);
