@@ -1,11 +1,14 @@
 // The document's adjustments and face auto-selection on a 24-megapixel photo, each
-// against the OpenCV job a user would run instead on the same planes.
+// against the OpenCV job a user would run instead on the same planes. Colour balance
+// and shadow/highlight are timed as ours only: no OpenCV call does their job (a colour
+// balance keeps each pixel's luminosity, a shadow/highlight pass weighs two tone ranges).
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <vector>
 
+#include "bench/BenchCv.h"
 #include "engine/core.h"
 #include "engine/op_color.h"
 #include "engine/op_sharpen.h"
@@ -45,9 +48,8 @@ std::unique_ptr<TMyFilter> photoDocument() {
     return TMyFilter::CreateFromPlanes(p.P[0].data(), p.P[1].data(), p.P[2].data(), kWidth, kHeight, nullptr);
 }
 
-// The planes for a peer; OpenCV then runs on one thread, as our code does.
+// The planes for a peer.
 std::vector<cv::Mat> photoMats() {
-    cv::setNumThreads(1);
     std::vector<cv::Mat> mats;
     for (const auto& plane : photoPlanes().P)
         mats.push_back(cv::Mat(kHeight, kWidth, CV_8U, const_cast<uint8_t*>(plane.data())).clone());
@@ -112,7 +114,7 @@ void BM_hue_saturation_ours(benchmark::State& state) {
 }
 
 void BM_hue_saturation_peer(benchmark::State& state) {
-    cv::Mat bgr = photoBGR(), hls;
+    cv::Mat bgr = photoBGR(), hls = tessel::bench::outputMat(kHeight, kWidth, CV_8UC3);
     for (auto _ : state) {
         cv::cvtColor(bgr, hls, cv::COLOR_BGR2HLS);
         cv::add(hls, cv::Scalar(5, 5, 20), hls);
@@ -130,7 +132,7 @@ void BM_unsharp_ours(benchmark::State& state) {
 
 void BM_unsharp_peer(benchmark::State& state) {
     std::vector<cv::Mat> mats = photoMats();
-    cv::Mat blurred;
+    cv::Mat blurred = tessel::bench::outputMat(kHeight, kWidth, CV_8UC1);
     for (auto _ : state)
         for (cv::Mat& m : mats) {
             cv::GaussianBlur(m, blurred, cv::Size(), 5);
@@ -148,20 +150,6 @@ void BM_shadow_highlight_ours(benchmark::State& state) {
     params.Highlight = {0.3, 1.11, 30, 55, 140, 140, 225};
     for (auto _ : state)
         Apply(*doc, params, tessel::TApplyMode::Final());
-}
-
-// The blurred luminance a shadow/highlight mix needs, and the mix of the planes by it.
-void BM_shadow_highlight_peer(benchmark::State& state) {
-    std::vector<cv::Mat> mats = photoMats();
-    cv::Mat luma, blurred, weight;
-    for (auto _ : state) {
-        cv::addWeighted(mats[0], 0.3, mats[1], 0.59, 0, luma);
-        cv::scaleAdd(mats[2], 0.11, luma, luma);
-        cv::GaussianBlur(luma, blurred, cv::Size(), 30);
-        cv::subtract(cv::Scalar(255), blurred, weight);
-        for (cv::Mat& m : mats)
-            cv::addWeighted(m, 0.7, weight, 0.3, 0, m);
-    }
 }
 
 // ---- face auto-selection ----
@@ -203,7 +191,6 @@ void BM_face_select_peer(benchmark::State& state) {
     cv::Mat rgb[3];
     for (int c = 0; c < 3; ++c)
         rgb[c] = cv::Mat(kHeight, kWidth, CV_8U, const_cast<uint8_t*>(p.P[c].data()));
-    cv::setNumThreads(1);
     cv::CascadeClassifier classifier(
         (tessel::programFolder() / "HaarCascade" / "haarcascade_frontalface_alt.xml").string());
     cv::Mat bgr, small, grey;
@@ -219,16 +206,13 @@ void BM_face_select_peer(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_levels_ours)->Name("levels/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_levels_peer)->Name("levels/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_color_balance_ours)->Name("color_balance/ours")->Unit(benchmark::kMillisecond);
-// A colour-balance curve applied by hand is one table per plane, as levels are.
-BENCHMARK(BM_levels_peer)->Name("color_balance/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_hue_saturation_ours)->Name("hue_saturation/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_hue_saturation_peer)->Name("hue_saturation/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_unsharp_ours)->Name("unsharp/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_unsharp_peer)->Name("unsharp/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_shadow_highlight_ours)->Name("shadow_highlight/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_shadow_highlight_peer)->Name("shadow_highlight/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_face_select_ours)->Name("face_select/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_face_select_peer)->Name("face_select/peer")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_levels_ours, "levels/ours");
+TESSEL_BENCH(BM_levels_peer, "levels/peer");
+TESSEL_BENCH(BM_color_balance_ours, "color_balance/ours");
+TESSEL_BENCH(BM_hue_saturation_ours, "hue_saturation/ours");
+TESSEL_BENCH(BM_hue_saturation_peer, "hue_saturation/peer");
+TESSEL_BENCH(BM_unsharp_ours, "unsharp/ours");
+TESSEL_BENCH(BM_unsharp_peer, "unsharp/peer");
+TESSEL_BENCH(BM_shadow_highlight_ours, "shadow_highlight/ours");
+TESSEL_BENCH(BM_face_select_ours, "face_select/ours");
+TESSEL_BENCH(BM_face_select_peer, "face_select/peer");

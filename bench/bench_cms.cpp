@@ -1,6 +1,7 @@
 // Colour management of a 24-megapixel photo: converting a decoded image with an
 // embedded profile to the working space, and passing every row through the display
 // transform. Ours through TmyCMS; the peer is a plain lcms2 user doing the same job.
+#include "bench/BenchHarness.h"
 #include "imageio/myCMS.h"
 #include "imageio/tests/TestProfiles.h"
 #include "platform/Random.h"
@@ -99,7 +100,7 @@ void displayPeer(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(convertOurs)->Name("cms_convert/ours")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(convertPeer)->Name("cms_convert/peer")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(displayOurs)->Name("cms_display/ours")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(displayPeer)->Name("cms_display/peer")->UseRealTime()->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(convertOurs, "cms_convert/ours");
+TESSEL_BENCH(convertPeer, "cms_convert/peer");
+TESSEL_BENCH(displayOurs, "cms_display/ours");
+TESSEL_BENCH(displayPeer, "cms_display/peer");

@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/BenchCv.h"
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_cutout.h"
 #include "platform/Random.h"
@@ -75,7 +76,7 @@ void BM_ExtractAlpha(benchmark::State& state) {
         benchmark::DoNotOptimize(person.Alpha->Column(0));
     }
 }
-BENCHMARK(BM_ExtractAlpha)->Name("extract_alpha/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+TESSEL_BENCH(BM_ExtractAlpha, "extract_alpha/ours")->Iterations(1);
 
 void BM_BlendHairEdge(benchmark::State& state) {
     tessel::TDABLayer person = makePhoto(0);
@@ -90,7 +91,7 @@ void BM_BlendHairEdge(benchmark::State& state) {
         benchmark::DoNotOptimize(person.R.Column(0));
     }
 }
-BENCHMARK(BM_BlendHairEdge)->Name("blend_hair_edge/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+TESSEL_BENCH(BM_BlendHairEdge, "blend_hair_edge/ours")->Iterations(1);
 
 constexpr int kDiscRadius = 33; // the blend's disc radius for the default hair fuzziness
 
@@ -120,10 +121,9 @@ void BM_DiscSearchOurs(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_DiscSearchOurs)->Name("disc_search/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+TESSEL_BENCH(BM_DiscSearchOurs, "disc_search/ours")->Iterations(1);
 
 void BM_DiscSearchPeer(benchmark::State& state) {
-    cv::setNumThreads(1);
     const tessel::TPixelArray& alpha = matte();
     cv::Mat high(kHeight, kWidth, CV_8U); // 0 where alpha is 192 or less
     for (int x = 0; x < kWidth; ++x)
@@ -136,6 +136,6 @@ void BM_DiscSearchPeer(benchmark::State& state) {
         benchmark::DoNotOptimize(near.data);
     }
 }
-BENCHMARK(BM_DiscSearchPeer)->Name("disc_search/peer")->Unit(benchmark::kMillisecond)->Iterations(3);
+TESSEL_BENCH(BM_DiscSearchPeer, "disc_search/peer")->Iterations(1);
 
 } // namespace

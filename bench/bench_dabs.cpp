@@ -9,8 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/Inpaint.h"
+#include "bench/BenchCv.h"
 #include "bench/BenchPhoto.h"
+#include "imaging/Inpaint.h"
 #include "imaging/dabElement.h"
 
 namespace {
@@ -53,7 +54,7 @@ void BM_PaintStroke500_ours(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(layer->R.Column(kWidth / 2)[kHeight / 2]);
 }
-BENCHMARK(BM_PaintStroke500_ours)->Name("dabs_stroke500_r100/ours")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_PaintStroke500_ours, "dabs_stroke500_r100/ours");
 
 const tessel::TDABSelect& holeMask() {
     static const auto mask = [] {
@@ -76,10 +77,9 @@ void BM_Inpaint200_ours(benchmark::State& state) {
         benchmark::DoNotOptimize(target->R.Column(kHoleLeft + kHole / 2)[kHoleTop + kHole / 2]);
     }
 }
-BENCHMARK(BM_Inpaint200_ours)->Name("inpaint_hole200/ours")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_Inpaint200_ours, "inpaint_hole200/ours");
 
 void BM_Inpaint200_peer(benchmark::State& state) {
-    cv::setNumThreads(1);
     cv::Mat b(kHeight, kWidth, CV_8UC1), g(kHeight, kWidth, CV_8UC1), r(kHeight, kWidth, CV_8UC1), image;
     photo().B.CopyToBuffer(b.data, kWidth, kHeight);
     photo().G.CopyToBuffer(g.data, kWidth, kHeight);
@@ -93,6 +93,6 @@ void BM_Inpaint200_peer(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data);
     }
 }
-BENCHMARK(BM_Inpaint200_peer)->Name("inpaint_hole200/peer")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_Inpaint200_peer, "inpaint_hole200/peer");
 
 } // namespace

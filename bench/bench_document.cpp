@@ -1,10 +1,11 @@
 // The photo document on a 24-megapixel photo: creating it from the host's three planes
-// and writing them back, against a plain copy of the same bytes.
+// and writing them back, against the floor of a plain copy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchHarness.h"
 #include "engine/core.h"
 #include "platform/Random.h"
 
@@ -70,7 +71,7 @@ void BM_export_planes_peer(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_create_from_planes_ours)->Name("create_from_planes/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_create_from_planes_peer)->Name("create_from_planes/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_export_planes_ours)->Name("export_planes/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_export_planes_peer)->Name("export_planes/peer")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_create_from_planes_ours, "create_from_planes/ours");
+TESSEL_BENCH(BM_create_from_planes_peer, "create_from_planes/floor");
+TESSEL_BENCH(BM_export_planes_ours, "export_planes/ours");
+TESSEL_BENCH(BM_export_planes_peer, "export_planes/floor");

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/BenchHarness.h"
 #include "bench/BenchPhoto.h"
 #include "engine/core.h"
 
@@ -194,5 +195,5 @@ void saveOpenPeer(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(saveOpenOurs)->Name("save_open_qvf/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(saveOpenPeer)->Name("save_open_qvf/peer")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(saveOpenOurs, "save_open_qvf/ours");
+TESSEL_BENCH(saveOpenPeer, "save_open_qvf/peer");

@@ -1,5 +1,7 @@
-// Layer filters of a 24-megapixel RGB layer against OpenCV on the same pixels, both
-// single-threaded, and our own timings of the filters OpenCV has no peer for.
+// Layer filters of a 24-megapixel RGB layer against OpenCV on the same pixels (each peer
+// writing into an output made before the timer, and checked against ours), and our own
+// timings of the filters OpenCV has no peer for. Filters that work in place start every
+// sample from the photo again, copied back untimed.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -7,6 +9,7 @@
 
 #include <memory>
 
+#include "bench/BenchCv.h"
 #include "bench/BenchPhoto.h"
 #include "imaging/dabElement.h"
 
@@ -27,17 +30,30 @@ std::unique_ptr<tessel::TDABLayer> copyOfPhoto() {
     return copy;
 }
 
-// The same pixels as an interleaved B, G, R matrix, rows top to bottom.
+// A layer's pixels as an interleaved B, G, R matrix, rows top to bottom.
+cv::Mat toMat(const tessel::TDABLayer& layer) {
+    cv::Mat b(kHeight, kWidth, CV_8UC1), g(kHeight, kWidth, CV_8UC1), r(kHeight, kWidth, CV_8UC1), out;
+    layer.B.CopyToBuffer(b.data, kWidth, kHeight);
+    layer.G.CopyToBuffer(g.data, kWidth, kHeight);
+    layer.R.CopyToBuffer(r.data, kWidth, kHeight);
+    cv::merge(std::vector<cv::Mat>{b, g, r}, out);
+    return out;
+}
+
 const cv::Mat& photoMat() {
-    static const cv::Mat m = [] {
-        cv::Mat b(kHeight, kWidth, CV_8UC1), g(kHeight, kWidth, CV_8UC1), r(kHeight, kWidth, CV_8UC1), out;
-        photo().B.CopyToBuffer(b.data, kWidth, kHeight);
-        photo().G.CopyToBuffer(g.data, kWidth, kHeight);
-        photo().R.CopyToBuffer(r.data, kWidth, kHeight);
-        cv::merge(std::vector<cv::Mat>{b, g, r}, out);
-        return out;
-    }();
+    static const cv::Mat m = toMat(photo());
     return m;
+}
+
+cv::Mat outputMat() {
+    return tessel::bench::outputMat(kHeight, kWidth, CV_8UC3);
+}
+
+// Puts the photo back into a layer a filter changed in place, outside the timer.
+void restore(benchmark::State& state, tessel::TDABLayer& layer) {
+    state.PauseTiming();
+    layer.CopyOverlap(photo());
+    state.ResumeTiming();
 }
 
 void BM_RemoveDust_ours(benchmark::State& state) {
@@ -50,32 +66,41 @@ void BM_RemoveDust_ours(benchmark::State& state) {
 }
 
 void BM_RemoveDust_peer(benchmark::State& state) {
-    cv::setNumThreads(1);
     const cv::Mat& source = photoMat();
-    cv::Mat out;
+    cv::Mat out = outputMat();
     for (auto _ : state) {
         cv::medianBlur(source, out, 5);
         benchmark::DoNotOptimize(out.data);
     }
+    // Like work, not the same output: ours picks the 9th smallest of each 5 × 5 window
+    // (a dust speck is bright) and leaves the 2-pixel border as it was, OpenCV the 13th,
+    // the median. On the photo's noise that is about 19 dB apart.
+    auto ours = copyOfPhoto();
+    ours->RemoveDust(photo(), 2, 0);
+    tessel::bench::checkSameWork(state, toMat(*ours), out, {255, 17});
 }
 
 void BM_UnsharpMask_ours(benchmark::State& state) {
     auto layer = copyOfPhoto();
     for (auto _ : state) {
+        restore(state, *layer);
         layer->UnsharpMask(0, kAll, 4, 1.0, 1.0);
         benchmark::DoNotOptimize(layer->R.Column(0));
     }
 }
 
 void BM_UnsharpMask_peer(benchmark::State& state) {
-    cv::setNumThreads(1);
     const cv::Mat& source = photoMat();
-    cv::Mat blurred, out;
+    cv::Mat blurred = outputMat(), out = outputMat();
     for (auto _ : state) {
         cv::GaussianBlur(source, blurred, cv::Size(0, 0), 4, 4);
         cv::addWeighted(source, 2.0, blurred, -1.0, 0, out);
         benchmark::DoNotOptimize(out.data);
     }
+    auto ours = copyOfPhoto();
+    ours->UnsharpMask(0, kAll, 4, 1.0, 1.0);
+    // The same blur and amount; the blurs differ at the edges (see GaussianBlur_s20).
+    tessel::bench::checkSameWork(state, toMat(*ours), out, {32, 45});
 }
 
 void BM_GaussianBlur20_ours(benchmark::State& state) {
@@ -87,13 +112,16 @@ void BM_GaussianBlur20_ours(benchmark::State& state) {
 }
 
 void BM_GaussianBlur20_peer(benchmark::State& state) {
-    cv::setNumThreads(1);
     const cv::Mat& source = photoMat();
-    cv::Mat out;
+    cv::Mat out = outputMat();
     for (auto _ : state) {
         cv::GaussianBlur(source, out, cv::Size(0, 0), 20, 20);
         benchmark::DoNotOptimize(out.data);
     }
+    // Ours cuts the kernel at 3σ and renormalises it at the edges where OpenCV reflects.
+    auto ours = copyOfPhoto();
+    ours->GaussianBlur(photo(), 20);
+    tessel::bench::checkSameWork(state, toMat(*ours), out, {16, 50});
 }
 
 void BM_SelectiveSmooth_ours(benchmark::State& state) {
@@ -122,6 +150,7 @@ void BM_ShadowHighlight_ours(benchmark::State& state) {
     highlight.Low = 120, highlight.LowFull = 180, highlight.HighFull = 255, highlight.High = 255;
     auto layer = copyOfPhoto();
     for (auto _ : state) {
+        restore(state, *layer);
         layer->ShadowHighlight(10, shadow, highlight, kAll, 1.0);
         benchmark::DoNotOptimize(layer->R.Column(0));
     }
@@ -129,12 +158,12 @@ void BM_ShadowHighlight_ours(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_RemoveDust_ours)->Name("RemoveDust_r2/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemoveDust_peer)->Name("RemoveDust_r2/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnsharpMask_ours)->Name("UnsharpMask_r4/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnsharpMask_peer)->Name("UnsharpMask_r4/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GaussianBlur20_ours)->Name("GaussianBlur_s20/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GaussianBlur20_peer)->Name("GaussianBlur_s20/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelectiveSmooth_ours)->Name("SelectiveSmooth_r4/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FastBlur_ours)->Name("FastBlur_r20/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShadowHighlight_ours)->Name("ShadowHighlight/ours")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_RemoveDust_ours, "RemoveDust_r2/ours");
+TESSEL_BENCH(BM_RemoveDust_peer, "RemoveDust_r2/peer");
+TESSEL_BENCH(BM_UnsharpMask_ours, "UnsharpMask_r4/ours");
+TESSEL_BENCH(BM_UnsharpMask_peer, "UnsharpMask_r4/peer");
+TESSEL_BENCH(BM_GaussianBlur20_ours, "GaussianBlur_s20/ours");
+TESSEL_BENCH(BM_GaussianBlur20_peer, "GaussianBlur_s20/peer");
+TESSEL_BENCH(BM_SelectiveSmooth_ours, "SelectiveSmooth_r4/ours");
+TESSEL_BENCH(BM_FastBlur_ours, "FastBlur_r20/ours");
+TESSEL_BENCH(BM_ShadowHighlight_ours, "ShadowHighlight/ours");

@@ -1,5 +1,5 @@
 // Undo history on a 24-megapixel photo: a 1000 × 1000 brush step recorded and undone,
-// against the plain copies such a step needs at least (the rectangle's three planes saved
+// against the floor of the plain copies such a step needs (the rectangle's three planes saved
 // and put back); a whole-state step, against writing and reading the same planes as raw
 // files. The counter "kept_bytes" is what a step keeps.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "bench/BenchHarness.h"
 #include "engine/History.h"
 #include "engine/core.h"
 #include "platform/Folders.h"
@@ -100,7 +101,7 @@ void BM_whole_state_step_peer(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_brush_step_ours)->Name("history_brush_step/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_brush_step_peer)->Name("history_brush_step/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_whole_state_step_ours)->Name("history_whole_state/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_whole_state_step_peer)->Name("history_whole_state/peer")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_brush_step_ours, "history_brush_step/ours");
+TESSEL_BENCH(BM_brush_step_peer, "history_brush_step/floor");
+TESSEL_BENCH(BM_whole_state_step_ours, "history_whole_state/ours");
+TESSEL_BENCH(BM_whole_state_step_peer, "history_whole_state/floor");

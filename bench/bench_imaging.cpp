@@ -1,10 +1,13 @@
-// Plane blurs, rotation and resizing of a 24-megapixel plane against OpenCV, both
-// single-threaded.
+// Plane blurs, rotation and resizing of a 24-megapixel plane against OpenCV on the same
+// pixels, each peer writing into an output made before the timer and checked against ours.
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/BenchCv.h"
 #include "imaging/Channel.h"
 #include "imaging/dabElement.h"
 #include "platform/Random.h"
@@ -27,14 +30,22 @@ const tessel::TChannel& plane() {
     return c;
 }
 
-// The same pixels as an OpenCV matrix, rows top to bottom.
+// A plane's pixels as an OpenCV matrix, rows top to bottom.
+cv::Mat toMat(const tessel::TChannel& c) {
+    cv::Mat out(c.Height(), c.Width(), CV_8UC1);
+    c.CopyToBuffer(out.data, c.Width(), c.Height());
+    return out;
+}
+
 const cv::Mat& mat() {
-    static const cv::Mat m = [] {
-        cv::Mat out(kHeight, kWidth, CV_8UC1);
-        plane().CopyToBuffer(out.data, kWidth, kHeight);
-        return out;
-    }();
+    static const cv::Mat m = toMat(plane());
     return m;
+}
+
+tessel::TChannel blurred(double sigma) {
+    tessel::TChannel out(kWidth, kHeight);
+    out.MaskedBlur(plane(), nullptr, sigma, tessel::TRect{0, 0, kWidth, kHeight});
+    return out;
 }
 
 void blurOurs(benchmark::State& state, double sigma) {
@@ -46,14 +57,16 @@ void blurOurs(benchmark::State& state, double sigma) {
     }
 }
 
+// Ours is a Gaussian too, cut at 3σ and renormalised at the edges where OpenCV reflects:
+// a few levels apart near the edges, at most a level inside.
 void blurPeer(benchmark::State& state, double sigma) {
-    cv::setNumThreads(1);
     const cv::Mat& source = mat();
-    cv::Mat out;
+    cv::Mat out = tessel::bench::outputMat(kHeight, kWidth, CV_8UC1);
     for (auto _ : state) {
         cv::GaussianBlur(source, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REFLECT_101);
         benchmark::DoNotOptimize(out.data);
     }
+    tessel::bench::checkSameWork(state, toMat(blurred(sigma)), out, {16, 50});
 }
 
 void BM_maskedblur_s4_ours(benchmark::State& state) {
@@ -71,6 +84,7 @@ void BM_maskedblur_s20_peer(benchmark::State& state) {
 
 constexpr double kAngle = 7.5;
 
+// Rotation works in place: every sample starts again from a fresh copy, made untimed.
 void BM_rotate_ours(benchmark::State& state) {
     plane();
     for (auto _ : state) {
@@ -82,21 +96,38 @@ void BM_rotate_ours(benchmark::State& state) {
     }
 }
 
+const tessel::TChannel& rotated() {
+    static const tessel::TChannel c = [] {
+        tessel::TChannel r = plane();
+        r.RotateAngle(kAngle);
+        return r;
+    }();
+    return c;
+}
+
+// The same job: each new pixel read bilinearly from the same source position as ours
+// (the canvas grown to the rotated corners, rounded), then the same 3 × 3 sharpening,
+// v + 0.04 × (8v − neighbours), as a filter.
 void BM_rotate_peer(benchmark::State& state) {
-    cv::setNumThreads(1);
-    // The same grown canvas as ours.
-    const cv::Point2f centre(kWidth / 2.0f, kHeight / 2.0f);
-    cv::Mat rotation = cv::getRotationMatrix2D(centre, -kAngle, 1.0);
-    const cv::Rect2f box =
-        cv::RotatedRect(centre, cv::Size2f(kWidth, kHeight), float(kAngle)).boundingRect2f();
-    rotation.at<double>(0, 2) += box.width / 2.0 - centre.x;
-    rotation.at<double>(1, 2) += box.height / 2.0 - centre.y;
+    const double r = kAngle * CV_PI / 180, c = std::cos(r), s = std::sin(r);
+    const double cx = kWidth / 2.0, cy = kHeight / 2.0;
+    const double minX = rotated().Left(), minY = rotated().Top();
+    const cv::Matx23d toSource(c, s, cx + (minX - cx) * c + (minY - cy) * s, //
+                               -s, c, cy + (minY - cy) * c - (minX - cx) * s);
+    const cv::Matx33f sharpen = cv::Matx33f(-1, -1, -1, -1, 33, -1, -1, -1, -1) * (1.0f / 25);
     const cv::Mat& source = mat();
-    cv::Mat out;
+    const cv::Size size(rotated().Width(), rotated().Height());
+    cv::Mat turned = tessel::bench::outputMat(size.height, size.width, CV_8UC1);
+    cv::Mat out = tessel::bench::outputMat(size.height, size.width, CV_8UC1);
     for (auto _ : state) {
-        cv::warpAffine(source, out, rotation, box.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        cv::warpAffine(source, turned, toSource, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_CONSTANT);
+        cv::filter2D(turned, out, -1, sharpen, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(out.data);
     }
+    // OpenCV interpolates with 5-bit weights where ours is exact, and ours sharpens in
+    // place (each pixel from its finished upper and left neighbours).
+    tessel::bench::checkSameWork(state, toMat(rotated()), out, {255, 30});
 }
 
 void BM_resize_half_ours(benchmark::State& state) {
@@ -111,17 +142,21 @@ void BM_resize_half_ours(benchmark::State& state) {
 }
 
 void BM_resize_half_peer(benchmark::State& state) {
-    cv::setNumThreads(1);
     const cv::Mat& source = mat();
-    cv::Mat out;
+    cv::Mat out = tessel::bench::outputMat(kHeight / 2, kWidth / 2, CV_8UC1);
     for (auto _ : state) {
-        cv::resize(source, out, cv::Size(kWidth / 2, kHeight / 2), 0, 0, cv::INTER_AREA);
+        cv::resize(source, out, out.size(), 0, 0, cv::INTER_AREA);
         benchmark::DoNotOptimize(out.data);
     }
+    // Ours averages a centred 3 × 3 box at every other pixel (its area counting pixels
+    // past the edge as 0), OpenCV's INTER_AREA a 2 × 2 box: alike but for the edge rows.
+    tessel::TChannel half = plane();
+    half.Resize(kWidth / 2, kHeight / 2);
+    tessel::bench::checkSameWork(state, toMat(half), out, {255, 25});
 }
 
-// Feathering: a face-sized elliptical selection, hard mask and soft mask alike, feathered
-// at 30 px against OpenCV's Gaussian blur of the same mask at σ = 30.
+// Feathering a face-sized elliptical selection at 30 px. Ours only: its reduced-scale
+// blur has no like in OpenCV, and a full-size Gaussian would be other work.
 tessel::TDABSelect ellipseSelection() {
     tessel::TDABSelect s(kWidth, kHeight, true);
     s.Mask.FillEllipse(kWidth / 2, kHeight / 2, 1200, 1600, 255);
@@ -138,26 +173,14 @@ void BM_feather_30_ours(benchmark::State& state) {
     }
 }
 
-void BM_feather_30_peer(benchmark::State& state) {
-    cv::setNumThreads(1);
-    const tessel::TDABSelect s = ellipseSelection();
-    cv::Mat mask(kHeight, kWidth, CV_8UC1), out;
-    s.Mask.CopyToBuffer(mask.data, kWidth, kHeight);
-    for (auto _ : state) {
-        cv::GaussianBlur(mask, out, cv::Size(0, 0), 30, 30, cv::BORDER_REFLECT_101);
-        benchmark::DoNotOptimize(out.data);
-    }
-}
-
 } // namespace
 
-BENCHMARK(BM_maskedblur_s4_ours)->Name("maskedblur_s4/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_maskedblur_s4_peer)->Name("maskedblur_s4/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_maskedblur_s20_ours)->Name("maskedblur_s20/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_maskedblur_s20_peer)->Name("maskedblur_s20/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_rotate_ours)->Name("rotate/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_rotate_peer)->Name("rotate/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_resize_half_ours)->Name("resize_half/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_resize_half_peer)->Name("resize_half/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_feather_30_ours)->Name("feather_30/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_feather_30_peer)->Name("feather_30/peer")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_maskedblur_s4_ours, "maskedblur_s4/ours");
+TESSEL_BENCH(BM_maskedblur_s4_peer, "maskedblur_s4/peer");
+TESSEL_BENCH(BM_maskedblur_s20_ours, "maskedblur_s20/ours");
+TESSEL_BENCH(BM_maskedblur_s20_peer, "maskedblur_s20/peer");
+TESSEL_BENCH(BM_rotate_ours, "rotate/ours");
+TESSEL_BENCH(BM_rotate_peer, "rotate/peer");
+TESSEL_BENCH(BM_resize_half_ours, "resize_half/ours");
+TESSEL_BENCH(BM_resize_half_peer, "resize_half/peer");
+TESSEL_BENCH(BM_feather_30_ours, "feather_30/ours");

@@ -1,5 +1,6 @@
 // JPEG decoding and encoding of a 24-megapixel photo: ours through the image
 // file front end, the peer libjpeg-turbo's own djpeg and cjpeg on the same file.
+#include "bench/BenchHarness.h"
 #include "imageio/ImageFile.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
@@ -97,7 +98,7 @@ void encodePeer(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(decodeOurs)->Name("jpeg_decode/ours")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(decodePeer)->Name("jpeg_decode/peer")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(encodeOurs)->Name("jpeg_encode/ours")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(encodePeer)->Name("jpeg_encode/peer")->UseRealTime()->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(decodeOurs, "jpeg_decode/ours");
+TESSEL_BENCH(decodePeer, "jpeg_decode/peer");
+TESSEL_BENCH(encodeOurs, "jpeg_encode/ours");
+TESSEL_BENCH(encodePeer, "jpeg_encode/peer");

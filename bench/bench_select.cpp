@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "bench/BenchHarness.h"
 #include "imaging/dabElement.h"
 #include "platform/Random.h"
 
@@ -74,6 +75,6 @@ void BM_MagicWand_backdrop_ours(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SelectByColor_ours)->Name("SelectByColor/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmoothMajority_r24_ours)->Name("SmoothMajority_r24/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MagicWand_backdrop_ours)->Name("MagicWand_backdrop/ours")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_SelectByColor_ours, "SelectByColor/ours");
+TESSEL_BENCH(BM_SmoothMajority_r24_ours, "SmoothMajority_r24/ours");
+TESSEL_BENCH(BM_MagicWand_backdrop_ours, "MagicWand_backdrop/ours");

@@ -1,5 +1,6 @@
 // TIFF decoding and encoding of a 24-megapixel RGB photo (deflate with
 // horizontal prediction): ours against OpenCV's TIFF codec on the same bytes.
+#include "bench/BenchCv.h"
 #include "imageio/TiffFile.h"
 #include "platform/Random.h"
 
@@ -67,7 +68,7 @@ void encodePeer(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(decodeOurs)->Name("tiff_decode/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(decodePeer)->Name("tiff_decode/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(encodeOurs)->Name("tiff_encode/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(encodePeer)->Name("tiff_encode/peer")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(decodeOurs, "tiff_decode/ours");
+TESSEL_BENCH(decodePeer, "tiff_decode/peer");
+TESSEL_BENCH(encodeOurs, "tiff_encode/ours");
+TESSEL_BENCH(encodePeer, "tiff_encode/peer");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchWindow.h"
+#include "bench/BenchHarness.h"
 #include "editor/dlgMain.h"
 #include "editor/tests/HostPlanesFixture.h"
 #include "engine/core.h"
@@ -185,15 +186,9 @@ void BM_zoom_box_step_ours(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_editor_first_paint_ours)
-    ->Name("editor_first_paint_6000x4000/ours")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_zoom_step_ours)->Name("zoom_step_toolbar/ours")->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_zoom_box_step_ours)
-    ->Name("zoom_step_zoom_box/ours")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
-BENCHMARK(BM_skin_retouch_ours)->Name("skin_retouch/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_paint_view_25_ours)->Name("paint_view_25/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_paint_view_100_ours)->Name("paint_view_100/ours")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_editor_first_paint_ours, "editor_first_paint_6000x4000/ours")->Iterations(1);
+TESSEL_BENCH(BM_zoom_step_ours, "zoom_step_toolbar/ours")->Iterations(10);
+TESSEL_BENCH(BM_zoom_box_step_ours, "zoom_step_zoom_box/ours")->Iterations(10);
+TESSEL_BENCH(BM_skin_retouch_ours, "skin_retouch/ours")->Iterations(1);
+TESSEL_BENCH(BM_paint_view_25_ours, "paint_view_25/ours");
+TESSEL_BENCH(BM_paint_view_100_ours, "paint_view_100/ours");

@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/BenchCv.h"
 #include "imaging/dabElement.h"
 #include "platform/Random.h"
 
@@ -154,8 +155,8 @@ void BM_warp_bspline_peer(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_warp_bilinear_ours)->Name("warp_bilinear/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_warp_bilinear_peer)->Name("warp_bilinear/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_warp_bspline_ours)->Name("warp_bspline/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_warp_bspline_peer)->Name("warp_bspline/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_warp_scaled_ours)->Name("warp_scaled_bilinear/ours")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_warp_bilinear_ours, "warp_bilinear/ours");
+TESSEL_BENCH(BM_warp_bilinear_peer, "warp_bilinear/peer");
+TESSEL_BENCH(BM_warp_bspline_ours, "warp_bspline/ours");
+TESSEL_BENCH(BM_warp_bspline_peer, "warp_bspline/peer");
+TESSEL_BENCH(BM_warp_scaled_ours, "warp_scaled_bilinear/ours");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchWindow.h"
+#include "bench/BenchHarness.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/FaceWarpPanel.h"
 #include "editor/tests/HostPlanesFixture.h"
@@ -82,8 +83,4 @@ void BM_warpview_push_dab_ours(benchmark::State& State) {
 
 } // namespace
 
-BENCHMARK(BM_warpview_push_dab_ours)
-    ->Name("warpview_push_dab/ours")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
+TESSEL_BENCH(BM_warpview_push_dab_ours, "warpview_push_dab/ours")->UseManualTime()->Iterations(1);

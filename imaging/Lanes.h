@@ -4,7 +4,8 @@
 // AVX2 and for the x86-64 baseline (where each 32-byte operation becomes two 16-byte
 // ones), and the copy the processor supports is chosen when the program loads. Every
 // operation is exact integer or exactly rounded arithmetic, so both copies give the
-// same bytes.
+// same bytes. Building with TESSEL_LANE_CLONES off (the baseline preset) keeps only the
+// baseline copy, so the tests run it on processors that would pick the AVX2 one.
 #pragma once
 
 #include <bit>
@@ -12,7 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(TESSEL_NO_LANE_CLONES)
 #define TESSEL_LANE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define TESSEL_LANE_CLONES

@@ -12,9 +12,24 @@
 
 namespace tessel {
 
-// The most threads parallelFor uses: the processor count, at least 1.
+namespace detail {
+inline std::atomic<unsigned>& parallelWorkerLimit() {
+    static std::atomic<unsigned> limit{0};
+    return limit;
+}
+} // namespace detail
+
+// Caps the threads parallelFor uses (0: no cap, every processor). Results never depend
+// on it; benchmarks and tests set it to compare one thread with many.
+inline void setParallelWorkers(unsigned Count) {
+    detail::parallelWorkerLimit() = Count;
+}
+
+// The most threads parallelFor uses: the cap if one is set, else the processor count;
+// at least 1.
 inline unsigned parallelWorkers() {
-    return std::max(1u, std::thread::hardware_concurrency());
+    const unsigned limit = detail::parallelWorkerLimit();
+    return limit ? limit : std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Runs Job(0) .. Job(Count - 1), each once, on up to parallelWorkers() threads (the
@@ -50,6 +65,20 @@ template <class F> void parallelFor(size_t Count, F&& Job) {
     for (std::thread& thread : threads)
         thread.join();
     if (error) std::rethrow_exception(error);
+}
+
+// Runs Job(Begin, End) over consecutive strips that together cover [0, Count) once,
+// each at least MinStrip long (but the last), spread over parallelWorkers() threads. For
+// loops whose items are independent: the result is the same however the strips fall.
+template <class F> void parallelStrips(size_t Count, size_t MinStrip, F&& Job) {
+    if (Count == 0) return;
+    const size_t most = std::max<size_t>(1, Count / std::max<size_t>(1, MinStrip));
+    const size_t strips = std::min<size_t>(most, size_t(parallelWorkers()) * 4);
+    if (strips == 1) {
+        Job(size_t(0), Count);
+        return;
+    }
+    parallelFor(strips, [&](size_t s) { Job(Count * s / strips, Count * (s + 1) / strips); });
 }
 
 } // namespace tessel
