@@ -1,16 +1,15 @@
 // Colour painting at 6000 × 4000: every region of a label map repainted at once (the Paint
 // command's OK), and the workspace's view repaint at 25 %, which has to keep up with a
-// stroke (the median is the counter to watch: under 16 ms). No other tool does these jobs.
+// stroke (under 16 ms). No other tool does these jobs.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 
 #include <algorithm>
-#include <chrono>
-#include <vector>
 
 #include "adjust/ColorPaintView.h"
 #include "adjust/PaintColors.h"
+#include "bench/BenchHarness.h"
 #include "bench/BenchPhoto.h"
 
 namespace {
@@ -68,23 +67,16 @@ void BM_paint_view_25_ours(benchmark::State& State) {
     Args.Overlay = true;
     Args.Rect = View.rect();
     Args.Offset = {0, 0};
-    std::vector<double> Times;
     for (auto _ : State) {
-        const auto Begin = std::chrono::steady_clock::now();
         PaintColorView(View, *Layer, &Labels, Args);
-        const double Ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Begin).count();
-        Times.push_back(Ms);
-        State.SetIterationTime(Ms / 1000);
+        benchmark::DoNotOptimize(View.constBits());
     }
-    std::sort(Times.begin(), Times.end());
-    State.counters["median_ms"] = Times[Times.size() / 2];
     // 6000 × 4000 at 25 % is 1500 × 1000: the view's right edge shows no image.
-    State.counters["image_then_margin"] =
-        View.pixel(1400, 500) != qRgb(127, 127, 127) && View.pixel(1550, 500) == qRgb(127, 127, 127);
+    if (View.pixel(1400, 500) == qRgb(127, 127, 127) || View.pixel(1550, 500) != qRgb(127, 127, 127))
+        State.SkipWithError("the view was not painted");
 }
 
 } // namespace
 
-BENCHMARK(BM_paint_all_regions_ours)->Name("paint_all_regions/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_paint_view_25_ours)->Name("paint_view_25/ours")->UseManualTime()->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_paint_all_regions_ours, "paint_all_regions/ours");
+TESSEL_BENCH(BM_paint_view_25_ours, "paint_view_25/ours");
