@@ -253,7 +253,8 @@ TfrmColorPainting::TfrmColorPainting(QWidget* Parent, std::string SettingsRoot, 
 }
 
 TfrmColorPainting::~TfrmColorPainting() {
-    qApp->removeEventFilter(this);
+    // At exit as after every showing.
+    FormDestroy();
 }
 
 QToolButton* TfrmColorPainting::ToolButton(const char* Name, int Tool) {
