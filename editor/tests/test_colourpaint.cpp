@@ -50,13 +50,14 @@ std::vector<uint8_t> LayerPixels(const TDABLayer& L) {
     return Pixels;
 }
 
-// Runs Then once Dialog shows (its modal loop running), polling from the event loop.
-void WhenShown(QWidget* Dialog, std::function<void()> Then) {
-    QTimer::singleShot(10, Dialog, [Dialog, Then] {
+// Runs Then once Dialog shows (its modal loop running), polling from the event loop for up
+// to ten seconds.
+void WhenShown(QWidget* Dialog, std::function<void()> Then, int Tries = 1000) {
+    QTimer::singleShot(10, Dialog, [Dialog, Then, Tries] {
         if (Dialog->isVisible() && QApplication::activeModalWidget() == Dialog)
             Then();
-        else
-            WhenShown(Dialog, Then);
+        else if (Tries > 0)
+            WhenShown(Dialog, Then, Tries - 1);
     });
 }
 
@@ -82,6 +83,8 @@ class TestColourPaint : public QObject {
             if (W->isVisible()) W->RzBitBtn2->click();
         });
         QVERIFY(Window->N15->isEnabled());
+        // The command waits for the window's last command (a zoom, the start-up) to finish.
+        QVERIFY(QTest::qWaitFor([this] { return !Window->FCommandBusy; }));
         Window->N15->trigger();
         QVERIFY(Ran);
         QVERIFY(!W->isVisible());
