@@ -1,18 +1,25 @@
 // Undo history on a 24-megapixel photo: a 1000 × 1000 brush step recorded and undone,
-// against the floor of the plain copies such a step needs (the rectangle's three planes saved
-// and put back); a whole-state step, against writing and reading the same planes as raw
-// files. The counter "kept_bytes" is what a step keeps.
+// against the plain copies such a step needs at least (the rectangle's three planes saved
+// and put back); a whole-state step, against the floor of writing its planes twice and
+// reading them once as raw files with write and read; ten full-frame steps under a 500 MB
+// budget, with the process's resident size. The counter "kept_bytes" is what a step keeps.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "bench/BenchHarness.h"
 #include "engine/History.h"
 #include "engine/core.h"
 #include "platform/Folders.h"
+#include "platform/MemoryUse.h"
 
 namespace {
 
@@ -33,7 +40,8 @@ std::unique_ptr<tessel::TMyFilter> photo() {
 void BM_brush_step_ours(benchmark::State& state) {
     auto doc = photo();
     for (auto _ : state) {
-        doc->PrepareHistoryEvent(tessel::osOutput);
+        // As the painting brushes do: the snapshot is taken where the stroke touches.
+        doc->PrepareHistoryEvent(tessel::osOutput, tessel::TMyFilter::TSnapshotMode::OnTouch);
         doc->MarkChanged(2000, 1500, 2000 + kSide, 1500 + kSide);
         doc->PaintBrushDab(2500, 2000);
         doc->AddHistoryEvent(tessel::osOutput, "brush", tessel::kPixelRGB);
@@ -76,27 +84,73 @@ void BM_whole_state_step_ours(benchmark::State& state) {
     state.counters["kept_bytes"] = double(bytes);
 }
 
-// The same planes (original, output, selection) written twice and read back once as raw files.
-void BM_whole_state_step_peer(benchmark::State& state) {
+// The same planes (original, output, selection mask and its bits) written twice and read
+// back once as raw files.
+void BM_whole_state_step_floor(benchmark::State& state) {
     auto doc = photo();
-    const std::filesystem::path file = tessel::privateTempFolder() / "peer.raw";
+    const std::string file = (tessel::privateTempFolder() / "floor.raw").string();
     const std::vector<const tessel::TPixelArray*> planes = {
         &doc->FOriginal->R.Pixels(),    &doc->FOriginal->G.Pixels(), &doc->FOriginal->B.Pixels(),
         &doc->FOutput->R.Pixels(),      &doc->FOutput->G.Pixels(),   &doc->FOutput->B.Pixels(),
         &doc->FSelection->Mask.Pixels()};
+    const std::vector<uint8_t> bits(planes[0]->size() / 8, 0x55);
     std::vector<uint8_t> back(planes[0]->size());
+    const auto whole = [](ssize_t done, size_t wanted) {
+        if (done != ssize_t(wanted)) throw std::runtime_error("floor: short write or read");
+    };
     for (auto _ : state) {
         for (int side = 0; side < 2; ++side) {
-            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             for (const auto* p : planes)
-                out.write(reinterpret_cast<const char*>(p->data()), std::streamsize(p->size()));
+                whole(::write(fd, p->data(), p->size()), p->size());
+            whole(::write(fd, bits.data(), bits.size()), bits.size());
+            ::close(fd);
         }
-        std::ifstream in(file, std::ios::binary);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         for (size_t i = 0; i < planes.size(); ++i)
-            in.read(reinterpret_cast<char*>(back.data()), std::streamsize(back.size()));
+            whole(::read(fd, back.data(), back.size()), back.size());
+        whole(::read(fd, back.data(), bits.size()), bits.size());
+        ::close(fd);
         benchmark::DoNotOptimize(back.data());
     }
-    state.counters["kept_bytes"] = double(std::filesystem::file_size(file) * 2);
+}
+
+// Bytes of this process held in memory now.
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    double size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * double(sysconf(_SC_PAGESIZE));
+}
+
+// Ten steps of the whole output under a budget of 500 MB for the whole program, as the
+// editor sets it: the oldest steps give way, and the resident size stays under the budget
+// plus the document's own size.
+void BM_full_frame_steps_ours(benchmark::State& state) {
+    constexpr double kMB = 1 << 20;
+    constexpr int64_t kBudget = int64_t(500) << 20;
+    double resident = 0, document = 0, kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int64_t empty = tessel::ProgramMemoryUse().InUse;
+        auto doc = photo();
+        document = double(tessel::ProgramMemoryUse().InUse - empty);
+        doc->FHistoryBudget = kBudget / 1024;
+        state.ResumeTiming();
+        for (int n = 1; n <= 10; ++n) {
+            doc->PrepareHistoryEvent(tessel::osOutput);
+            for (tessel::TChannel* p : {&doc->FOutput->R, &doc->FOutput->G, &doc->FOutput->B})
+                std::memset(p->Pixels().data(), n, p->Pixels().size());
+            doc->MarkChanged(0, 0, kWidth, kHeight);
+            doc->AddHistoryEvent(tessel::osOutput, "step", tessel::kPixelRGB);
+            resident = std::max(resident, residentBytes());
+        }
+        kept = doc->FHistory->ValidCount;
+    }
+    state.counters["resident_mb"] = resident / kMB;
+    state.counters["document_mb"] = document / kMB;
+    state.counters["bound_mb"] = double(kBudget) / kMB + document / kMB;
+    state.counters["steps_kept"] = kept;
 }
 
 } // namespace
@@ -104,4 +158,5 @@ void BM_whole_state_step_peer(benchmark::State& state) {
 TESSEL_BENCH(BM_brush_step_ours, "history_brush_step/ours");
 TESSEL_BENCH(BM_brush_step_peer, "history_brush_step/floor");
 TESSEL_BENCH(BM_whole_state_step_ours, "history_whole_state/ours");
-TESSEL_BENCH(BM_whole_state_step_peer, "history_whole_state/floor");
+TESSEL_BENCH(BM_whole_state_step_floor, "history_whole_state/floor");
+TESSEL_BENCH(BM_full_frame_steps_ours, "history_ten_full_frames/ours");

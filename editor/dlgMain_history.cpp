@@ -6,6 +6,7 @@
 #include "editor/tools/ToolRegistry.h"
 
 #include "engine/core.h"
+#include "platform/MemoryUse.h"
 #include "platform/Settings.h"
 
 #include <QAction>
@@ -22,8 +23,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <malloc.h>
 
 #include <charconv>
 #include <chrono>
@@ -228,10 +227,10 @@ void TForm1::actRepeatFilterExecute() {
 }
 
 void TForm1::tmrUpdateImageTimer() {
-    const struct mallinfo2 Heap = mallinfo2();
+    const TMemoryUse Memory = ProgramMemoryUse();
     constexpr double kMB = 1048576.0;
-    StatusPanel1->setText(QString::asprintf("Memory: %.1f/%.1f MB", double(Heap.uordblks + Heap.hblkhd) / kMB,
-                                            double(Heap.arena + Heap.hblkhd) / kMB));
+    StatusPanel1->setText(
+        QString::asprintf("Memory: %.1f/%.1f MB", double(Memory.InUse) / kMB, double(Memory.Obtained) / kMB));
 }
 
 // A held button keeps the shrink, grow, swirl and slim tools working at the pointer.

@@ -75,7 +75,11 @@ void TForm1::ShowWorkingLayers() {
 bool TForm1::BeginStroke(int Kind) {
     // A dialog or an earlier stroke still holds a step open: this press changes nothing.
     if (FDocument->IsHistoryPrepared()) return false;
-    FDocument->PrepareHistoryEvent(Kind);
+    // A painting brush's stroke snapshots only the areas its dabs touch.
+    const TTool* Tool = CurrentTool();
+    FDocument->PrepareHistoryEvent(Kind, Tool && (Tool->Traits() & kPaintsByDabs)
+                                             ? TMyFilter::TSnapshotMode::OnTouch
+                                             : TMyFilter::TSnapshotMode::Whole);
     FStrokeKind = Kind;
     ShowWorkingLayers();
     return true;

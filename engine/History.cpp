@@ -2,6 +2,8 @@
 #include "engine/History.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "engine/core.h"
 #include "imaging/dabElement_detail.h"
@@ -113,14 +115,20 @@ std::vector<int> TEvent::StoredPlanes(const TEventBufferSpace& Side) const {
 }
 
 void TEvent::PackLayerRect(TEventBufferSpace& Side, const TRect& Rect, const TDABLayer& Layer) const {
+    PackLayer(Side, Rect, Layer, HasRect);
+}
+
+void TEvent::PackLayer(TEventBufferSpace& Side, const TRect& Rect, const TDABLayer& Layer,
+                       bool Pixels) const {
     Side.StoredRect = clipToBox(Rect, Layer.Left, Layer.Top, Layer.W, Layer.H);
     Side.LayerRect = {Layer.Left, Layer.Top, Layer.W, Layer.H};
     Side.HasAlpha = storesAlpha(Side.PixelClass) && Layer.HasAlpha();
     Side.Corners = Layer.R.Corners();
     const std::vector<int> stored = StoredPlanes(Side);
     for (int i = 0; i < 4; ++i)
-        if (std::find(stored.begin(), stored.end(), i) == stored.end()) Side.Planes[i] = TPixelArray();
-    if (!HasRect) return;
+        if (!Pixels || std::find(stored.begin(), stored.end(), i) == stored.end())
+            Side.Planes[i] = TPixelArray();
+    if (!Pixels) return;
     const TChannel* sources[4] = {&Layer.R, &Layer.G, &Layer.B, Layer.Alpha.get()};
     for (int i : stored) {
         fitTo(Side.Planes[i], Side.StoredRect);
@@ -174,8 +182,40 @@ void TEvent::UnpackSelectionRect(const TEventBufferSpace& Side, TDABSelect& Sele
                             Side.StoredRect.Left, Side.StoredRect.Top);
 }
 
+void TEvent::PackOneSide(const TDABLayer& BeforeLayer, const TDABLayer& Shown) {
+    PackLayer(Before, Rect, BeforeLayer, true);
+    PackLayer(After, Rect, Shown, false);
+    OneSide = true;
+}
+
+void TEvent::SwapLayerSide(TEventBufferSpace& Side, TDABLayer& Layer) {
+    TEventBufferSpace& shown = &Side == &Before ? After : Before;
+    TChannel* planes[4] = {&Layer.R, &Layer.G, &Layer.B, Layer.Alpha.get()};
+    const std::vector<int> stored = StoredPlanes(Side);
+    if (Layer.W == Side.LayerRect.Width && Layer.H == Side.LayerRect.Height &&
+        std::all_of(stored.begin(), stored.end(), [&](int i) { return planes[i] != nullptr; })) {
+        for (int i : stored) {
+            planes[i]->Pixels().swap(Side.Planes[i]);
+            Side.Planes[i].swap(shown.Planes[i]);
+        }
+    } else {
+        // The layer changed its size or lost a plane outside the history: it takes the
+        // kept side's size and pixels, and the step keeps what the layer showed.
+        for (int i : stored)
+            if (planes[i]) shown.Planes[i] = std::move(planes[i]->Pixels());
+        shown.HasAlpha = shown.HasAlpha && planes[3];
+        std::optional<TPixelArray> alpha;
+        if (Side.HasAlpha) alpha = std::move(Side.Planes[3]);
+        Layer.AssignPlanes(std::move(Side.Planes[0]), std::move(Side.Planes[1]), std::move(Side.Planes[2]),
+                           std::move(alpha));
+    }
+    Layer.SetPosition(Side.LayerRect.Left, Side.LayerRect.Top);
+    const auto& c = Side.Corners;
+    Layer.SetCorners(c[kTopLeft], c[kBottomLeft], c[kTopRight], c[kBottomRight]);
+}
+
 void TEvent::MeasureSize() {
-    const int64_t a = area(Before.StoredRect), b = area(After.StoredRect);
+    const int64_t a = area(Before.StoredRect), b = OneSide ? 0 : area(After.StoredRect);
     int64_t bytes = 0;
     switch (Before.PixelClass) {
     case kPixelSelection:
@@ -211,10 +251,60 @@ THistory::THistory(int Width, int Height)
 THistory::~THistory() = default;
 
 void THistory::MakeSnapshots(int NewWidth, int NewHeight) {
+    ForgetOwedSnapshot();
     Width = NewWidth;
     Height = NewHeight;
     SnapshotLayer = std::make_unique<TDABLayer>(NewWidth, NewHeight);
     SnapshotSelection = std::make_unique<TDABSelect>(NewWidth, NewHeight, false);
+}
+
+namespace {
+constexpr int kSnapshotTile = 64;
+} // namespace
+
+void THistory::OweSnapshot(const TDABLayer& Layer) {
+    OwedFrom = &Layer;
+    const int across = (SnapshotLayer->W + kSnapshotTile - 1) / kSnapshotTile;
+    TilesDown = (SnapshotLayer->H + kSnapshotTile - 1) / kSnapshotTile;
+    Taken.assign(size_t(across) * size_t(TilesDown), 0);
+}
+
+void THistory::TakeSnapshot(const TRect& Area) {
+    if (!OwedFrom) return;
+    TDABLayer& snapshot = *SnapshotLayer;
+    const TRect local = clipToBox({Area.Left - snapshot.Left, Area.Top - snapshot.Top,
+                                   Area.Right - snapshot.Left, Area.Bottom - snapshot.Top},
+                                  0, 0, std::min(snapshot.W, OwedFrom->W), std::min(snapshot.H, OwedFrom->H));
+    if (local.Right <= local.Left || local.Bottom <= local.Top) return;
+    const TChannel* from[4] = {&OwedFrom->R, &OwedFrom->G, &OwedFrom->B, OwedFrom->Alpha.get()};
+    TChannel* to[4] = {&snapshot.R, &snapshot.G, &snapshot.B, snapshot.Alpha.get()};
+    for (int tx = local.Left / kSnapshotTile; tx <= (local.Right - 1) / kSnapshotTile; ++tx)
+        for (int ty = local.Top / kSnapshotTile; ty <= (local.Bottom - 1) / kSnapshotTile; ++ty) {
+            uint8_t& taken = Taken[size_t(tx) * size_t(TilesDown) + size_t(ty)];
+            if (taken) continue;
+            taken = 1;
+            const int x0 = tx * kSnapshotTile,
+                      x1 = std::min(x0 + kSnapshotTile, std::min(snapshot.W, OwedFrom->W));
+            const int y0 = ty * kSnapshotTile;
+            const int rows = std::min(kSnapshotTile, std::min(snapshot.H, OwedFrom->H) - y0);
+            for (int p = 0; p < 4; ++p) {
+                if (!from[p] || !to[p]) continue;
+                for (int x = x0; x < x1; ++x)
+                    std::memcpy(to[p]->Column(x) + y0, from[p]->Column(x) + y0, size_t(rows));
+            }
+        }
+}
+
+void THistory::CompleteSnapshot() {
+    if (!OwedFrom) return;
+    const TDABLayer& snapshot = *SnapshotLayer;
+    TakeSnapshot({snapshot.Left, snapshot.Top, snapshot.Left + snapshot.W, snapshot.Top + snapshot.H});
+    ForgetOwedSnapshot();
+}
+
+void THistory::ForgetOwedSnapshot() {
+    OwedFrom = nullptr;
+    Taken.clear();
 }
 
 void THistory::Clear() {

@@ -97,7 +97,17 @@ public:
     // Writes the stored mask (and hard mask) back and restores the active flag.
     void UnpackSelectionRect(const TEventBufferSpace& Side, TDABSelect& Selection) const;
 
-    // SizeKB from the pixels both sides stored.
+    // A step of a whole layer that keeps the pixels of one side only: the side the layer
+    // does not show. Restoring a side exchanges the layer's planes with the kept ones, so
+    // the step then keeps the other side. Both sides must hold the same planes of one size.
+    // Packs the before side from BeforeLayer and only the position, size and corners of
+    // the after side from Shown, the layer that shows it.
+    void PackOneSide(const TDABLayer& BeforeLayer, const TDABLayer& Shown);
+    bool KeepsOneSide() const { return OneSide; }
+    // Restores Side (Before or After) into the layer by that exchange.
+    void SwapLayerSide(TEventBufferSpace& Side, TDABLayer& Layer);
+
+    // SizeKB from the pixels the step keeps.
     void MeasureSize();
 
     TEventBufferSpace Before;
@@ -113,6 +123,9 @@ public:
 private:
     // The planes of this step's class that a side holds: their indexes into Planes.
     std::vector<int> StoredPlanes(const TEventBufferSpace& Side) const;
+    void PackLayer(TEventBufferSpace& Side, const TRect& Rect, const TDABLayer& Layer, bool Pixels) const;
+
+    bool OneSide = false;
 };
 
 // The number of slots for a history limit: a negative limit means the unlimited
@@ -141,6 +154,17 @@ public:
     // Snapshots of the new size, keeping the steps (after a canvas change).
     void Resize(int NewWidth, int NewHeight);
 
+    // The snapshot of a stroke is taken as the stroke touches the layer: Layer's pixels
+    // are owed to the snapshot and copied tile by tile, each before the first write to it.
+    void OweSnapshot(const TDABLayer& Layer);
+    // Copies the owed tiles that Area (document coordinates) touches.
+    void TakeSnapshot(const TRect& Area);
+    // Copies every owed tile: the snapshot is whole again.
+    void CompleteSnapshot();
+    // The step ended: nothing more is owed.
+    void ForgetOwedSnapshot();
+    bool SnapshotOwed() const { return OwedFrom != nullptr; }
+
     // Frees the undone steps (AppliedCount .. ValidCount − 1).
     void FreeUndone();
     // Records a step as the newest applied one: the undone steps go, and when every slot
@@ -168,6 +192,10 @@ private:
     // caption takes the last freed step's caption.
     void DropOldest(int Count);
     void MakeSnapshots(int NewWidth, int NewHeight);
+
+    const TDABLayer* OwedFrom = nullptr;
+    std::vector<uint8_t> Taken; // per tile of the snapshot layer, column by column
+    int TilesDown = 0;
 };
 
 } // namespace tessel

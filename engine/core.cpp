@@ -166,7 +166,9 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateWithoutHistory(const uint8_t* R, con
 // ---- accessors ----
 
 TDABLayer* TMyFilter::GetHistorySnapshot() const {
-    return FHistory ? FHistory->SnapshotLayer.get() : nullptr;
+    if (!FHistory) return nullptr;
+    FHistory->CompleteSnapshot();
+    return FHistory->SnapshotLayer.get();
 }
 
 int TMyFilter::GetBrushRadius(bool OfTarget) const {
@@ -231,6 +233,8 @@ void TMyFilter::SetTarget(int Kind) {
 
 void TMyFilter::MarkChanged(int L, int T, int R, int B) {
     const TRect marked{L, T, R, B};
+    // What is marked is about to change: a stroke's snapshot takes it first.
+    if (FHistory) FHistory->TakeSnapshot(marked);
     FPendingRect = isEmpty(FPendingRect) ? marked : unionRect(FPendingRect, marked);
     FPendingRect.Left = std::max(FPendingRect.Left, 0);
     FPendingRect.Top = std::max(FPendingRect.Top, 0);

@@ -439,8 +439,12 @@ public:
     void SetIOParams(const ImageMetadata* Params);
 
     // ---- history operations (core_historyops.cpp) ----
-    // Begins a step for the layer of Kind (0, 1, 2, 6, 7, 8, 9 or 255).
-    void PrepareHistoryEvent(int Kind);
+    // Begins a step for the layer of Kind (0, 1, 2, 6, 7, 8, 9 or 255). A stroke whose
+    // every write goes through the brush dabs below may leave the snapshot of a layer to
+    // be taken as the stroke touches it (OnTouch): the dabs and MarkChanged take each area
+    // before it is written, and GetHistorySnapshot completes it for any other reader.
+    enum class TSnapshotMode { Whole, OnTouch };
+    void PrepareHistoryEvent(int Kind, TSnapshotMode Mode = TSnapshotMode::Whole);
     // Records the prepared step; Kind must be the prepared one.
     void AddHistoryEvent(int Kind, const std::string& Caption, int PixelClass);
     void CancelHistoryEvent(int Kind);

@@ -66,6 +66,10 @@ void TMyFilter::DesaturateSpongeDab(int X, int Y) {
 }
 
 void TMyFilter::CloneStampDab(int X, int Y, int DX, int DY) {
+    // The stamp reads the snapshot away from the dab: that area is taken as well.
+    const int r = FTarget->GetRadius();
+    for (const int sign : {1, -1})
+        FHistory->TakeSnapshot(square(X + sign * DX, Y + sign * DY, r));
     TargetDab(X, Y, false, [&](TDABLayer& T, const TDABLayer& S) { T.DabCloneStamp(X, Y, DX, DY, S, true); });
 }
 
@@ -148,7 +152,7 @@ void TMyFilter::WarpBrushDab(int PrevX, int PrevY, int X, int Y) {
     FWarpField->SetBrushRadius(r);
     MarkChanged(X - r, Y - r, X + r, Y + r);
     FWarpField->WarpDab(PrevX, PrevY, X, Y, 0);
-    FTarget->ApplyWarp(*FWarpField, *FHistory->SnapshotLayer, FPendingRect, 0, 0, 1, 1);
+    FTarget->ApplyWarp(*FWarpField, *GetHistorySnapshot(), FPendingRect, 0, 0, 1, 1);
     RecomputeOutput(true);
     ClearRect(FPendingRect);
 }

@@ -163,7 +163,7 @@ void TMyFilter::FillSelectionAt(int X, int Y) {
 void TMyFilter::RemoveDust(int Radius, int Threshold, int Kind) {
     if (Kind == osOutput || Kind == osOrig) {
         TDABLayer& layer = Kind == osOutput ? *FTarget : *FOriginal;
-        layer.RemoveDust(*FHistory->SnapshotLayer, Radius, Threshold);
+        layer.RemoveDust(*GetHistorySnapshot(), Radius, Threshold);
         TRect bounds{0, 0, FWidth, FHeight};
         if (Kind == osOutput && FSelection->HasSelection) {
             FSelection->GetBounds(bounds);

@@ -1,7 +1,6 @@
 // The document's undo operations: prepare, record, cancel, undo, redo, jump, the
 // history list and its limits. Whole-state steps keep their before and after states in
 // a folder pair of their own under the private temp folder, removed with the step.
-#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "engine/History.h"
 #include "engine/core.h"
 #include "platform/Folders.h"
+#include "platform/MemoryUse.h"
 
 namespace tessel {
 
@@ -23,12 +23,6 @@ bool isLayerKind(int Kind) {
 
 bool isHistoryKind(int Kind) {
     return Kind == osMarked || Kind == osWholeState || isLayerKind(Kind);
-}
-
-// Bytes the program's heap holds now.
-int64_t heapBytes() {
-    const struct mallinfo2 info = mallinfo2();
-    return int64_t(info.uordblks) + int64_t(info.hblkhd);
 }
 
 // A new folder of its own under the private temp folder's "Qv", with its "B" and "A" states.
@@ -50,6 +44,15 @@ TRect clipTo(const TRect& R, int Left, int Top, int Width, int Height) {
             std::min(R.Bottom, Top + Height)};
 }
 
+// A step of the colour planes of a whole layer that kept its place, size and planes: it
+// keeps one side and exchanges it with the layer's planes on undo and redo.
+bool isWholeLayerStep(const TRect& Rect, const TDABLayer& Before, const TDABLayer& After, int PixelClass) {
+    const TRect whole{After.Left, After.Top, After.Left + After.W, After.Top + After.H};
+    return (PixelClass == kPixelRGB || (PixelClass == kPixelRGBA && Before.HasAlpha() == After.HasAlpha())) &&
+           Rect == whole && Before.Left == After.Left && Before.Top == After.Top && Before.W == After.W &&
+           Before.H == After.H;
+}
+
 } // namespace
 
 TDABLayer* TMyFilter::HistoryLayer(int Kind) const {
@@ -62,7 +65,7 @@ bool TMyFilter::IsHistoryPrepared() const {
     return FHistory && FHistory->Busy;
 }
 
-void TMyFilter::PrepareHistoryEvent(int Kind) {
+void TMyFilter::PrepareHistoryEvent(int Kind, TSnapshotMode Mode) {
     THistory& history = *FHistory;
     if (history.Busy) throw THistoryError("PrepareHistoryEvent: Double call to this function");
     // An unknown kind, or a layer the document does not hold, is refused before the
@@ -85,7 +88,10 @@ void TMyFilter::PrepareHistoryEvent(int Kind) {
         history.SnapshotLayer->SetPosition(layer.Left, layer.Top);
         if (layer.HasAlpha() && !history.SnapshotLayer->HasAlpha()) history.SnapshotLayer->CreateAlpha();
         if (!layer.HasAlpha()) history.SnapshotLayer->DropAlpha();
-        history.SnapshotLayer->CopyOverlap(layer);
+        if (Mode == TSnapshotMode::OnTouch && Kind != osWholeState)
+            history.OweSnapshot(layer);
+        else
+            history.SnapshotLayer->CopyOverlap(layer);
         const auto& c = layer.R.Corners();
         history.SnapshotLayer->SetCorners(c[kTopLeft], c[kBottomLeft], c[kTopRight], c[kBottomRight]);
         if (Kind == osWholeState) {
@@ -102,6 +108,11 @@ void TMyFilter::PrepareHistoryEvent(int Kind) {
 void TMyFilter::AddHistoryEvent(int Kind, const std::string& Caption, int PixelClass) {
     THistory& history = *FHistory;
     history.Busy = false;
+    // Whatever happens below, the step's snapshot is owed no more once it is recorded.
+    struct TStepEnd {
+        THistory& History;
+        ~TStepEnd() { History.ForgetOwedSnapshot(); }
+    } stepEnd{history};
     // Whatever happens below, the prepared whole state is this call's to keep or free.
     std::unique_ptr<TOwnedFolder> prepared = std::move(FPreparedState);
     if (RectIsEmpty(FHistoryRect)) return;
@@ -112,7 +123,7 @@ void TMyFilter::AddHistoryEvent(int Kind, const std::string& Caption, int PixelC
 
     if (PixelClass != kPixelNone && Kind != osWholeState && FHistoryBudget > 0) {
         const int64_t w = FHistoryRect.Right - FHistoryRect.Left, h = FHistoryRect.Bottom - FHistoryRect.Top;
-        const int64_t need = (heapBytes() + w * h * BudgetBytesPerPixel(PixelClass)) / 1024;
+        const int64_t need = (ProgramMemoryUse().InUse + w * h * BudgetBytesPerPixel(PixelClass)) / 1024;
         if (need > FHistoryBudget) history.FreeOldest((need - FHistoryBudget) * 105 / 100);
     }
 
@@ -142,8 +153,14 @@ void TMyFilter::AddHistoryEvent(int Kind, const std::string& Caption, int PixelC
             event->PackSelectionRect(event->Before, rect, *history.SnapshotSelection);
             event->PackSelectionRect(event->After, rect, *FSelection);
         } else {
-            event->PackLayerRect(event->Before, rect, *history.SnapshotLayer);
-            event->PackLayerRect(event->After, rect, *HistoryLayer(Kind));
+            const TDABLayer& layer = *HistoryLayer(Kind);
+            history.TakeSnapshot(rect); // what the stroke did not touch is still as it was
+            if (isWholeLayerStep(rect, *history.SnapshotLayer, layer, PixelClass)) {
+                event->PackOneSide(*history.SnapshotLayer, layer);
+            } else {
+                event->PackLayerRect(event->Before, rect, *history.SnapshotLayer);
+                event->PackLayerRect(event->After, rect, layer);
+            }
         }
     }
     event->Before.BackToStep1 = FBackToStep1AtPrepare;
@@ -155,6 +172,7 @@ void TMyFilter::AddHistoryEvent(int Kind, const std::string& Caption, int PixelC
 void TMyFilter::CancelHistoryEvent(int Kind) {
     THistory& history = *FHistory;
     history.Busy = false;
+    history.ForgetOwedSnapshot();
     FPreparedState.reset();
     const bool marked = !RectIsEmpty(FHistoryRect);
     ClearRect(FHistoryRect);
@@ -163,8 +181,8 @@ void TMyFilter::CancelHistoryEvent(int Kind) {
 }
 
 void TMyFilter::RestoreHistorySide(int Index, bool AfterSide) {
-    const TEvent& event = *FHistory->Events[size_t(Index)];
-    const TEventBufferSpace& side = AfterSide ? event.After : event.Before;
+    TEvent& event = *FHistory->Events[size_t(Index)];
+    TEventBufferSpace& side = AfterSide ? event.After : event.Before;
     if (event.Kind == osMarked) {
         event.UnpackSelectionRect(side, *FSelection);
         FSelectionRestored = true;
@@ -173,7 +191,10 @@ void TMyFilter::RestoreHistorySide(int Index, bool AfterSide) {
         FParamsReloaded = true;
         FStateReloaded = true;
     } else if (TDABLayer* layer = HistoryLayer(event.Kind)) {
-        event.UnpackLayerRect(side, *layer);
+        if (event.KeepsOneSide())
+            event.SwapLayerSide(side, *layer);
+        else
+            event.UnpackLayerRect(side, *layer);
     } else {
         throw THistoryError("prepareHistoryTEvent: Unsupported Layer");
     }

@@ -40,7 +40,7 @@ void Apply(TMyFilter& Document, const TFaceWarpWork& Work, const TFaceWarpParams
     LogMemo().addLine(" - blend warp vector (" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
                       std::to_string(r.Right) + "," + std::to_string(r.Bottom) + ")");
     TDABLayer& target = *Document.FTarget;
-    target.ApplyWarp(Work.Field, *Document.FHistory->SnapshotLayer, r, p.OriginX, p.OriginY, scale,
+    target.ApplyWarp(Work.Field, *Document.GetHistorySnapshot(), r, p.OriginX, p.OriginY, scale,
                      p.Bicubic ? 2 : 1);
     LogMemo().addLine(" * blend warp vector - pass");
     target.BlurWarpEdge(Work.Field, p.OriginX, p.OriginY, scale);

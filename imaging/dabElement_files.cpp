@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "imaging/Transpose.h"
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_detail.h"
 
@@ -43,8 +44,12 @@ uint64_t hardMaskBytes(uint64_t W, uint64_t H) {
     return (W * H + 7) / 8;
 }
 
+// Writes straight to the stream: the records' few bytes are gathered and handed over
+// before each run of block data, which goes out as it is made.
 class TMarkerWriter {
 public:
+    explicit TMarkerWriter(std::ostream& Stream) : out_(Stream) {}
+
     void Byte(uint8_t v) { bytes_.push_back(v); }
     void Marker(uint8_t m) {
         Byte(kMarker);
@@ -65,23 +70,29 @@ public:
         I32(Left);
         I32(Top);
     }
-    // Block header, then Count data bytes for the caller to fill.
-    uint8_t* Block(int32_t W, int32_t H, uint8_t Type, size_t Count) {
+    void BlockHeader(int32_t W, int32_t H, uint8_t Type) {
         Marker(kBlock);
         I32(W);
         I32(H);
         Byte(Type);
-        const size_t at = bytes_.size();
-        bytes_.resize(at + Count);
-        return bytes_.data() + at;
     }
-    void WriteTo(std::ostream& Stream) const {
-        Stream.write(reinterpret_cast<const char*>(bytes_.data()), std::streamsize(bytes_.size()));
-        Stream.flush();
-        if (!Stream) throw TDABFileError(kCannotWrite);
+    void Data(const uint8_t* Bytes, size_t Count) {
+        Flush();
+        out_.write(reinterpret_cast<const char*>(Bytes), std::streamsize(Count));
+    }
+    void Finish() {
+        Flush();
+        out_.flush();
+        if (!out_) throw TDABFileError(kCannotWrite);
     }
 
 private:
+    void Flush() {
+        out_.write(reinterpret_cast<const char*>(bytes_.data()), std::streamsize(bytes_.size()));
+        bytes_.clear();
+    }
+
+    std::ostream& out_;
     std::vector<uint8_t> bytes_;
 };
 
@@ -135,12 +146,6 @@ public:
         return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     }
     int32_t I32() { return int32_t(U32()); }
-    std::vector<uint8_t> Bytes(uint64_t Count) {
-        if (Count > left_) throw TDABFileError(kUnexpectedEnd);
-        std::vector<uint8_t> data(Count);
-        Read(data.data(), Count);
-        return data;
-    }
 
 private:
     std::unique_ptr<std::istringstream> buffered_;
@@ -215,60 +220,166 @@ TMarkerRecords scanMarkerFile(TMarkerReader& In, bool WithFeather, ReadBlock&& r
     return records;
 }
 
+// Blocks go between the planes and the file a strip of rows at a time through buffers
+// of about 4 MiB, never through a copy of the whole block. A strip's rows are a multiple
+// of 16: whole transpose blocks, and whole bytes of a hard mask's bits.
+int stripRows(size_t RowBytes, int H) {
+    constexpr size_t kStripBytes = size_t(4) << 20;
+    const size_t rows = std::max<size_t>(16, kStripBytes / std::max<size_t>(RowBytes, 1) / 16 * 16);
+    return int(std::min<size_t>(rows, size_t(std::max(H, 1))));
+}
+
+template <class Strip> void forEachStrip(int H, int Rows, Strip&& strip) {
+    for (int y0 = 0; y0 < H; y0 += Rows)
+        strip(y0, std::min(Rows, H - y0));
+}
+
+std::unique_ptr<uint8_t[]> scratch(size_t Bytes) {
+    return std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(Bytes, 1));
+}
+
+// Rows Y0 .. Y0 + Rows − 1 of a column-major W × H grid of bytes, as row-major rows.
+void gridRowsOut(const uint8_t* Grid, int W, int H, int Y0, int Rows, uint8_t* To) {
+    TransposeBytes(Grid + Y0, size_t(H), To, size_t(W), W, Rows);
+}
+
+// The reverse: row-major rows written into rows Y0 .. Y0 + Rows − 1 of the grid.
+void gridRowsIn(const uint8_t* From, int W, int H, int Y0, int Rows, uint8_t* Grid) {
+    TransposeBytes(From, size_t(W), Grid + Y0, size_t(H), Rows, W);
+}
+
+// The planes (W × H each, in the file's byte order) as the data of one block of
+// interleaved rows.
+void writePlanes(TMarkerWriter& Out, std::initializer_list<const TChannel*> Planes, int W, int H) {
+    const size_t n = Planes.size();
+    const int rows = stripRows(size_t(W) * n, H);
+    const auto planar = scratch(size_t(W) * size_t(rows) * n), strip = scratch(size_t(W) * size_t(rows) * n);
+    forEachStrip(H, rows, [&](int y0, int count) {
+        const size_t pixels = size_t(W) * size_t(count);
+        uint8_t* rowsOut = n == 1 ? strip.get() : planar.get();
+        size_t c = 0;
+        for (const TChannel* plane : Planes)
+            gridRowsOut(plane->Pixels().data(), W, H, y0, count, rowsOut + c++ * pixels);
+        for (c = 0; n > 1 && c < n; ++c) {
+            const uint8_t* from = planar.get() + c * pixels;
+            for (size_t i = 0; i < pixels; ++i)
+                strip[i * n + c] = from[i];
+        }
+        Out.Data(strip.get(), pixels * n);
+    });
+}
+
+// The data of a block of interleaved rows read into the planes (W × H each, in the
+// file's byte order).
+void readPlanes(TMarkerReader& In, std::initializer_list<TChannel*> Planes, int W, int H) {
+    const size_t n = Planes.size();
+    const int rows = stripRows(size_t(W) * n, H);
+    const auto planar = scratch(size_t(W) * size_t(rows) * n), strip = scratch(size_t(W) * size_t(rows) * n);
+    forEachStrip(H, rows, [&](int y0, int count) {
+        const size_t pixels = size_t(W) * size_t(count);
+        In.Read(strip.get(), pixels * n);
+        const uint8_t* rowsIn = n == 1 ? strip.get() : planar.get();
+        for (size_t c = 0; n > 1 && c < n; ++c) {
+            uint8_t* to = planar.get() + c * pixels;
+            for (size_t i = 0; i < pixels; ++i)
+                to[i] = strip[i * n + c];
+        }
+        size_t c = 0;
+        for (TChannel* plane : Planes)
+            gridRowsIn(rowsIn + c++ * pixels, W, H, y0, count, plane->Pixels().data());
+    });
+}
+
+static_assert(sizeof(bool) == 1, "hard-mask cells are read and written as bytes");
+
+// A hard mask as the data of one block: row-major bits, the first pixel in the top bit.
+void writeHardMask(TMarkerWriter& Out, const TBoolArray& Cells) {
+    const int W = Cells.width(), H = Cells.height();
+    const int rows = stripRows(size_t(W), H);
+    const auto cells = scratch(size_t(W) * size_t(rows)), bits = scratch(size_t(W) * size_t(rows) / 8 + 1);
+    forEachStrip(H, rows, [&](int y0, int count) {
+        const size_t pixels = size_t(W) * size_t(count), bytes = (pixels + 7) / 8;
+        gridRowsOut(reinterpret_cast<const uint8_t*>(Cells.data()), W, H, y0, count, cells.get());
+        for (size_t b = 0; b < bytes; ++b) {
+            const size_t first = b * 8, count = std::min<size_t>(8, pixels - first);
+            uint8_t packed = 0;
+            for (size_t k = 0; k < count; ++k)
+                packed |= uint8_t((cells[first + k] != 0) << (7 - k));
+            bits[b] = packed;
+        }
+        Out.Data(bits.get(), bytes);
+    });
+}
+
+void readHardMask(TMarkerReader& In, TBoolArray& Cells) {
+    const int W = Cells.width(), H = Cells.height();
+    const int rows = stripRows(size_t(W), H);
+    const auto cells = scratch(size_t(W) * size_t(rows)), bits = scratch(size_t(W) * size_t(rows) / 8 + 1);
+    forEachStrip(H, rows, [&](int y0, int count) {
+        const size_t pixels = size_t(W) * size_t(count);
+        In.Read(bits.get(), (pixels + 7) / 8);
+        for (size_t b = 0; b * 8 < pixels; ++b) {
+            const size_t first = b * 8, count = std::min<size_t>(8, pixels - first);
+            for (size_t k = 0; k < count; ++k)
+                cells[first + k] = (bits[b] >> (7 - k)) & 1;
+        }
+        gridRowsIn(cells.get(), W, H, y0, count, reinterpret_cast<uint8_t*>(Cells.data()));
+    });
+}
+
 } // namespace
 
 // ---- layer ----
 
 void TDABLayer::SaveToStream(std::ostream& Stream) const {
-    TMarkerWriter out;
+    TMarkerWriter out(Stream);
     out.Marker(kStart);
     out.Position(Left, Top);
-    const size_t channels = Alpha ? 4 : 3;
-    uint8_t* data = out.Block(W, H, Alpha ? kLayerRGBA : kLayerRGB, size_t(W) * size_t(H) * channels);
-    detail::planesToInterleaved({&B, &G, &R, Alpha.get()}, data, {W, H, channels, size_t(W) * channels});
+    out.BlockHeader(W, H, Alpha ? kLayerRGBA : kLayerRGB);
+    if (Alpha)
+        writePlanes(out, {&B, &G, &R, Alpha.get()}, W, H);
+    else
+        writePlanes(out, {&B, &G, &R}, W, H);
     out.Marker(kBlockEnd);
     out.Marker(kEnd);
-    out.WriteTo(Stream);
+    out.Finish();
 }
 
 void TDABLayer::LoadFromStream(std::istream& Stream) {
-    struct TBlock {
-        TBlockHeader Header;
-        std::vector<uint8_t> Data;
+    struct TPlanes {
+        int W, H;
+        TChannel R, G, B;
+        std::unique_ptr<TChannel> Alpha;
     };
-    std::optional<TBlock> block;
+    std::optional<TPlanes> read;
     TMarkerReader in(Stream);
     const TMarkerRecords records = scanMarkerFile(in, false, [&](const TBlockHeader& header) {
         if (header.Type != kLayerRGB && header.Type != kLayerRGBA) return;
-        const uint64_t bytes = uint64_t(header.W) * uint64_t(header.H) * (header.Type == kLayerRGBA ? 4 : 3);
-        checkBlockSize(header, bytes, in);
-        block = TBlock{header, in.Bytes(bytes)};
+        const bool alpha = header.Type == kLayerRGBA;
+        const int w = header.W, h = header.H;
+        checkBlockSize(header, uint64_t(w) * uint64_t(h) * (alpha ? 4 : 3), in);
+        read.emplace(TPlanes{w, h, TChannel(w, h), TChannel(w, h), TChannel(w, h),
+                             alpha ? std::make_unique<TChannel>(w, h) : nullptr});
+        if (alpha)
+            readPlanes(in, {&read->B, &read->G, &read->R, read->Alpha.get()}, w, h);
+        else
+            readPlanes(in, {&read->B, &read->G, &read->R}, w, h);
     });
-    if (!block) {
-        SetPosition(records.Left, records.Top);
-        return;
+    if (read) {
+        W = read->W;
+        H = read->H;
+        R = std::move(read->R);
+        G = std::move(read->G);
+        B = std::move(read->B);
+        Alpha = std::move(read->Alpha);
     }
-
-    const int w = block->Header.W, h = block->Header.H;
-    const size_t channels = block->Header.Type == kLayerRGBA ? 4 : 3;
-    TChannel r(w, h), g(w, h), b(w, h);
-    std::unique_ptr<TChannel> alpha = channels == 4 ? std::make_unique<TChannel>(w, h) : nullptr;
-    detail::interleavedToPlanes(block->Data.data(), {w, h, channels, size_t(w) * channels},
-                                {&b, &g, &r, alpha.get()});
-
-    W = w;
-    H = h;
-    R = std::move(r);
-    G = std::move(g);
-    B = std::move(b);
-    Alpha = std::move(alpha);
     SetPosition(records.Left, records.Top);
 }
 
 // ---- selection ----
 
 void TDABSelect::SaveToStream(std::ostream& Stream) const {
-    TMarkerWriter out;
+    TMarkerWriter out(Stream);
     out.Marker(kStart);
     out.Position(Left, Top);
     out.Marker(kFeather);
@@ -276,18 +387,22 @@ void TDABSelect::SaveToStream(std::ostream& Stream) const {
     // Hundredths of a pixel, unsigned as the reader takes them.
     const double feather = std::nearbyint(FeatherWidth * 100);
     out.U32(feather > 0 ? uint32_t(std::min(feather, double(UINT32_MAX))) : 0);
-    Mask.CopyToBuffer(out.Block(W, H, kSelectionMask, size_t(W) * size_t(H)), W, H);
+    out.BlockHeader(W, H, kSelectionMask);
+    writePlanes(out, {&Mask}, W, H);
     out.Marker(kBlockEnd);
     if (HasHardMask()) {
-        std::vector<uint8_t> rows(size_t(W) * size_t(H));
-        detail::cellsAsPlane(HardMask, Left, Top).CopyToBuffer(rows.data(), W, H);
-        uint8_t* bits = out.Block(W, H, kSelectionHardMask, hardMaskBytes(W, H));
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i]) bits[i / 8] |= uint8_t(0x80 >> (i % 8));
+        out.BlockHeader(W, H, kSelectionHardMask);
+        if (HardMask.width() == W && HardMask.height() == H) {
+            writeHardMask(out, HardMask);
+        } else { // written at the selection's size, as the reader expects
+            TBoolArray fitted(W, H);
+            detail::copyOverlap(fitted, 0, 0, HardMask, 0, 0);
+            writeHardMask(out, fitted);
+        }
         out.Marker(kBlockEnd);
     }
     out.Marker(kEnd);
-    out.WriteTo(Stream);
+    out.Finish();
 }
 
 void TDABSelect::LoadFromStream(std::istream& Stream) {
@@ -300,20 +415,13 @@ void TDABSelect::LoadFromStream(std::istream& Stream) {
     const TMarkerRecords records = scanMarkerFile(in, true, [&](const TBlockHeader& header) {
         if (header.Type == kSelectionMask) {
             checkBlockSize(header, uint64_t(header.W) * uint64_t(header.H), in);
-            const std::vector<uint8_t> rows = in.Bytes(uint64_t(header.W) * uint64_t(header.H));
             mask.emplace(header.W, header.H);
-            mask->CopyFromBuffer(rows.data(), header.W, header.H);
+            readPlanes(in, {&*mask}, header.W, header.H);
         } else if (header.Type == kSelectionHardMask) {
             checkBlockSize(header, hardMaskBytes(header.W, header.H), in);
             if (header.W != maskW() || header.H != maskH()) throw TDABFileError(kNotSupported);
-            const std::vector<uint8_t> bits = in.Bytes(hardMaskBytes(header.W, header.H));
-            std::vector<uint8_t> rows(size_t(header.W) * size_t(header.H));
-            for (size_t i = 0; i < rows.size(); ++i)
-                rows[i] = (bits[i / 8] << (i % 8)) & 0x80 ? 255 : 0;
-            TChannel cells(header.W, header.H);
-            cells.CopyFromBuffer(rows.data(), header.W, header.H);
-            hard.emplace();
-            detail::bytesToCells(cells.Pixels(), *hard);
+            hard.emplace(header.W, header.H);
+            readHardMask(in, *hard);
         }
     });
     if (hard && (hard->width() != maskW() || hard->height() != maskH())) throw TDABFileError(kNotSupported);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sys/mman.h>
 
+#include "platform/MemoryUse.h"
+
 namespace tessel {
 
 namespace {
@@ -46,16 +48,19 @@ void* allocateLarge(size_t bytes) {
     void* block = reinterpret_cast<void*>(aligned);
     madvise(block, rounded, MADV_HUGEPAGE); // advice only: failure leaves ordinary pages
     *headerOf(block) = {mapping, mappingBytes};
+    NoteMapping(int64_t(rounded), int64_t(mappingBytes));
     return block;
 }
 
 void freeLarge(void* block) noexcept {
     if (!block) return;
     const BlockHeader header = *headerOf(block);
-    if (header.Mapping)
+    if (header.Mapping) {
         munmap(header.Mapping, header.MappingBytes);
-    else
+        NoteMapping(-int64_t(header.MappingBytes - kHugePage), -int64_t(header.MappingBytes));
+    } else {
         std::free(headerOf(block));
+    }
 }
 
 } // namespace tessel

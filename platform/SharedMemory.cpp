@@ -1,5 +1,6 @@
 #include "platform/SharedMemory.h"
 
+#include "platform/MemoryUse.h"
 #include "platform/SystemError.h"
 
 #include <fcntl.h>
@@ -23,6 +24,7 @@ void checkName(const std::string& fullName) {
 uint8_t* mapShared(int fd, size_t size, const std::string& fullName) {
     void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) throw systemError("Cannot map shared memory " + inQuotes(fullName));
+    NoteMapping(int64_t(size), int64_t(size));
     return static_cast<uint8_t*>(view);
 }
 
@@ -32,8 +34,10 @@ void reserve(int fd, size_t size, const std::string& fullName) {
     int error;
     while ((error = ::posix_fallocate(fd, 0, off_t(size))) == EINTR) {
     }
-    if (error != 0) throw systemError("Cannot reserve " + std::to_string(size) + " bytes of shared memory " +
-                                      inQuotes(fullName), error);
+    if (error != 0)
+        throw systemError("Cannot reserve " + std::to_string(size) + " bytes of shared memory " +
+                              inQuotes(fullName),
+                          error);
 }
 
 // Removes the name only while it still refers to the object made under it: once someone
@@ -142,7 +146,10 @@ void SharedMemory::unlinkName() noexcept {
 }
 
 void SharedMemory::release() noexcept {
-    if (data_) ::munmap(data_, size_);
+    if (data_) {
+        ::munmap(data_, size_);
+        NoteMapping(-int64_t(size_), -int64_t(size_));
+    }
     if (owner_) unlinkIfStillOurs(name_, inode_);
     data_ = nullptr;
     size_ = 0;

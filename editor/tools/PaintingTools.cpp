@@ -32,11 +32,11 @@ unsigned TPaintingBrush::Traits() const {
     case TPaintDab::Brush:
     case TPaintDab::Pencil:
     case TPaintDab::Color:
-        return kGatedByButton | kEyedropPanel;
+        return kGatedByButton | kEyedropPanel | kPaintsByDabs;
     case TPaintDab::History:
-        return kGatedByButton;
+        return kGatedByButton | kPaintsByDabs;
     default:
-        return 0;
+        return kPaintsByDabs;
     }
 }
 

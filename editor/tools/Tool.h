@@ -59,6 +59,7 @@ enum TToolTrait : unsigned {
     kHealsBrush = 2048,        // the document's heal brush follows the painting brush
     kLeavesSelectMode = 4096,  // its button leaves the selection mode
     kWarpMask = 8192,          // paints the face-warp mask, which shows while it is current
+    kPaintsByDabs = 16384,     // its strokes change the layer only through the document's brush dabs
 };
 
 // Which brush size the tool uses (the "[" and "]" keys step it; dab spacing scales with it).

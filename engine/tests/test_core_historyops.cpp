@@ -3,6 +3,7 @@
 // a failed prepare.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,10 @@
 #include "engine/core.h"
 #include "engine/tests/EditFixture.h"
 #include "platform/Folders.h"
+#include "platform/MemoryUse.h"
+#include "platform/Random.h"
+
+#include <unistd.h>
 
 namespace tessel {
 namespace {
@@ -170,6 +175,151 @@ TEST(History, MemoryBudgetGivesUpTheOldestAppliedSteps) {
     doc->FillHistoryList(list);
     EXPECT_EQ(list.Lines, (std::vector<std::string>{"two", "three"}));
     EXPECT_EQ(doc->FreeHistoryMemory(0), 0);
+}
+
+// Bytes of this process held in memory now.
+int64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * int64_t(sysconf(_SC_PAGESIZE));
+}
+
+// The budget counts the photo's planes, which live in mappings of their own: full-frame
+// steps past a small budget give up the oldest ones, and the process stays within the
+// budget plus the document's own size. Undo still leads back to the oldest kept state.
+TEST(History, FullFrameStepsPastTheBudgetFreeTheOldestAndBoundTheProcess) {
+    constexpr int kW = 3000, kH = 2000;
+    constexpr int64_t kRoom = int64_t(100) << 20;
+    const int64_t empty = ProgramMemoryUse().InUse;
+    std::unique_ptr<TMyFilter> doc;
+    {
+        std::vector<uint8_t> plane(size_t(kW) * kH, 0);
+        doc = TMyFilter::CreateFromPlanes(plane.data(), plane.data(), plane.data(), kW, kH, nullptr);
+    }
+    const int64_t document = ProgramMemoryUse().InUse - empty;
+    const int64_t budget = ProgramMemoryUse().InUse + kRoom;
+    doc->FHistoryBudget = budget / 1024;
+    constexpr int kSteps = 10;
+    for (int n = 1; n <= kSteps; ++n) {
+        doc->PrepareHistoryEvent(osOutput);
+        for (TChannel* p : {&doc->FOutput->R, &doc->FOutput->G, &doc->FOutput->B})
+            std::memset(p->Pixels().data(), n, p->Pixels().size());
+        doc->MarkChanged(0, 0, kW, kH);
+        doc->AddHistoryEvent(osOutput, "step " + std::to_string(n), kPixelRGB);
+        EXPECT_LT(residentBytes(), budget + document) << "after step " << n;
+    }
+    TMyFilter::THistoryList list;
+    doc->FillHistoryList(list);
+    const int kept = doc->FHistory->ValidCount;
+    ASSERT_GE(kept, 1);
+    EXPECT_LT(kept, kSteps);
+    std::vector<std::string> expected{"step " + std::to_string(kSteps - kept)};
+    for (int n = kSteps - kept + 1; n <= kSteps; ++n)
+        expected.push_back("step " + std::to_string(n));
+    EXPECT_EQ(list.Lines, expected);
+
+    doc->Undo(kSteps);
+    for (const TChannel* p : {&doc->FOutput->R, &doc->FOutput->G, &doc->FOutput->B}) {
+        EXPECT_EQ(p->GetPixel(0, 0), kSteps - kept);
+        EXPECT_EQ(p->GetPixel(kW - 1, kH - 1), kSteps - kept);
+    }
+    doc->Redo(kSteps);
+    EXPECT_EQ(doc->FOutput->B.GetPixel(kW / 2, kH / 2), kSteps);
+}
+
+// A step of the whole output keeps one side: undo and redo exchange it with the layer's
+// planes, any number of times, and the step counts one side's bytes. A rectangle step
+// keeps both.
+TEST(History, WholeLayerStepKeepsOneSideAndSwapsOnUndoAndRedo) {
+    auto doc = EditDocument();
+    const int w = doc->FWidth, h = doc->FHeight;
+    const auto before = DocumentState(*doc);
+    doc->PrepareHistoryEvent(osOutput);
+    doc->FOutput->R.Clear();
+    doc->FOutput->G.Clear();
+    doc->MarkChanged(-4, -4, w + 4, h + 4);
+    doc->AddHistoryEvent(osOutput, "whole", kPixelRGB);
+    const auto after = DocumentState(*doc);
+    const TEvent& whole = *doc->FHistory->Events[0];
+    EXPECT_TRUE(whole.KeepsOneSide());
+    EXPECT_EQ(whole.SizeKB, w * h * 3 / 1024);
+    for (int round = 0; round < 3; ++round) {
+        doc->Undo(1);
+        EXPECT_EQ(DocumentState(*doc), before) << round;
+        doc->Redo(1);
+        EXPECT_EQ(DocumentState(*doc), after) << round;
+    }
+
+    doc->PrepareHistoryEvent(osOutput);
+    kSteps[2].Edit(*doc);
+    doc->AddHistoryEvent(osOutput, "part", kPixelRGB);
+    EXPECT_FALSE(doc->FHistory->Events[1]->KeepsOneSide());
+}
+
+// A painting stroke that leaves the snapshot to be taken as it touches the layer gives
+// the same stroke, the same recorded step and the same undo and redo as one that copied
+// the whole layer first, also where dabs overlap, cross tiles or read away from
+// themselves; and it copies only the tiles it touched.
+TEST(History, StrokeSnapshotTakenOnTouchMatchesTheWholeSnapshot) {
+    struct Case {
+        const char* Name;
+        std::function<void(TMyFilter&, int, int)> Dab;
+    };
+    const Case cases[] = {
+        {"paint", [](TMyFilter& d, int x, int y) { d.PaintBrushDab(x, y); }},
+        {"history brush", [](TMyFilter& d, int x, int y) { d.HistoryBrushDab(x, y); }},
+        {"multiply", [](TMyFilter& d, int x, int y) { d.MultiplyBrushDab(x, y); }},
+        {"colour", [](TMyFilter& d, int x, int y) { d.ColorBrushDab(x, y); }},
+        {"dodge", [](TMyFilter& d, int x, int y) { d.DodgeBrushDab(x, y, 2); }},
+        {"burn", [](TMyFilter& d, int x, int y) { d.BurnBrushDab(x, y, 1); }},
+        {"sponge", [](TMyFilter& d, int x, int y) { d.SaturateSpongeDab(x, y); }},
+        {"clone stamp", [](TMyFilter& d, int x, int y) { d.CloneStampDab(x, y, 70, -9); }},
+        {"clone stamp back", [](TMyFilter& d, int x, int y) { d.CloneStampDab(x, y, -70, 9); }},
+    };
+    constexpr int kW = 300, kH = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TMyFilter> docs[2] = {EditDocument(kW, kH), EditDocument(kW, kH)};
+        const auto before = DocumentState(*docs[0]);
+        for (int i = 0; i < 2; ++i) {
+            TMyFilter& d = *docs[i];
+            randomGenerator().seed(7); // the brushes dither: both strokes draw the same numbers
+            d.SetBrush(14, 160, 128, 0x3060F0, 1);
+            // The paint brush paints from the original: make it differ from the output.
+            d.FOriginal->R.Clear();
+            for (int round = 0; round < 2; ++round) {
+                d.PrepareHistoryEvent(osOutput, i == 0 ? TMyFilter::TSnapshotMode::Whole
+                                                       : TMyFilter::TSnapshotMode::OnTouch);
+                for (int x = 100; x <= 180; x += 6)
+                    c.Dab(d, x, 60 + x / 4);
+                d.ClearStrokeMask();
+                if (i == 1 && round == 0) EXPECT_TRUE(d.FHistory->SnapshotOwed());
+                d.AddHistoryEvent(osOutput, "stroke", kPixelRGB);
+            }
+        }
+        EXPECT_FALSE(docs[1]->FHistory->SnapshotOwed());
+        const auto painted = DocumentState(*docs[0]);
+        EXPECT_NE(painted, before);
+        EXPECT_EQ(DocumentState(*docs[1]), painted);
+        for (auto& d : docs)
+            d->Undo(2);
+        EXPECT_EQ(DocumentState(*docs[1]), DocumentState(*docs[0]));
+        for (auto& d : docs)
+            d->Redo(1);
+        EXPECT_EQ(DocumentState(*docs[1]), DocumentState(*docs[0]));
+    }
+
+    // Untouched tiles are never copied: a dab far from a corner leaves it zero in the snapshot.
+    auto doc = EditDocument(kW, kH);
+    doc->SetBrush(5, 255, 255, 0, 1);
+    doc->PrepareHistoryEvent(osOutput, TMyFilter::TSnapshotMode::OnTouch);
+    doc->PaintBrushDab(250, 150);
+    EXPECT_EQ(doc->FHistory->SnapshotLayer->B.Column(0)[0], 0);
+    EXPECT_EQ(doc->FHistory->SnapshotLayer->B.Column(250)[150], 90 + 250 + 150 - 256);
+    // Any other reader gets the whole snapshot.
+    EXPECT_EQ(doc->GetHistorySnapshot()->B.Column(0)[0], 90);
+    doc->AddHistoryEvent(osOutput, "dab", kPixelRGB);
 }
 
 TEST(History, MisuseLeavesTheHistoryUsable) {

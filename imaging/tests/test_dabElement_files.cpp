@@ -178,6 +178,68 @@ TEST(DABFiles, SelectionFileWithoutHardMaskDropsAHardMaskOfAnotherSize) {
     EXPECT_FALSE(target.HasHardMask());
 }
 
+// Blocks of several megabytes go to and from the file in strips of rows; odd sizes make
+// the last strip short and the rows cross transpose blocks and bit bytes.
+TEST(DABFiles, LargeBlocksAreWrittenAndReadWholeAcrossStrips) {
+    const int w = 1237, h = 3500;
+    const auto value = [](int x, int y, int c) { return uint8_t(x * 7 + y * 3 + c * 61 + (x ^ y)); };
+
+    TDABLayer layer(w, h, -3, 8);
+    layer.CreateAlpha();
+    TChannel* planes[4] = {&layer.B, &layer.G, &layer.R, layer.Alpha.get()};
+    Bytes rows;
+    rows.reserve(size_t(w) * h * 4);
+    for (int c = 0; c < 4; ++c)
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                planes[c]->Column(x)[y] = value(x, y, c);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+                rows.push_back(value(x, y, c));
+    const Bytes layerFile = bytesOf(layer);
+    EXPECT_TRUE(layerFile == concat({kStart, position(-3, 8), block(w, h, 2), rows, kBlockEnd, kEnd}));
+    TDABLayer back(1, 1);
+    load(back, layerFile);
+    EXPECT_TRUE(stateOf(back) == stateOf(layer));
+
+    TDABSelect selection(w, h, 0, 0, true);
+    Bytes maskRows, bits((size_t(w) * h + 7) / 8);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            selection.Mask.Column(x)[y] = value(x, y, 0);
+            selection.HardMask[x][y] = value(x, y, 1) % 3 == 0;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            maskRows.push_back(value(x, y, 0));
+            const size_t i = size_t(y) * w + x;
+            if (value(x, y, 1) % 3 == 0) bits[i / 8] |= uint8_t(0x80 >> (i % 8));
+        }
+    const Bytes selectionFile = bytesOf(selection);
+    EXPECT_TRUE(selectionFile == concat({kStart,
+                                         position(0, 0),
+                                         {0xFF, 0xA2, 4, 0},
+                                         i32(0),
+                                         block(w, h, 3),
+                                         maskRows,
+                                         kBlockEnd,
+                                         block(w, h, 4),
+                                         bits,
+                                         kBlockEnd,
+                                         kEnd}));
+    TDABSelect backSelection(2, 2, false);
+    load(backSelection, selectionFile);
+    EXPECT_TRUE(stateOf(backSelection) == stateOf(selection));
+
+    // Cut inside the second strip: refused, and what was read so far is not kept.
+    TDABLayer kept = smallLayer(true);
+    const auto before = stateOf(kept);
+    EXPECT_THROW(load(kept, Bytes(layerFile.begin(), layerFile.begin() + layerFile.size() / 2)),
+                 TDABFileError);
+    EXPECT_TRUE(stateOf(kept) == before);
+}
+
 struct Hostile {
     const char* name;
     Bytes bytes;
