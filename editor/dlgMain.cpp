@@ -88,6 +88,7 @@ TForm1::TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmS
 
     delete GlobalCMS;
     GlobalCMS = new TmyCMS();
+    RegisterColorSettingsDialog();
     try {
         SettingsStore::user().writeString(FEdition.SettingsRoot, "Path", ProgramFolderPath);
     } catch (const std::runtime_error&) {
@@ -107,6 +108,7 @@ TForm1::TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmS
 
 TForm1::~TForm1() {
     if (Form1 == this) Form1 = nullptr;
+    setCMSSettingsDialog(nullptr);
     if (&ProgressBar() == FProgressSink.get()) SetProgressControls(nullptr, nullptr);
     // Hiding the window takes the focus from the zoom box, whose signals must not reach a
     // window that is going.

@@ -10,6 +10,7 @@
 #include "engine/TransformFrame.h"
 #include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
+#include "widgets/ViewSteps.h"
 
 #include <QColor>
 #include <QImage>
@@ -69,6 +70,7 @@ class TSoftBlurPanel;
 class TRedEyePanel;
 class TDustPanel;
 class TfrmMedian;
+class TfrmColorPainting;
 class TFaceWarpPanel;
 class TRetouchPanel;
 class TSelectionBorder;
@@ -179,7 +181,6 @@ public:
     QPoint ClampedOrigin(QPoint Wanted) const;
     // Moves the origin and the view pixels still in sight; returns the areas left to paint.
     std::array<QRect, 2> MoveViewOrigin(QPoint Wanted);
-    void ShiftViewBitmap(int DX, int DY);
     void PaintDocumentRect(TViewCanvas* View, const QRect& Rect, bool ChangedOnly, int Kind);
     void ToolZoomStep(bool Up);
     QPoint PanOrigin() const;
@@ -230,6 +231,13 @@ public:
     void BuildPreviewRegion();
     // The preview region shown in the view at its place.
     void PaintPreviewRegion();
+
+    // ---- colour painting (dlgMain_colour.cpp) ----
+    // The colour painting workspace over the target layer, recorded as one step.
+    void ActColorPaintingExecute();
+    QMenu* mnuAdjustments = nullptr;
+    QAction* N15 = nullptr; // colour painting
+    TfrmColorPainting* frmColorPainting = nullptr;
 
     // ---- dust removal: the dust panel and the dust dialog (dlgMain_dust.cpp) ----
     void BuildDust();
@@ -816,6 +824,10 @@ private:
     void ChooseLanguage(int Index);
     void SetDocumentStep(int Step);
     void LoadCmsSettings(const std::string& Key);
+    // The colour management settings dialog, run by GlobalCMS on this window.
+    void RegisterColorSettingsDialog();
+    void BuildColorPainting();
+    void ApplyColorPaintingLanguage();
     void SaveCmsSettings(const std::string& Key);
 
     TEdition FEdition;
@@ -827,20 +839,12 @@ private:
     std::unique_ptr<TMemoLogSink> FLogSink;
 };
 
-inline constexpr int kMinZoom = 1;
-inline constexpr int kMaxZoom = 1600;
 // The zoom in percent at which a document fits a view with a small margin: never above 100,
 // clamped to kMinZoom..kMaxZoom.
 int FitZoom(int ViewWidth, int ViewHeight, int DocWidth, int DocHeight);
-// The next zoom step (1..1600) above or below Zoom; the ends stay where they are.
-int StepZoomPercent(int Zoom, bool Up);
 
 // 1 for true, else 0.
 int BoolToInt(bool Value);
-// The next brush size up or down the step table of the painting brushes (1..1000) or of
-// the face-warp brushes (1..400); sizes between two entries step to the nearer side's entry.
-int StepBrushSize(int Size, bool Up);
-int StepWarpBrushSize(int Size, bool Up);
 
 extern TForm1* Form1;
 

@@ -110,11 +110,10 @@ void TForm1::BuildKeys() {
     MirelleHelp1->setShortcut(Qt::Key_F1);
     MirelleHelp1->setShortcutContext(Qt::ApplicationShortcut);
     mnuGotowebsite = Command(Help1, About1, "mnuGotowebsite", &TForm1::mnuGotowebsiteClick);
-    // Their dialogs are not part of the program yet: the items stay out of sight until then.
+    // The preferences dialog is not part of the program yet: its item stays out of sight.
     mnuProperties = Command(File1, Quit1, "mnuProperties", &TForm1::mnuPropertiesClick);
     mnuProperties->setVisible(false);
     ColorSettings1 = Command(File1, Quit1, "ColorSettings1", &TForm1::ColorSettings1Click);
-    ColorSettings1->setVisible(false);
 
     for (QToolButton* View : {ToolOneWindow, ToolTwoWindow})
         View->setCheckable(true);

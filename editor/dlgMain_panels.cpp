@@ -61,6 +61,7 @@ void TForm1::BuildEffectPanels() {
     connect(PanelRedeye, &TSidePanel::Opened, this, &TForm1::BuildPreviewRegion);
     ConnectRedEyePanel();
     BuildDust();
+    BuildColorPainting();
 
     QWidget* Colour = PageControl1->widget(kPageColour);
     PanelColorLevels = new TColourListPanel(Colour);
@@ -104,6 +105,7 @@ void TForm1::ApplyPanelsLanguage() {
     PanelRedeye->ApplyLanguage();
     ApplyDustLanguage();
     ApplyAdjustLanguage();
+    ApplyColorPaintingLanguage();
     PanelRetouch->ApplyLanguage();
 }
 

@@ -1,6 +1,7 @@
 // Tool selection: which tool is current, the tool buttons and their option groups, the
 // brush handed to the document, and the dispatcher that runs one operation at a point.
 #include "adjust/MedianDialog.h"
+#include "adjust/PaintColors.h"
 #include "editor/BrushOptions.h"
 #include "editor/CanvasOverlays.h"
 #include "editor/ProgramIcons.h"
@@ -47,13 +48,8 @@ namespace tessel {
 
 namespace {
 
-// The fixed colour-brush presets: the first entries of FToolsPanel->cmbColorPreset.
-struct TColorPreset {
-    uint8_t R, G, B;
-    int Size, Opacity;
-};
-constexpr TColorPreset kColorPresets[] = {
-    {246, 201, 178, 150, 255}, {240, 249, 254, 150, 255}, {240, 249, 254, 70, 51}, {237, 28, 36, 150, 14}};
+// The fixed colour-brush presets the colour preset list starts with: the first four of
+// ColorBrushPresets.
 constexpr int kFixedColorPresets = 4;
 
 // The document's packing of a colour: red in the low byte.
@@ -69,33 +65,6 @@ void ProcessPendingEvents() {
 
 int BoolToInt(bool Value) {
     return Value ? 1 : 0;
-}
-
-namespace {
-
-constexpr int kBrushSizes[] = {1,  3,  5,   7,   9,   10,  15,  20,  25,  30,  35,  40,  45,  50,  60,  70,
-                               80, 90, 100, 125, 150, 175, 200, 250, 300, 350, 400, 500, 600, 800, 1000};
-constexpr size_t kWarpBrushSizes = 27; // the face-warp brushes stop at 400
-
-// The entry above or below Size: with i the first entry not smaller than Size (the last
-// when all are smaller), up gives entry i when Size is below it, else the next; down
-// gives the entry before i. The ends stay put.
-int StepInTable(std::span<const int> Table, int Size, bool Up) {
-    size_t i = 0;
-    while (i + 1 < Table.size() && Table[i] < Size)
-        ++i;
-    if (Up) return Size < Table[i] ? Table[i] : Table[std::min(i + 1, Table.size() - 1)];
-    return Table[i == 0 ? 0 : i - 1];
-}
-
-} // namespace
-
-int StepBrushSize(int Size, bool Up) {
-    return StepInTable(kBrushSizes, Size, Up);
-}
-
-int StepWarpBrushSize(int Size, bool Up) {
-    return StepInTable(std::span<const int>(kBrushSizes).first(kWarpBrushSizes), Size, Up);
 }
 
 // ---- building ----
@@ -163,7 +132,8 @@ void TForm1::BuildTools() {
             FToolsPanel->trbBrushOpacity->setEnabled(OpacityOn);
             FToolsPanel->edtBrushOpacity->setEnabled(OpacityOn);
             FToolsPanel->Shape1->setEnabled(!Auto);
-            if (Auto && Preset >= 0) FToolsPanel->trbBrushSize->setValue(kColorPresets[Preset].Size);
+            if (Auto && Preset >= 0)
+                FToolsPanel->trbBrushSize->setValue(ColorBrushPresets[size_t(Preset)].Size);
         }
         ApplyBrushSettings();
     };
@@ -410,7 +380,7 @@ void TForm1::ApplyBrushSettings() {
     const bool ColourBrush = Current && (Current->Setup().Options & kColorBrush);
     const bool AutoColour = ColourBrush && FToolsPanel->chkAutoColorBrush->isChecked();
     if (AutoColour && Preset >= 0 && Preset < kFixedColorPresets) {
-        const TColorPreset& P = kColorPresets[Preset];
+        const TColorBrushPreset& P = ColorBrushPresets[size_t(Preset)];
         Colour = P.R | (P.G << 8) | (P.B << 16);
     }
     const TTool* Down = FTools->ToolOfButtonsDown();
@@ -419,7 +389,7 @@ void TForm1::ApplyBrushSettings() {
         Opacity = FToolsPanel->trbStampBrushOpacity->value();
     else if (AutoColour && !FToolsPanel->chkMultiplyColor->isChecked() && Preset >= 0 &&
              Preset < kFixedColorPresets)
-        Opacity = kColorPresets[Preset].Opacity;
+        Opacity = ColorBrushPresets[size_t(Preset)].Opacity;
     const int Radius = FToolsPanel->edtBrushSize->value() / 2;
     FDocument->SetBrush(Radius, Hardness, Opacity, Colour, 1);
     FDocument->SetBrush(Radius, 255, 0, 0, 3);
@@ -494,6 +464,7 @@ void TForm1::SetDocumentStep(int Step) {
     ToolSave->setEnabled(HasDocument);
     for (QAction* Command : AdjustCommands())
         Command->setEnabled(HasDocument);
+    N15->setEnabled(HasDocument);
     if (HasDocument) {
         actBackToStep1->setEnabled(false);
         actRepeatFilter->setEnabled(false);

@@ -28,59 +28,15 @@ namespace tessel {
 
 namespace {
 
-constexpr int kZoomSteps[] = {1,  2,   3,   4,   5,   6,   8,   13,  17,  25,  33,   50,
-                              67, 100, 150, 200, 300, 400, 500, 600, 700, 800, 1200, 1600};
 constexpr int kEffectPage = 2;
 constexpr int kToolsPage = 3;
 const QColor kNoDocument(255, 255, 255);
-
-// The origin of one axis: centred when the zoomed content is narrower than the view,
-// otherwise as wanted but never leaving space before the content or after its far edge.
-int ClampAxis(int Wanted, int64_t Zoomed, int View) {
-    if (Zoomed < View) return static_cast<int>((View - Zoomed) / 2);
-    return static_cast<int>(std::max<int64_t>(std::min(Wanted, 0), View - Zoomed));
-}
 
 TRect ToTRect(const QRect& R) {
     return TRect{R.left(), R.top(), R.right() + 1, R.bottom() + 1};
 }
 
-// Keeps the screen positions of the pointer over a view: where the left button went down
-// and where the pointer is. The canvases send no mouse signals during a drag, so the pan
-// reads the positions from their events here.
-class TPanCursorFilter : public QObject {
-public:
-    TPanCursorFilter(QObject* Parent, QPoint& Pressed, QPoint& Cursor)
-        : QObject(Parent), FPressed(Pressed), FCursor(Cursor) {}
-
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        const QEvent::Type Type = Event->type();
-        if (Type == QEvent::MouseButtonPress || Type == QEvent::MouseMove ||
-            Type == QEvent::MouseButtonRelease) {
-            const auto* Mouse = static_cast<QMouseEvent*>(Event);
-            FCursor = Mouse->globalPosition().toPoint();
-            if (Type == QEvent::MouseButtonPress && Mouse->button() == Qt::LeftButton) FPressed = FCursor;
-        }
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    QPoint& FPressed;
-    QPoint& FCursor;
-};
-
 } // namespace
-
-int StepZoomPercent(int Zoom, bool Up) {
-    if (Up) {
-        for (int Step : kZoomSteps)
-            if (Step > Zoom) return Step;
-        return kMaxZoom;
-    }
-    for (auto It = std::rbegin(kZoomSteps); It != std::rend(kZoomSteps); ++It)
-        if (*It < Zoom) return *It;
-    return kMinZoom;
-}
 
 int FitZoom(int ViewWidth, int ViewHeight, int DocWidth, int DocHeight) {
     if (DocWidth <= 0 || DocHeight <= 0) return 100;
@@ -169,9 +125,7 @@ QSize TForm1::ViewContentSize() const {
 }
 
 QPoint TForm1::ClampedOrigin(QPoint Wanted) const {
-    const QSize Content = ViewContentSize();
-    return QPoint(ClampAxis(Wanted.x(), int64_t(Content.width()) * FZoom / 100, Image1->width()),
-                  ClampAxis(Wanted.y(), int64_t(Content.height()) * FZoom / 100, Image1->height()));
+    return ClampViewOrigin(Wanted, ViewContentSize(), FZoom, Image1->size());
 }
 
 QPoint TForm1::DocumentPointAtViewCentre() const {
@@ -338,36 +292,7 @@ void TForm1::ScrollShownViewTo(QPoint Origin) {
 }
 
 std::array<QRect, 2> TForm1::MoveViewOrigin(QPoint Wanted) {
-    const QPoint Origin = ClampedOrigin(Wanted);
-    const int DX = Origin.x() - FViewOffset.x(), DY = Origin.y() - FViewOffset.y();
-    if (DX == 0 && DY == 0) return {};
-    FViewOffset = Origin;
-    const int W = Image1->width(), H = Image1->height();
-    if (std::abs(DX) >= W || std::abs(DY) >= H)
-        return {Image1->rect(), QRect()}; // nothing old stays in sight
-    ShiftViewBitmap(DX, DY);
-    return {DX < 0 ? QRect(W + DX, 0, -DX, H) : QRect(0, 0, DX, H),
-            DY < 0 ? QRect(0, H + DY, W, -DY) : QRect(0, 0, W, DY)};
-}
-
-void TForm1::ShiftViewBitmap(int DX, int DY) {
-    QImage& Bitmap = Image1->Bitmap();
-    const int W = Bitmap.width(), H = Bitmap.height();
-    if (Bitmap.isNull() || std::abs(DX) >= W || std::abs(DY) >= H) return;
-    const qsizetype Stride = Bitmap.bytesPerLine();
-    uchar* Bits = Bitmap.bits();
-    const size_t Bytes = size_t(W - std::abs(DX)) * 4;
-    const qsizetype From = std::max(0, -DX) * 4, To = std::max(0, DX) * 4;
-    const auto CopyRow = [&](int Y) {
-        std::memmove(Bits + Y * Stride + To, Bits + (Y - DY) * Stride + From, Bytes);
-    };
-    if (DY > 0) {
-        for (int Y = H - 1; Y >= DY; --Y)
-            CopyRow(Y);
-    } else {
-        for (int Y = 0; Y < H + DY; ++Y)
-            CopyRow(Y);
-    }
+    return tessel::MoveViewOrigin(Image1->Bitmap(), FViewOffset, ClampedOrigin(Wanted));
 }
 
 void TForm1::ViewResized() {

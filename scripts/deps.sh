@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   # image files and colour management
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libopenjp2-7-dev libraw-dev liblcms2-dev
+  # free ICC profiles, so the colour settings lists are not empty on a fresh machine
+  icc-profiles-free
   # face finding
   libopencv-dev opencv-data
   # scanning and updates

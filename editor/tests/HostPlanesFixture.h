@@ -4,6 +4,9 @@
 #include "platform/Process.h"
 #include "platform/SharedMemory.h"
 
+#include <QImage>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,5 +49,22 @@ private:
         return Memory;
     }
 };
+
+// Host planes holding the photo File, or null when it cannot be read.
+inline std::unique_ptr<THostPlanesFixture> PhotoHost(const char* File) {
+    QImage Portrait(File);
+    if (Portrait.isNull()) return nullptr;
+    Portrait = Portrait.convertToFormat(QImage::Format_RGB32);
+    auto Host = std::make_unique<THostPlanesFixture>(Portrait.width(), Portrait.height());
+    for (int y = 0; y < Portrait.height(); ++y)
+        for (int x = 0; x < Portrait.width(); ++x) {
+            const QRgb P = Portrait.pixel(x, y);
+            const size_t i = size_t(y) * size_t(Portrait.width()) + size_t(x);
+            Host->Red.data()[i] = uint8_t(qRed(P));
+            Host->Green.data()[i] = uint8_t(qGreen(P));
+            Host->Blue.data()[i] = uint8_t(qBlue(P));
+        }
+    return Host;
+}
 
 } // namespace tessel
