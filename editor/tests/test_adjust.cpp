@@ -2,7 +2,7 @@
 // and not on the photo, Cancel leaves photo and history as they were, OK adds one step that
 // undo takes back byte for byte; desaturation, the automatic corrections, the quarter
 // turns, and a command whose operation throws.
-#include "PhotoHost.h"
+#include "HostPlanesFixture.h"
 #include "ToolWindow.h"
 #include "adjust/AdditionalUI.h"
 #include "editor/panels/ColourPanels.h"

@@ -2,7 +2,7 @@
 // it derives, the live preview of the visible area, Apply as one history step inside the
 // feathered selection, Cancel, the hand-back to the host with a preview pending, the typed
 // values, the face-width line and the page's stored values.
-#include "PhotoHost.h"
+#include "HostPlanesFixture.h"
 #include "ToolWindow.h"
 
 #include "editor/BrushOptions.h"

@@ -2,7 +2,6 @@
 // makes them: the warp view painter, the warp tools on the portrait, the warp scale,
 // slimming, and OK and Cancel handing the photo back.
 #include "HostPlanesFixture.h"
-#include "PhotoHost.h"
 #include "ToolButtons.h"
 #include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
