@@ -172,12 +172,12 @@ void TForm1::BuildToolBar() {
     ToolBar1 = addToolBar("ToolBar1");
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setMovable(false);
-    auto Button = [this](const char* Name, const char* Icon, bool Shown = true) {
+    auto Button = [this](const char* Name, const char* Icon) {
         auto* B = new QToolButton(ToolBar1);
         B->setObjectName(Name);
         B->setIcon(ProgramIcon(Icon));
         B->setAutoRaise(true);
-        ToolBar1->addWidget(B)->setVisible(Shown);
+        ToolBar1->addWidget(B);
         return B;
     };
     ToolOpen = Button("ToolOpen", "open");
