@@ -360,7 +360,6 @@ public:
     bool ApplyAdjustmentOp(int Op);
     void RotateBy(int Turn);
     int FPreparedKind = 0; // the history kind the running command prepared
-    QMenu* mnuAdjust = nullptr;
     QAction *actAutoLevel = nullptr, *actAutoColor = nullptr, *actAutoBalance = nullptr,
             *actDesaturate = nullptr;
     QAction *ActRotateCW = nullptr, *ActRotateCCW = nullptr, *ActRotate180 = nullptr;

@@ -33,11 +33,11 @@ constexpr int kRotateNone = 0, kRotateCCW = 1, kRotateCW = 2, kRotate180 = 3;
 } // namespace
 
 void TForm1::BuildAdjustCommands() {
-    mnuAdjust = new QMenu(this);
-    mnuAdjust->setObjectName("mnuAdjust");
-    menuBar()->insertMenu(mnuFilter->menuAction(), mnuAdjust);
+    mnuAdjustments = new QMenu(this);
+    mnuAdjustments->setObjectName("mnuAdjustments");
+    menuBar()->insertMenu(mnuFilter->menuAction(), mnuAdjustments);
     auto Command = [this](const char* Name, void (TForm1::*Handler)()) {
-        QAction* Action = mnuAdjust->addAction(QString());
+        QAction* Action = mnuAdjustments->addAction(QString());
         Action->setObjectName(Name);
         Action->setEnabled(false);
         connect(Action, &QAction::triggered, this, Handler);
@@ -47,7 +47,7 @@ void TForm1::BuildAdjustCommands() {
     actAutoColor = Command("actAutoColor", &TForm1::actAutoColorExecute);
     actAutoBalance = Command("actAutoBalance", &TForm1::actAutoBalanceExecute);
     actDesaturate = Command("actDesaturate", &TForm1::actDesaturateExecute);
-    mnuAdjust->addSeparator();
+    mnuAdjustments->addSeparator();
     ActRotateCW = Command("ActRotateCW", &TForm1::ActRotateCWExecute);
     ActRotateCCW = Command("ActRotateCCW", &TForm1::ActRotateCCWExecute);
     ActRotate180 = Command("ActRotate180", &TForm1::ActRotate180Execute);
@@ -65,7 +65,7 @@ void TForm1::BuildAdjustCommands() {
 }
 
 void TForm1::ApplyAdjustLanguage() {
-    mnuAdjust->setTitle(QString::fromStdString(GetLanguageText("Menu_Adjustments")));
+    mnuAdjustments->setTitle(QString::fromStdString(GetLanguageText("Menu_Adjustments")));
     const std::pair<QAction*, const char*> Captions[] = {
         {actAutoLevel, "act_AutoLevel"},     {actAutoColor, "act_AutoColor"},
         {actAutoBalance, "act_Autobalance"}, {actDesaturate, "Act_Desaturate"},

@@ -24,9 +24,7 @@ void TForm1::RegisterColorSettingsDialog() {
 void TForm1::BuildColorPainting() {
     frmColorPainting = new TfrmColorPainting(this, FEdition.SettingsRoot,
                                              [this](std::string_view Key) { return GetLanguageText(Key); });
-    mnuAdjustments = new QMenu(this);
-    mnuAdjustments->setObjectName("mnuAdjustments");
-    menuBar()->insertMenu(Help1->menuAction(), mnuAdjustments);
+    mnuAdjustments->addSeparator();
     N15 = mnuAdjustments->addAction(QString());
     N15->setObjectName("N15");
     N15->setEnabled(false);
@@ -34,7 +32,6 @@ void TForm1::BuildColorPainting() {
 }
 
 void TForm1::ApplyColorPaintingLanguage() {
-    mnuAdjustments->setTitle(QString::fromStdString(GetLanguageText("Menu_Adjustments")));
     N15->setText(QString::fromStdString(GetLanguageText("Menu_ColorPainting")));
 }
 

@@ -61,7 +61,6 @@ void TForm1::BuildEffectPanels() {
     connect(PanelRedeye, &TSidePanel::Opened, this, &TForm1::BuildPreviewRegion);
     ConnectRedEyePanel();
     BuildDust();
-    BuildColorPainting();
 
     QWidget* Colour = PageControl1->widget(kPageColour);
     PanelColorLevels = new TColourListPanel(Colour);
@@ -72,6 +71,7 @@ void TForm1::BuildEffectPanels() {
     PanelColorLevels->show();
     BuildAdjustPanels();
     BuildAdjustCommands();
+    BuildColorPainting(); // its command joins the adjustments menu
     // Back at a command list the photo may turn again.
     for (TSidePanel* List :
          {static_cast<TSidePanel*>(PanelEffect), static_cast<TSidePanel*>(PanelColorLevels)})
