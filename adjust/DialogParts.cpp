@@ -15,7 +15,6 @@
 #include <QSlider>
 
 #include <cmath>
-#include <memory>
 
 namespace tessel {
 
@@ -27,9 +26,8 @@ TParamsDialog::TParamsDialog(QWidget* Parent, const char* Name) : QDialog(Parent
 void TParamsDialog::done(int Result) {
     if (Result == Accepted) return QDialog::done(Result);
     // Hiding takes the focus from an edit being typed in; that must not count as leaving it.
-    std::vector<std::unique_ptr<QSignalBlocker>> Quiet;
-    for (QAbstractSpinBox* Edit : findChildren<QAbstractSpinBox*>())
-        Quiet.push_back(std::make_unique<QSignalBlocker>(Edit));
+    // Only the widget holding the focus can report losing it.
+    const QSignalBlocker Quiet(focusWidget());
     QDialog::done(Result);
 }
 
