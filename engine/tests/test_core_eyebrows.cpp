@@ -293,13 +293,41 @@ TEST(EyebrowCurves, PlacedAlongTheLineInEitherDirection) {
     // The slanted line rises to the right: its negative dy shows divisions that truncate
     // toward zero and the rounding of the eyelash sets' lower middles.
     const Case cases[] = {
-        {TEyebrowKind::MaleEyebrows, {100, 200}, {300, 200}, {180, 200}, {120, 180}, {120, 220}, {220, 200},
-         {280, 180}, {280, 220}},
-        {TEyebrowKind::Eyelashes, {100, 200}, {300, 200}, {160, 200}, {130, 180}, {130, 224}, {240, 200},
-         {270, 180}, {270, 224}},
-        {TEyebrowKind::FemaleEyebrows, {4, 34}, {75, 30}, {32, 33}, {10, 27}, {11, 40}, {46, 32}, {67, 24},
+        {TEyebrowKind::MaleEyebrows,
+         {100, 200},
+         {300, 200},
+         {180, 200},
+         {120, 180},
+         {120, 220},
+         {220, 200},
+         {280, 180},
+         {280, 220}},
+        {TEyebrowKind::Eyelashes,
+         {100, 200},
+         {300, 200},
+         {160, 200},
+         {130, 180},
+         {130, 224},
+         {240, 200},
+         {270, 180},
+         {270, 224}},
+        {TEyebrowKind::FemaleEyebrows,
+         {4, 34},
+         {75, 30},
+         {32, 33},
+         {10, 27},
+         {11, 40},
+         {46, 32},
+         {67, 24},
          {68, 37}},
-        {TEyebrowKind::Eyelashes, {4, 34}, {75, 30}, {25, 33}, {14, 27}, {15, 42}, {53, 32}, {63, 24},
+        {TEyebrowKind::Eyelashes,
+         {4, 34},
+         {75, 30},
+         {25, 33},
+         {14, 27},
+         {15, 42},
+         {53, 32},
+         {63, 24},
          {65, 39}},
     };
     for (const Case& c : cases)
@@ -328,7 +356,11 @@ TEST(EyebrowGamma, OppositePositionsGiveReciprocalFactors) {
     };
     const double x64 = 1 + 2.034 * (64.0 / 210) * (64.0 / 210);
     const Case cases[] = {
-        {0, 1.0}, {-64, x64}, {64, 1 / x64}, {128, 1 / (1 + 2.034 * (128.0 / 210) * (128.0 / 210))}, {-1, 1 + 2.034 / 44100},
+        {0, 1.0},
+        {-64, x64},
+        {64, 1 / x64},
+        {128, 1 / (1 + 2.034 * (128.0 / 210) * (128.0 / 210))},
+        {-1, 1 + 2.034 / 44100},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(EyebrowGammaFactor(c.Position), c.Factor) << c.Position;
