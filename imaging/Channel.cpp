@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "imaging/Channel_resample.h"
 #include "imaging/Lanes.h"
@@ -121,34 +122,80 @@ void TChannel::Mirror() {
 }
 
 namespace {
-// In-place 3 × 3 sharpening of the interior, column by column and top to bottom, each
-// result stored at once: v = round(0.04 × (8 × centre − neighbours) + centre). A pixel
-// needs the finished pixel above it and the finished column to its left, so groups of
-// columns run as a wavefront, each column two rows behind its left neighbour: the same
-// order of dependencies, with independent pixels side by side.
+// The rotation's 3 × 3 sharpening, v = round(0.04 × (8 × centre − neighbours) + centre)
+// clamped to 0..255. (8c − n) / 25 + c never lies on a half, so with
+// n = 33 × centre − neighbours + 2500 (always positive) it is floor((2n + 25) / 50) − 100;
+// the table holds that for every n the bytes can give.
+constexpr int kSharpenLow = 2500 - 8 * 255, kSharpenHigh = 2500 + 33 * 255;
+
+const uint8_t* sharpenTable() {
+    static const auto table = [] {
+        std::array<uint8_t, kSharpenHigh - kSharpenLow + 1> t{};
+        for (int n = kSharpenLow; n <= kSharpenHigh; ++n)
+            t[size_t(n - kSharpenLow)] = uint8_t(ClampByte((2 * n + 25) / 50 - 100));
+        return t;
+    }();
+    return table.data();
+}
+
+// Sharpens rows [y0, y1) of the column `mid` in place, top to bottom, each result stored
+// at once: `left` is already sharpened, `right` not yet. Everything but the pixel above
+// is summed first for the whole run; the pixel above then enters one row at a time.
+TESSEL_LANE_CLONES
+void sharpenColumn(const uint8_t* left, uint8_t* mid, const uint8_t* right, int y0, int y1,
+                   int16_t* partial) {
+    for (int y = y0; y < y1; ++y)
+        partial[y - y0] = int16_t(33 * mid[y] - left[y - 1] - left[y] - left[y + 1] - right[y - 1] -
+                                  right[y] - right[y + 1] - mid[y + 1] + 2500 - kSharpenLow);
+    const uint8_t* table = sharpenTable();
+    int above = mid[y0 - 1];
+    for (int y = y0; y < y1; ++y) {
+        above = table[partial[y - y0] - above];
+        mid[y] = uint8_t(above);
+    }
+}
+
+// In-place sharpening of the interior in column order, top to bottom. A pixel (x, y)
+// needs its upper neighbour and the left column's three finished, and its right column
+// still unsharpened: in the coordinates (x, u = x + y) everything it waits for lies at
+// x' ≤ x, u' ≤ u and everything waiting for it beyond. So tiles of columns × diagonals
+// u, each done column by column, run as a wavefront on all cores: tile (a, b) at step
+// a + b, after the tiles to its left and above. The order of dependencies is the column
+// order's, so the bytes are too.
 void sharpenInPlace(TPixelArray& p, int w, int h) {
-    const auto sharpen = [&p](int x, int y) {
-        const uint8_t* left = p[x - 1];
-        uint8_t* mid = p[x];
-        const uint8_t* right = p[x + 1];
-        const int centre = mid[y];
-        const int neighbours = left[y - 1] + left[y] + left[y + 1] + mid[y - 1] + mid[y + 1] + right[y - 1] +
-                               right[y] + right[y + 1];
-        // (8c − n) / 25 + c never lies on a half: it rounds as floor((2n + 25) / 50),
-        // taken over n + 2500 > 0 so that the division truncates like the floor.
-        const int n = 8 * centre - neighbours + 25 * centre + 2500;
-        mid[y] = uint8_t(ClampByte((2 * n + 25) / 50 - 100));
-    };
-    constexpr int kGroup = 4;
-    for (int x0 = 1; x0 < w - 1; x0 += kGroup) {
-        const int columns = std::min(kGroup, w - 1 - x0);
-        for (int t = 1; t <= h - 2 + 2 * (columns - 1); ++t)
-            for (int j = 0; j < columns; ++j) {
-                const int y = t - 2 * j;
-                if (y >= 1 && y <= h - 2) sharpen(x0 + j, y);
+    if (w < 3 || h < 3) return;
+    constexpr int kTileColumns = 128, kTileDiagonals = 1024;
+    const int uEnd = w + h - 3; // u runs over [2, uEnd)
+    const int across = (w - 2 + kTileColumns - 1) / kTileColumns;
+    const int down = (uEnd - 2 + kTileDiagonals - 1) / kTileDiagonals;
+    for (int step = 0; step < across + down - 1; ++step) {
+        const int first = std::max(0, step - down + 1), last = std::min(across - 1, step);
+        parallelFor(size_t(last - first + 1), [&](size_t k) {
+            const int a = first + int(k), b = step - a;
+            const int u0 = 2 + b * kTileDiagonals, u1 = std::min(uEnd, u0 + kTileDiagonals);
+            std::vector<int16_t> partial(static_cast<size_t>(kTileDiagonals));
+            for (int x = 1 + a * kTileColumns; x < std::min(w - 1, 1 + (a + 1) * kTileColumns); ++x) {
+                const int y0 = std::max(1, u0 - x), y1 = std::min(h - 1, u1 - x);
+                if (y0 < y1) sharpenColumn(p[x - 1], p[x], p[x + 1], y0, y1, partial.data());
             }
-        for (int j = 0; j < columns; ++j)
-            ProgressBar().step();
+        });
+    }
+}
+
+// Rows [lo, hi) of one new column whose four source neighbours all lie inside the w × h
+// plane `src`: the bilinear read at (A + B[row], C[row] − D), rounded half to even.
+TESSEL_LANE_CLONES
+void rotateInside(const uint8_t* src, int h, double A, double D, const double* B, const double* C, int lo,
+                  int hi, uint8_t* out) {
+    for (int row = lo; row < hi; ++row) {
+        const double X = A + B[row], Y = C[row] - D;
+        const int x0 = int(X), y0 = int(Y); // X, Y ≥ 0: truncation is the floor
+        const double fx = X - x0, fy = Y - y0;
+        const uint8_t* c0 = src + size_t(x0) * size_t(h) + size_t(y0);
+        const uint8_t* c1 = c0 + h;
+        const double p00 = c0[0], p01 = c0[1], p10 = c1[0], p11 = c1[1];
+        const double top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
+        out[row] = uint8_t(int(roundEven(top + fy * (bottom - top))));
     }
 }
 } // namespace
@@ -190,26 +237,30 @@ void TChannel::RotateAngle(double Angle) {
             const double i = col + minX;
             const double A = cx + (i - cx) * c, D = (i - cx) * s;
             uint8_t* out = turned[col];
-            for (int row = 0; row < nh; ++row) {
-                const double X = A + B[size_t(row)], Y = C[size_t(row)] - D;
-                // Fast path: all four neighbours inside (X, Y ≥ 0 so truncation is the floor).
-                if (X >= 0 && Y >= 0 && X < w - 1 && Y < h - 1) {
-                    const int x0 = int(X), y0 = int(Y);
-                    const double fx = X - x0, fy = Y - y0;
-                    const uint8_t* c0 = src[x0] + y0;
-                    const uint8_t* c1 = src[x0 + 1] + y0;
-                    const double p00 = c0[0], p01 = c0[1], p10 = c1[0], p11 = c1[1];
-                    const double top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
-                    out[row] = uint8_t(int(roundEven(top + fy * (bottom - top))));
-                } else if (std::isfinite(X) && std::isfinite(Y)) {
-                    out[row] = uint8_t(bilinearSample(X, Y, outside));
-                }
-            }
+            const auto X = [&](int row) { return A + B[size_t(row)]; };
+            const auto Y = [&](int row) { return C[size_t(row)] - D; };
+            const auto inside = [&](int row) {
+                return X(row) >= 0 && Y(row) >= 0 && X(row) < w - 1 && Y(row) < h - 1;
+            };
+            const auto edge = [&](int row) {
+                if (std::isfinite(X(row)) && std::isfinite(Y(row)))
+                    out[row] = uint8_t(bilinearSample(X(row), Y(row), outside));
+            };
+            // X and Y are monotone down a column (sums and products of rounded doubles
+            // keep their order), so the rows with all four neighbours inside are one run.
+            int lo = 0, hi = nh;
+            for (; lo < hi && !inside(lo); ++lo)
+                edge(lo);
+            for (; hi > lo && !inside(hi - 1); --hi)
+                edge(hi - 1);
+            rotateInside(src.data(), h, A, D, B.data(), C.data(), lo, hi, out);
         }
     });
     for (int col = 0; col < nw; ++col)
         ProgressBar().step();
     sharpenInPlace(turned, nw, nh);
+    for (int col = 1; col < nw - 1; ++col)
+        ProgressBar().step();
     Pixels_ = std::move(turned);
     Left_ = minX;
     Top_ = minY;

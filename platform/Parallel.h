@@ -29,7 +29,10 @@ inline void setParallelWorkers(unsigned Count) {
 // at least 1.
 inline unsigned parallelWorkers() {
     const unsigned limit = detail::parallelWorkerLimit();
-    return limit ? limit : std::max(1u, std::thread::hardware_concurrency());
+    if (limit) return limit;
+    // Asked once: the library reads it from the system's files on every call.
+    static const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    return processors;
 }
 
 // Runs Job(0) .. Job(Count - 1), each once, on up to parallelWorkers() threads (the
