@@ -158,42 +158,68 @@ void sharpenColumn(const uint8_t* left, uint8_t* mid, const uint8_t* right, int 
 // In-place sharpening of the interior in column order, top to bottom. A pixel (x, y)
 // needs its upper neighbour and the left column's three finished, and its right column
 // still unsharpened: in the coordinates (x, u = x + y) everything it waits for lies at
-// x' ≤ x, u' ≤ u and everything waiting for it beyond. So tiles of columns × diagonals
-// u, each done column by column, run as a wavefront on all cores: tile (a, b) at step
-// a + b, after the tiles to its left and above. The order of dependencies is the column
-// order's, so the bytes are too.
+// x' ≤ x, u' ≤ u and everything waiting for it beyond. So bands of columns, cut into
+// tiles of diagonals u and done column by column, run as a wavefront on all cores: a
+// band's tile after the tile above it and after the same diagonals in the band to its
+// left. The order of dependencies is the column order's, so the bytes are too.
 void sharpenInPlace(TPixelArray& p, int w, int h) {
     if (w < 3 || h < 3) return;
-    constexpr int kTileColumns = 128, kTileDiagonals = 1024;
+    constexpr int kBandColumns = 128, kTileDiagonals = 512;
     const int uEnd = w + h - 3; // u runs over [2, uEnd)
-    const int across = (w - 2 + kTileColumns - 1) / kTileColumns;
-    const int down = (uEnd - 2 + kTileDiagonals - 1) / kTileDiagonals;
-    for (int step = 0; step < across + down - 1; ++step) {
-        const int first = std::max(0, step - down + 1), last = std::min(across - 1, step);
-        parallelFor(size_t(last - first + 1), [&](size_t k) {
-            const int a = first + int(k), b = step - a;
-            const int u0 = 2 + b * kTileDiagonals, u1 = std::min(uEnd, u0 + kTileDiagonals);
-            std::vector<int16_t> partial(static_cast<size_t>(kTileDiagonals));
-            for (int x = 1 + a * kTileColumns; x < std::min(w - 1, 1 + (a + 1) * kTileColumns); ++x) {
-                const int y0 = std::max(1, u0 - x), y1 = std::min(h - 1, u1 - x);
-                if (y0 < y1) sharpenColumn(p[x - 1], p[x], p[x + 1], y0, y1, partial.data());
-            }
-        });
-    }
+    const int bands = (w - 2 + kBandColumns - 1) / kBandColumns;
+    const int tiles = (uEnd - 2 + kTileDiagonals - 1) / kTileDiagonals;
+    parallelWavefront(size_t(bands), size_t(tiles), [&](size_t band, size_t tile) {
+        const int u0 = 2 + int(tile) * kTileDiagonals, u1 = std::min(uEnd, u0 + kTileDiagonals);
+        const int x0 = 1 + int(band) * kBandColumns, x1 = std::min(w - 1, x0 + kBandColumns);
+        std::vector<int16_t> partial(static_cast<size_t>(kTileDiagonals));
+        for (int x = x0; x < x1; ++x) {
+            const int y0 = std::max(1, u0 - x), y1 = std::min(h - 1, u1 - x);
+            if (y0 < y1) sharpenColumn(p[x - 1], p[x], p[x + 1], y0, y1, partial.data());
+        }
+    });
 }
 
 // Rows [lo, hi) of one new column whose four source neighbours all lie inside the w × h
-// plane `src`: the bilinear read at (A + B[row], C[row] − D), rounded half to even.
+// plane `src`: the bilinear read at (A + B[row], C[row] − D), rounded half to even. Four
+// rows at a time in double lanes: the same operations in the same order as one at a time.
 TESSEL_LANE_CLONES
 void rotateInside(const uint8_t* src, int h, double A, double D, const double* B, const double* C, int lo,
                   int hi, uint8_t* out) {
-    for (int row = lo; row < hi; ++row) {
+    typedef double TDoubles4 __attribute__((vector_size(32)));
+    typedef int32_t TInts4 __attribute__((vector_size(16)));
+    constexpr double kShift = 6755399441055744.0; // as roundEven, for values ≥ 0
+    int row = lo;
+    for (; row + 4 <= hi; row += 4) {
+        TDoubles4 b, c;
+        detail::loadLanes(b, B + row);
+        detail::loadLanes(c, C + row);
+        const TDoubles4 X = A + b, Y = c - D;
+        const TInts4 x0 = __builtin_convertvector(X, TInts4), y0 = __builtin_convertvector(Y, TInts4);
+        const TDoubles4 fx = X - __builtin_convertvector(x0, TDoubles4);
+        const TDoubles4 fy = Y - __builtin_convertvector(y0, TDoubles4);
+        // Each column's two neighbours as one 16-bit read: the upper in the low byte.
+        const auto pair = [&](int k, size_t column) {
+            uint16_t p;
+            std::memcpy(&p, src + (size_t(x0[k]) + column) * size_t(h) + size_t(y0[k]), 2);
+            return int32_t(p);
+        };
+        const TInts4 left = {pair(0, 0), pair(1, 0), pair(2, 0), pair(3, 0)};
+        const TInts4 right = {pair(0, 1), pair(1, 1), pair(2, 1), pair(3, 1)};
+        const TDoubles4 p00 = __builtin_convertvector(left & 0xFF, TDoubles4);
+        const TDoubles4 p01 = __builtin_convertvector(left >> 8, TDoubles4);
+        const TDoubles4 p10 = __builtin_convertvector(right & 0xFF, TDoubles4);
+        const TDoubles4 p11 = __builtin_convertvector(right >> 8, TDoubles4);
+        const TDoubles4 top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
+        const TInts4 v = __builtin_convertvector((top + fy * (bottom - top) + kShift) - kShift, TInts4);
+        const uint32_t bytes = uint32_t(v[0] | v[1] << 8 | v[2] << 16 | v[3] << 24);
+        std::memcpy(out + row, &bytes, 4);
+    }
+    for (; row < hi; ++row) {
         const double X = A + B[row], Y = C[row] - D;
         const int x0 = int(X), y0 = int(Y); // X, Y ≥ 0: truncation is the floor
         const double fx = X - x0, fy = Y - y0;
         const uint8_t* c0 = src + size_t(x0) * size_t(h) + size_t(y0);
-        const uint8_t* c1 = c0 + h;
-        const double p00 = c0[0], p01 = c0[1], p10 = c1[0], p11 = c1[1];
+        const double p00 = c0[0], p01 = c0[1], p10 = c0[h], p11 = c0[h + 1];
         const double top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
         out[row] = uint8_t(int(roundEven(top + fy * (bottom - top))));
     }
@@ -243,6 +269,9 @@ void TChannel::RotateAngle(double Angle) {
                 return X(row) >= 0 && Y(row) >= 0 && X(row) < w - 1 && Y(row) < h - 1;
             };
             const auto edge = [&](int row) {
+                // Past the plane by a pixel or more all four neighbours read 0: the new
+                // pixel stays 0.
+                if (!(X(row) > -1 && Y(row) > -1 && X(row) < w && Y(row) < h)) return;
                 if (std::isfinite(X(row)) && std::isfinite(Y(row)))
                     out[row] = uint8_t(bilinearSample(X(row), Y(row), outside));
             };
