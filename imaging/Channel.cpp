@@ -531,17 +531,95 @@ template <class Real, bool Clamped> bool edgeBilinear(const TPixelArray& p, Real
     return true;
 }
 
+// Rows [lo, hi) of a column whose reads lie inside the plane, between the source columns
+// c0 and c0 + h (weights 1 − fx and fx): the edge-extrapolating bilinear read's interior
+// arithmetic in float, eight rows at a time in lanes with the same operations in the
+// same order, the rest one at a time. Y0 and FY hold each row's source row and its
+// fraction, OneMinusFY 1 − FY.
+TESSEL_LANE_CLONES
+void bilinearInside(const uint8_t* c0, int h, float fx, const int32_t* Y0, const float* FY,
+                    const float* OneMinusFY, int lo, int hi, uint8_t* out) {
+    using detail::TFloats8;
+    const float gx = 1 - fx;
+    constexpr float kShift = 8388608.0f; // 2^23: adding and removing it rounds half to even
+    int i = lo;
+    for (; i + 8 <= hi; i += 8) {
+        // Each column's two neighbours as one 16-bit read: the upper in the low byte.
+        const auto pair = [&](int k, int column) {
+            uint16_t p;
+            std::memcpy(&p, c0 + size_t(column) * size_t(h) + size_t(Y0[i + k]), 2);
+            return int32_t(p);
+        };
+        const TInts8 left = {pair(0, 0), pair(1, 0), pair(2, 0), pair(3, 0),
+                             pair(4, 0), pair(5, 0), pair(6, 0), pair(7, 0)};
+        const TInts8 right = {pair(0, 1), pair(1, 1), pair(2, 1), pair(3, 1),
+                              pair(4, 1), pair(5, 1), pair(6, 1), pair(7, 1)};
+        const TFloats8 p00 = __builtin_convertvector(left & 0xFF, TFloats8);
+        const TFloats8 p01 = __builtin_convertvector(left >> 8, TFloats8);
+        const TFloats8 p10 = __builtin_convertvector(right & 0xFF, TFloats8);
+        const TFloats8 p11 = __builtin_convertvector(right >> 8, TFloats8);
+        const TFloats8 zero = {}, full = zero + 255;
+        TFloats8 top = p00 == p10 ? p00 : p00 * gx + p10 * fx;
+        top = top < 0 ? zero : (full < top ? full : top);
+        TFloats8 bottom = p01 == p11 ? p01 : p01 * gx + p11 * fx;
+        bottom = bottom < 0 ? zero : (full < bottom ? full : bottom);
+        TFloats8 fy, gy;
+        detail::loadLanes(fy, FY + i);
+        detail::loadLanes(gy, OneMinusFY + i);
+        const TFloats8 v = top == bottom ? top : top * gy + bottom * fy;
+        const TInts8 r = __builtin_convertvector((v + kShift) - kShift, TInts8);
+        for (int k = 0; k < 8; ++k)
+            out[i + k] = uint8_t(r[k]);
+    }
+    const auto clamp255 = [](float a) { return std::clamp(a, 0.0f, 255.0f); };
+    const auto lerp = [](float a, float b, float wa, float wb) { return a == b ? a : a * wa + b * wb; };
+    for (; i < hi; ++i) {
+        const uint8_t* p = c0 + Y0[i];
+        const float p00 = p[0], p01 = p[1], p10 = p[h], p11 = p[h + 1];
+        const float top = clamp255(lerp(p00, p10, gx, fx)), bottom = clamp255(lerp(p01, p11, gx, fx));
+        out[i] = uint8_t(int(std::nearbyint(lerp(top, bottom, OneMinusFY[i], FY[i]))));
+    }
+}
+
 // dst(j, i) from the edge-extrapolating bilinear read of src at (U[j], V[i]); positions
-// past the plane leave dst unchanged.
+// past the plane leave dst unchanged. The run of rows and the columns whose four
+// neighbours lie inside the plane take the interior arithmetic alone.
 void bilinearInto(const TPixelArray& src, const std::vector<float>& U, const std::vector<float>& V,
                   TPixelArray& dst) {
+    const int w = src.width(), h = src.height(), n = int(V.size());
+    const auto insideRow = [&](int i) { return V[size_t(i)] > -1 && truncIndex(V[size_t(i)]) < h - 1; };
+    int lo = 0, hi = n;
+    while (lo < n && !insideRow(lo))
+        ++lo;
+    while (hi > lo && !insideRow(hi - 1))
+        --hi;
+    for (int i = lo; i < hi; ++i)
+        if (!insideRow(i)) lo = hi = 0; // not one run: every read takes the edge path
+    std::vector<int32_t> Y0(static_cast<size_t>(n));
+    std::vector<float> FY(static_cast<size_t>(n)), OneMinusFY(static_cast<size_t>(n));
+    for (int i = lo; i < hi; ++i) {
+        Y0[size_t(i)] = truncIndex(V[size_t(i)]);
+        FY[size_t(i)] = V[size_t(i)] - float(Y0[size_t(i)]);
+        OneMinusFY[size_t(i)] = 1 - FY[size_t(i)];
+    }
     parallelStrips(U.size(), 8, [&](size_t begin, size_t end) {
         for (size_t j = begin; j < end; ++j) {
             uint8_t* out = dst[int(j)];
-            for (size_t i = 0; i < V.size(); ++i) {
-                int value;
-                if (edgeBilinear<float, true>(src, U[j], V[i], value)) out[i] = uint8_t(value);
+            const auto edge = [&](int from, int to) {
+                for (int i = from; i < to; ++i) {
+                    int value;
+                    if (edgeBilinear<float, true>(src, U[j], V[size_t(i)], value)) out[i] = uint8_t(value);
+                }
+            };
+            const int x0 = truncIndex(U[j]);
+            if (!(U[j] > -1) || x0 >= w - 1) {
+                edge(0, n);
+                continue;
             }
+            edge(0, lo);
+            bilinearInside(src[x0], h, U[j] - float(x0), Y0.data(), FY.data(), OneMinusFY.data(), lo, hi,
+                           out);
+            edge(hi, n);
         }
     });
 }

@@ -320,15 +320,16 @@ TEST(Channel, RotateAngleByNinetyMovesTheBox) {
 
 TEST(Channel, ResizeMatchesTheReference) {
     const std::array<int, 4> cases[] = {
-        {40, 30, 20, 15}, // half: centred boxes
-        {40, 30, 24, 18}, // 60 %: bilinear
-        {40, 30, 97, 61}, // enlarging
-        {40, 30, 7, 40},  // boxes across, enlarging down
-        {1, 9, 5, 20},    // one column
-        {9, 1, 20, 4},    // one row
-        {1, 1, 3, 3},     // one pixel
-        {13, 11, 13, 11}, // same size
-        {300, 3, 100, 1}, // strong shrink
+        {40, 30, 20, 15},     // half: centred boxes
+        {40, 30, 24, 18},     // 60 %: bilinear
+        {40, 30, 97, 61},     // enlarging
+        {40, 30, 7, 40},      // boxes across, enlarging down
+        {1, 9, 5, 20},        // one column
+        {9, 1, 20, 4},        // one row
+        {1, 1, 3, 3},         // one pixel
+        {13, 11, 13, 11},     // same size
+        {300, 3, 100, 1},     // strong shrink
+        {203, 161, 223, 145}, // 110 % across, 90 % down: long runs inside the plane
     };
     for (const auto& [w, h, W, H] : cases) {
         SCOPED_TRACE(::testing::Message() << w << "x" << h << " -> " << W << "x" << H);
