@@ -155,8 +155,8 @@ void BM_resize_half_peer(benchmark::State& state) {
     tessel::bench::checkSameWork(state, toMat(half), out, {255, 25});
 }
 
-// Feathering a face-sized elliptical selection at 30 px. Ours only: its reduced-scale
-// blur has no like in OpenCV, and a full-size Gaussian would be other work.
+// Feathering a face-sized elliptical selection at 30 px: ours reduces the mask to an
+// eighth by box averages, blurs it with a Gaussian of σ 30 / 8 and enlarges it bilinearly.
 tessel::TDABSelect ellipseSelection() {
     tessel::TDABSelect s(kWidth, kHeight, true);
     s.Mask.FillEllipse(kWidth / 2, kHeight / 2, 1200, 1600, 255);
@@ -165,12 +165,35 @@ tessel::TDABSelect ellipseSelection() {
     return s;
 }
 
+constexpr double kFeather = 30;
+constexpr int kFeatherReduction = 8;
+
 void BM_feather_30_ours(benchmark::State& state) {
     tessel::TDABSelect s = ellipseSelection();
     for (auto _ : state) {
-        s.Feather(30); // starts from the hard mask every time
+        s.Feather(kFeather); // starts from the hard mask every time
         benchmark::DoNotOptimize(s.Mask.Column(0));
     }
+}
+
+// The same method: area reduction to an eighth, the same Gaussian, linear enlargement.
+void BM_feather_30_peer(benchmark::State& state) {
+    const cv::Mat hard = toMat(ellipseSelection().Mask);
+    const int smallW = kWidth / kFeatherReduction, smallH = kHeight / kFeatherReduction;
+    cv::Mat small = tessel::bench::outputMat(smallH, smallW, CV_8UC1);
+    cv::Mat blurredSmall = tessel::bench::outputMat(smallH, smallW, CV_8UC1);
+    cv::Mat out = tessel::bench::outputMat(kHeight, kWidth, CV_8UC1);
+    for (auto _ : state) {
+        cv::resize(hard, small, small.size(), 0, 0, cv::INTER_AREA);
+        cv::GaussianBlur(small, blurredSmall, cv::Size(0, 0), kFeather / kFeatherReduction);
+        cv::resize(blurredSmall, out, out.size(), 0, 0, cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(out.data);
+    }
+    // The samples of the two reductions and enlargements sit half a reduced pixel apart
+    // (ours from the corners, OpenCV from the centres): a level or two across the soft edge.
+    tessel::TDABSelect feathered = ellipseSelection();
+    feathered.Feather(kFeather);
+    tessel::bench::checkSameWork(state, toMat(feathered.Mask), out, {4, 50});
 }
 
 } // namespace
@@ -184,3 +207,4 @@ TESSEL_BENCH(BM_rotate_peer, "rotate/peer");
 TESSEL_BENCH(BM_resize_half_ours, "resize_half/ours");
 TESSEL_BENCH(BM_resize_half_peer, "resize_half/peer");
 TESSEL_BENCH(BM_feather_30_ours, "feather_30/ours");
+TESSEL_BENCH(BM_feather_30_peer, "feather_30/peer");

@@ -1,6 +1,7 @@
 // The free transform's full-size render: a 24-megapixel layer scaled and turned as applying
-// the frame does (resize, then rotation about the centre), against cv::warpAffine with
-// bilinear sampling doing the same scale and turn on the same three planes.
+// the frame does (resize, then rotation about the centre with its sharpening), against
+// OpenCV doing the same three steps on the same three planes: cv::resize, cv::warpAffine
+// with bilinear sampling, and the sharpening as a filter.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "BenchPhoto.h"
+#include "bench/BenchCv.h"
 #include "imaging/dabElement.h"
 
 namespace {
@@ -27,51 +29,86 @@ const tessel::TDABLayer& photo() {
     return *layer;
 }
 
+// The render: resize, then the turn with its sharpening, as applying the frame does.
+void render(tessel::TDABLayer& layer, int w, int h) {
+    layer.Resize(w, h);
+    layer.RotateAngle(kDegrees);
+}
+
+const int kWidth = int(std::nearbyint(kScaleX * kPhotoWidth)),
+          kHeight = int(std::nearbyint(kScaleY * kPhotoHeight));
+
+const tessel::TDABLayer& rendered() {
+    static const std::unique_ptr<tessel::TDABLayer> layer = [] {
+        auto l = std::make_unique<tessel::TDABLayer>(kPhotoWidth, kPhotoHeight);
+        l->CopyOverlap(photo());
+        render(*l, kWidth, kHeight);
+        return l;
+    }();
+    return *layer;
+}
+
 void BM_transform_ours(benchmark::State& state) {
-    const int w = int(std::nearbyint(kScaleX * kPhotoWidth)), h = int(std::nearbyint(kScaleY * kPhotoHeight));
+    photo();
     for (auto _ : state) {
         state.PauseTiming();
         tessel::TDABLayer layer(kPhotoWidth, kPhotoHeight);
         layer.CopyOverlap(photo());
         state.ResumeTiming();
-        layer.Resize(w, h);
-        layer.RotateAngle(kDegrees);
+        render(layer, kWidth, kHeight);
         benchmark::DoNotOptimize(layer.R.Column(layer.W / 2)[layer.H / 2]);
-        if (layer.W < w) state.SkipWithError("the turned layer lost its size");
+        if (layer.W < kWidth) state.SkipWithError("the turned layer lost its size");
     }
 }
 
+// A plane's pixels as an OpenCV matrix, rows top to bottom.
+cv::Mat toMat(const tessel::TChannel& c) {
+    cv::Mat out(c.Height(), c.Width(), CV_8UC1);
+    c.CopyToBuffer(out.data, c.Width(), c.Height());
+    return out;
+}
+
+// The same job on each plane: a bilinear resize to the same size, each turned pixel read
+// bilinearly from the same source position as ours (the canvas grown to the turned
+// corners, rounded), then the same 3 × 3 sharpening, v + 0.04 × (8v − neighbours), as a
+// filter.
 void BM_transform_peer(benchmark::State& state) {
-    // The planes stored row by row, as OpenCV wants them.
-    std::array<cv::Mat, 3> planes;
     const tessel::TDABLayer& layer = photo();
     const tessel::TChannel* channels[] = {&layer.R, &layer.G, &layer.B};
-    for (int p = 0; p < 3; ++p) {
-        planes[size_t(p)].create(kPhotoHeight, kPhotoWidth, CV_8UC1);
-        for (int x = 0; x < kPhotoWidth; ++x) {
-            const uint8_t* column = channels[p]->Column(x);
-            for (int y = 0; y < kPhotoHeight; ++y)
-                planes[size_t(p)].at<uint8_t>(y, x) = column[y];
-        }
+    std::array<cv::Mat, 3> planes;
+    for (int p = 0; p < 3; ++p)
+        planes[size_t(p)] = toMat(*channels[p]);
+    // The turn as the plane does it: about the resized plane's centre, onto the box of
+    // its turned corners.
+    tessel::TChannel box(kWidth, kHeight);
+    box.RotateAngle(kDegrees);
+    const double r = kDegrees * CV_PI / 180, c = std::cos(r), s = std::sin(r);
+    const double cx = kWidth / 2.0, cy = kHeight / 2.0, minX = box.Left(), minY = box.Top();
+    const cv::Matx23d toSource(c, s, cx + (minX - cx) * c + (minY - cy) * s, //
+                               -s, c, cy + (minY - cy) * c - (minX - cx) * s);
+    const cv::Matx33f sharpen = cv::Matx33f(-1, -1, -1, -1, 33, -1, -1, -1, -1) * (1.0f / 25);
+    const cv::Size size(box.Width(), box.Height());
+    std::array<cv::Mat, 3> resized, turned, out;
+    for (size_t p = 0; p < 3; ++p) {
+        resized[p] = tessel::bench::outputMat(kHeight, kWidth, CV_8UC1);
+        turned[p] = tessel::bench::outputMat(size.height, size.width, CV_8UC1);
+        out[p] = tessel::bench::outputMat(size.height, size.width, CV_8UC1);
     }
-    const double r = kDegrees * std::numbers::pi / 180, c = std::cos(r), s = std::sin(r);
-    const double w = kScaleX * kPhotoWidth, h = kScaleY * kPhotoHeight;
-    const cv::Size out(int(std::ceil(std::fabs(w * c) + std::fabs(h * s))),
-                       int(std::ceil(std::fabs(w * s) + std::fabs(h * c))));
-    // Scale about the origin, turn about the scaled centre, centre in the output.
-    const double cx = w / 2, cy = h / 2;
-    cv::Mat m = (cv::Mat_<double>(2, 3) << kScaleX * c, -kScaleY * s, out.width / 2.0 - (c * cx - s * cy),
-                 kScaleX * s, kScaleY * c, out.height / 2.0 - (s * cx + c * cy));
-    std::array<cv::Mat, 3> turned;
     for (auto _ : state) {
-        for (int p = 0; p < 3; ++p)
-            cv::warpAffine(planes[size_t(p)], turned[size_t(p)], m, out, cv::INTER_LINEAR,
+        for (size_t p = 0; p < 3; ++p) {
+            cv::resize(planes[p], resized[p], resized[p].size(), 0, 0, cv::INTER_LINEAR);
+            cv::warpAffine(resized[p], turned[p], toSource, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                            cv::BORDER_CONSTANT);
-        benchmark::DoNotOptimize(turned[0].data);
+            cv::filter2D(turned[p], out[p], -1, sharpen, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        }
+        benchmark::DoNotOptimize(out[0].data);
     }
+    // The resizes place their samples differently (ours from the corners, OpenCV from the
+    // pixel centres), OpenCV interpolates with 5-bit weights, and ours sharpens in place.
+    tessel::bench::checkSameWork(state, toMat(rendered().R), out[0], {255, 20});
 }
 
 } // namespace
 
-BENCHMARK(BM_transform_ours)->Name("transform_render/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_transform_peer)->Name("transform_render/peer")->Unit(benchmark::kMillisecond)->UseRealTime();
+TESSEL_BENCH(BM_transform_ours, "transform_render/ours");
+TESSEL_BENCH(BM_transform_peer, "transform_render/peer");

@@ -1,7 +1,8 @@
 // Rendering a 24-megapixel layer through a full-size warp field (bilinear and cubic
 // B-spline) against cv::remap of the same displacement (INTER_LINEAR / INTER_CUBIC),
 // both on every core; and through a field of the face-warping page's working size
-// (27 %) carried to the full photo, as its OK button does.
+// (27 %) carried to the full photo, as its OK button does, against enlarging the field
+// with cv::resize and remapping.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -140,6 +141,48 @@ void warpPeer(benchmark::State& state, int interpolation) {
     }
 }
 
+// The peer of the render at OK: the working-size displacement enlarged linearly to the
+// photo and scaled to its pixels, added to each pixel's place, then the remap.
+void BM_warp_scaled_bilinear_peer(benchmark::State& state) {
+    const TPeerInput& in = peerInput();
+    cv::Mat smallX(kWorkHeight, kWorkWidth, CV_32FC1), smallY(kWorkHeight, kWorkWidth, CV_32FC1);
+    for (int y = 0; y < kWorkHeight; ++y)
+        for (int x = 0; x < kWorkWidth; ++x) {
+            smallX.at<float>(y, x) = workField().Vectors.X[x][y];
+            smallY.at<float>(y, x) = workField().Vectors.Y[x][y];
+        }
+    cv::Mat gridX(kHeight, kWidth, CV_32FC1), gridY(kHeight, kWidth, CV_32FC1);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            gridX.at<float>(y, x) = float(x);
+            gridY.at<float>(y, x) = float(y);
+        }
+    cv::Mat fullX = tessel::bench::outputMat(kHeight, kWidth, CV_32FC1);
+    cv::Mat fullY = tessel::bench::outputMat(kHeight, kWidth, CV_32FC1);
+    cv::Mat mapX = tessel::bench::outputMat(kHeight, kWidth, CV_32FC1);
+    cv::Mat mapY = tessel::bench::outputMat(kHeight, kWidth, CV_32FC1);
+    cv::Mat out = tessel::bench::outputMat(kHeight, kWidth, CV_8UC3);
+    for (auto _ : state) {
+        cv::resize(smallX, fullX, fullX.size(), 0, 0, cv::INTER_LINEAR);
+        cv::resize(smallY, fullY, fullY.size(), 0, 0, cv::INTER_LINEAR);
+        cv::scaleAdd(fullX, 1 / kWorkScale, gridX, mapX);
+        cv::scaleAdd(fullY, 1 / kWorkScale, gridY, mapY);
+        cv::remap(in.Image, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        benchmark::DoNotOptimize(out.data);
+    }
+    // Ours smooths the enlarged field its own way and reads with exact weights where
+    // OpenCV uses 5-bit ones: close, not equal.
+    tessel::TDABLayer target(kWidth, kHeight);
+    tessel::TDABSelect none(kWorkWidth, kWorkHeight, false), targetNone(kWidth, kHeight, false);
+    workField().AttachSelection(&none);
+    target.AttachSelection(&targetNone);
+    target.ApplyWarp(workField(), layer(), {0, 0, kWidth, kHeight}, 0, 0, kWorkScale, 1);
+    cv::Mat ours(kHeight, kWidth, CV_8UC1), peerR;
+    target.R.CopyToBuffer(ours.data, kWidth, kHeight);
+    cv::extractChannel(out, peerR, 2);
+    tessel::bench::checkSameWork(state, ours, peerR, {40, 40});
+}
+
 void BM_warp_bilinear_ours(benchmark::State& state) {
     warpOurs(state, 1);
 }
@@ -160,3 +203,4 @@ TESSEL_BENCH(BM_warp_bilinear_peer, "warp_bilinear/peer");
 TESSEL_BENCH(BM_warp_bspline_ours, "warp_bspline/ours");
 TESSEL_BENCH(BM_warp_bspline_peer, "warp_bspline/peer");
 TESSEL_BENCH(BM_warp_scaled_ours, "warp_scaled_bilinear/ours");
+TESSEL_BENCH(BM_warp_scaled_bilinear_peer, "warp_scaled_bilinear/peer");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "imaging/Channel_resample.h"
 #include "imaging/Lanes.h"
@@ -121,34 +122,106 @@ void TChannel::Mirror() {
 }
 
 namespace {
-// In-place 3 × 3 sharpening of the interior, column by column and top to bottom, each
-// result stored at once: v = round(0.04 × (8 × centre − neighbours) + centre). A pixel
-// needs the finished pixel above it and the finished column to its left, so groups of
-// columns run as a wavefront, each column two rows behind its left neighbour: the same
-// order of dependencies, with independent pixels side by side.
+// The rotation's 3 × 3 sharpening, v = round(0.04 × (8 × centre − neighbours) + centre)
+// clamped to 0..255. (8c − n) / 25 + c never lies on a half, so with
+// n = 33 × centre − neighbours + 2500 (always positive) it is floor((2n + 25) / 50) − 100;
+// the table holds that for every n the bytes can give.
+constexpr int kSharpenLow = 2500 - 8 * 255, kSharpenHigh = 2500 + 33 * 255;
+
+const uint8_t* sharpenTable() {
+    static const auto table = [] {
+        std::array<uint8_t, kSharpenHigh - kSharpenLow + 1> t{};
+        for (int n = kSharpenLow; n <= kSharpenHigh; ++n)
+            t[size_t(n - kSharpenLow)] = uint8_t(ClampByte((2 * n + 25) / 50 - 100));
+        return t;
+    }();
+    return table.data();
+}
+
+// Sharpens rows [y0, y1) of the column `mid` in place, top to bottom, each result stored
+// at once: `left` is already sharpened, `right` not yet. Everything but the pixel above
+// is summed first for the whole run; the pixel above then enters one row at a time.
+TESSEL_LANE_CLONES
+void sharpenColumn(const uint8_t* left, uint8_t* mid, const uint8_t* right, int y0, int y1,
+                   int16_t* partial) {
+    for (int y = y0; y < y1; ++y)
+        partial[y - y0] = int16_t(33 * mid[y] - left[y - 1] - left[y] - left[y + 1] - right[y - 1] -
+                                  right[y] - right[y + 1] - mid[y + 1] + 2500 - kSharpenLow);
+    const uint8_t* table = sharpenTable();
+    int above = mid[y0 - 1];
+    for (int y = y0; y < y1; ++y) {
+        above = table[partial[y - y0] - above];
+        mid[y] = uint8_t(above);
+    }
+}
+
+// In-place sharpening of the interior in column order, top to bottom. A pixel (x, y)
+// needs its upper neighbour and the left column's three finished, and its right column
+// still unsharpened: in the coordinates (x, u = x + y) everything it waits for lies at
+// x' ≤ x, u' ≤ u and everything waiting for it beyond. So bands of columns, cut into
+// tiles of diagonals u and done column by column, run as a wavefront on all cores: a
+// band's tile after the tile above it and after the same diagonals in the band to its
+// left. The order of dependencies is the column order's, so the bytes are too.
 void sharpenInPlace(TPixelArray& p, int w, int h) {
-    const auto sharpen = [&p](int x, int y) {
-        const uint8_t* left = p[x - 1];
-        uint8_t* mid = p[x];
-        const uint8_t* right = p[x + 1];
-        const int centre = mid[y];
-        const int neighbours = left[y - 1] + left[y] + left[y + 1] + mid[y - 1] + mid[y + 1] + right[y - 1] +
-                               right[y] + right[y + 1];
-        // (8c − n) / 25 + c never lies on a half: it rounds as floor((2n + 25) / 50),
-        // taken over n + 2500 > 0 so that the division truncates like the floor.
-        const int n = 8 * centre - neighbours + 25 * centre + 2500;
-        mid[y] = uint8_t(ClampByte((2 * n + 25) / 50 - 100));
-    };
-    constexpr int kGroup = 4;
-    for (int x0 = 1; x0 < w - 1; x0 += kGroup) {
-        const int columns = std::min(kGroup, w - 1 - x0);
-        for (int t = 1; t <= h - 2 + 2 * (columns - 1); ++t)
-            for (int j = 0; j < columns; ++j) {
-                const int y = t - 2 * j;
-                if (y >= 1 && y <= h - 2) sharpen(x0 + j, y);
-            }
-        for (int j = 0; j < columns; ++j)
-            ProgressBar().step();
+    if (w < 3 || h < 3) return;
+    constexpr int kBandColumns = 128, kTileDiagonals = 512;
+    const int uEnd = w + h - 3; // u runs over [2, uEnd)
+    const int bands = (w - 2 + kBandColumns - 1) / kBandColumns;
+    const int tiles = (uEnd - 2 + kTileDiagonals - 1) / kTileDiagonals;
+    parallelWavefront(size_t(bands), size_t(tiles), [&](size_t band, size_t tile) {
+        const int u0 = 2 + int(tile) * kTileDiagonals, u1 = std::min(uEnd, u0 + kTileDiagonals);
+        const int x0 = 1 + int(band) * kBandColumns, x1 = std::min(w - 1, x0 + kBandColumns);
+        std::vector<int16_t> partial(static_cast<size_t>(kTileDiagonals));
+        for (int x = x0; x < x1; ++x) {
+            const int y0 = std::max(1, u0 - x), y1 = std::min(h - 1, u1 - x);
+            if (y0 < y1) sharpenColumn(p[x - 1], p[x], p[x + 1], y0, y1, partial.data());
+        }
+    });
+}
+
+// Rows [lo, hi) of one new column whose four source neighbours all lie inside the w × h
+// plane `src`: the bilinear read at (A + B[row], C[row] − D), rounded half to even. Four
+// rows at a time in double lanes: the same operations in the same order as one at a time.
+TESSEL_LANE_CLONES
+void rotateInside(const uint8_t* src, int h, double A, double D, const double* B, const double* C, int lo,
+                  int hi, uint8_t* out) {
+    typedef double TDoubles4 __attribute__((vector_size(32)));
+    typedef int32_t TInts4 __attribute__((vector_size(16)));
+    constexpr double kShift = 6755399441055744.0; // as roundEven, for values ≥ 0
+    int row = lo;
+    for (; row + 4 <= hi; row += 4) {
+        TDoubles4 b, c;
+        detail::loadLanes(b, B + row);
+        detail::loadLanes(c, C + row);
+        const TDoubles4 X = A + b, Y = c - D;
+        const TInts4 x0 = __builtin_convertvector(X, TInts4), y0 = __builtin_convertvector(Y, TInts4);
+        const TDoubles4 fx = X - __builtin_convertvector(x0, TDoubles4);
+        const TDoubles4 fy = Y - __builtin_convertvector(y0, TDoubles4);
+        // Each column's two neighbours as one 16-bit read: the upper in the low byte.
+        const auto pair = [&](int k, size_t column) {
+            uint16_t p;
+            std::memcpy(&p, src + (size_t(x0[k]) + column) * size_t(h) + size_t(y0[k]), 2);
+            return int32_t(p);
+        };
+        const TInts4 left = {pair(0, 0), pair(1, 0), pair(2, 0), pair(3, 0)};
+        const TInts4 right = {pair(0, 1), pair(1, 1), pair(2, 1), pair(3, 1)};
+        const TDoubles4 p00 = __builtin_convertvector(left & 0xFF, TDoubles4);
+        const TDoubles4 p01 = __builtin_convertvector(left >> 8, TDoubles4);
+        const TDoubles4 p10 = __builtin_convertvector(right & 0xFF, TDoubles4);
+        const TDoubles4 p11 = __builtin_convertvector(right >> 8, TDoubles4);
+        const TDoubles4 top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
+        const TInts4 v = __builtin_convertvector((top + fy * (bottom - top) + kShift) - kShift, TInts4);
+        const uint32_t bytes = uint32_t(v[0] | v[1] << 8 | v[2] << 16 | v[3] << 24);
+        std::memcpy(out + row, &bytes, 4);
+    }
+    for (; row < hi; ++row) {
+        const double X = A + B[row], Y = C[row] - D;
+        const int x0 = int(X), y0 = int(Y); // X, Y ≥ 0: truncation is the floor
+        const double fx = X - x0, fy = Y - y0;
+        const uint8_t* c0 = src + size_t(x0) * size_t(h) + size_t(y0);
+        const double p00 = c0[0], p01 = c0[1], p10 = c0[h], p11 = c0[h + 1];
+        const double top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
+        out[row] = uint8_t(int(roundEven(top + fy * (bottom - top))));
     }
 }
 } // namespace
@@ -190,26 +263,33 @@ void TChannel::RotateAngle(double Angle) {
             const double i = col + minX;
             const double A = cx + (i - cx) * c, D = (i - cx) * s;
             uint8_t* out = turned[col];
-            for (int row = 0; row < nh; ++row) {
-                const double X = A + B[size_t(row)], Y = C[size_t(row)] - D;
-                // Fast path: all four neighbours inside (X, Y ≥ 0 so truncation is the floor).
-                if (X >= 0 && Y >= 0 && X < w - 1 && Y < h - 1) {
-                    const int x0 = int(X), y0 = int(Y);
-                    const double fx = X - x0, fy = Y - y0;
-                    const uint8_t* c0 = src[x0] + y0;
-                    const uint8_t* c1 = src[x0 + 1] + y0;
-                    const double p00 = c0[0], p01 = c0[1], p10 = c1[0], p11 = c1[1];
-                    const double top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
-                    out[row] = uint8_t(int(roundEven(top + fy * (bottom - top))));
-                } else if (std::isfinite(X) && std::isfinite(Y)) {
-                    out[row] = uint8_t(bilinearSample(X, Y, outside));
-                }
-            }
+            const auto X = [&](int row) { return A + B[size_t(row)]; };
+            const auto Y = [&](int row) { return C[size_t(row)] - D; };
+            const auto inside = [&](int row) {
+                return X(row) >= 0 && Y(row) >= 0 && X(row) < w - 1 && Y(row) < h - 1;
+            };
+            const auto edge = [&](int row) {
+                // Past the plane by a pixel or more all four neighbours read 0: the new
+                // pixel stays 0.
+                if (!(X(row) > -1 && Y(row) > -1 && X(row) < w && Y(row) < h)) return;
+                if (std::isfinite(X(row)) && std::isfinite(Y(row)))
+                    out[row] = uint8_t(bilinearSample(X(row), Y(row), outside));
+            };
+            // X and Y are monotone down a column (sums and products of rounded doubles
+            // keep their order), so the rows with all four neighbours inside are one run.
+            int lo = 0, hi = nh;
+            for (; lo < hi && !inside(lo); ++lo)
+                edge(lo);
+            for (; hi > lo && !inside(hi - 1); --hi)
+                edge(hi - 1);
+            rotateInside(src.data(), h, A, D, B.data(), C.data(), lo, hi, out);
         }
     });
     for (int col = 0; col < nw; ++col)
         ProgressBar().step();
     sharpenInPlace(turned, nw, nh);
+    for (int col = 1; col < nw - 1; ++col)
+        ProgressBar().step();
     Pixels_ = std::move(turned);
     Left_ = minX;
     Top_ = minY;
@@ -451,17 +531,95 @@ template <class Real, bool Clamped> bool edgeBilinear(const TPixelArray& p, Real
     return true;
 }
 
+// Rows [lo, hi) of a column whose reads lie inside the plane, between the source columns
+// c0 and c0 + h (weights 1 − fx and fx): the edge-extrapolating bilinear read's interior
+// arithmetic in float, eight rows at a time in lanes with the same operations in the
+// same order, the rest one at a time. Y0 and FY hold each row's source row and its
+// fraction, OneMinusFY 1 − FY.
+TESSEL_LANE_CLONES
+void bilinearInside(const uint8_t* c0, int h, float fx, const int32_t* Y0, const float* FY,
+                    const float* OneMinusFY, int lo, int hi, uint8_t* out) {
+    using detail::TFloats8;
+    const float gx = 1 - fx;
+    constexpr float kShift = 8388608.0f; // 2^23: adding and removing it rounds half to even
+    int i = lo;
+    for (; i + 8 <= hi; i += 8) {
+        // Each column's two neighbours as one 16-bit read: the upper in the low byte.
+        const auto pair = [&](int k, int column) {
+            uint16_t p;
+            std::memcpy(&p, c0 + size_t(column) * size_t(h) + size_t(Y0[i + k]), 2);
+            return int32_t(p);
+        };
+        const TInts8 left = {pair(0, 0), pair(1, 0), pair(2, 0), pair(3, 0),
+                             pair(4, 0), pair(5, 0), pair(6, 0), pair(7, 0)};
+        const TInts8 right = {pair(0, 1), pair(1, 1), pair(2, 1), pair(3, 1),
+                              pair(4, 1), pair(5, 1), pair(6, 1), pair(7, 1)};
+        const TFloats8 p00 = __builtin_convertvector(left & 0xFF, TFloats8);
+        const TFloats8 p01 = __builtin_convertvector(left >> 8, TFloats8);
+        const TFloats8 p10 = __builtin_convertvector(right & 0xFF, TFloats8);
+        const TFloats8 p11 = __builtin_convertvector(right >> 8, TFloats8);
+        const TFloats8 zero = {}, full = zero + 255;
+        TFloats8 top = p00 == p10 ? p00 : p00 * gx + p10 * fx;
+        top = top < 0 ? zero : (full < top ? full : top);
+        TFloats8 bottom = p01 == p11 ? p01 : p01 * gx + p11 * fx;
+        bottom = bottom < 0 ? zero : (full < bottom ? full : bottom);
+        TFloats8 fy, gy;
+        detail::loadLanes(fy, FY + i);
+        detail::loadLanes(gy, OneMinusFY + i);
+        const TFloats8 v = top == bottom ? top : top * gy + bottom * fy;
+        const TInts8 r = __builtin_convertvector((v + kShift) - kShift, TInts8);
+        for (int k = 0; k < 8; ++k)
+            out[i + k] = uint8_t(r[k]);
+    }
+    const auto clamp255 = [](float a) { return std::clamp(a, 0.0f, 255.0f); };
+    const auto lerp = [](float a, float b, float wa, float wb) { return a == b ? a : a * wa + b * wb; };
+    for (; i < hi; ++i) {
+        const uint8_t* p = c0 + Y0[i];
+        const float p00 = p[0], p01 = p[1], p10 = p[h], p11 = p[h + 1];
+        const float top = clamp255(lerp(p00, p10, gx, fx)), bottom = clamp255(lerp(p01, p11, gx, fx));
+        out[i] = uint8_t(int(std::nearbyint(lerp(top, bottom, OneMinusFY[i], FY[i]))));
+    }
+}
+
 // dst(j, i) from the edge-extrapolating bilinear read of src at (U[j], V[i]); positions
-// past the plane leave dst unchanged.
+// past the plane leave dst unchanged. The run of rows and the columns whose four
+// neighbours lie inside the plane take the interior arithmetic alone.
 void bilinearInto(const TPixelArray& src, const std::vector<float>& U, const std::vector<float>& V,
                   TPixelArray& dst) {
+    const int w = src.width(), h = src.height(), n = int(V.size());
+    const auto insideRow = [&](int i) { return V[size_t(i)] > -1 && truncIndex(V[size_t(i)]) < h - 1; };
+    int lo = 0, hi = n;
+    while (lo < n && !insideRow(lo))
+        ++lo;
+    while (hi > lo && !insideRow(hi - 1))
+        --hi;
+    for (int i = lo; i < hi; ++i)
+        if (!insideRow(i)) lo = hi = 0; // not one run: every read takes the edge path
+    std::vector<int32_t> Y0(static_cast<size_t>(n));
+    std::vector<float> FY(static_cast<size_t>(n)), OneMinusFY(static_cast<size_t>(n));
+    for (int i = lo; i < hi; ++i) {
+        Y0[size_t(i)] = truncIndex(V[size_t(i)]);
+        FY[size_t(i)] = V[size_t(i)] - float(Y0[size_t(i)]);
+        OneMinusFY[size_t(i)] = 1 - FY[size_t(i)];
+    }
     parallelStrips(U.size(), 8, [&](size_t begin, size_t end) {
         for (size_t j = begin; j < end; ++j) {
             uint8_t* out = dst[int(j)];
-            for (size_t i = 0; i < V.size(); ++i) {
-                int value;
-                if (edgeBilinear<float, true>(src, U[j], V[i], value)) out[i] = uint8_t(value);
+            const auto edge = [&](int from, int to) {
+                for (int i = from; i < to; ++i) {
+                    int value;
+                    if (edgeBilinear<float, true>(src, U[j], V[size_t(i)], value)) out[i] = uint8_t(value);
+                }
+            };
+            const int x0 = truncIndex(U[j]);
+            if (!(U[j] > -1) || x0 >= w - 1) {
+                edge(0, n);
+                continue;
             }
+            edge(0, lo);
+            bilinearInside(src[x0], h, U[j] - float(x0), Y0.data(), FY.data(), OneMinusFY.data(), lo, hi,
+                           out);
+            edge(hi, n);
         }
     });
 }

@@ -29,13 +29,16 @@ inline void setParallelWorkers(unsigned Count) {
 // at least 1.
 inline unsigned parallelWorkers() {
     const unsigned limit = detail::parallelWorkerLimit();
-    return limit ? limit : std::max(1u, std::thread::hardware_concurrency());
+    if (limit) return limit;
+    // Asked once: the library reads it from the system's files on every call.
+    static const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    return processors;
 }
 
 // Runs Job(0) .. Job(Count - 1), each once, on up to parallelWorkers() threads (the
-// caller's among them) and returns when all are done. Jobs must not depend on each
-// other's order. The first exception a job throws is rethrown here, after the others
-// have stopped taking jobs.
+// caller's among them) and returns when all are done. Jobs start in the order of their
+// index; they must not depend on the order in which they finish. The first exception a job throws is rethrown
+// here, after the others have stopped taking jobs.
 template <class F> void parallelFor(size_t Count, F&& Job) {
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
@@ -79,6 +82,32 @@ template <class F> void parallelStrips(size_t Count, size_t MinStrip, F&& Job) {
         return;
     }
     parallelFor(strips, [&](size_t s) { Job(Count * s / strips, Count * (s + 1) / strips); });
+}
+
+// Runs Job(Band, Step) for every band in [0, Bands) and step in [0, Steps): the steps of a
+// band in order, one thread per band at a time, and step S of a band only once step S of
+// the band before it has finished. For wavefronts, where each piece of work needs its
+// left neighbour to have come as far. Bands start in order, so the band waited for is
+// always running or done. An exception ends its band's waits and is rethrown as
+// parallelFor rethrows.
+template <class F> void parallelWavefront(size_t Bands, size_t Steps, F&& Job) {
+    std::vector<std::atomic<size_t>> done(Bands);
+    parallelFor(Bands, [&](size_t band) {
+        try {
+            for (size_t step = 0; step < Steps; ++step) {
+                if (band > 0)
+                    for (size_t seen; (seen = done[band - 1].load(std::memory_order_acquire)) <= step;)
+                        done[band - 1].wait(seen, std::memory_order_acquire);
+                Job(band, step);
+                done[band].store(step + 1, std::memory_order_release);
+                done[band].notify_all();
+            }
+        } catch (...) {
+            done[band].store(Steps, std::memory_order_release);
+            done[band].notify_all();
+            throw;
+        }
+    });
 }
 
 } // namespace tessel

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "PlaneTestUtil.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 namespace {
@@ -259,20 +260,51 @@ TChannel refRotateAngle(const TChannel& original, double angle, int& left, int& 
     return out;
 }
 
+// The large sizes span several of the sharpening's wavefront tiles (columns × diagonals)
+// in both directions, so tiles meet on every side; every thread count gives the same bytes.
 TEST(Channel, RotateAngleMatchesTheReference) {
-    for (double angle : {0.0, 17.5, 90.0, -33.0, 180.0, 271.3}) {
-        for (auto [w, h] : {std::pair{13, 9}, {1, 7}, {6, 1}, {40, 25}}) {
-            SCOPED_TRACE(::testing::Message() << angle << " degrees, " << w << "x" << h);
+    for (double angle : {0.0, 17.5, 90.0, -33.0, 180.0, 271.3, 7.5}) {
+        for (auto [w, h] : {std::pair{13, 9}, {1, 7}, {6, 1}, {40, 25}, {2, 3}, {301, 1207}, {1163, 97}}) {
             const TChannel c = randomPlane(w, h, 3, 4);
             int left, top;
             const TChannel expected = refRotateAngle(c, angle, left, top);
-            TChannel rotated = c;
-            rotated.RotateAngle(angle);
-            EXPECT_TRUE(samePlane(rotated, expected));
-            EXPECT_EQ(rotated.Left(), left);
-            EXPECT_EQ(rotated.Top(), top);
+            for (const unsigned workers : {1u, 2u, 3u, 8u}) {
+                SCOPED_TRACE(::testing::Message()
+                             << angle << " degrees, " << w << "x" << h << ", " << workers << " workers");
+                setParallelWorkers(workers);
+                TChannel rotated = c;
+                rotated.RotateAngle(angle);
+                setParallelWorkers(0);
+                EXPECT_TRUE(samePlane(rotated, expected));
+                EXPECT_EQ(rotated.Left(), left);
+                EXPECT_EQ(rotated.Top(), top);
+            }
         }
     }
+}
+
+// The sharpening for every centre value and every sum of the eight neighbours: a 3 × 3
+// plane turned by 0 keeps its pixels and sharpens only its centre.
+TEST(Channel, RotateAngleSharpensEveryCentreAndNeighbourSum) {
+    for (int centre = 0; centre < 256; ++centre)
+        for (int sum = 0; sum <= 8 * 255; ++sum) {
+            TChannel c(3, 3);
+            int left = sum;
+            for (int k = 0; k < 9; ++k) {
+                if (k == 4) continue;
+                const int v = std::min(left, 255);
+                c.Column(k / 3)[k % 3] = uint8_t(v);
+                left -= v;
+            }
+            c.Column(1)[1] = uint8_t(centre);
+            c.RotateAngle(0);
+            const int expected = ClampByte(int(std::nearbyint(0.04 * (8 * centre - sum) + centre)));
+            if (P(c, 1, 1) != expected) {
+                ADD_FAILURE() << "centre " << centre << ", neighbours " << sum << ": " << P(c, 1, 1)
+                              << " instead of " << expected;
+                return;
+            }
+        }
 }
 
 TEST(Channel, RotateAngleByNinetyMovesTheBox) {
@@ -288,15 +320,16 @@ TEST(Channel, RotateAngleByNinetyMovesTheBox) {
 
 TEST(Channel, ResizeMatchesTheReference) {
     const std::array<int, 4> cases[] = {
-        {40, 30, 20, 15}, // half: centred boxes
-        {40, 30, 24, 18}, // 60 %: bilinear
-        {40, 30, 97, 61}, // enlarging
-        {40, 30, 7, 40},  // boxes across, enlarging down
-        {1, 9, 5, 20},    // one column
-        {9, 1, 20, 4},    // one row
-        {1, 1, 3, 3},     // one pixel
-        {13, 11, 13, 11}, // same size
-        {300, 3, 100, 1}, // strong shrink
+        {40, 30, 20, 15},     // half: centred boxes
+        {40, 30, 24, 18},     // 60 %: bilinear
+        {40, 30, 97, 61},     // enlarging
+        {40, 30, 7, 40},      // boxes across, enlarging down
+        {1, 9, 5, 20},        // one column
+        {9, 1, 20, 4},        // one row
+        {1, 1, 3, 3},         // one pixel
+        {13, 11, 13, 11},     // same size
+        {300, 3, 100, 1},     // strong shrink
+        {203, 161, 223, 145}, // 110 % across, 90 % down: long runs inside the plane
     };
     for (const auto& [w, h, W, H] : cases) {
         SCOPED_TRACE(::testing::Message() << w << "x" << h << " -> " << W << "x" << H);
