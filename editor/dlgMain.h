@@ -116,6 +116,10 @@ inline constexpr int kSoftBlurOp = 34;
 inline constexpr int kUnsharpOp = 37;
 inline constexpr int kShadowHighlightOp = 38;
 inline constexpr int kSepiaOp = 39;
+// The whole-selection operations: select all, deselect, and switching the selection on and off.
+inline constexpr int kSelectAllOp = 9;
+inline constexpr int kDeselectOp = 10;
+inline constexpr int kReselectOp = 31;
 using TToolSlots = std::array<TToolSlot, kToolSlotCount>;
 // The slot values a new window starts with.
 TToolSlots DefaultToolSlots();
@@ -456,6 +460,8 @@ public:
     void ReleaseToolButtons();
     // Runs tool Op at document point (X, Y).
     void ApplyToolAt(int Op, int X, int Y);
+    // The whole-selection operations of ApplyToolAt, the view redrawn; false for any other Op.
+    bool ApplySelectionOp(int Op);
     void ApplyBrushSettings();
     void LoadToolSlot(int Slot);
     void ArrangeOptionGroups();
@@ -734,6 +740,16 @@ public:
     // Before unsaved changes are dropped: "Save_message_text". Yes saves (false when the
     // save is cancelled or fails), No goes on, Cancel stops (false).
     bool MayDiscardChanges();
+    // Before a save: a panel operation still on preview is applied ("apply_change_yORn_dlg"
+    // answered Yes) or dropped, and the panel closed.
+    void SettlePendingOperation();
+    // The folder Save As starts in.
+    std::filesystem::path SaveDialogStartFolder() const;
+    // The working state of the document saved to, and restored from, WorkingStateFolder().
+    void ActSaveStateExecute();
+    void actLoadStateExecute();
+    // The preferences' fixed start folder of Save As.
+    TFixedSaveFolder FFixedSaveFolder;
     // Open command: the dialog, the question, then the file.
     void OpenWithDialog();
     // The open dialog (previews of the pictures beside the list); empty when cancelled.
@@ -754,9 +770,9 @@ public:
     // ---- selection commands and the selection outline (dlgMain_select.cpp) ----
     void BuildSelectionCommands();
     void ApplySelectionLanguage();
-    // Select all and deselect: ignored within 100 ms of the last guarded command; Change
-    // recorded as the step Caption, then Then.
-    void RunSelectionCommand(const QAction* Command, void (TMyFilter::*Change)(), const std::string& Caption,
+    // Select all and deselect: ignored within 100 ms of the last guarded command; the
+    // dispatcher's operation Op recorded as the step Caption, then Then.
+    void RunSelectionCommand(const QAction* Command, int Op, const std::string& Caption,
                              const std::function<void()>& Then);
     // Leaves selection mode (the feather applied) for the hand tool; nothing outside it.
     void LeaveSelectMode();
@@ -784,9 +800,15 @@ public:
     QMenu* mnuSelection = nullptr;
     QAction* actSelectAll = nullptr;
     QAction* actDeselect = nullptr;
+    QAction* ActReselect = nullptr;
+    QAction* actApplySelect = nullptr;
 public slots:
     void actSelectAllExecute();
     void actDeselectExecute();
+    // Switches the selection's masking off and on (no history step).
+    void ActReselectExecute();
+    // Leaves selection mode, the feather applied.
+    void actApplySelectExecute();
     void chkShowSelectionClick();
 
 public:

@@ -295,13 +295,11 @@ void TForm1::FileSaveAs1Execute() {
 
 bool TForm1::RunSaveAs() {
     if (!FDocument) return false;
+    SettlePendingOperation();
     LeaveSelectMode();
     std::error_code Error;
-    const fs::path Folder = CurrentFileName.parent_path();
     QFileDialog Dialog(this, QString::fromStdString(GetLanguageText("Menu_File_SaveAs")),
-                       QString::fromStdString(fs::is_directory(Folder, Error)
-                                                  ? Folder.string()
-                                                  : QDir::homePath().toStdString()));
+                       QString::fromStdString(SaveDialogStartFolder().string()));
     Dialog.setObjectName("FileSaveAs1SaveDialog");
     Dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The question is asked below about the name that is really written.
@@ -325,6 +323,10 @@ bool TForm1::RunSaveAs() {
         }
         return SaveDocument(Final, Kind);
     }
+}
+
+fs::path TForm1::SaveDialogStartFolder() const {
+    return SaveStartFolder(FFixedSaveFolder, CurrentFileName, QDir::homePath().toStdString());
 }
 
 bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {
@@ -369,6 +371,27 @@ bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {
         reporter().showMessage(Cannot + Code);
     }
     return false;
+}
+
+// ---- the working state ----
+
+void TForm1::ActSaveStateExecute() {
+    if (!FDocument) return;
+    RunGuarded([this] { FDocument->SaveState(WorkingStateFolder()); });
+}
+
+void TForm1::actLoadStateExecute() {
+    if (!FDocument) return;
+    const int W = FDocument->GetWidth(), H = FDocument->GetHeight();
+    if (!RunGuarded([this] { FDocument->LoadState(WorkingStateFolder()); })) return;
+    SetDocumentStep(std::max(FDocument->GetStep(), 1));
+    if (W != FDocument->GetWidth() || H != FDocument->GetHeight()) {
+        StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+        ResetViewForDocument();
+    }
+    RebuildSelectionBorder();
+    RedrawView(false);
+    ShowReloadedRetouchParams();
 }
 
 } // namespace tessel

@@ -382,6 +382,17 @@ static std::optional<TPanelButtons> OpenPanelOf(const TForm1& Form, int Page) {
     return std::nullopt;
 }
 
+void TForm1::SettlePendingOperation() {
+    if (!FDocument || lstTool->count() == 0) return;
+    const bool Apply =
+        QMessageBox::question(this, windowTitle(),
+                              QString::fromStdString(GetLanguageText("apply_change_yORn_dlg")),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    if (const auto Panel = OpenPanelOf(*this, FPageIndex)) (this->*(Apply ? Panel->Ok : Panel->Cancel))();
+    lstTool->clear();
+    FPreviewActive = false;
+}
+
 void TForm1::PageControl1Changing(int NewIndex, bool& AllowChange) {
     AllowChange = true;
     if (!EndEyebrowAdding(true, true)) {

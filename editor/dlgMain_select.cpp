@@ -31,6 +31,13 @@ void TForm1::BuildSelectionCommands() {
     };
     actSelectAll = Action("actSelectAll", QKeySequence(Qt::CTRL | Qt::Key_A), &TForm1::actSelectAllExecute);
     actDeselect = Action("actDeselect", QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::actDeselectExecute);
+    actApplySelect = Action("actApplySelect", QKeySequence(), &TForm1::actApplySelectExecute);
+    // Reselect has its key only, no menu item.
+    ActReselect = new QAction(this);
+    ActReselect->setObjectName("ActReselect");
+    ActReselect->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+    addAction(ActReselect);
+    connect(ActReselect, &QAction::triggered, this, &TForm1::ActReselectExecute);
     connect(chkShowSelection, &QCheckBox::toggled, this, &TForm1::chkShowSelectionClick);
 }
 
@@ -38,6 +45,9 @@ void TForm1::ApplySelectionLanguage() {
     mnuSelection->setTitle(QString::fromStdString(GetLanguageText("Menu_Selection")));
     actSelectAll->setText(QString::fromStdString(GetLanguageText("act_Select_All")));
     actDeselect->setText(QString::fromStdString(GetLanguageText("act_DeSelect")));
+    actApplySelect->setText(QString::fromStdString(GetLanguageText("act_Apply_Select")));
+    actApplySelect->setToolTip(QString::fromStdString(GetLanguageText("act_Apply_Select")) +
+                               " (Right Click)");
 }
 
 // ---- commands ----
@@ -52,23 +62,22 @@ struct TCommandGuard {
 
 } // namespace
 
-void TForm1::RunSelectionCommand(const QAction* Command, void (TMyFilter::*Change)(),
-                                 const std::string& Caption, const std::function<void()>& Then) {
+void TForm1::RunSelectionCommand(const QAction* Command, int Op, const std::string& Caption,
+                                 const std::function<void()>& Then) {
     if (FCommandBusy) return;
     FCommandBusy = true;
     const TCommandGuard Guard{TimerCheck};
     if (!FDocument || !Command->isEnabled() || FDocument->IsHistoryPrepared()) return;
     UpdateCurrentTool();
     FDocument->PrepareHistoryEvent(osMarked);
-    (FDocument.get()->*Change)();
+    ApplyToolAt(Op, 0, 0);
     RecordHistoryStep(osMarked, Caption);
     QApplication::processEvents();
     if (Then) Then();
 }
 
 void TForm1::actSelectAllExecute() {
-    RunSelectionCommand(actSelectAll, &TMyFilter::SelectAll, GetLanguageText("act_Select_All"), [this] {
-        FShowSelectionBorder = chkShowSelection->isChecked();
+    RunSelectionCommand(actSelectAll, kSelectAllOp, GetLanguageText("act_Select_All"), [this] {
         PanelRetouch->chkShowSelection2->setChecked(true);
         if (FSelectMode) return;
         // Out of selection mode the whole photo is shown feathered at once.
@@ -81,7 +90,38 @@ void TForm1::actSelectAllExecute() {
 }
 
 void TForm1::actDeselectExecute() {
-    RunSelectionCommand(actDeselect, &TMyFilter::Deselect, GetLanguageText("act_DeSelect"), {});
+    RunSelectionCommand(actDeselect, kDeselectOp, GetLanguageText("act_DeSelect"), {});
+}
+
+bool TForm1::ApplySelectionOp(int Op) {
+    if (Op == kSelectAllOp) {
+        FDocument->SelectAll();
+        FShowSelectionBorder = chkShowSelection->isChecked();
+    } else if (Op == kDeselectOp) {
+        FDocument->Deselect();
+    } else if (Op == kReselectOp) {
+        FDocument->ToggleSelectionActive();
+    } else {
+        return false;
+    }
+    RedrawView(false);
+    return true;
+}
+
+void TForm1::ActReselectExecute() {
+    if (!FDocument || !ActReselect->isEnabled() || FDocument->IsHistoryPrepared()) return;
+    UpdateCurrentTool();
+    ApplyToolAt(kReselectOp, 0, 0);
+    if (FSelectMode) actHandExecute();
+    RebuildSelectionBorder();
+    RedrawView(false);
+    QApplication::processEvents();
+}
+
+void TForm1::actApplySelectExecute() {
+    if (!FDocument) return;
+    UpdateCurrentTool();
+    LeaveSelectMode();
 }
 
 void TForm1::LeaveSelectMode() {

@@ -465,7 +465,7 @@ void TForm1::SetDocumentStep(int Step) {
     for (QWidget* Command : DocumentCommands())
         Command->setEnabled(HasDocument);
     actMedian->setEnabled(HasDocument);
-    for (QAction* Command : {FileSaveAs1, actClose, actSelectAll, actDeselect})
+    for (QAction* Command : {FileSaveAs1, actClose, actSelectAll, actDeselect, ActReselect, actApplySelect})
         Command->setEnabled(HasDocument);
     ToolSave->setEnabled(HasDocument);
     for (QAction* Command : AdjustCommands())
@@ -507,6 +507,7 @@ void TForm1::SetDocumentStep(int Step) {
 void TForm1::ApplyToolAt(int Op, int X, int Y) {
     FLastToolPoint = QPoint(X, Y);
     if (!FDocument) return;
+    if (ApplySelectionOp(Op)) return;
     if (Op == kRedEyeCorrectionOp) {
         ApplyRedEyeCorrection();
         return;

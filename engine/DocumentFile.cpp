@@ -1,11 +1,13 @@
 #include "engine/DocumentFile.h"
 
+#include "engine/PicturePlanes.h"
 #include "engine/core.h"
 #include "imageio/ImageFile.h"
-#include "platform/Parallel.h"
+#include "platform/Folders.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <vector>
 
 namespace tessel {
@@ -16,6 +18,24 @@ fs::path SaveFileName(const fs::path& FileName, TSaveKind Kind) {
     fs::path Name = FileName;
     Name.replace_extension(Kind == TSaveKind::Tiff ? ".tif" : ".jpg");
     return Name;
+}
+
+fs::path SaveStartFolder(const TFixedSaveFolder& Fixed, const fs::path& DocumentFile,
+                         const fs::path& Fallback) {
+    std::error_code Error;
+    if (Fixed.Use && !Fixed.Folder.empty() && fs::is_directory(Fixed.Folder, Error)) return Fixed.Folder;
+    const fs::path Folder = DocumentFile.parent_path();
+    if (!Folder.empty() && fs::is_directory(Folder, Error)) return Folder;
+    return Fallback;
+}
+
+fs::path WorkingStateFolder() {
+    const fs::path Folder = runtimeFolder() / "Qv";
+    std::error_code Error;
+    fs::create_directory(Folder, Error);
+    if (!fs::is_directory(fs::symlink_status(Folder, Error)))
+        throw std::runtime_error("Cannot create " + Folder.string());
+    return Folder;
 }
 
 namespace {
@@ -78,33 +98,15 @@ TSaveResult WriteDocumentFile(ImageBuffer Picture, const fs::path& FileName, con
 }
 
 ImageBuffer DocumentPicture(const TMyFilter& Document) {
-    const int W = Document.GetWidth(), H = Document.GetHeight();
-    // Every byte is written by the export: no need to clear the planes first.
-    LargeBytes R(size_t(W) * H), G(R.size()), B(R.size());
-    Document.ExportPlanes(R.data(), G.data(), B.data(), W, H);
-    ImageBuffer Picture(W, H);
-    constexpr int kRowsPerJob = 64;
-    parallelFor(size_t((H + kRowsPerJob - 1) / kRowsPerJob), [&](size_t Job) {
-        const int Last = std::min(H, int(Job + 1) * kRowsPerJob);
-        for (int y = int(Job) * kRowsPerJob; y < Last; ++y) {
-            uint8_t* Row = Picture.row(y);
-            const size_t Base = size_t(y) * W;
-            for (int x = 0; x < W; ++x) {
-                Row[3 * x] = B[Base + x];
-                Row[3 * x + 1] = G[Base + x];
-                Row[3 * x + 2] = R[Base + x];
-            }
-        }
-    });
+    ImageBuffer Picture(Document.GetWidth(), Document.GetHeight());
+    // The layer the host would take back.
+    ExportPicture(*Document.FTarget, Picture);
     return Picture;
 }
 
 std::unique_ptr<TMyFilter> CreateDocumentFromPicture(const ImageBuffer& Picture,
                                                      const ImageMetadata* Params) {
-    std::vector<uint8_t> R, G, B;
-    SplitBitmapPlanes(Picture, R, G, B);
-    return TMyFilter::CreateFromPlanes(R.data(), G.data(), B.data(), Picture.width(), Picture.height(),
-                                       Params);
+    return TMyFilter::CreateFromPicture(Picture, Params);
 }
 
 } // namespace tessel

@@ -23,6 +23,22 @@ enum class TSaveKind { Jpeg = 0, Tiff = 1 };
 // TIFF gives scan.tif). The overwrite question and the write both use it.
 std::filesystem::path SaveFileName(const std::filesystem::path& FileName, TSaveKind Kind);
 
+// The preferences' fixed folder for Save As.
+struct TFixedSaveFolder {
+    bool Use = false;
+    std::filesystem::path Folder;
+};
+
+// The folder Save As starts in: the fixed folder when it is used and exists, else the folder
+// of the document's file when it exists, else Fallback.
+std::filesystem::path SaveStartFolder(const TFixedSaveFolder& Fixed,
+                                      const std::filesystem::path& DocumentFile,
+                                      const std::filesystem::path& Fallback);
+
+// The folder the document's working state is saved to and restored from: "Qv" in the
+// user's own runtime folder, created when missing ("Cannot create " + folder when it cannot be).
+std::filesystem::path WorkingStateFolder();
+
 // Error codes of a save shown to the user.
 inline constexpr int kSaveOk = 0;
 inline constexpr int kSaveEmpty = 18;       // the written file is empty or short

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include "engine/History.h"
+#include "engine/PicturePlanes.h"
 #include "imaging/Transpose.h"
 #include "platform/IniFile.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 
@@ -94,7 +97,17 @@ std::unique_ptr<TDABLayer> CopyLayer(const TDABLayer& Source) {
     auto copy = std::make_unique<TDABLayer>(Source.W, Source.H, Source.Left, Source.Top);
     copy->SetCorners(Source.R.Corners()[kTopLeft], Source.R.Corners()[kBottomLeft],
                      Source.R.Corners()[kTopRight], Source.R.Corners()[kBottomRight]);
-    copy->CopyOverlap(Source);
+    if (Source.Alpha || Source.R.Height() != Source.H) {
+        copy->CopyOverlap(Source);
+        return copy;
+    }
+    // Same size and place: whole runs of columns, spread over the cores.
+    const size_t Column = size_t(Source.H);
+    parallelStrips(size_t(Source.W), 64, [&](size_t First, size_t Last) {
+        for (auto [To, From] :
+             {std::pair{&copy->R, &Source.R}, std::pair{&copy->G, &Source.G}, std::pair{&copy->B, &Source.B}})
+            std::memcpy(To->Column(int(First)), From->Column(int(First)), (Last - First) * Column);
+    });
     return copy;
 }
 
@@ -105,6 +118,14 @@ TMyFilter::~TMyFilter() = default;
 
 void TMyFilter::InitFromPlanes(const uint8_t* R, const uint8_t* G, const uint8_t* B, int W, int H) {
     if (!R || !G || !B) throw TDocumentError("The photo's colour planes are missing");
+    InitLayers(W, H, [&](TDABLayer& Original) {
+        importPlane(R, Original.R, W, H);
+        importPlane(G, Original.G, W, H);
+        importPlane(B, Original.B, W, H);
+    });
+}
+
+void TMyFilter::InitLayers(int W, int H, const std::function<void(TDABLayer&)>& Fill) {
     if (!imageSizeAllowed(W, H))
         throw TDocumentError("The photo's size " + std::to_string(W) + " x " + std::to_string(H) +
                              " is not supported");
@@ -117,9 +138,7 @@ void TMyFilter::InitFromPlanes(const uint8_t* R, const uint8_t* G, const uint8_t
     FLM = std::make_unique<TDABLayer>(1, 1);
     FHP = std::make_unique<TDABLayer>(1, 1);
     ProgressBar().step();
-    importPlane(R, FOriginal->R, W, H);
-    importPlane(G, FOriginal->G, W, H);
-    importPlane(B, FOriginal->B, W, H);
+    Fill(*FOriginal);
     ProgressBar().step();
     FOutput = CopyLayer(*FOriginal);
     ProgressBar().step();
@@ -137,6 +156,22 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateFromPlanes(const uint8_t* R, const u
                                                        int W, int H, const ImageMetadata* IOParams) {
     std::unique_ptr<TMyFilter> doc(new TMyFilter());
     doc->InitFromPlanes(R, G, B, W, H);
+    doc->FinishCreate(IOParams);
+    return doc;
+}
+
+std::unique_ptr<TMyFilter> TMyFilter::CreateFromPicture(const ImageBuffer& Picture,
+                                                        const ImageMetadata* IOParams) {
+    std::unique_ptr<TMyFilter> doc(new TMyFilter());
+    doc->InitLayers(Picture.width(), Picture.height(),
+                    [&](TDABLayer& Original) { ImportPicture(Picture, Original); });
+    doc->FinishCreate(IOParams);
+    return doc;
+}
+
+void TMyFilter::FinishCreate(const ImageMetadata* IOParams) {
+    TMyFilter* doc = this;
+    const int W = FWidth, H = FHeight;
     doc->FRetouchMask = std::make_unique<TDABSelect>(W, H, false);
     doc->FTmpOriginal = CopyLayer(*doc->FOriginal);
     doc->FStrokeMask = std::make_unique<TChannel>(W, H);
@@ -153,7 +188,6 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateFromPlanes(const uint8_t* R, const u
     ProgressBar().step();
     doc->SetIOParams(IOParams);
     ProgressBar().step();
-    return doc;
 }
 
 std::unique_ptr<TMyFilter> TMyFilter::CreateWithoutHistory(const uint8_t* R, const uint8_t* G,

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -173,6 +174,9 @@ public:
     // the program cannot hold.
     static std::unique_ptr<TMyFilter> CreateFromPlanes(const uint8_t* R, const uint8_t* G, const uint8_t* B,
                                                        int W, int H, const ImageMetadata* IOParams);
+    // The same from a picture's interleaved pixels.
+    static std::unique_ptr<TMyFilter> CreateFromPicture(const ImageBuffer& Picture,
+                                                        const ImageMetadata* IOParams);
     // A light document for batch processing and the image viewer: no history, no retouch
     // mask, no second copy, no stroke mask, no I/O parameters; step 0.
     static std::unique_ptr<TMyFilter> CreateWithoutHistory(const uint8_t* R, const uint8_t* G,
@@ -633,6 +637,11 @@ private:
     // Size check and the layers both constructors make: original loaded from the planes,
     // main selection, 1 × 1 HP and LM, output copy, selection attached, target output.
     void InitFromPlanes(const uint8_t* R, const uint8_t* G, const uint8_t* B, int W, int H);
+    // The same with the original's pixels put in by Fill.
+    void InitLayers(int W, int H, const std::function<void(TDABLayer&)>& Fill);
+    // What a document made for editing has besides those layers: retouch mask, second
+    // copy, stroke mask, history, step 1 and the I/O parameters (copied when given).
+    void FinishCreate(const ImageMetadata* IOParams);
     // The layer of a backup kind (1, 2, 5, 8, 9), or null.
     TDABLayer* BackupLayer(int Kind) const;
     // ---- retouch internals (core_workflow.cpp, core_retouch.cpp, core_paint.cpp) ----

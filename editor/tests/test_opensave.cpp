@@ -2,8 +2,12 @@
 // with the outline that follows them, and Save As checked by another JPEG reader.
 #include "ToolWindow.h"
 
+#include "HostPlanesFixture.h"
+#include "editor/HostHandoff.h"
+#include "editor/panels/ColourPanels.h"
 #include "editor/panels/HistoryPanel.h"
 #include "editor/panels/ToolsPanel.h"
+#include "editor/tools/ToolRegistry.h"
 #include "engine/DocumentFile.h"
 #include "imageio/ImageFile.h"
 #include "imageio/tests/CodecTestImages.h"
@@ -20,10 +24,13 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -166,6 +173,19 @@ bool PixelNear(const ImageBuffer& Picture, int X, int Y, int B, int G, int R) {
     return std::abs(P[0] - B) <= 12 && std::abs(P[1] - G) <= 12 && std::abs(P[2] - R) <= 12;
 }
 
+std::vector<uint8_t> MaskBytes(const TForm1& Window) {
+    const TDABSelect& Selection = *Window.Document()->GetSelection();
+    const uint8_t* First = Selection.Mask.Column(0);
+    return {First, First + size_t(Selection.W) * Selection.H};
+}
+
+// Clicks Command in Menu as the user does: the menu opened, the item clicked.
+void ClickMenuItem(QMenu* Menu, QAction* Command) {
+    Menu->popup(QPoint(10, 10));
+    QVERIFY(QTest::qWaitForWindowExposed(Menu));
+    QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Command).center());
+}
+
 std::string LastStep(const TForm1& Window) {
     const QListWidget* List = Window.grpHistory->lstHistory;
     return List->count() ? List->item(List->count() - 1)->text().toStdString() : std::string();
@@ -234,6 +254,8 @@ private slots:
         QVERIFY(PixelNear(Shown, 56, 16, 220, 40, 30)); // blue on the right
         QVERIFY(Window->windowTitle().contains("camera.jpg"));
         QCOMPARE(Window->StatusPanel0->text(), QString("64x32 px"));
+        // The undo budget of an opened photo is the one the host's photo gets.
+        QCOMPARE(Window->Document()->FHistoryBudget, HistoryBudgetKB(PhysicalMemoryBytes()));
         QVERIFY(Window->FileSaveAs1->isEnabled() && Window->ToolSave->isEnabled());
 
         // Closing leaves the window as it started.
@@ -400,6 +422,149 @@ private slots:
         Answer(QMessageBox::No);
         Drop(*Window, {QString::fromStdString(Second.string())});
         QCOMPARE(Window->CurrentFileName, Second);
+    }
+    // Reselect (Ctrl+Alt+R) switches the selection's masking off and on again without a
+    // history step, the outline going and coming with it; Apply Selection from the menu
+    // leaves selection mode for the hand, the feather applied.
+    void ReselectAndApplySelection() {
+        Host = std::make_unique<THostPlanesFixture>(120, 90);
+        Window = OpenToolWindow(*Host);
+        QVERIFY(Window);
+        Window->SetZoom(100, 60, 45);
+        QTest::keyClick(Window.get(), Qt::Key_A, Qt::ControlModifier);
+        const std::vector<std::string> Steps = HistorySteps(*Window);
+        const std::vector<uint8_t> Selected = MaskBytes(*Window);
+        QVERIFY(DrawnOutlinePoints(*Window) > 0);
+
+        QTest::keyClick(Window.get(), Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(!Window->Document()->GetSelection()->HasSelection);
+        QVERIFY(MaskBytes(*Window) == Selected);
+        QVERIFY(Window->SelectionBorder()->Pixels().empty());
+        QCOMPARE(DrawnOutlinePoints(*Window), 0);
+        QVERIFY(HistorySteps(*Window) == Steps);
+        QTest::keyClick(Window.get(), Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(Window->Document()->GetSelection()->HasSelection);
+        QVERIFY(!Window->SelectionBorder()->Pixels().empty());
+        QVERIFY(DrawnOutlinePoints(*Window) > 0);
+        QVERIFY(HistorySteps(*Window) == Steps);
+
+        // Out of selection mode Apply Selection does nothing.
+        QTest::qWait(150);
+        QTest::keyClick(Window.get(), Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(!Window->FSelectMode);
+        Window->FToolsPanel->edtFeather->setValue(6);
+        Window->FToolsPanel->edtSelBrushSize->setValue(20);
+        ClickTool(*Window, "btnSelect");
+        QVERIFY(Window->FSelectMode);
+        Stroke(*Window, {QPoint(40, 45), QPoint(60, 45), QPoint(80, 45)});
+        const std::vector<uint8_t> Hard = MaskBytes(*Window);
+        ClickMenuItem(Window->mnuSelection, Window->actApplySelect);
+        QVERIFY(!Window->FSelectMode);
+        QCOMPARE(Window->FCurrentTool, Window->Tools().Hand().Id());
+        const std::vector<uint8_t> Feathered = MaskBytes(*Window);
+        QVERIFY2(Feathered != Hard, "leaving selection mode feathers the selection");
+        // The feather softens the band's edge: values between 0 and 255 appear.
+        QVERIFY(std::count_if(Feathered.begin(), Feathered.end(), [](uint8_t V) {
+                    return V > 0 && V < 255;
+                }) > std::count_if(Hard.begin(), Hard.end(), [](uint8_t V) { return V > 0 && V < 255; }));
+        QVERIFY(!Window->SelectionBorder()->Pixels().empty());
+    }
+
+    // Saving while a panel's change is still on preview asks first: Yes applies it as a
+    // step, No drops it; either way the panel is closed before the save dialog opens.
+    void SaveAsksToApplyAPendingChange() {
+        for (const bool Apply : {true, false}) {
+            // The last window's planes go before the new ones are made.
+            Window.reset();
+            Host.reset();
+            Host = std::make_unique<THostPlanesFixture>(96, 64);
+            for (size_t I = 0; I < Host->Red.size(); ++I)
+                Host->Red.data()[I] = uint8_t(I * 7), Host->Green.data()[I] = uint8_t(I * 3);
+            Window = OpenToolWindow(*Host);
+            QVERIFY(Window);
+            Window->PageControl1->setCurrentIndex(1); // the colour page
+            QTest::mouseClick(Window->PanelColorLevels->btnLevels, Qt::LeftButton);
+            Window->PanelLevels->trbInputLow->setFocus();
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(Window->PanelLevels->trbInputLow, Qt::Key_PageUp);
+            QVERIFY(Window->FPreviewActive && Window->lstTool->count() > 0);
+            const std::vector<uint8_t> Pixels = TargetPixels(*Window);
+            const size_t Steps = HistorySteps(*Window).size();
+            Window->Document()->FModified = true;
+
+            QString Question;
+            Answer(QMessageBox::Yes, nullptr, [&Question, Apply] {
+                Answer(Apply ? QMessageBox::Yes : QMessageBox::No, &Question, [] { ChooseFile({}); });
+            });
+            Window->actClose->trigger();
+            QCOMPARE(Question, QString::fromStdString(Window->GetLanguageText("apply_change_yORn_dlg")));
+            QVERIFY2(Window->Document(), "the cancelled save keeps the document");
+            QCOMPARE(Window->lstTool->count(), 0);
+            QVERIFY(!Window->FPreviewActive);
+            QVERIFY(!Window->PanelLevels->btnOKLevels->isVisible());
+            QCOMPARE(HistorySteps(*Window).size(), Steps + (Apply ? 1 : 0));
+            QCOMPARE(TargetPixels(*Window) != Pixels, Apply);
+        }
+    }
+
+    // Save As starts in the preferences' fixed folder when it is set and exists, otherwise
+    // in the folder of the opened file.
+    void SaveAsStartsInTheFixedFolder() {
+        OpenEmptyWindow();
+        const fs::path Photo = WriteCameraJpeg("photo.jpg", 1);
+        Drop(*Window, {QString::fromStdString(Photo.string())});
+        QVERIFY(Window->Document());
+        const fs::path Fixed = Folder / "fixed";
+        fs::create_directories(Fixed);
+        const struct {
+            TFixedSaveFolder Preference;
+            fs::path Expected;
+        } Cases[] = {{{true, Fixed}, Fixed}, {{false, Fixed}, Folder}, {{true, Folder / "gone"}, Folder}};
+        for (const auto& Case : Cases) {
+            Window->FFixedSaveFolder = Case.Preference;
+            QString Shown;
+            WhenModal<QFileDialog>([&Shown](QFileDialog* Dialog) {
+                Shown = Dialog->directory().absolutePath();
+                Dialog->reject();
+            });
+            QTest::mouseClick(Window->ToolSave, Qt::LeftButton);
+            QCOMPARE(fs::path(Shown.toStdString()), fs::canonical(Case.Expected));
+        }
+    }
+
+    // The working state saved and restored: the selection, the view's outline and the
+    // retouch controls come back; a damaged state leaves the document as it was.
+    void WorkingStateRoundTrips() {
+        Host = std::make_unique<THostPlanesFixture>(80, 60);
+        Window = OpenToolWindow(*Host);
+        QVERIFY(Window);
+        QTest::keyClick(Window.get(), Qt::Key_A, Qt::ControlModifier);
+        TRetouchParams Params;
+        Window->Document()->GetRetouchParams(Params);
+        Params.prBWidth = 7;
+        Window->Document()->SetRetouchParams(Params);
+        Window->ActSaveStateExecute();
+        const fs::path State = WorkingStateFolder();
+        QVERIFY(fs::exists(State / "param.par"));
+
+        QTest::qWait(150);
+        QTest::keyClick(Window.get(), Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(!Window->Document()->GetSelection()->HasSelection);
+        Window->FToolsPanel->edtFeather->setValue(2);
+        Window->actLoadStateExecute();
+        QVERIFY(Window->Document()->GetSelection()->HasSelection);
+        QVERIFY(!Window->SelectionBorder()->Pixels().empty());
+        QCOMPARE(Window->FToolsPanel->edtFeather->value(), 7.0);
+        QVERIFY(Messages.Messages.empty());
+
+        writeFileAtomically(State / "param.par", "not a state");
+        const std::vector<uint8_t> Pixels = TargetPixels(*Window);
+        Window->actLoadStateExecute();
+        QCOMPARE(Messages.Messages.size(), size_t(1));
+        QVERIFY(Window->Document()->GetSelection()->HasSelection);
+        QVERIFY(TargetPixels(*Window) == Pixels);
+        QVERIFY(Window->isEnabled());
+        fs::remove_all(State);
     }
 };
 

@@ -1,9 +1,11 @@
 #include "engine/DocumentFile.h"
 
+#include "engine/PicturePlanes.h"
 #include "engine/core.h"
 #include "imageio/ImageFile.h"
 #include "imageio/tests/CodecTestImages.h"
 #include "platform/Folders.h"
+#include "platform/Parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -235,4 +238,98 @@ TEST(DocumentFile, DocumentPictureRoundTripsThroughADocument) {
     const auto document = CreateDocumentFromPicture(picture, nullptr);
     ASSERT_EQ(document->GetWidth(), 13);
     EXPECT_TRUE(DocumentPicture(*document).samePixels(picture));
+}
+
+TEST(DocumentFile, SaveStartsInTheFixedFolderThenTheDocumentsFolder) {
+    const fs::path folder = freshFolder();
+    const fs::path fixed = folder / "fixed", photos = folder / "photos", fallback = folder / "home";
+    fs::create_directories(fixed);
+    fs::create_directories(photos);
+    const fs::path photo = photos / "portrait.jpg", lost = folder / "gone" / "portrait.jpg";
+    const struct {
+        const char* name;
+        TFixedSaveFolder preference;
+        fs::path document;
+        fs::path expected;
+    } cases[] = {
+        {"fixed folder used", {true, fixed}, photo, fixed},
+        {"fixed folder not used", {false, fixed}, photo, photos},
+        {"fixed folder missing", {true, folder / "nowhere"}, photo, photos},
+        {"fixed folder empty", {true, {}}, photo, photos},
+        {"document's folder missing", {}, lost, fallback},
+        {"no document file", {}, {}, fallback},
+        {"both missing", {true, folder / "nowhere"}, lost, fallback},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveStartFolder(c.preference, c.document, fallback), c.expected) << c.name;
+}
+
+namespace {
+
+// The layer's value at document point (x, y), 0 where it does not reach.
+uint8_t planeAt(const TChannel& plane, int x, int y) {
+    const int cx = x - plane.Left(), cy = y - plane.Top();
+    if (cx < 0 || cy < 0 || cx >= plane.Width() || cy >= plane.Height()) return 0;
+    return plane.Column(cx)[cy];
+}
+
+void fillLayer(TDABLayer& layer, uint32_t seed) {
+    std::mt19937 generator(seed);
+    for (TChannel* plane : {&layer.R, &layer.G, &layer.B})
+        for (int x = 0; x < plane->Width(); ++x)
+            for (int y = 0; y < plane->Height(); ++y)
+                plane->Column(x)[y] = uint8_t(generator());
+}
+
+struct WorkerCount {
+    explicit WorkerCount(unsigned count) { setParallelWorkers(count); }
+    ~WorkerCount() { setParallelWorkers(0); }
+};
+
+} // namespace
+
+// Pictures in and out of column planes, in tiles over several threads, give exactly what a
+// pixel-by-pixel copy gives, for sizes around the tile size and layers not at the origin.
+TEST(DocumentFile, PictureTilesMatchAPixelByPixelCopy) {
+    const struct { int w, h; } sizes[] = {{1, 1}, {17, 5}, {64, 64}, {65, 130}, {200, 3}, {3, 200}};
+    for (const unsigned workers : {1u, 3u, 8u}) {
+        const WorkerCount limit(workers);
+        for (const auto& size : sizes) {
+            const ImageBuffer picture = patternImage(size.w, size.h);
+            TDABLayer layer(size.w, size.h);
+            ImportPicture(picture, layer);
+            int wrong = 0;
+            for (int y = 0; y < size.h; ++y)
+                for (int x = 0; x < size.w; ++x) {
+                    const uint8_t* p = picture.row(y) + 3 * x;
+                    wrong += layer.B.Column(x)[y] != p[0] || layer.G.Column(x)[y] != p[1] ||
+                             layer.R.Column(x)[y] != p[2];
+                }
+            EXPECT_EQ(wrong, 0) << size.w << " x " << size.h << " on " << workers;
+            ImageBuffer back(size.w, size.h);
+            ExportPicture(layer, back);
+            EXPECT_TRUE(back.samePixels(picture)) << size.w << " x " << size.h << " on " << workers;
+            const auto copy = CopyLayer(layer);
+            for (int x = 0; x < size.w; ++x)
+                ASSERT_EQ(std::memcmp(copy->G.Column(x), layer.G.Column(x), size_t(size.h)), 0);
+        }
+        // Layers inside, across the edges of, and outside the picture.
+        const struct {
+            int w, h, left, top;
+        } layers[] = {{5, 4, 3, 2}, {70, 9, -2, 60}, {100, 80, -10, -7}, {4, 4, 200, 0}};
+        for (const auto& placed : layers) {
+            TDABLayer layer(placed.w, placed.h, placed.left, placed.top);
+            fillLayer(layer, uint32_t(placed.w * 31 + placed.top));
+            ImageBuffer picture(90, 70);
+            ExportPicture(layer, picture);
+            int wrong = 0;
+            for (int y = 0; y < 70; ++y)
+                for (int x = 0; x < 90; ++x) {
+                    const uint8_t* p = picture.row(y) + 3 * x;
+                    wrong += p[0] != planeAt(layer.B, x, y) || p[1] != planeAt(layer.G, x, y) ||
+                             p[2] != planeAt(layer.R, x, y);
+                }
+            EXPECT_EQ(wrong, 0) << placed.left << ", " << placed.top << " on " << workers;
+        }
+    }
 }
