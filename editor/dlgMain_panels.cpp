@@ -72,6 +72,7 @@ void TForm1::BuildEffectPanels() {
     BuildAdjustPanels();
     BuildAdjustCommands();
     BuildColorPainting(); // its command joins the adjustments menu
+    BuildDialogCommands(); // their commands join the adjustments and filter menus
     // Back at a command list the photo may turn again.
     for (TSidePanel* List :
          {static_cast<TSidePanel*>(PanelEffect), static_cast<TSidePanel*>(PanelColorLevels)})
@@ -106,6 +107,7 @@ void TForm1::ApplyPanelsLanguage() {
     ApplyDustLanguage();
     ApplyAdjustLanguage();
     ApplyColorPaintingLanguage();
+    ApplyDialogCommandsLanguage();
     PanelRetouch->ApplyLanguage();
 }
 

@@ -464,6 +464,8 @@ void TForm1::SetDocumentStep(int Step) {
     ToolSave->setEnabled(HasDocument);
     for (QAction* Command : AdjustCommands())
         Command->setEnabled(HasDocument);
+    for (QAction* Command : DialogCommands())
+        Command->setEnabled(HasDocument);
     N15->setEnabled(HasDocument);
     if (HasDocument) {
         actBackToStep1->setEnabled(false);
@@ -507,6 +509,8 @@ void TForm1::ApplyToolAt(int Op, int X, int Y) {
     // Dust removal takes the dust dialog's values.
     if (Op == kDustOp) return Apply(*FDocument, frmMedian->Params, TApplyMode::Final());
     if (TTool* Tool = FTools->Find(Op)) return Tool->Apply(*FToolContext, QPoint(X, Y));
+    // A dialog command takes its dialog's values.
+    if (ApplyDialogOp(Op)) return;
     ApplyAdjustmentOp(Op);
 }
 
