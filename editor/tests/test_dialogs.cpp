@@ -56,6 +56,12 @@ void WhenShown(QDialog* Dialog, const std::function<void()>& Act) {
     Poll->start();
 }
 
+// With TESSEL_SCREENSHOTS naming a folder, the widget as it looks is kept there as Name.png.
+void KeepScreenshot(QWidget& Widget, const char* Name) {
+    const QString Folder = qEnvironmentVariable("TESSEL_SCREENSHOTS");
+    if (!Folder.isEmpty()) Widget.grab().save(Folder + "/" + Name + ".png");
+}
+
 QPushButton* DialogButton(QDialog* Dialog, const char* Name) {
     return Dialog->findChild<QPushButton*>(Name);
 }
@@ -264,6 +270,7 @@ private slots:
             // The points show on the view at once, the photo stays as it was until OK.
             QTRY_VERIFY(ViewPicture(*Window) != Before);
             QVERIFY(TargetPixels(*Window) == Pixels);
+            KeepScreenshot(Levels, "dialog-levels");
             QTest::mouseClick(Levels.RzBitBtn1, Qt::LeftButton);
             Acted = true;
         });
