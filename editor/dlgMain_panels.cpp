@@ -71,7 +71,7 @@ void TForm1::BuildEffectPanels() {
     PanelColorLevels->show();
     BuildAdjustPanels();
     BuildAdjustCommands();
-    BuildColorPainting(); // its command joins the adjustments menu
+    BuildColorPainting();  // its command joins the adjustments menu
     BuildDialogCommands(); // their commands join the adjustments and filter menus
     // Back at a command list the photo may turn again.
     for (TSidePanel* List :

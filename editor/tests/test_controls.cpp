@@ -136,10 +136,9 @@ private slots:
                     const auto Controls = Window->findChildren<QWidget*>(Name);
                     QVERIFY2(!Controls.isEmpty(), Name);
                     for (const QWidget* Control : Controls)
-                        QVERIFY2(!Control->isVisible(), qPrintable(QString("%1 page %2: %3 shows")
-                                                                       .arg(Case.Name)
-                                                                       .arg(Page)
-                                                                       .arg(Name)));
+                        QVERIFY2(
+                            !Control->isVisible(),
+                            qPrintable(QString("%1 page %2: %3 shows").arg(Case.Name).arg(Page).arg(Name)));
                 }
             }
         }

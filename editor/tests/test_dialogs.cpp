@@ -254,6 +254,7 @@ private slots:
             const TMyFilter& Document = *Window->Document();
             const uint32_t Dark = Document.GetRegionColorAt(BlackAt.x(), BlackAt.y());
             const uint32_t Light = Document.GetRegionColorAt(WhiteAt.x(), WhiteAt.y());
+            KeepScreenshot(Levels, "dialog-levels"); // with the portrait's histogram
             QTest::mouseClick(Levels.btnPickBlack, Qt::LeftButton);
             ClickOnView(BlackAt);
             QTRY_COMPARE(Levels.Params.Red.InLow, uint8_t(Dark & 0xFF));
@@ -270,7 +271,6 @@ private slots:
             // The points show on the view at once, the photo stays as it was until OK.
             QTRY_VERIFY(ViewPicture(*Window) != Before);
             QVERIFY(TargetPixels(*Window) == Pixels);
-            KeepScreenshot(Levels, "dialog-levels");
             QTest::mouseClick(Levels.RzBitBtn1, Qt::LeftButton);
             Acted = true;
         });
