@@ -41,9 +41,10 @@ void TParamsDialog::CommitTypedValues() {
         Pair->CommitTyped();
 }
 
-QDoubleSpinBox* NewNumberEdit(QWidget* Parent, const char* Name, double Min, double Max, int Decimals,
-                              const QString& Suffix) {
-    auto* Edit = new QDoubleSpinBox(Parent);
+namespace {
+
+QDoubleSpinBox* SetUpNumberEdit(QDoubleSpinBox* Edit, const char* Name, double Min, double Max, int Decimals,
+                                const QString& Suffix) {
     Edit->setObjectName(Name);
     Edit->setDecimals(Decimals);
     Edit->setRange(Min, Max);
@@ -52,6 +53,31 @@ QDoubleSpinBox* NewNumberEdit(QWidget* Parent, const char* Name, double Min, dou
     Edit->setAlignment(Qt::AlignRight);
     Edit->setMinimumWidth(56);
     return Edit;
+}
+
+class TShortNumberEdit : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QString textFromValue(double Value) const override {
+        QString Text = QDoubleSpinBox::textFromValue(Value);
+        const QChar Point = locale().decimalPoint().front();
+        if (!Text.contains(Point)) return Text;
+        while (Text.endsWith('0'))
+            Text.chop(1);
+        if (Text.endsWith(Point)) Text.chop(1);
+        return Text;
+    }
+};
+
+} // namespace
+
+QDoubleSpinBox* NewNumberEdit(QWidget* Parent, const char* Name, double Min, double Max, int Decimals,
+                              const QString& Suffix) {
+    return SetUpNumberEdit(new QDoubleSpinBox(Parent), Name, Min, Max, Decimals, Suffix);
+}
+
+QDoubleSpinBox* NewShortNumberEdit(QWidget* Parent, const char* Name, double Min, double Max) {
+    return SetUpNumberEdit(new TShortNumberEdit(Parent), Name, Min, Max, 2, {});
 }
 
 QLabel* NewLabel(QWidget* Parent, const char* Name, const QString& Text) {

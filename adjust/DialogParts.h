@@ -46,6 +46,9 @@ private:
 // A number edit of Min..Max showing Decimals decimals.
 QDoubleSpinBox* NewNumberEdit(QWidget* Parent, const char* Name, double Min, double Max, int Decimals = 0,
                               const QString& Suffix = {});
+// A number edit of Min..Max with up to two decimals, showing none it does not need
+// ("4", "2.11", "0.9").
+QDoubleSpinBox* NewShortNumberEdit(QWidget* Parent, const char* Name, double Min, double Max);
 
 // A label or push button named Name.
 QLabel* NewLabel(QWidget* Parent, const char* Name, const QString& Text = {});

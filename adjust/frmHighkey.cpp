@@ -38,7 +38,8 @@ TfrmHighkeys::TfrmHighkeys(QWidget* Parent) : TParamsDialog(Parent, "frmHighkeys
     trbInputHigh = new TClickSlider("trbInputHigh", 0, 255, TClickForm::B, GroupBoxLevel);
     edtInputHigh = NewNumberEdit(GroupBoxLevel, "edtInputHigh", 0, 255);
     trbGamma = new TClickSlider("trbGamma", 0, GammaSliderMax, TClickForm::B, GroupBoxLevel);
-    edtGamma = NewNumberEdit(GroupBoxLevel, "edtGamma", TLevelsParams::MinGamma, TLevelsParams::MaxGamma, 2);
+    edtGamma =
+        NewShortNumberEdit(GroupBoxLevel, "edtGamma", TLevelsParams::MinGamma, TLevelsParams::MaxGamma);
     trbAmount = new TClickSlider("trbAmount", 0, kAmountMax, TClickForm::A, GroupBoxLevel);
     edtAmount = NewNumberEdit(GroupBoxLevel, "edtAmount", 0, kAmountMax, 0, " %");
     auto* Levels = new QGridLayout(GroupBoxLevel);

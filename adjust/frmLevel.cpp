@@ -31,7 +31,7 @@ TfrmLevels::TfrmLevels(QWidget* Parent) : TParamsDialog(Parent, "frmLevels") {
     Panel1->setObjectName("Panel1");
     edtInputLow = NewNumberEdit(Panel1, "edtInputLow", 0, 255);
     edtInputHigh = NewNumberEdit(Panel1, "edtInputHigh", 0, 255);
-    edtGamma = NewNumberEdit(Panel1, "edtGamma", TLevelsParams::MinGamma, TLevelsParams::MaxGamma, 2);
+    edtGamma = NewShortNumberEdit(Panel1, "edtGamma", TLevelsParams::MinGamma, TLevelsParams::MaxGamma);
     Image1 = new THistogramView("Image1", Histograms, kHistogramSize, Panel1);
     trbInputLow = new TClickSlider("trbInputLow", Byte.Min, Byte.Max, TClickForm::B, Panel1);
     trbInputHigh = new TClickSlider("trbInputHigh", Byte.Min, Byte.Max, TClickForm::B, Panel1);

@@ -43,4 +43,13 @@ void TfrmRenamePreset::showEvent(QShowEvent* Event) {
     LabeledEdit1->setFocus();
 }
 
+std::optional<std::string> AskPresetName(QWidget* Parent, const std::string& Caption,
+                                         const std::string& Name) {
+    TfrmRenamePreset Prompt(Parent);
+    Prompt.setWindowTitle(QString::fromStdString(Caption));
+    Prompt.LabeledEdit1->setText(QString::fromStdString(Name));
+    if (Prompt.exec() != QDialog::Accepted) return std::nullopt;
+    return Prompt.LabeledEdit1->text().toStdString();
+}
+
 } // namespace tessel

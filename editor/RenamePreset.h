@@ -2,6 +2,9 @@
 #pragma once
 #include <QDialog>
 
+#include <optional>
+#include <string>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,5 +24,9 @@ public:
 protected:
     void showEvent(QShowEvent* Event) override;
 };
+
+// The name prompt with Caption and Name; the name typed, or nothing when cancelled.
+std::optional<std::string> AskPresetName(QWidget* Parent, const std::string& Caption,
+                                         const std::string& Name);
 
 } // namespace tessel

@@ -82,6 +82,15 @@ class TColourListPanel;
 class TLevelsPanel;
 class TAdjustColorPanel;
 struct TApplyMode;
+struct TDialogCommand;
+class TfrmLevels;
+class TfrmAdjustColor;
+class TfrmHueSats;
+class TfrmSoftBlurs;
+class TfrmUnsharps;
+class TfrmShadowHighlights;
+class TfrmSepias;
+class TfrmHighkeys;
 
 // What differs between the two editions of the editor.
 struct TEdition {
@@ -110,6 +119,7 @@ inline constexpr int kToolSlotCount = 16;
 inline constexpr int kRedEyeCorrectionOp = 48;
 // The adjustment operations of the panels and one-step commands.
 inline constexpr int kLevelsOp = 11;
+inline constexpr int kOrigLevelsOp = 14; // levels through the dialog on the visible part
 inline constexpr int kAdjustColorOp = 18;
 inline constexpr int kDesaturateOp = 19;
 inline constexpr int kSoftBlurOp = 34;
@@ -120,6 +130,8 @@ inline constexpr int kSepiaOp = 39;
 inline constexpr int kSelectAllOp = 9;
 inline constexpr int kDeselectOp = 10;
 inline constexpr int kReselectOp = 31;
+inline constexpr int kHueSatOp = 22;
+inline constexpr int kHighKeyOp = 42;
 using TToolSlots = std::array<TToolSlot, kToolSlotCount>;
 // The slot values a new window starts with.
 TToolSlots DefaultToolSlots();
@@ -260,6 +272,50 @@ public:
     QMenu* mnuFilter = nullptr;
     QAction* actMedian = nullptr;
 
+    // ---- adjustment commands through their dialogs (dlgMain_dialogs.cpp) ----
+    void BuildDialogCommands();
+    void ApplyDialogCommandsLanguage();
+    std::vector<QAction*> DialogCommands() const;
+    // Shows Command's dialog over a preview of the photo; OK applies its values to the
+    // photo as one history step, Cancel leaves photo and history as they were.
+    void RunDialogCommand(const TDialogCommand& Command);
+    // Applies the running dialog command's values when Op is its operation; false otherwise.
+    bool ApplyDialogOp(int Op);
+    // The dialog's values on the preview region, shown in the view.
+    void PreviewDialogValues(const std::function<void(const TApplyMode&)>& Apply);
+    // The target's histograms into Histograms; true when none had a count and everything
+    // was selected to fill them.
+    bool FillDialogHistograms(std::array<THistogram, 3>& Histograms);
+    const TDialogCommand* FDialogCommand = nullptr; // the dialog command running, null when none
+    TfrmLevels* frmLevels = nullptr;
+    TfrmAdjustColor* frmAdjustColor = nullptr;
+    TfrmHueSats* frmHueSats = nullptr;
+    TfrmSoftBlurs* frmSoftBlurs = nullptr;
+    TfrmUnsharps* frmUnsharps = nullptr;
+    TfrmShadowHighlights* frmShadowHighlights = nullptr;
+    TfrmSepias* frmSepias = nullptr;
+    TfrmHighkeys* frmHighkeys = nullptr;
+    QAction *actLevel = nullptr, *actOrigLevel = nullptr, *actAdjustColor = nullptr, *actHueSat = nullptr;
+    QAction *actSoftBlur = nullptr, *actUnsharp = nullptr, *actShadowHighlight = nullptr, *actSepia = nullptr;
+    QAction* actHighkey = nullptr;
+    QTimer* tmrLevelPreview = nullptr;        // 100 ms: the whole-photo levels preview
+    QTimer* tmrOrigLevelPreview = nullptr;    // 10 ms: the levels and colour balance previews
+    QTimer* tmrPickingpreviewColor = nullptr; // 100 ms: colours picked from the view
+public slots:
+    void actLevelExecute();
+    void actOrigLevelExecute();
+    void actAdjustColorExecute();
+    void actHueSatExecute();
+    void actSoftBlurExecute();
+    void actUnsharpExecute();
+    void actShadowHighlightExecute();
+    void actSepiaExecute();
+    void actHighkeyExecute();
+    void tmrLevelPreviewTimer();
+    void tmrOrigLevelPreviewTimer();
+    void tmrPickingpreviewColorTimer();
+
+public:
     bool FPreviewActive = false;      // an effect or colour panel shows a live preview
     bool FEyebrowAdding = false;      // eyebrow adding mode (tool 41)
     bool FEyebrowCurvesShown = false; // the eyebrow curves are placed

@@ -71,7 +71,8 @@ void TForm1::BuildEffectPanels() {
     PanelColorLevels->show();
     BuildAdjustPanels();
     BuildAdjustCommands();
-    BuildColorPainting(); // its command joins the adjustments menu
+    BuildColorPainting();  // its command joins the adjustments menu
+    BuildDialogCommands(); // their commands join the adjustments and filter menus
     // Back at a command list the photo may turn again.
     for (TSidePanel* List :
          {static_cast<TSidePanel*>(PanelEffect), static_cast<TSidePanel*>(PanelColorLevels)})
@@ -108,6 +109,7 @@ void TForm1::ApplyPanelsLanguage() {
     ApplyAdjustLanguage();
     ApplyColorPaintingLanguage();
     ApplyEyebrowsLanguage();
+    ApplyDialogCommandsLanguage();
     PanelRetouch->ApplyLanguage();
 }
 

@@ -470,6 +470,8 @@ void TForm1::SetDocumentStep(int Step) {
     ToolSave->setEnabled(HasDocument);
     for (QAction* Command : AdjustCommands())
         Command->setEnabled(HasDocument);
+    for (QAction* Command : DialogCommands())
+        Command->setEnabled(HasDocument);
     N15->setEnabled(HasDocument);
     actAddEB->setEnabled(HasDocument);
     if (HasDocument) {
@@ -515,6 +517,8 @@ void TForm1::ApplyToolAt(int Op, int X, int Y) {
     // Dust removal takes the dust dialog's values.
     if (Op == kDustOp) return Apply(*FDocument, frmMedian->Params, TApplyMode::Final());
     if (TTool* Tool = FTools->Find(Op)) return Tool->Apply(*FToolContext, QPoint(X, Y));
+    // A dialog command takes its dialog's values.
+    if (ApplyDialogOp(Op)) return;
     ApplyAdjustmentOp(Op);
 }
 

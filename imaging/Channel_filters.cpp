@@ -629,7 +629,9 @@ void TChannel::BlurEdges(const TRect& Rect, double Sigma) {
 
 void TChannel::LevelsRect(const TChannel& Source, uint8_t InLow, uint8_t InHigh, uint8_t OutLow,
                           uint8_t OutHigh, double Gamma, const TChannel* Mask, const TRect& Rect) {
-    if (InHigh == InLow || (InHigh - InLow == 255 && OutHigh - OutLow == 255 && Gamma == 1)) return;
+    if (InHigh - InLow == 255 && OutHigh - OutLow == 255 && Gamma == 1) return;
+    // A white point at or below the black point leaves no range between them: levels below
+    // the black point give the output black, all others the output white.
     std::array<uint8_t, 256> table{};
     for (int v = 0; v < 256; ++v) {
         if (v < InLow)

@@ -61,6 +61,7 @@ private slots:
         QCOMPARE(Dialog.Params.Amount, 0.7);
         MoveSlider(Dialog.trbGamma, 0);
         QCOMPARE(Dialog.edtGamma->value(), 4.0);
+        QCOMPARE(Shown(Dialog.edtGamma), QString("4"));
         QCOMPARE(Dialog.Params.Levels.Gamma, 0.25);
         MoveSlider(Dialog.trbGamma, 510);
         QCOMPARE(Dialog.Params.Levels.Gamma, 4.0);

@@ -102,6 +102,15 @@ private slots:
         QCOMPARE(Dialog.Params.Gamma, 0.4);
         TypeAndLeave(Dialog.edtGamma, "0.5");
         QCOMPARE(Dialog.trbGamma->value(), 402);
+        // The gamma shows no decimals it does not need.
+        const struct {
+            int Position;
+            const char* Text;
+        } Texts[] = {{0, "4"}, {255, "1"}, {100, "2.11"}, {510, "0.25"}, {300, "0.91"}};
+        for (const auto& T : Texts) {
+            MoveSlider(Dialog.trbGamma, T.Position);
+            QCOMPARE(Shown(Dialog.edtGamma), QString(T.Text));
+        }
     }
 
     void PointsKeepTheirGap() {

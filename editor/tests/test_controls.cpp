@@ -132,10 +132,13 @@ private slots:
                 Window->PageControl1->setCurrentIndex(Page);
                 QTest::qWait(10);
                 for (const char* Name : Hidden) {
-                    auto* Control = Window->findChild<QWidget*>(Name);
-                    QVERIFY2(Control, Name);
-                    QVERIFY2(!Control->isVisible(),
-                             qPrintable(QString("%1 page %2: %3 shows").arg(Case.Name).arg(Page).arg(Name)));
+                    // The dialogs the window owns may hold controls of the same name.
+                    const auto Controls = Window->findChildren<QWidget*>(Name);
+                    QVERIFY2(!Controls.isEmpty(), Name);
+                    for (const QWidget* Control : Controls)
+                        QVERIFY2(
+                            !Control->isVisible(),
+                            qPrintable(QString("%1 page %2: %3 shows").arg(Case.Name).arg(Page).arg(Name)));
                 }
             }
         }

@@ -352,8 +352,19 @@ TEST(ChannelFilters, LevelsTableAndMask) {
     const TChannel before = out;
     out.LevelsRect(source, 0, 255, 0, 255, 1.0, nullptr, TRect{0, 0, 12, 10});
     EXPECT_TRUE(samePlane(out, before)); // identity: not even copied
-    out.LevelsRect(source, 50, 50, 0, 255, 1.0, nullptr, TRect{0, 0, 12, 10});
-    EXPECT_TRUE(samePlane(out, before));
+    // A white point at or below the black point: below the black point the output black,
+    // from the white point on the output white, and no division by the empty range.
+    struct {
+        uint8_t InLow, InHigh, OutLow, OutHigh;
+    } const collapsed[] = {{50, 50, 0, 255}, {50, 50, 20, 230}, {200, 100, 10, 240}, {0, 0, 30, 90}};
+    for (const auto& c : collapsed) {
+        TChannel flat = before;
+        flat.LevelsRect(source, c.InLow, c.InHigh, c.OutLow, c.OutHigh, 0.5, nullptr, TRect{0, 0, 12, 10});
+        for (int x = 0; x < 12; ++x)
+            for (int y = 0; y < 10; ++y)
+                ASSERT_EQ(P(flat, x, y), P(source, x, y) < c.InLow ? c.OutLow : c.OutHigh)
+                    << int(c.InLow) << ".." << int(c.InHigh) << " at " << x << "," << y;
+    }
     out.LevelsRect(source, 20, 220, 10, 240, 0.8, &mask, TRect{2, 1, 9, 8});
     for (int x = 0; x < 12; ++x)
         for (int y = 0; y < 10; ++y) {
