@@ -106,6 +106,9 @@ void TColorPaintSession::Begin() {
     FStroke = TRect{};
     Changed = 0;
     ColorsApplied = 0;
+    FSourceSums.Build(*FSource);
+    FWorkSums.Build(*FWork);
+    FBackupSums = FSourceSums;
 }
 
 void TColorPaintSession::End() {
@@ -115,6 +118,13 @@ void TColorPaintSession::End() {
     FWorkStrokeMask = nullptr;
     FRegions.reset();
     FBackup.reset();
+    FSourceSums = FWorkSums = FBackupSums = TQuarterSums();
+}
+
+const TQuarterSums* TColorPaintSession::SumsOf(const TDABLayer* Layer) const {
+    if (!Active() || !Layer) return nullptr;
+    if (Layer == FWork) return &FWorkSums;
+    return Layer == FSource ? &FSourceSums : nullptr;
 }
 
 void TColorPaintSession::SetBrush(int Size, int Hardness, const TBrushColour& Colour) {
@@ -156,6 +166,7 @@ TRect TColorPaintSession::ColourDab(int Tool, int X, int Y, bool Multiply, const
     else
         FWork->DabColorize(*FBackup, X, Y);
     const TRect Dab = Clipped(X, Y, FWork->GetRadius());
+    FWorkSums.Update(*FWork, Dab);
     FStroke = FStroke.Right > FStroke.Left
                   ? TRect{std::min(FStroke.Left, Dab.Left), std::min(FStroke.Top, Dab.Top),
                           std::max(FStroke.Right, Dab.Right), std::max(FStroke.Bottom, Dab.Bottom)}
@@ -172,6 +183,7 @@ void TColorPaintSession::EndStroke() {
 void TColorPaintSession::SaveUndoState(const TRegionAdjustments& A) {
     if (!Active()) return;
     FBackup->CopyOverlap(*FWork);
+    FBackupSums = FWorkSums;
     FSaved = A;
 }
 
@@ -183,6 +195,11 @@ void TColorPaintSession::Undo(TRegionAdjustments& A) {
         for (int X = 0; X < W; ++X)
             std::swap_ranges((FWork->*Plane).Column(X), (FWork->*Plane).Column(X) + H,
                              ((*FBackup).*Plane).Column(X));
+    std::swap(FWorkSums, FBackupSums);
+    if (!FWorkSums.Fits(*FWork) || !FBackupSums.Fits(*FBackup)) {
+        FWorkSums.Build(*FWork);
+        FBackupSums.Build(*FBackup);
+    }
     std::swap(A, FSaved);
     // Whichever way the swap went, the work layer now holds pixels the caller has to keep:
     // after Reset, Undo brings the painting back.
@@ -193,6 +210,7 @@ void TColorPaintSession::Reset(const TRegionAdjustments& A) {
     if (!Active()) return;
     SaveUndoState(A);
     FWork->CopyOverlap(*FSource);
+    FWorkSums.Build(*FWork);
     Changed = 0;
     ColorsApplied = 0;
 }
@@ -203,6 +221,7 @@ void TColorPaintSession::PaintAll(const TRegionAdjustments& A) {
     SaveUndoState(A);
     FWork->PaintAllRegions(*FBackup, *FRegions, A.SmodHue, A.SmodSat, ComputeRegionColors(A));
     FWork->ClearStrokeMask();
+    FWorkSums.Build(*FWork);
     ColorsApplied = 1;
     Changed = 1;
 }

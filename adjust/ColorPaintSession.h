@@ -3,6 +3,7 @@
 // at once and the preview of a region of the view.
 #pragma once
 
+#include "adjust/ColorPaintView.h"
 #include "adjust/PaintColors.h"
 #include "imaging/Channel.h"
 #include "imaging/dabElement.h"
@@ -113,6 +114,10 @@ public:
     TDABSelect* Regions() const { return FRegions.get(); }
     const TDABLayer* Preview() const { return FPreview.get(); }
     const TDABSelect* PreviewRegions() const { return FPreviewRegions.get(); }
+    // The block sums kept for the quarter-size view of the snapshot and of the work layer,
+    // up to date after every dab, undo, reset and repaint of the regions; none for
+    // other layers or outside an opening.
+    const TQuarterSums* SumsOf(const TDABLayer* Layer) const;
 
     uint8_t Changed = 0;       // the work layer was painted since the opening began
     uint8_t ColorsApplied = 0; // every region was painted and not reset since
@@ -131,6 +136,7 @@ private:
     TRect FStroke{};
     std::unique_ptr<TDABLayer> FPreview, FPreviewBase;
     std::unique_ptr<TDABSelect> FPreviewSelection, FPreviewRegions;
+    TQuarterSums FSourceSums, FWorkSums, FBackupSums; // FBackupSums: of the backup
 };
 
 } // namespace tessel

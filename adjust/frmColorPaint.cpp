@@ -423,6 +423,7 @@ void TfrmColorPainting::RepaintView(QRect R, bool Overlay, std::optional<TRect> 
     Args.Rect = R;
     Args.Offset = FViewMode == 2 ? QPoint(std::max(FOffset.x(), 0), std::max(FOffset.y(), 0)) : FOffset;
     Args.Limit = Limit;
+    Args.Sums = FSession.SumsOf(Layer);
     PaintColorView(Image1->Bitmap(), *Layer, ShownLabels(), Args);
     Image1->Invalidate(R);
 }

@@ -1,6 +1,7 @@
 // Colour painting at 6000 × 4000: every region of a label map repainted at once (the Paint
-// command's OK), and the workspace's view repaint at 25 %, which has to keep up with a
-// stroke (under 16 ms). No other tool does these jobs.
+// command's OK), and the workspace's repaint of a 2560 × 1440 view at 25 % from the block
+// sums it keeps, which has to keep up with a stroke (under 16 ms). No other tool does
+// these jobs.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -61,8 +62,12 @@ void BM_paint_all_regions_ours(benchmark::State& State) {
 void BM_paint_view_25_ours(benchmark::State& State) {
     const auto Layer = bench::makePhotoLayer(false);
     const TDABSelect Labels = PortraitLabels(bench::kPhotoWidth, bench::kPhotoHeight);
-    QImage View(1600, 1000, QImage::Format_RGB32);
+    QImage View(2560, 1440, QImage::Format_RGB32);
+    // The workspace keeps the layer's block sums up to date as it is painted.
+    TQuarterSums Sums;
+    Sums.Build(*Layer);
     TColorViewArgs Args;
+    Args.Sums = &Sums;
     Args.Zoom = 25;
     Args.Overlay = true;
     Args.Rect = View.rect();

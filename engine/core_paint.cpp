@@ -283,6 +283,18 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
         computed[size_t(j)] = Smooth || j == 0 || rowN[size_t(j)] != rowN[size_t(j - 1)];
     }
 
+    // The overlay's tint of the view pixel showing source pixel (q, n).
+    const auto tintOverlay = [&](int q, int n, uint8_t* pixel) {
+        if (blueOverlay && FRetouchMask->Mask.GetPixel(q, n) != 0) {
+            pixel[0] = uint8_t((pixel[0] * 3 + 255) >> 2);
+            pixel[1] = uint8_t(pixel[1] * 3 >> 2);
+            pixel[2] = uint8_t(pixel[2] * 3 >> 2);
+        } else if (redOverlay && hardMaskAt(*FSelection, q, n)) {
+            pixel[0] = uint8_t(pixel[0] * 3 >> 2);
+            pixel[1] = uint8_t(pixel[1] * 3 >> 2);
+            pixel[2] = uint8_t((pixel[2] * 3 + 255) >> 2);
+        }
+    };
     // One view pixel from the source; the planes are stored column by column, so the
     // pixels are visited in tiles, each tile's columns top to bottom.
     const auto paintPixel = [&](int i, int j, uint8_t* pixel) {
@@ -335,20 +347,58 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
             pixel[1] = uint8_t(vg);
             pixel[2] = uint8_t(vr);
         }
-        if (blueOverlay && FRetouchMask->Mask.GetPixel(q, n) != 0) {
-            pixel[0] = uint8_t((pixel[0] * 3 + 255) >> 2);
-            pixel[1] = uint8_t(pixel[1] * 3 >> 2);
-            pixel[2] = uint8_t(pixel[2] * 3 >> 2);
-        } else if (redOverlay && hardMaskAt(*FSelection, q, n)) {
-            pixel[0] = uint8_t(pixel[0] * 3 >> 2);
-            pixel[1] = uint8_t(pixel[1] * 3 >> 2);
-            pixel[2] = uint8_t((pixel[2] * 3 + 255) >> 2);
-        }
+        tintOverlay(q, n, pixel);
     };
 
     uint8_t* const bits = Image.bits(); // detaches once, not per pixel
     const size_t bytesPerLine = size_t(Image.bytesPerLine());
     const auto viewRow = [&](int y) { return bits + bytesPerLine * size_t(y) + 4 * size_t(area.Left); };
+
+    // The usual source, three opaque planes holding every pixel of the painted extent, is
+    // read straight down its columns: no bounds to test, no alpha, no composite.
+    const auto coversExtent = [&](const TChannel* Plane) {
+        return Plane && Plane->Left() == 0 && Plane->Top() == 0 && Plane->Width() >= source.W &&
+               Plane->Height() >= source.H;
+    };
+    const bool direct = !source.Composite && !source.Alpha && coversExtent(source.R) &&
+                        coversExtent(source.G) && coversExtent(source.B);
+    const bool overlay = blueOverlay || redOverlay;
+    const auto paintDirectColumn = [&](int i, int j0, int j1) {
+        const int q = colQ[size_t(i)];
+        const uint8_t *qR = source.R->Column(q), *qG = source.G->Column(q), *qB = source.B->Column(q);
+        uint8_t* const column = bits + 4 * size_t(area.Left + i);
+        if (!Smooth) {
+            for (int j = j0; j < j1; ++j) {
+                if (!computed[size_t(j)]) continue;
+                const int n = rowN[size_t(j)];
+                uint8_t* pixel = column + bytesPerLine * size_t(area.Top + j);
+                pixel[0] = qB[n];
+                pixel[1] = qG[n];
+                pixel[2] = qR[n];
+                if (overlay) tintOverlay(q, n, pixel);
+            }
+            return;
+        }
+        const int sc = colS[size_t(i)], mc = colM[size_t(i)];
+        const uint8_t *sR = source.R->Column(sc), *sG = source.G->Column(sc), *sB = source.B->Column(sc);
+        const uint8_t *mR = source.R->Column(mc), *mG = source.G->Column(mc), *mB = source.B->Column(mc);
+        for (int j = j0; j < j1; ++j) {
+            const int n = rowN[size_t(j)], r = rowR[size_t(j)];
+            uint8_t* pixel = column + bytesPerLine * size_t(area.Top + j);
+            if (eightSamples) {
+                const int mid = (n + r) >> 1;
+                pixel[0] = uint8_t((qB[n] + qB[r] + sB[n] + sB[r] + qB[mid] + mB[n] + sB[mid] + mB[r]) >> 3);
+                pixel[1] = uint8_t((qG[n] + qG[r] + sG[n] + sG[r] + qG[mid] + mG[n] + sG[mid] + mG[r]) >> 3);
+                pixel[2] = uint8_t((qR[n] + qR[r] + sR[n] + sR[r] + qR[mid] + mR[n] + sR[mid] + mR[r]) >> 3);
+            } else {
+                pixel[0] = uint8_t((qB[n] + qB[r] + sB[n] + sB[r]) >> 2);
+                pixel[1] = uint8_t((qG[n] + qG[r] + sG[n] + sG[r]) >> 2);
+                pixel[2] = uint8_t((qR[n] + qR[r] + sR[n] + sR[r]) >> 2);
+            }
+            if (overlay) tintOverlay(q, n, pixel);
+        }
+    };
+
     // Bands of 64 rows on all cores, each band's tiles left to right (a pixel may copy its
     // finished left neighbour).
     constexpr int kTile = 64;
@@ -356,15 +406,17 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
         const int j0 = int(band) * kTile, j1 = std::min(j0 + kTile, rows);
         for (int i0 = 0; i0 < span; i0 += kTile) {
             const int i1 = std::min(i0 + kTile, span);
-            for (int i = i0; i < i1; ++i)
+            for (int i = i0; i < i1; ++i) {
+                if (direct) paintDirectColumn(i, j0, j1);
                 for (int j = j0; j < j1; ++j) {
                     if (!computed[size_t(j)]) continue;
                     const int y = area.Top + j;
-                    paintPixel(i, j, viewRow(y) + 4 * i);
+                    if (!direct) paintPixel(i, j, viewRow(y) + 4 * i);
                     if (MaskOut)
                         MaskOut[stride * size_t(y) + size_t(area.Left + i)] =
                             maskAtQ.At(size_t(i), rowN[size_t(j)]);
                 }
+            }
         }
     });
     // Rows in order on this thread: a copied row takes the finished (transformed) row above it.

@@ -81,6 +81,45 @@ TEST(ColorPaintSession, UndoExchangesTheAdjustmentsToo) {
     EXPECT_EQ(F.A.LmodHue, -10);
 }
 
+// The block sums the quarter-size view reads stay those of the layers as they are now,
+// through strokes, undo, reset and the repaint of every region.
+TEST(ColorPaintSession, KeptSumsFollowEveryChangeOfTheWorkLayer) {
+    TFixture F;
+    const auto Fresh = [](const TDABLayer& Layer) {
+        TQuarterSums Sums;
+        Sums.Build(Layer);
+        return Sums;
+    };
+    const auto Check = [&](const char* After) {
+        SCOPED_TRACE(After);
+        ASSERT_NE(F.Session.SumsOf(&F.Work), nullptr);
+        EXPECT_TRUE(*F.Session.SumsOf(&F.Work) == Fresh(F.Work));
+        EXPECT_TRUE(*F.Session.SumsOf(F.Source.get()) == Fresh(*F.Source));
+    };
+    Check("the opening");
+    F.Brush(cptColorBrush, 13);
+    F.Stroke(cptColorBrush, {{2, 3}, {21, 17}, {78, 58}});
+    Check("a stroke reaching the edges");
+    F.Brush(cptFaceBrush, 9);
+    F.Stroke(cptFaceBrush, {{40, 30}, {45, 33}});
+    Check("a second stroke");
+    F.Session.Undo(F.A);
+    Check("undo");
+    F.Session.Undo(F.A);
+    Check("redo");
+    F.Session.Reset(F.A);
+    Check("reset");
+    F.Session.Undo(F.A);
+    Check("undo of the reset");
+    F.Session.SetBrush(20, 255, {});
+    F.Session.RegionDab(kLabelFace, 30, 30);
+    F.Session.PaintAll(F.A);
+    Check("painting every region");
+    EXPECT_EQ(F.Session.SumsOf(F.Session.Backup()), nullptr);
+    F.Session.End();
+    EXPECT_EQ(F.Session.SumsOf(&F.Work), nullptr);
+}
+
 TEST(ColorPaintSession, RegionBrushesWriteTheirLabelsClippedToTheImage) {
     TFixture F;
     F.Brush(cptFaceSelect, 20);

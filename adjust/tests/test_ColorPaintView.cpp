@@ -1,5 +1,6 @@
 #include "adjust/ColorPaintView.h"
 #include "imaging/tests/LayerTestUtil.h"
+#include "platform/Parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,54 @@ TEST(ColorPaintView, MatchesTheReferenceAtEveryZoomAndOffset) {
                 << "zoom " << C.Zoom << " offset " << C.Offset.x() << "," << C.Offset.y() << " overlay "
                 << Overlay;
         }
+}
+
+// The quarter-size view read from kept block sums is the view the box filter paints, byte
+// for byte: on a layer whose sides are not multiples of 4, at any offset, with the sums
+// built on any number of threads, and after an edit updated only where it happened.
+TEST(ColorPaintView, KeptSumsPaintTheQuarterViewTheBoxFilterPaints) {
+    TDABLayer Layer = randomLayer(1001, 603, 0, 0, 5);
+    const TDABSelect Labels = BandedLabels(1001, 603);
+    const QSize View(270, 160);
+    const auto Paint = [&](const TQuarterSums* Sums, QPoint Offset, bool Overlay) {
+        QImage Bitmap(View, QImage::Format_RGB32);
+        Bitmap.fill(Qt::black);
+        TColorViewArgs Args;
+        Args.Zoom = 25;
+        Args.Overlay = Overlay;
+        Args.Rect = Bitmap.rect();
+        Args.Offset = Offset;
+        Args.Sums = Sums;
+        PaintColorView(Bitmap, Layer, &Labels, Args);
+        return Bitmap;
+    };
+    const QPoint Offsets[] = {{0, 0}, {7, 3}, {-41, -17}, {-1, 9}};
+    for (const unsigned Workers : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(testing::Message() << Workers << " workers");
+        setParallelWorkers(Workers);
+        TQuarterSums Sums;
+        Sums.Build(Layer);
+        // An edit: a block of pixels changed, the sums updated over its rectangle only.
+        const TRect Edit{97, 33, 130 + int(Workers), 71};
+        for (int X = Edit.Left; X < Edit.Right; ++X)
+            for (int Y = Edit.Top; Y < Edit.Bottom; ++Y) {
+                Layer.R.Column(X)[Y] = uint8_t(X * Y + Workers);
+                Layer.B.Column(X)[Y] = uint8_t(255 - Layer.B.Column(X)[Y]);
+            }
+        Sums.Update(Layer, Edit);
+        TQuarterSums Fresh;
+        Fresh.Build(Layer);
+        EXPECT_TRUE(Sums == Fresh);
+        for (const QPoint Offset : Offsets)
+            for (const bool Overlay : {false, true})
+                EXPECT_TRUE(SameView(Paint(&Sums, Offset, Overlay), Paint(nullptr, Offset, Overlay)))
+                    << "offset " << Offset.x() << "," << Offset.y() << " overlay " << Overlay;
+        setParallelWorkers(0);
+    }
+    // Sums of another size are not used.
+    TQuarterSums Other;
+    Other.Build(randomLayer(40, 40));
+    EXPECT_TRUE(SameView(Paint(&Other, {3, 2}, false), Paint(nullptr, {3, 2}, false)));
 }
 
 TEST(ColorPaintView, FaceTintAtQuarterSizeAndGreyOutside) {

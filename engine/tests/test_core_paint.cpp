@@ -5,6 +5,8 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -180,6 +182,103 @@ TEST(PaintView, AllCoresPaintTheOneThreadBitmap) {
             EXPECT_EQ(mask, expectedMask) << workers << " workers";
         }
     }
+}
+
+// The painter's rules for a layer without alpha, pixel by pixel: grey 127 over the client
+// rectangle where it reaches past the zoomed photo, then each view pixel from its source
+// column q = Trunc(u), row n = Trunc(v) (the last ones at most), smoothed below 100 % by
+// the mean of the block's corners (and edge midpoints below 50 %), the selected pixels of
+// kind 3 tinted red.
+QImage referenceView(const TPatternDocument& Pattern, const QImage& Before, int Zoom, bool Smooth,
+                     TPoint Offset, bool Marked) {
+    QImage view = Before.copy();
+    const int W = Pattern.W, H = Pattern.H;
+    const double s = Zoom / 100.0, inv = 100.0 / Zoom;
+    const int right = int(std::trunc(W * s + Offset.X)), bottom = int(std::trunc(H * s + Offset.Y));
+    const bool margin = Offset.X > 0 || Offset.Y > 0 || right < view.width() || bottom < view.height();
+    const TDABSelect& selection = *Pattern.doc->FSelection;
+    for (int y = 0; y < view.height(); ++y)
+        for (int x = 0; x < view.width(); ++x) {
+            uint8_t* p = view.scanLine(y) + 4 * x;
+            const bool inside = x >= Offset.X && x < right && y >= Offset.Y && y < bottom;
+            if (margin && !inside) p[0] = p[1] = p[2] = p[3] = 127;
+            if (!inside) continue;
+            const double u = (x - Offset.X) * inv;
+            const int q = std::min(int(std::trunc(u)), W - 1),
+                      e = std::clamp(int(std::trunc(u + inv)) - 1, 0, W - 1), m = (q + e) >> 1;
+            const int n = std::min(int(std::trunc((y - Offset.Y) * inv)), H - 1),
+                      r = std::clamp(int(std::trunc((y - Offset.Y + 1) * inv)) - 1, 0, H - 1),
+                      mid = (n + r) >> 1;
+            for (int c = 0; c < 3; ++c) {
+                const auto at = [&](int X, int Y) { return Pattern.Pixel(X, Y)[size_t(c)]; };
+                int v = at(q, n);
+                if (Smooth && Zoom < 50)
+                    v = (at(q, n) + at(q, r) + at(e, n) + at(e, r) + at(q, mid) + at(m, n) + at(e, mid) +
+                         at(m, r)) >>
+                        3;
+                else if (Smooth && Zoom < 100)
+                    v = (at(q, n) + at(q, r) + at(e, n) + at(e, r)) >> 2;
+                p[c] = uint8_t(v);
+            }
+            if (Marked && selection.HasSelection && selection.HardMask[q][n]) {
+                p[0] = uint8_t(p[0] * 3 >> 2);
+                p[1] = uint8_t(p[1] * 3 >> 2);
+                p[2] = uint8_t((p[2] * 3 + 255) >> 2);
+            }
+        }
+    return view;
+}
+
+// The painter reads an opaque layer straight down its columns; whatever the zoom, offset,
+// smoothing and thread count, it paints what the pixel rules give, also after an edit
+// repainted through the display rectangle.
+TEST(PaintView, OpaqueLayerPaintsWhatThePixelRulesGive) {
+    struct Case {
+        int zoom;
+        bool smooth;
+        TPoint offset;
+    };
+    const Case cases[] = {{25, true, {0, 0}},       {25, true, {-37, -21}}, {25, false, {5, 3}},
+                          {33, true, {3, 1}},       {50, true, {-9, -4}},   {50, false, {0, 0}},
+                          {67, true, {-1, 2}},      {100, false, {-7, 5}},  {100, true, {0, 0}},
+                          {200, false, {-13, -11}}, {300, true, {4, -3}}};
+    TPatternDocument pattern(301, 211);
+    TDABSelect& selection = *pattern.doc->FSelection;
+    for (int x = 40; x < 200; ++x)
+        for (int y = 30; y < 170; ++y)
+            selection.HardMask[x][y] = (x * y) % 7 != 0;
+    selection.HasSelection = true;
+    const int viewW = 283, viewH = 197;
+    for (const Case& c : cases)
+        for (const bool marked : {false, true})
+            for (const unsigned workers : {1u, 2u, 3u, 8u}) {
+                SCOPED_TRACE(testing::Message()
+                             << "zoom " << c.zoom << (c.smooth ? " smoothed" : "")
+                             << (marked ? " marked" : "") << ", " << workers << " workers");
+                setParallelWorkers(workers);
+                const int kind = marked ? osOutputMarked : osOutput;
+                QImage view = ViewBitmap(viewW, viewH);
+                pattern.doc->PaintView(view, nullptr, c.zoom, c.offset, {0, 0, viewW, viewH}, false, c.smooth,
+                                       kind, false);
+                EXPECT_EQ(view, referenceView(pattern, ViewBitmap(viewW, viewH), c.zoom, c.smooth, c.offset,
+                                              marked));
+                // An edit, repainted through the display rectangle only.
+                const TRect edit{60, 50, 97, 81};
+                for (int x = edit.Left; x < edit.Right; ++x)
+                    for (int y = edit.Top; y < edit.Bottom; ++y) {
+                        const size_t i = size_t(y) * size_t(pattern.W) + size_t(x);
+                        pattern.R[i] = uint8_t(pattern.R[i] + 40 + workers);
+                        pattern.B[i] = uint8_t(255 - pattern.B[i]);
+                        pattern.doc->FOutput->R.Column(x)[y] = pattern.R[i];
+                        pattern.doc->FOutput->B.Column(x)[y] = pattern.B[i];
+                    }
+                pattern.doc->SetDisplayRect(edit);
+                pattern.doc->PaintView(view, nullptr, c.zoom, c.offset, {0, 0, viewW, viewH}, true, c.smooth,
+                                       kind, false);
+                EXPECT_EQ(view, referenceView(pattern, ViewBitmap(viewW, viewH), c.zoom, c.smooth, c.offset,
+                                              marked));
+                setParallelWorkers(0);
+            }
 }
 
 TEST(PaintView, OnlyDirtyRepaintsTheDisplayRectangleAndClearsIt) {
