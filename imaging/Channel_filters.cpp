@@ -652,7 +652,16 @@ void TChannel::LevelsRect(const TChannel& Source, uint8_t InLow, uint8_t InHigh,
             const uint8_t* s = source.column(x + Left_);
             uint8_t* out = Pixels_[x] + c.top;
             if (!Mask) {
-                for (int y = 0; y < n; ++y)
+                // Eight pixels read, looked up and written as one word.
+                int y = 0;
+                for (; y + 8 <= n; y += 8) {
+                    uint64_t in, looked = 0;
+                    std::memcpy(&in, s + y, 8);
+                    for (int k = 0; k < 8; ++k)
+                        looked |= uint64_t(table[(in >> (8 * k)) & 0xff]) << (8 * k);
+                    std::memcpy(out + y, &looked, 8);
+                }
+                for (; y < n; ++y)
                     out[y] = table[s[y]];
                 continue;
             }

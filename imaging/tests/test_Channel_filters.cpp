@@ -378,13 +378,13 @@ TEST(ChannelFilters, LevelsWithoutMaskIsTheTableInAndOutOfPlace) {
     const auto table = [](int s) {
         return s < 9 ? 3 : (s >= 247 ? 250 : int(std::nearbyint(std::pow((s - 9) / 238.0, 1.7) * 247 + 3)));
     };
-    const TRect rect{1, 0, 15, 16};
+    const TRect rect{1, 0, 15, 17}; // columns of two words and a pixel
     TChannel from = test::filledPlane(16, 17, 77), inPlace = ramp;
     from.LevelsRect(ramp, 9, 247, 3, 250, 1.7, nullptr, rect);
     inPlace.LevelsRect(inPlace, 9, 247, 3, 250, 1.7, nullptr, rect);
     for (int x = 0; x < 16; ++x)
         for (int y = 0; y < 17; ++y) {
-            const bool inRect = x >= 1 && x < 15 && y < 16;
+            const bool inRect = x >= 1 && x < 15;
             const int s = P(ramp, x, y);
             ASSERT_EQ(P(from, x, y), inRect ? table(s) : 77) << x << "," << y;
             ASSERT_EQ(P(inPlace, x, y), inRect ? table(s) : s) << x << "," << y;
