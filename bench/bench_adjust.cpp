@@ -106,21 +106,11 @@ void BM_levels_ours(benchmark::State& state) {
     }
 }
 
-// The master levels as one table: below the input black point the output black, above
-// the white point the output white, between them the gamma curve rounded.
+// The master levels as one table.
 cv::Mat levelsTable() {
     const tessel::TLevelsParams levels = levelsParams();
     const auto& m = levels.Master;
-    cv::Mat table(1, 256, CV_8U);
-    for (int v = 0; v < 256; ++v)
-        table.at<uint8_t>(v) =
-            v < m.InLow    ? m.OutLow
-            : v >= m.InHigh ? m.OutHigh
-                            : cv::saturate_cast<uint8_t>(std::nearbyint(
-                                  std::pow(double(v - m.InLow) / (m.InHigh - m.InLow), levels.Gamma) *
-                                      (m.OutHigh - m.OutLow) +
-                                  m.OutLow));
-    return table;
+    return tessel::bench::levelsLut(m.InLow, m.InHigh, m.OutLow, m.OutHigh, levels.Gamma);
 }
 
 // One table per plane, from the photo into outputs made before the timer.
@@ -167,7 +157,7 @@ void BM_color_balance_ours(benchmark::State& state) {
 void BM_color_balance_peer(benchmark::State& state) {
     const tessel::TColorBalanceParams p = balanceParams();
     const auto tables = tessel::ColorBalanceTables(p.CyanRed, p.MagentaGreen, p.YellowBlue, 0, 0, 0,
-                                                              p.TargetLevel, p.PreserveLuminosity);
+                                                   p.TargetLevel, p.PreserveLuminosity);
     const std::array<int, 256>* channelTables[3] = {&tables.R, &tables.G, &tables.B};
     std::vector<cv::Mat> luts;
     for (const auto* t : channelTables) {

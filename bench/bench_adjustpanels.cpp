@@ -3,8 +3,8 @@
 // panel's OK on the whole photo (no other tool does these jobs as they are).
 #include <benchmark/benchmark.h>
 
-#include <opencv2/core.hpp>
 #include <cmath>
+#include <opencv2/core.hpp>
 #include <vector>
 
 #include "bench/BenchCv.h"
@@ -73,15 +73,7 @@ void BM_levels_preview_peer(benchmark::State& state) {
     }
     const tessel::TLevelsParams levels = levelsParams();
     const auto& m = levels.Master;
-    cv::Mat table(1, 256, CV_8U);
-    for (int v = 0; v < 256; ++v)
-        table.at<uint8_t>(v) =
-            v < m.InLow    ? m.OutLow
-            : v >= m.InHigh ? m.OutHigh
-                            : cv::saturate_cast<uint8_t>(std::nearbyint(
-                                  std::pow(double(v - m.InLow) / (m.InHigh - m.InLow), levels.Gamma) *
-                                      (m.OutHigh - m.OutLow) +
-                                  m.OutLow));
+    const cv::Mat table = tessel::bench::levelsLut(m.InLow, m.InHigh, m.OutLow, m.OutHigh, levels.Gamma);
     for (auto _ : state)
         for (int c = 0; c < 3; ++c)
             cv::LUT(kept[size_t(c)], table, work[size_t(c)]);

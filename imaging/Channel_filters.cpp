@@ -779,16 +779,37 @@ void overlayToneRange(TChannel& dst, const TChannel& B, const TChannel& A, const
                       const TChannel& Key, TChannel* cache, const TChannel* Mask, int T1, int T2, int T3,
                       int T4, const TRect& Rect) {
     const std::array<int, 256> w = TChannel::ToneRangeWeights(T1, T2, T3, T4);
-    const int left = dst.Left(), top = dst.Top();
-    forEachInRect<5>(dst, Rect, {&B, &A, &Base, &Key, Mask}, [&](uint8_t& out, int x, int y, const auto& v) {
-        const int m = v[4] < 0 ? 255 : v[4];
-        if (m == 0) return;
-        const int ov = overlay(v[1], v[0]);
-        const int weight = w[size_t(v[3])], base = v[2];
-        const int r = ((256 - weight) * base + ov * weight) >> 8;
-        out = uint8_t(m == 255 ? r : ((256 - m) * base + r * m) >> 8);
-        if (cache) cache->SetPixel(x + left, y + top, ov);
+    const TClip c = clipToPlane(dst, Rect);
+    if (c.empty()) return;
+    // Column by column in strips on all cores; each pixel reads its own inputs before it
+    // is written, so any input may be dst. The cache's column is written where it covers
+    // the pixel, as SetPixel would.
+    const int n = c.height(), y0 = c.top + dst.Top();
+    parallelStrips(size_t(c.width()), 16, [&](size_t begin, size_t end) {
+        TColumnReader upper(&B, y0, n), lower(&A, y0, n), base(&Base, y0, n), key(&Key, y0, n),
+            mask(Mask, y0, n);
+        for (int x = c.left + int(begin); x < c.left + int(end); ++x) {
+            const int X = x + dst.Left();
+            const uint8_t *up = upper.column(X), *low = lower.column(X), *bs = base.column(X),
+                          *k = key.column(X), *m = Mask ? mask.column(X) : nullptr;
+            uint8_t* out = dst.Column(x) + c.top;
+            const int cx = cache ? X - cache->Left() : -1;
+            uint8_t* kept = cache && cx >= 0 && cx < cache->Width() ? cache->Column(cx) : nullptr;
+            const int cy = cache ? y0 - cache->Top() : 0;
+            for (int y = 0; y < n; ++y) {
+                const int weightOfMask = m ? m[y] : 255;
+                if (weightOfMask == 0) continue;
+                const int ov = overlay(low[y], up[y]);
+                const int weight = w[k[y]], b = bs[y];
+                const int r = ((256 - weight) * b + ov * weight) >> 8;
+                out[y] =
+                    uint8_t(weightOfMask == 255 ? r : ((256 - weightOfMask) * b + r * weightOfMask) >> 8);
+                if (kept && unsigned(cy + y) < unsigned(cache->Height())) kept[cy + y] = uint8_t(ov);
+            }
+        }
     });
+    for (int x = c.left; x < c.right; ++x)
+        ProgressBar().step();
 }
 } // namespace
 

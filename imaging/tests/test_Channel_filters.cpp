@@ -467,6 +467,16 @@ TEST(ChannelFilters, ToneRangeOverlayAndMix) {
         TChannel cache(9, 7);
         overlay.OverlayToneRangeRect(B, A, base, key, m, 30, 90, 160, 220, rect);
         cached.OverlayToneRangeRectCached(B, A, base, key, cache, m, 30, 90, 160, 220, rect);
+        // A cache covering only part of the rectangle keeps the overlay where it reaches.
+        TChannel part(4, 3, 5, 4), partOut = before;
+        partOut.OverlayToneRangeRectCached(B, A, base, key, part, m, 30, 90, 160, 220, rect);
+        EXPECT_TRUE(samePlane(partOut, overlay));
+        for (int x = 5; x < 9; ++x)
+            for (int y = 4; y < 7; ++y) {
+                const bool written = x < 8 && y < 6 && (m ? P(mask, x, y) : 255) != 0;
+                ASSERT_EQ(part.GetPixel(x, y), written ? overlayOf(P(A, x, y), P(B, x, y)) : 0)
+                    << x << "," << y;
+            }
         mix.MixToneRangeRect(B, A, key, m, 30, 90, 160, 220, rect);
         EXPECT_TRUE(samePlane(overlay, cached));
         for (int x = 0; x < 9; ++x)

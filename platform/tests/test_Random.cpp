@@ -51,10 +51,28 @@ TEST(Random, RealsLieInHalfOpenUnitInterval) {
 // the ends of the 64-bit range) and at random ones; drawing through a bound gives the
 // sequence of plain draws.
 TEST(Random, BoundRemainderIsTheDivisionsAndDrawsTheSameNumbers) {
-    std::vector<uint64_t> bounds = {1, 2, 3, 5, 6, 7, 10, 64, 100, 641, 1000, 4096, 65535, 65537,
-                                    (uint64_t(1) << 32) - 1, (uint64_t(1) << 32) + 1, 6700417,
-                                    (uint64_t(1) << 62) + 3, (uint64_t(1) << 63) - 1, (uint64_t(1) << 63) + 1,
-                                    UINT64_MAX / 3, INT64_MAX};
+    std::vector<uint64_t> bounds = {1,
+                                    2,
+                                    3,
+                                    5,
+                                    6,
+                                    7,
+                                    10,
+                                    64,
+                                    100,
+                                    641,
+                                    1000,
+                                    4096,
+                                    65535,
+                                    65537,
+                                    (uint64_t(1) << 32) - 1,
+                                    (uint64_t(1) << 32) + 1,
+                                    6700417,
+                                    (uint64_t(1) << 62) + 3,
+                                    (uint64_t(1) << 63) - 1,
+                                    (uint64_t(1) << 63) + 1,
+                                    UINT64_MAX / 3,
+                                    INT64_MAX};
     for (uint64_t d = 2; d <= 3000; ++d)
         bounds.push_back(d);
     TRandom values(99);
@@ -62,8 +80,16 @@ TEST(Random, BoundRemainderIsTheDivisionsAndDrawsTheSameNumbers) {
         const TIntBound bound(int64_t(d > uint64_t(INT64_MAX) ? INT64_MAX : d));
         const uint64_t n = uint64_t(bound.n());
         ASSERT_EQ(bound.limit(), UINT64_MAX - UINT64_MAX % n);
-        std::vector<uint64_t> probes = {0, 1, n - 1, n, n + 1, UINT64_MAX, UINT64_MAX - 1, UINT64_MAX - n,
-                                        bound.limit() - 1, bound.limit()};
+        std::vector<uint64_t> probes = {0,
+                                        1,
+                                        n - 1,
+                                        n,
+                                        n + 1,
+                                        UINT64_MAX,
+                                        UINT64_MAX - 1,
+                                        UINT64_MAX - n,
+                                        bound.limit() - 1,
+                                        bound.limit()};
         for (uint64_t k : {uint64_t(2), uint64_t(1000), UINT64_MAX / n / 2, UINT64_MAX / n})
             for (int64_t off : {-1, 0, 1})
                 probes.push_back(k * n + uint64_t(off));
