@@ -307,8 +307,9 @@ TEST(Region, AllCoresBuildTheOneThreadRegion) {
             setParallelWorkers(0);
             const TDABLayer& region = *pattern.doc->FRegion;
             std::vector<uint8_t> bytes;
-            for (const TChannel* plane :
-                 {&region.R, &region.G, &region.B, region.Alpha.get(), &pattern.doc->FRegionSelection->Mask})
+            const TChannel* planes[] = {&region.R, &region.G, &region.B, region.Alpha.get(),
+                                        &pattern.doc->FRegionSelection->Mask};
+            for (const TChannel* plane : planes)
                 bytes.insert(bytes.end(), plane->Pixels().data(),
                              plane->Pixels().data() + plane->Pixels().size());
             return bytes;
