@@ -3,6 +3,9 @@
 // against the peer's matrix.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
 #include <opencv2/core.hpp>
 
 #include "bench/BenchHarness.h"
@@ -19,6 +22,20 @@ inline const bool kOpenCvFollowsThreads = (setPeerThreadHook(setOpenCvThreads), 
 // An output written before timing, as ours writes into planes it already has.
 inline cv::Mat outputMat(int rows, int cols, int type) {
     return cv::Mat(rows, cols, type, cv::Scalar::all(0));
+}
+
+// The table of a levels mapping for cv::LUT: below the input black point the output
+// black, from the white point on the output white, between them the gamma curve rounded.
+inline cv::Mat levelsLut(int InLow, int InHigh, int OutLow, int OutHigh, double Gamma) {
+    cv::Mat table(1, 256, CV_8U);
+    for (int v = 0; v < 256; ++v)
+        table.at<uint8_t>(v) =
+            v < InLow ? uint8_t(OutLow)
+            : v >= InHigh
+                ? uint8_t(OutHigh)
+                : cv::saturate_cast<uint8_t>(std::nearbyint(
+                      std::pow(double(v - InLow) / (InHigh - InLow), Gamma) * (OutHigh - OutLow) + OutLow));
+    return table;
 }
 
 // Same size and type, and no further apart than allowed.

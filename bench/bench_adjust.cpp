@@ -1,8 +1,12 @@
 // The document's adjustments and face auto-selection on a 24-megapixel photo, each
-// against the OpenCV job a user would run instead on the same planes. Colour balance
-// and shadow/highlight are timed as ours only: no OpenCV call does their job (a colour
-// balance keeps each pixel's luminosity, a shadow/highlight pass weighs two tone ranges).
+// against the OpenCV job a user would run instead on the same planes (the colour balance
+// against its tables and the same luminosity restore in OpenCV). Shadow/highlight is timed
+// as ours only: no OpenCV call does its job (a pass weighs two tone ranges).
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -14,6 +18,7 @@
 #include "engine/op_sharpen.h"
 #include "engine/op_tone.h"
 #include "imageio/ImageFile.h"
+#include "imaging/ColorBalance.h"
 #include "platform/Folders.h"
 #include "platform/Random.h"
 
@@ -63,54 +68,159 @@ cv::Mat photoBGR() {
     return bgr;
 }
 
+// Puts the photo back into the document's output outside the timer: the adjustments
+// change it in place, and every sample starts from the same input.
+void restoreOutput(benchmark::State& state, TMyFilter& doc) {
+    state.PauseTiming();
+    const TPlanes& p = photoPlanes();
+    doc.FOutput->R.CopyFromBuffer(p.P[0].data(), kWidth, kHeight);
+    doc.FOutput->G.CopyFromBuffer(p.P[1].data(), kWidth, kHeight);
+    doc.FOutput->B.CopyFromBuffer(p.P[2].data(), kWidth, kHeight);
+    state.ResumeTiming();
+}
+
+// The document's output planes stacked (red, green, blue) for a same-work check.
+cv::Mat outputPlanes(const TMyFilter& doc) {
+    cv::Mat stacked(3 * kHeight, kWidth, CV_8U);
+    const tessel::TChannel* planes[3] = {&doc.FOutput->R, &doc.FOutput->G, &doc.FOutput->B};
+    for (int c = 0; c < 3; ++c)
+        planes[c]->CopyToBuffer(stacked.ptr<uint8_t>(c * kHeight), kWidth, kHeight);
+    return stacked;
+}
+
 // ---- levels ----
 
-void BM_levels_ours(benchmark::State& state) {
-    auto doc = photoDocument();
+tessel::TLevelsParams levelsParams() {
     tessel::TLevelsParams levels;
     levels.Master = {20, 235, 0, 255};
     levels.Gamma = 1.2;
-    for (auto _ : state)
+    return levels;
+}
+
+void BM_levels_ours(benchmark::State& state) {
+    auto doc = photoDocument();
+    const tessel::TLevelsParams levels = levelsParams();
+    for (auto _ : state) {
+        restoreOutput(state, *doc);
         Apply(*doc, levels, tessel::TApplyMode::Final());
+    }
 }
 
+// The master levels as one table.
 cv::Mat levelsTable() {
-    cv::Mat table(1, 256, CV_8U);
-    for (int v = 0; v < 256; ++v)
-        table.at<uint8_t>(v) =
-            cv::saturate_cast<uint8_t>(255 * std::pow(std::clamp((v - 20) / 215.0, 0.0, 1.0), 1 / 1.2));
-    return table;
+    const tessel::TLevelsParams levels = levelsParams();
+    const auto& m = levels.Master;
+    return tessel::bench::levelsLut(m.InLow, m.InHigh, m.OutLow, m.OutHigh, levels.Gamma);
 }
 
-// One table per plane.
+// One table per plane, from the photo into outputs made before the timer.
 void BM_levels_peer(benchmark::State& state) {
-    std::vector<cv::Mat> mats = photoMats();
+    const std::vector<cv::Mat> source = photoMats();
     const cv::Mat table = levelsTable();
+    cv::Mat stacked = tessel::bench::outputMat(3 * kHeight, kWidth, CV_8U);
+    std::vector<cv::Mat> out;
+    for (int c = 0; c < 3; ++c)
+        out.push_back(stacked.rowRange(c * kHeight, (c + 1) * kHeight));
     for (auto _ : state)
-        for (cv::Mat& m : mats)
-            cv::LUT(m, table, m);
+        for (int c = 0; c < 3; ++c)
+            cv::LUT(source[size_t(c)], table, out[size_t(c)]);
+    auto doc = photoDocument();
+    Apply(*doc, levelsParams(), tessel::TApplyMode::Final());
+    tessel::bench::checkSameWork(state, outputPlanes(*doc), stacked, {0, 0});
 }
 
 // ---- colour balance ----
 
-void BM_color_balance_ours(benchmark::State& state) {
-    auto doc = photoDocument();
-    doc->FSelection->HasSelection = false;
+tessel::TColorBalanceParams balanceParams() {
     tessel::TColorBalanceParams balance;
     balance.CyanRed = {10, 20, 5, -5};
     balance.MagentaGreen = {0, -10, 5, 0};
     balance.YellowBlue = {-5, 0, 10, 5};
     balance.PreserveLuminosity = true;
-    for (auto _ : state)
+    return balance;
+}
+
+void BM_color_balance_ours(benchmark::State& state) {
+    auto doc = photoDocument();
+    doc->FSelection->HasSelection = false;
+    const tessel::TColorBalanceParams balance = balanceParams();
+    for (auto _ : state) {
+        restoreOutput(state, *doc);
         Apply(*doc, balance, tessel::TApplyMode::Final());
+    }
+}
+
+// The same job in OpenCV: each channel through the balance's table, then the luminosity
+// (0.299 R + 0.587 G + 0.114 B) put back by scaling the colour, pulled towards the grey
+// of that luminosity where a channel would pass 255. Ours truncates the final values,
+// OpenCV rounds them: one level apart at most.
+void BM_color_balance_peer(benchmark::State& state) {
+    const tessel::TColorBalanceParams p = balanceParams();
+    const auto tables = tessel::ColorBalanceTables(p.CyanRed, p.MagentaGreen, p.YellowBlue, 0, 0, 0,
+                                                   p.TargetLevel, p.PreserveLuminosity);
+    const std::array<int, 256>* channelTables[3] = {&tables.R, &tables.G, &tables.B};
+    std::vector<cv::Mat> luts;
+    for (const auto* t : channelTables) {
+        cv::Mat lut(1, 256, CV_8U);
+        for (int v = 0; v < 256; ++v)
+            lut.at<uint8_t>(v) = cv::saturate_cast<uint8_t>(v + (*t)[size_t(v)]);
+        luts.push_back(lut);
+    }
+    const std::vector<cv::Mat> source = photoMats();
+    const auto floats = [] { return tessel::bench::outputMat(kHeight, kWidth, CV_32F); };
+    cv::Mat stacked = tessel::bench::outputMat(3 * kHeight, kWidth, CV_8U);
+    std::vector<cv::Mat> shifted, sourceF, shiftedF, out;
+    for (int c = 0; c < 3; ++c) {
+        shifted.push_back(tessel::bench::outputMat(kHeight, kWidth, CV_8U));
+        sourceF.push_back(floats());
+        shiftedF.push_back(floats());
+        out.push_back(stacked.rowRange(c * kHeight, (c + 1) * kHeight));
+    }
+    cv::Mat y0 = floats(), y1 = floats(), k = floats(), top = floats(), room = floats(), t = floats();
+    cv::Mat inGamut = tessel::bench::outputMat(kHeight, kWidth, CV_8U);
+    const auto luma = [](const std::vector<cv::Mat>& rgb, cv::Mat& y) {
+        cv::addWeighted(rgb[0], 0.299, rgb[1], 0.587, 0, y);
+        cv::scaleAdd(rgb[2], 0.114, y, y);
+    };
+    for (auto _ : state) {
+        for (size_t c = 0; c < 3; ++c) {
+            cv::LUT(source[c], luts[c], shifted[c]);
+            source[c].convertTo(sourceF[c], CV_32F);
+            shifted[c].convertTo(shiftedF[c], CV_32F);
+        }
+        luma(sourceF, y0);
+        luma(shiftedF, y1);
+        cv::divide(y0, y1, k);
+        for (cv::Mat& plane : shiftedF)
+            cv::multiply(plane, k, plane);
+        cv::max(shiftedF[0], shiftedF[1], top);
+        cv::max(top, shiftedF[2], top);
+        cv::subtract(cv::Scalar(255), y0, room);
+        cv::subtract(top, y0, top);
+        cv::divide(room, top, t);
+        cv::compare(top, room, inGamut, cv::CMP_LE);
+        t.setTo(1, inGamut);
+        for (size_t c = 0; c < 3; ++c) {
+            cv::subtract(shiftedF[c], y0, shiftedF[c]);
+            cv::multiply(shiftedF[c], t, shiftedF[c]);
+            cv::add(shiftedF[c], y0, shiftedF[c]);
+            shiftedF[c].convertTo(out[c], CV_8U);
+        }
+    }
+    auto doc = photoDocument();
+    doc->FSelection->HasSelection = false;
+    Apply(*doc, p, tessel::TApplyMode::Final());
+    tessel::bench::checkSameWork(state, outputPlanes(*doc), stacked, {1, 40});
 }
 
 // ---- hue/saturation ----
 
 void BM_hue_saturation_ours(benchmark::State& state) {
     auto doc = photoDocument();
-    for (auto _ : state)
+    for (auto _ : state) {
+        restoreOutput(state, *doc);
         doc->AdjustHueSaturation(10, 20, 5, tessel::osOutput);
+    }
 }
 
 void BM_hue_saturation_peer(benchmark::State& state) {
@@ -126,8 +236,10 @@ void BM_hue_saturation_peer(benchmark::State& state) {
 
 void BM_unsharp_ours(benchmark::State& state) {
     auto doc = photoDocument();
-    for (auto _ : state)
+    for (auto _ : state) {
+        restoreOutput(state, *doc);
         Apply(*doc, tessel::TUnsharpParams{5, 0.8, 2}, tessel::TApplyMode::Final());
+    }
 }
 
 void BM_unsharp_peer(benchmark::State& state) {
@@ -148,8 +260,10 @@ void BM_shadow_highlight_ours(benchmark::State& state) {
     params.ColourCorrect = 10;
     params.Shadow = {0.5, 0.2, 30, 30, 115, 115, 200};
     params.Highlight = {0.3, 1.11, 30, 55, 140, 140, 225};
-    for (auto _ : state)
+    for (auto _ : state) {
+        restoreOutput(state, *doc);
         Apply(*doc, params, tessel::TApplyMode::Final());
+    }
 }
 
 // ---- face auto-selection ----
@@ -209,6 +323,7 @@ void BM_face_select_peer(benchmark::State& state) {
 TESSEL_BENCH(BM_levels_ours, "levels/ours");
 TESSEL_BENCH(BM_levels_peer, "levels/peer");
 TESSEL_BENCH(BM_color_balance_ours, "color_balance/ours");
+TESSEL_BENCH(BM_color_balance_peer, "color_balance/peer");
 TESSEL_BENCH(BM_hue_saturation_ours, "hue_saturation/ours");
 TESSEL_BENCH(BM_hue_saturation_peer, "hue_saturation/peer");
 TESSEL_BENCH(BM_unsharp_ours, "unsharp/ours");

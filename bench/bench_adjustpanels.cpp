@@ -3,9 +3,11 @@
 // panel's OK on the whole photo (no other tool does these jobs as they are).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "bench/BenchCv.h"
 #include "engine/core.h"
 #include "engine/op_blur.h"
 #include "engine/op_color.h"
@@ -61,19 +63,31 @@ void BM_levels_preview_ours(benchmark::State& state) {
         state.SkipWithError("region is not the photo");
 }
 
-// The same three planes looked up in a table from a kept copy into the shown planes.
+// The same three planes looked up in the same table from a kept copy into the shown
+// planes, made before the timer.
 void BM_levels_preview_peer(benchmark::State& state) {
-    cv::setNumThreads(1);
-    std::vector<cv::Mat> kept, work(3);
-    for (int c = 0; c < 3; ++c)
+    std::vector<cv::Mat> kept, work;
+    for (int c = 0; c < 3; ++c) {
         kept.push_back(cv::Mat(kHeight, kWidth, CV_8U, const_cast<uint8_t*>(photoPlane(c).data())).clone());
-    cv::Mat table(1, 256, CV_8U);
-    for (int v = 0; v < 256; ++v)
-        table.at<uint8_t>(v) =
-            cv::saturate_cast<uint8_t>(255 * std::pow(std::clamp((v - 20) / 215.0, 0.0, 1.0), 1 / 1.2));
+        work.push_back(tessel::bench::outputMat(kHeight, kWidth, CV_8U));
+    }
+    const tessel::TLevelsParams levels = levelsParams();
+    const auto& m = levels.Master;
+    const cv::Mat table = tessel::bench::levelsLut(m.InLow, m.InHigh, m.OutLow, m.OutHigh, levels.Gamma);
     for (auto _ : state)
         for (int c = 0; c < 3; ++c)
             cv::LUT(kept[size_t(c)], table, work[size_t(c)]);
+    // Ours on the same photo: the region's planes against the looked-up ones.
+    auto doc = photoDocument();
+    doc->CreateRegion(100, tessel::TPoint{0, 0}, tessel::TRect{0, 0, kWidth, kHeight});
+    doc->BeginBackup(tessel::osPreview);
+    Apply(*doc, levels, TApplyMode::PreviewAt(1.0));
+    const tessel::TChannel* ours[3] = {&doc->FRegion->R, &doc->FRegion->G, &doc->FRegion->B};
+    cv::Mat oursStacked(3 * kHeight, kWidth, CV_8U), peerStacked;
+    for (int c = 0; c < 3; ++c)
+        ours[c]->CopyToBuffer(oursStacked.ptr<uint8_t>(c * kHeight), kWidth, kHeight);
+    cv::vconcat(work, peerStacked);
+    tessel::bench::checkSameWork(state, oursStacked, peerStacked, {0, 0});
 }
 
 // One panel's OK: the operation on the whole photo.
@@ -120,11 +134,11 @@ void BM_sepia_ok(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_levels_preview_ours)->Name("levels_preview/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_levels_preview_peer)->Name("levels_preview/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_levels_ok)->Name("levels_panel_ok/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_color_balance_ok)->Name("color_balance_panel_ok/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_unsharp_ok)->Name("unsharp_panel_ok/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_soft_blur_ok)->Name("soft_blur_panel_ok/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_shadow_highlight_ok)->Name("shadow_highlight_panel_ok/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_sepia_ok)->Name("sepia_panel_ok/ours")->Unit(benchmark::kMillisecond);
+TESSEL_BENCH(BM_levels_preview_ours, "levels_preview/ours");
+TESSEL_BENCH(BM_levels_preview_peer, "levels_preview/peer");
+TESSEL_BENCH(BM_levels_ok, "levels_panel_ok/ours");
+TESSEL_BENCH(BM_color_balance_ok, "color_balance_panel_ok/ours");
+TESSEL_BENCH(BM_unsharp_ok, "unsharp_panel_ok/ours");
+TESSEL_BENCH(BM_soft_blur_ok, "soft_blur_panel_ok/ours");
+TESSEL_BENCH(BM_shadow_highlight_ok, "shadow_highlight_panel_ok/ours");
+TESSEL_BENCH(BM_sepia_ok, "sepia_panel_ok/ours");

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 
@@ -91,51 +92,54 @@ void TMyFilter::CreateRegion(int Zoom, TPoint Offset, const TRect& ViewRect) {
     const TDABSelect& main = *FSelection;
     const int clampX = FWidth - 1, clampY = FHeight - 1;
 
-    for (int i = 0; i < w; ++i) {
-        const int mx = std::min(g.Mx(i), clampX), sx = std::clamp(g.S(i), 0, clampX);
-        for (int j = 0; j < h; ++j) {
-            const int ky = std::min(g.Ky(j), clampY), ry = std::clamp(g.Rw(j), 0, clampY);
-            TPoint points[8];
-            const int count = samplePositions(Zoom, mx, ky, sx, ry, points);
-            int sums[5] = {0, 0, 0, 0, 0}; // B, G, R, alpha, mask
-            for (int k = 0; k < count; ++k) {
-                const int x = points[k].X, y = points[k].Y;
-                if (FStep == 4) {
-                    uint8_t pixel[3];
-                    CompositePixel(x, y, pixel);
-                    sums[0] += pixel[0], sums[1] += pixel[1], sums[2] += pixel[2];
-                } else {
-                    sums[0] += FTarget->B.GetPixel(x, y);
-                    sums[1] += FTarget->G.GetPixel(x, y);
-                    sums[2] += FTarget->R.GetPixel(x, y);
-                    sums[3] += alphaOf(FTarget, x, y);
-                    sums[4] += main.Mask.GetPixel(x, y);
+    // Each column of the region is its own job: strips of columns on all cores.
+    parallelStrips(size_t(w), 8, [&](size_t begin, size_t end) {
+        for (int i = int(begin); i < int(end); ++i) {
+            const int mx = std::min(g.Mx(i), clampX), sx = std::clamp(g.S(i), 0, clampX);
+            for (int j = 0; j < h; ++j) {
+                const int ky = std::min(g.Ky(j), clampY), ry = std::clamp(g.Rw(j), 0, clampY);
+                TPoint points[8];
+                const int count = samplePositions(Zoom, mx, ky, sx, ry, points);
+                int sums[5] = {0, 0, 0, 0, 0}; // B, G, R, alpha, mask
+                for (int k = 0; k < count; ++k) {
+                    const int x = points[k].X, y = points[k].Y;
+                    if (FStep == 4) {
+                        uint8_t pixel[3];
+                        CompositePixel(x, y, pixel);
+                        sums[0] += pixel[0], sums[1] += pixel[1], sums[2] += pixel[2];
+                    } else {
+                        sums[0] += FTarget->B.GetPixel(x, y);
+                        sums[1] += FTarget->G.GetPixel(x, y);
+                        sums[2] += FTarget->R.GetPixel(x, y);
+                        sums[3] += alphaOf(FTarget, x, y);
+                        sums[4] += main.Mask.GetPixel(x, y);
+                    }
                 }
+                region->B.Column(i)[j] = uint8_t(sums[0] / count);
+                region->G.Column(i)[j] = uint8_t(sums[1] / count);
+                region->R.Column(i)[j] = uint8_t(sums[2] / count);
+                if (FStep != 4) {
+                    if (FTarget->HasAlpha()) region->Alpha->Column(i)[j] = uint8_t(sums[3] / count);
+                    selection->Mask.Column(i)[j] = uint8_t(sums[4] / count);
+                    continue;
+                }
+                // Where the target layer shows through the composite.
+                const int jacketAlpha = FComposite.FHasJacket ? alphaOf(FJacket.get(), mx, ky) : 0;
+                const int portraitAlpha = FComposite.FHasPortrait ? alphaOf(FOutput.get(), mx, ky) : 0;
+                const int portrait = (255 - jacketAlpha) * portraitAlpha >> 8;
+                const int selected = main.Mask.GetPixel(mx, ky);
+                int value;
+                if (FTargetKind == osJacket) {
+                    value = jacketAlpha;
+                    if (main.HasSelection) value = std::max(value, selected);
+                } else {
+                    value = FTargetKind == osOutput ? portrait : 255 - jacketAlpha - portrait;
+                    if (main.HasSelection) value = std::min(value, selected);
+                }
+                selection->Mask.Column(i)[j] = uint8_t(std::clamp(value, 0, 255));
             }
-            region->B.Column(i)[j] = uint8_t(sums[0] / count);
-            region->G.Column(i)[j] = uint8_t(sums[1] / count);
-            region->R.Column(i)[j] = uint8_t(sums[2] / count);
-            if (FStep != 4) {
-                if (FTarget->HasAlpha()) region->Alpha->Column(i)[j] = uint8_t(sums[3] / count);
-                selection->Mask.Column(i)[j] = uint8_t(sums[4] / count);
-                continue;
-            }
-            // Where the target layer shows through the composite.
-            const int jacketAlpha = FComposite.FHasJacket ? alphaOf(FJacket.get(), mx, ky) : 0;
-            const int portraitAlpha = FComposite.FHasPortrait ? alphaOf(FOutput.get(), mx, ky) : 0;
-            const int portrait = (255 - jacketAlpha) * portraitAlpha >> 8;
-            const int selected = main.Mask.GetPixel(mx, ky);
-            int value;
-            if (FTargetKind == osJacket) {
-                value = jacketAlpha;
-                if (main.HasSelection) value = std::max(value, selected);
-            } else {
-                value = FTargetKind == osOutput ? portrait : 255 - jacketAlpha - portrait;
-                if (main.HasSelection) value = std::min(value, selected);
-            }
-            selection->Mask.Column(i)[j] = uint8_t(std::clamp(value, 0, 255));
         }
-    }
+    });
     selection->HasSelection = FStep == 4 ? true : main.HasSelection;
     FRegion = std::move(region);
     FRegionSelection = std::move(selection);

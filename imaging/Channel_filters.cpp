@@ -642,13 +642,38 @@ void TChannel::LevelsRect(const TChannel& Source, uint8_t InLow, uint8_t InHigh,
         else
             table[size_t(v)] = OutHigh;
     }
-    forEachInRect<2>(*this, Rect, {&Source, Mask}, [&](uint8_t& out, int, int, const auto& v) {
-        const int s = v[0], m = v[1];
-        if (m < 0)
-            out = table[size_t(s)];
-        else if (m != 0)
-            out = uint8_t((table[size_t(s)] * m + s * (256 - m)) >> 8);
+    // A table look-up per pixel, mixed by the mask where there is one; column by column
+    // in strips on all cores. Each pixel reads its own source value before it is written,
+    // so Source may be this plane.
+    const TClip c = clipToPlane(*this, Rect);
+    if (c.empty()) return;
+    const int n = c.height(), y0 = c.top + Top_;
+    parallelStrips(size_t(c.width()), 16, [&](size_t begin, size_t end) {
+        TColumnReader source(&Source, y0, n), mask(Mask, y0, n);
+        for (int x = c.left + int(begin); x < c.left + int(end); ++x) {
+            const uint8_t* s = source.column(x + Left_);
+            uint8_t* out = Pixels_[x] + c.top;
+            if (!Mask) {
+                // Eight pixels read, looked up and written as one word.
+                int y = 0;
+                for (; y + 8 <= n; y += 8) {
+                    uint64_t in, looked = 0;
+                    std::memcpy(&in, s + y, 8);
+                    for (int k = 0; k < 8; ++k)
+                        looked |= uint64_t(table[(in >> (8 * k)) & 0xff]) << (8 * k);
+                    std::memcpy(out + y, &looked, 8);
+                }
+                for (; y < n; ++y)
+                    out[y] = table[s[y]];
+                continue;
+            }
+            const uint8_t* m = mask.column(x + Left_);
+            for (int y = 0; y < n; ++y)
+                if (m[y] != 0) out[y] = uint8_t((table[s[y]] * m[y] + s[y] * (256 - m[y])) >> 8);
+        }
     });
+    for (int x = c.left; x < c.right; ++x)
+        ProgressBar().step();
 }
 
 void TChannel::Levels(const TChannel& Source, uint8_t InLow, uint8_t InHigh, uint8_t OutLow, uint8_t OutHigh,
@@ -688,19 +713,34 @@ void TChannel::LinearLightRect(const TChannel& Detail, const TChannel& Base, con
         const int dv = UseCurve ? detailCurve()[size_t(d)] : d;
         contrast[size_t(d)] = std::clamp(roundIndex((Contrast + 1) * (2 * dv - 256)), -1024, 1024);
     }
-    forEachInRect<4>(*this, Rect, {&Detail, &Base, &Reference, &Mask},
-                     [&](uint8_t& out, int, int, const auto& v) {
-                         const int m = v[3], ref = v[2];
-                         if (m == 0) {
-                             out = uint8_t(ref);
-                             return;
-                         }
-                         const int b = v[1];
-                         const int l = ClampByte(b + contrast[size_t(v[0])]);
-                         int f = (o * l + (256 - o) * b) >> 8;
-                         if (m != 255) f = (ref * (256 - m) + f * m) >> 8;
-                         out = uint8_t(f);
-                     });
+    // Column by column in strips on all cores; each pixel reads its own inputs before it
+    // is written, so any input may be this plane.
+    const TClip c = clipToPlane(*this, Rect);
+    if (c.empty()) return;
+    const int n = c.height(), y0 = c.top + Top_;
+    parallelStrips(size_t(c.width()), 16, [&](size_t begin, size_t end) {
+        TColumnReader detail(&Detail, y0, n), base(&Base, y0, n), reference(&Reference, y0, n),
+            mask(&Mask, y0, n);
+        for (int x = c.left + int(begin); x < c.left + int(end); ++x) {
+            const int X = x + Left_;
+            const uint8_t *d = detail.column(X), *b = base.column(X), *r = reference.column(X),
+                          *m = mask.column(X);
+            uint8_t* out = Pixels_[x] + c.top;
+            for (int y = 0; y < n; ++y) {
+                const int weight = m[y], ref = r[y];
+                if (weight == 0) {
+                    out[y] = uint8_t(ref);
+                    continue;
+                }
+                const int l = ClampByte(b[y] + contrast[d[y]]);
+                int f = (o * l + (256 - o) * b[y]) >> 8;
+                if (weight != 255) f = (ref * (256 - weight) + f * weight) >> 8;
+                out[y] = uint8_t(f);
+            }
+        }
+    });
+    for (int x = c.left; x < c.right; ++x)
+        ProgressBar().step();
 }
 
 void TChannel::MixByMask(const TChannel& A, const TChannel& B, const TChannel& Mask, const TRect& Rect) {
@@ -741,16 +781,37 @@ void overlayToneRange(TChannel& dst, const TChannel& B, const TChannel& A, const
                       const TChannel& Key, TChannel* cache, const TChannel* Mask, int T1, int T2, int T3,
                       int T4, const TRect& Rect) {
     const std::array<int, 256> w = TChannel::ToneRangeWeights(T1, T2, T3, T4);
-    const int left = dst.Left(), top = dst.Top();
-    forEachInRect<5>(dst, Rect, {&B, &A, &Base, &Key, Mask}, [&](uint8_t& out, int x, int y, const auto& v) {
-        const int m = v[4] < 0 ? 255 : v[4];
-        if (m == 0) return;
-        const int ov = overlay(v[1], v[0]);
-        const int weight = w[size_t(v[3])], base = v[2];
-        const int r = ((256 - weight) * base + ov * weight) >> 8;
-        out = uint8_t(m == 255 ? r : ((256 - m) * base + r * m) >> 8);
-        if (cache) cache->SetPixel(x + left, y + top, ov);
+    const TClip c = clipToPlane(dst, Rect);
+    if (c.empty()) return;
+    // Column by column in strips on all cores; each pixel reads its own inputs before it
+    // is written, so any input may be dst. The cache's column is written where it covers
+    // the pixel, as SetPixel would.
+    const int n = c.height(), y0 = c.top + dst.Top();
+    parallelStrips(size_t(c.width()), 16, [&](size_t begin, size_t end) {
+        TColumnReader upper(&B, y0, n), lower(&A, y0, n), base(&Base, y0, n), key(&Key, y0, n),
+            mask(Mask, y0, n);
+        for (int x = c.left + int(begin); x < c.left + int(end); ++x) {
+            const int X = x + dst.Left();
+            const uint8_t *up = upper.column(X), *low = lower.column(X), *bs = base.column(X),
+                          *k = key.column(X), *m = Mask ? mask.column(X) : nullptr;
+            uint8_t* out = dst.Column(x) + c.top;
+            const int cx = cache ? X - cache->Left() : -1;
+            uint8_t* kept = cache && cx >= 0 && cx < cache->Width() ? cache->Column(cx) : nullptr;
+            const int cy = cache ? y0 - cache->Top() : 0;
+            for (int y = 0; y < n; ++y) {
+                const int weightOfMask = m ? m[y] : 255;
+                if (weightOfMask == 0) continue;
+                const int ov = overlay(low[y], up[y]);
+                const int weight = w[k[y]], b = bs[y];
+                const int r = ((256 - weight) * b + ov * weight) >> 8;
+                out[y] =
+                    uint8_t(weightOfMask == 255 ? r : ((256 - weightOfMask) * b + r * weightOfMask) >> 8);
+                if (kept && unsigned(cy + y) < unsigned(cache->Height())) kept[cy + y] = uint8_t(ov);
+            }
+        }
     });
+    for (int x = c.left; x < c.right; ++x)
+        ProgressBar().step();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // Hue, saturation and lightness adjustment: a master entry and six hue ranges, turned
-// into lookup tables once and applied to three planes through HSL.
+// into lookup tables once and applied to three planes through HSL (in strips of columns
+// on all cores).
 #pragma once
 
 #include <array>

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "imaging/Channel_resample.h"
 #include "imaging/dabElement.h"
@@ -130,6 +132,21 @@ void TDABLayer::SelectiveSmooth(const TDABLayer& Source, int Radius, int Thresho
     SelectiveSmoothRect(Source, Radius, Threshold, layerRect(*this));
 }
 
+namespace {
+
+// The random window offsets of the edge-preserving smoothing, drawn in pixel order by one
+// thread a batch of columns ahead of the threads that use them: column k of the batch
+// finds its draws from Start[k] on, in the order its pixels take them.
+struct TSmoothDraws {
+    std::vector<int32_t> Values;
+    std::vector<size_t> Start;
+};
+
+// At most this many draws are kept for one batch of columns.
+constexpr size_t kSmoothBatchDraws = size_t(1) << 22;
+
+} // namespace
+
 void TDABLayer::SelectiveSmoothRect(const TDABLayer& Source, int Radius, int Threshold, const TRect& Rect) {
     const TRect out = clipToLayer(Rect, *this);
     if (isEmpty(out)) return;
@@ -139,19 +156,51 @@ void TDABLayer::SelectiveSmoothRect(const TDABLayer& Source, int Radius, int Thr
     const TRect area{std::max(Rect.Left, grown.Left), std::max(Rect.Top, grown.Top),
                      std::min(Rect.Right, grown.Right), std::min(Rect.Bottom, grown.Bottom)};
     const int aw = area.Right - area.Left, ah = area.Bottom - area.Top;
-    const TPlaneWindow sr(&Source.R, area.Left, area.Top, aw, ah), sg(&Source.G, area.Left, area.Top, aw, ah),
-        sb(&Source.B, area.Left, area.Top, aw, ah);
+    // Writing this layer while its own pixels are read would make the result depend on the
+    // order of the columns: the source is then read from a copy.
+    std::unique_ptr<TDABLayer> copy;
+    if (&Source == this) {
+        copy = std::make_unique<TDABLayer>(W, H, Left, Top);
+        copy->CopyOverlap(Source);
+    }
+    const TDABLayer& from = copy ? *copy : Source;
+    const TPlaneWindow sr(&from.R, area.Left, area.Top, aw, ah), sg(&from.G, area.Left, area.Top, aw, ah),
+        sb(&from.B, area.Left, area.Top, aw, ah);
     const TPlaneWindow mask(detail::selectionPlane(*this), area.Left, area.Top, aw, ah, 255);
-    TRandom& random = randomGenerator();
     const int samples = 4 * r;
+    // The window's half size at (x, y): it stays inside Rect on every side.
+    const auto reach = [&](int x, int y) {
+        return std::min({r, x - Rect.Left, Rect.Right - 1 - x, y - Rect.Top, Rect.Bottom - 1 - y});
+    };
+    std::vector<TIntBound> bounds;
+    for (int g = 0; g <= r; ++g)
+        bounds.emplace_back(2 * g);
 
-    for (int x = out.Left; x < out.Right; ++x) {
+    // The draws of columns [X0, X1): for every selected pixel whose window is wider than
+    // 4, 4r pairs (dx, dy), each drawn below 2g.
+    const auto draw = [&](int X0, int X1, TSmoothDraws& Draws) {
+        TRandom& random = randomGenerator();
+        Draws.Values.clear();
+        Draws.Start.clear();
+        for (int x = X0; x < X1; ++x) {
+            Draws.Start.push_back(Draws.Values.size());
+            const uint8_t* m = mask.column(x - area.Left);
+            for (int y = out.Top; y < out.Bottom; ++y) {
+                const int g = reach(x, y);
+                if (m[y - area.Top] == 0 || g <= 4) continue;
+                const TIntBound& bound = bounds[size_t(g)];
+                for (int k = 0; k < 2 * samples; ++k)
+                    Draws.Values.push_back(int32_t(random.nextInt(bound)));
+            }
+        }
+    };
+
+    // Column x with its draws.
+    const auto smooth = [&](int x, const int32_t* draws) {
         const int i = x - area.Left;
         uint8_t* dr = R.Column(x - Left);
         uint8_t* dg = G.Column(x - Left);
         uint8_t* db = B.Column(x - Left);
-        // The window stays inside Rect on every side.
-        const int gx = std::min({r, x - Rect.Left, Rect.Right - 1 - x});
         for (int y = out.Top; y < out.Bottom; ++y) {
             const int j = y - area.Top, o = y - Top;
             const int pr = sr.column(i)[j], pg = sg.column(i)[j], pb = sb.column(i)[j];
@@ -165,17 +214,14 @@ void TDABLayer::SelectiveSmoothRect(const TDABLayer& Source, int Radius, int Thr
                 sumR += qr, sumG += qg, sumB += qb, ++n;
             };
             if (mask.column(i)[j] != 0) {
-                const int g = std::min({gx, y - Rect.Top, Rect.Bottom - 1 - y});
+                const int g = reach(x, y);
                 if (g <= 4) {
                     for (int ci = i - g; ci <= i + g; ++ci)
                         for (int cj = j - g; cj <= j + g; ++cj)
                             visit(ci, cj);
                 } else {
-                    for (int s = 0; s < samples; ++s) {
-                        const int dx = int(random.nextInt(2 * g)) - g;
-                        const int dy = int(random.nextInt(2 * g)) - g;
-                        visit(i + dx, j + dy);
-                    }
+                    for (int s = 0; s < samples; ++s, draws += 2)
+                        visit(i + draws[0] - g, j + draws[1] - g);
                 }
             }
             if (n > 0) {
@@ -188,7 +234,33 @@ void TDABLayer::SelectiveSmoothRect(const TDABLayer& Source, int Radius, int Thr
                 db[o] = uint8_t(pb);
             }
         }
-        ProgressBar().step();
+    };
+
+    // Batches of columns: while the threads smooth one batch, one of them draws the next.
+    const int columns = out.Right - out.Left;
+    const size_t columnDraws = std::max<size_t>(1, size_t(out.Bottom - out.Top) * size_t(2 * samples));
+    const int batch = int(std::clamp<size_t>(kSmoothBatchDraws / columnDraws, 1, size_t(columns + 3) / 4));
+    TSmoothDraws draws[2];
+    draw(out.Left, std::min(out.Right, out.Left + batch), draws[0]);
+    for (int x0 = out.Left, k = 0; x0 < out.Right; x0 += batch, ++k) {
+        const int x1 = std::min(out.Right, x0 + batch);
+        const bool more = x1 < out.Right;
+        const TSmoothDraws& now = draws[k & 1];
+        TSmoothDraws& next = draws[(k + 1) & 1];
+        const size_t strips = std::min<size_t>(size_t(x1 - x0), size_t(parallelWorkers()) * 2);
+        parallelFor(strips + (more ? 1 : 0), [&](size_t job) {
+            if (more && job == 0) {
+                draw(x1, std::min(out.Right, x1 + batch), next);
+                return;
+            }
+            const size_t s = job - (more ? 1 : 0);
+            const int begin = x0 + int(size_t(x1 - x0) * s / strips),
+                      end = x0 + int(size_t(x1 - x0) * (s + 1) / strips);
+            for (int x = begin; x < end; ++x)
+                smooth(x, now.Values.data() + now.Start[size_t(x - x0)]);
+        });
+        for (int x = x0; x < x1; ++x)
+            ProgressBar().step();
     }
 }
 

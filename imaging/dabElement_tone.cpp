@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "imaging/Channel_resample.h"
+#include "imaging/ColorBalance.h"
 #include "imaging/MonotoneCubic.h"
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_pixels.h"
@@ -207,25 +208,32 @@ double TDABLayer::ColorBalanceWeight(int Zone, int Value) {
     return zoneWeights().W[size_t(std::clamp(Zone, 0, 3))][size_t(std::clamp(Value, 0, 255))];
 }
 
-void TDABLayer::ApplyColorBalance(TZoneShifts CyanRed, TZoneShifts MagentaGreen, TZoneShifts YellowBlue,
-                                  int8_t PickR, int8_t PickG, int8_t PickB, uint8_t PickLevel,
-                                  int8_t Brightness, bool PreserveLuminosity, bool UseSelection) {
-    // Without UseSelection the whole layer changes, whatever selection is attached.
-    const TChannel* mask = UseSelection ? ActiveSelectionMask() : nullptr;
+TColorBalanceTables ColorBalanceTables(TDABLayer::TZoneShifts CyanRed, TDABLayer::TZoneShifts MagentaGreen,
+                                       TDABLayer::TZoneShifts YellowBlue, int8_t PickR, int8_t PickG,
+                                       int8_t PickB, uint8_t PickLevel, bool PreserveLuminosity) {
     double N = 0;
     for (int z = 0; z < 4; ++z)
-        N += kZoneFactor[z] * ColorBalanceWeight(z, PickLevel);
+        N += kZoneFactor[z] * TDABLayer::ColorBalanceWeight(z, PickLevel);
     if (N != 0)
         for (size_t z = 0; z < 4; ++z) {
-            const double share = kZoneFactor[z] * ColorBalanceWeight(int(z), PickLevel) / N;
+            const double share = kZoneFactor[z] * TDABLayer::ColorBalanceWeight(int(z), PickLevel) / N;
             // The picked shift saturates instead of wrapping round and flipping direction.
             CyanRed[z] = addSaturated(CyanRed[z], roundInt(share * PickR));
             MagentaGreen[z] = addSaturated(MagentaGreen[z], roundInt(share * PickG));
             YellowBlue[z] = addSaturated(YellowBlue[z], roundInt(share * PickB));
         }
     const TZoneChannelShifts shifts = channelShifts(CyanRed, MagentaGreen, YellowBlue, PreserveLuminosity);
-    const std::array<int, 256> tr = shiftTable(shifts.R), tg = shiftTable(shifts.G),
-                               tb = shiftTable(shifts.B);
+    return {shiftTable(shifts.R), shiftTable(shifts.G), shiftTable(shifts.B)};
+}
+
+void TDABLayer::ApplyColorBalance(TZoneShifts CyanRed, TZoneShifts MagentaGreen, TZoneShifts YellowBlue,
+                                  int8_t PickR, int8_t PickG, int8_t PickB, uint8_t PickLevel,
+                                  int8_t Brightness, bool PreserveLuminosity, bool UseSelection) {
+    // Without UseSelection the whole layer changes, whatever selection is attached.
+    const TChannel* mask = UseSelection ? ActiveSelectionMask() : nullptr;
+    const TColorBalanceTables tables = ColorBalanceTables(CyanRed, MagentaGreen, YellowBlue, PickR, PickG,
+                                                          PickB, PickLevel, PreserveLuminosity);
+    const std::array<int, 256>&tr = tables.R, &tg = tables.G, &tb = tables.B;
 
     ProgressBar().setTotal(W);
     ProgressBar().setPosition(0);

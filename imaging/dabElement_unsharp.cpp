@@ -169,25 +169,29 @@ void TDABLayer::ApplyUnsharp(const TDABLayer& Blurred, int Threshold, const TRec
 
 namespace {
 
-// Plane of Round((R + G + B) / 3) of Layer over Rect (inverted when Invert).
+// Plane of Round((R + G + B) / 3) of Layer over Rect (inverted when Invert), in strips
+// on all cores.
 TChannel meanPlane(const TDABLayer& Layer, const TRect& Rect, bool Invert) {
     const int w = Rect.Right - Rect.Left, h = Rect.Bottom - Rect.Top;
     TChannel plane(w, h, Rect.Left, Rect.Top);
     const TPlaneWindow r(&Layer.R, Rect.Left, Rect.Top, w, h), g(&Layer.G, Rect.Left, Rect.Top, w, h),
         b(&Layer.B, Rect.Left, Rect.Top, w, h);
-    for (int i = 0; i < w; ++i) {
-        uint8_t* out = plane.Column(i);
-        const uint8_t *cr = r.column(i), *cg = g.column(i), *cb = b.column(i);
-        for (int j = 0; j < h; ++j) {
-            const int mean = (cr[j] + cg[j] + cb[j] + 1) / 3; // a third is never a half
-            out[j] = uint8_t(Invert ? 255 - mean : mean);
+    parallelStrips(size_t(std::max(w, 0)), 16, [&](size_t begin, size_t end) {
+        for (int i = int(begin); i < int(end); ++i) {
+            uint8_t* out = plane.Column(i);
+            const uint8_t *cr = r.column(i), *cg = g.column(i), *cb = b.column(i);
+            for (int j = 0; j < h; ++j) {
+                const int mean = (cr[j] + cg[j] + cb[j] + 1) / 3; // a third is never a half
+                out[j] = uint8_t(Invert ? 255 - mean : mean);
+            }
         }
-    }
+    });
     return plane;
 }
 
-// Visits Work's R, G, B inside Rect column by column with Source's value and the
-// mask weight at each pixel (255 without a mask): Combine(work, source, m).
+// Visits Work's R, G, B inside Rect column by column (in strips on all cores) with
+// Source's value and the mask weight at each pixel (255 without a mask):
+// Combine(work, source, m), which may touch its own pixel only.
 template <class F>
 void combineWithSource(TDABLayer& Work, const TDABLayer& Source, const TChannel* Mask, const TRect& Rect,
                        F&& Combine) {
@@ -199,12 +203,14 @@ void combineWithSource(TDABLayer& Work, const TDABLayer& Source, const TChannel*
         {{&Work.R, &Source.R}, {&Work.G, &Source.G}, {&Work.B, &Source.B}}};
     for (const auto& [work, source] : planes) {
         const TPlaneWindow from(source, rect.Left, rect.Top, w, h);
-        for (int i = 0; i < w; ++i) {
-            uint8_t* v = work->Column(rect.Left - Work.Left + i) + y0;
-            const uint8_t *m = mask.column(i), *s = from.column(i);
-            for (int j = 0; j < h; ++j)
-                Combine(v[j], int(s[j]), int(m[j]));
-        }
+        parallelStrips(size_t(w), 16, [&](size_t begin, size_t end) {
+            for (int i = int(begin); i < int(end); ++i) {
+                uint8_t* v = work->Column(rect.Left - Work.Left + i) + y0;
+                const uint8_t *m = mask.column(i), *s = from.column(i);
+                for (int j = 0; j < h; ++j)
+                    Combine(v[j], int(s[j]), int(m[j]));
+            }
+        });
     }
 }
 

@@ -7,6 +7,35 @@
 
 namespace tessel {
 
+// A bound n for many draws of TRandom::nextInt: the remainder of a 64-bit value by n
+// through a multiplication by n's reciprocal instead of a division (exact for every value
+// and every n ≥ 1), and the rejection limit nextInt uses.
+class TIntBound {
+public:
+    explicit TIntBound(int64_t n);
+
+    int64_t n() const { return int64_t(d_); }
+    // The largest multiple of n that fits 64 bits: values at or above it are drawn again.
+    uint64_t limit() const { return limit_; }
+    // V mod n.
+    uint64_t remainder(uint64_t V) const {
+        uint64_t q;
+        if (d_ == 0) return 0;
+        if (power_) {
+            q = V >> shift_;
+        } else {
+            const uint64_t high = uint64_t((unsigned __int128)V * magic_ >> 64);
+            q = add_ ? (((V - high) >> 1) + high) >> shift_ : high >> shift_;
+        }
+        return V - q * d_;
+    }
+
+private:
+    uint64_t d_ = 0, magic_ = 0, limit_ = 0;
+    int shift_ = 0;
+    bool power_ = false, add_ = false;
+};
+
 class TRandom {
 public:
     explicit TRandom(uint64_t seed = 5489u) : engine_(seed) {}
@@ -14,6 +43,15 @@ public:
 
     // Uniform integer in [0, n); 0 when n <= 0. Unbiased (rejection sampling).
     int64_t nextInt(int64_t n);
+    // The same number as nextInt(Bound.n()), for loops that draw below one bound many times.
+    int64_t nextInt(const TIntBound& Bound) {
+        if (Bound.n() <= 0) return 0;
+        uint64_t v;
+        do {
+            v = engine_();
+        } while (v >= Bound.limit());
+        return int64_t(Bound.remainder(v));
+    }
     // Uniform real in [0, 1) with 53 random bits.
     double nextReal() { return double(engine_() >> 11) * 0x1.0p-53; }
 

@@ -385,6 +385,41 @@ TEST(Region, HalfZoomRegionCoversTheVisiblePhotoAtScreenSize) {
     EXPECT_EQ(pattern.doc->FRegion->R.GetPixel(10, 5), expected);
 }
 
+// The region's columns are built on all cores: every zoom gives the planes, alpha and
+// selection one thread builds, on sizes that leave uneven strips.
+TEST(Region, AllCoresBuildTheOneThreadRegion) {
+    TPatternDocument pattern(301, 211);
+    TDABSelect& selection = *pattern.doc->FSelection;
+    for (int x = 40; x < 200; ++x)
+        for (int y = 30; y < 170; ++y)
+            selection.Mask.Column(x)[y] = uint8_t(x + 3 * y);
+    selection.HasSelection = true;
+    struct Case {
+        int zoom;
+        TPoint offset;
+    };
+    for (const Case c : {Case{17, {0, 0}}, Case{33, {3, 1}}, Case{100, {-7, 5}}, Case{250, {-11, -13}}}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom);
+        const auto build = [&](unsigned workers) {
+            setParallelWorkers(workers);
+            pattern.doc->CreateRegion(c.zoom, c.offset, {0, 0, 283, 197});
+            setParallelWorkers(0);
+            const TDABLayer& region = *pattern.doc->FRegion;
+            std::vector<uint8_t> bytes;
+            const TChannel* planes[] = {&region.R, &region.G, &region.B, region.Alpha.get(),
+                                        &pattern.doc->FRegionSelection->Mask};
+            for (const TChannel* plane : planes)
+                bytes.insert(bytes.end(), plane->Pixels().data(),
+                             plane->Pixels().data() + plane->Pixels().size());
+            return bytes;
+        };
+        const std::vector<uint8_t> expected = build(1);
+        ASSERT_FALSE(expected.empty());
+        for (const unsigned workers : {2u, 3u, 8u})
+            EXPECT_EQ(build(workers), expected) << workers << " workers";
+    }
+}
+
 TEST(Region, ColourPickReadsTheBackupWhileAPreviewChangesTheRegion) {
     TPatternDocument pattern(30, 30);
     pattern.doc->CreateRegion(100, {0, 0}, {0, 0, 30, 30});

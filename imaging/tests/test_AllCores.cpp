@@ -59,6 +59,10 @@ const std::vector<TPlaneOp>& planeOps() {
          [](TChannel& o, const TChannel&, const TChannel& m) {
              o.LevelsRect(o, 20, 230, 5, 250, 1.3, &m, innerRect(o));
          }},
+        {"LevelsRect from another plane, no mask",
+         [](TChannel& o, const TChannel& s, const TChannel&) {
+             o.LevelsRect(s, 7, 251, 30, 200, 0.7, nullptr, innerRect(o));
+         }},
         {"LinearLightRect",
          [](TChannel& o, const TChannel& s, const TChannel& m) {
              o.LinearLightRect(m, s, s, m, 0.7, 0.4, innerRect(o), true);
@@ -151,6 +155,15 @@ const std::vector<TLayerOp>& layerOps() {
              highlight.Amount = 0.4, highlight.Gamma = 0.9, highlight.Radius = 3;
              highlight.Low = 120, highlight.LowFull = 180, highlight.HighFull = 255, highlight.High = 255;
              l.ShadowHighlight(10, shadow, highlight, {0, 0, l.W, l.H}, 1.0);
+         }},
+        {"ShadowHighlight at a reduced scale (radius over 25)",
+         [](TDABLayer& l, const TDABLayer&) {
+             TDABLayer::TToneRangePass shadow;
+             shadow.Amount = 0.7, shadow.Gamma = 0.6, shadow.Radius = 30;
+             shadow.Low = 0, shadow.LowFull = 40, shadow.HighFull = 100, shadow.High = 180;
+             TDABLayer::TToneRangePass none;
+             none.Amount = 0;
+             l.ShadowHighlight(-20, shadow, none, {1, 2, l.W, l.H - 1}, 1.0);
          }},
     };
     return ops;

@@ -380,6 +380,28 @@ TEST(ChannelFilters, LevelsTableAndMask) {
     EXPECT_EQ(P(out, 0, 0), std::min(255, int(std::nearbyint(P(source, 0, 0) * 255 / 128.0))));
 }
 
+// Without a mask every pixel of the rectangle is its table value, those outside stay; in
+// place each pixel reads its own value first. Every byte value passes through.
+TEST(ChannelFilters, LevelsWithoutMaskIsTheTableInAndOutOfPlace) {
+    TChannel ramp(16, 17);
+    for (int v = 0; v < 256; ++v)
+        ramp.SetPixel(v % 16, v / 16, v);
+    const auto table = [](int s) {
+        return s < 9 ? 3 : (s >= 247 ? 250 : int(std::nearbyint(std::pow((s - 9) / 238.0, 1.7) * 247 + 3)));
+    };
+    const TRect rect{1, 0, 15, 17}; // columns of two words and a pixel
+    TChannel from = test::filledPlane(16, 17, 77), inPlace = ramp;
+    from.LevelsRect(ramp, 9, 247, 3, 250, 1.7, nullptr, rect);
+    inPlace.LevelsRect(inPlace, 9, 247, 3, 250, 1.7, nullptr, rect);
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 17; ++y) {
+            const bool inRect = x >= 1 && x < 15;
+            const int s = P(ramp, x, y);
+            ASSERT_EQ(P(from, x, y), inRect ? table(s) : 77) << x << "," << y;
+            ASSERT_EQ(P(inPlace, x, y), inRect ? table(s) : s) << x << "," << y;
+        }
+}
+
 TEST(ChannelFilters, LinearLight) {
     const TChannel base = randomPlane(8, 8, 0, 0, 41), reference = randomPlane(8, 8, 0, 0, 42);
     const TChannel mask = randomMask(8, 8, 0, 0, 43);
@@ -456,6 +478,16 @@ TEST(ChannelFilters, ToneRangeOverlayAndMix) {
         TChannel cache(9, 7);
         overlay.OverlayToneRangeRect(B, A, base, key, m, 30, 90, 160, 220, rect);
         cached.OverlayToneRangeRectCached(B, A, base, key, cache, m, 30, 90, 160, 220, rect);
+        // A cache covering only part of the rectangle keeps the overlay where it reaches.
+        TChannel part(4, 3, 5, 4), partOut = before;
+        partOut.OverlayToneRangeRectCached(B, A, base, key, part, m, 30, 90, 160, 220, rect);
+        EXPECT_TRUE(samePlane(partOut, overlay));
+        for (int x = 5; x < 9; ++x)
+            for (int y = 4; y < 7; ++y) {
+                const bool written = x < 8 && y < 6 && (m ? P(mask, x, y) : 255) != 0;
+                ASSERT_EQ(part.GetPixel(x, y), written ? overlayOf(P(A, x, y), P(B, x, y)) : 0)
+                    << x << "," << y;
+            }
         mix.MixToneRangeRect(B, A, key, m, 30, 90, 160, 220, rect);
         EXPECT_TRUE(samePlane(overlay, cached));
         for (int x = 0; x < 9; ++x)

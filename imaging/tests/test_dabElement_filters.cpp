@@ -6,6 +6,7 @@
 
 #include "imaging/dabElement.h"
 #include "imaging/tests/LayerTestUtil.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 namespace {
@@ -175,26 +176,34 @@ void smoothReference(TDABLayer& out, const TDABLayer& src, const TChannel* mask,
         }
 }
 
+// The random offsets are drawn ahead in pixel order and used by several threads: the
+// result and the generator's state afterwards are the plain loop's for any thread count.
 TEST(LayerFilters, SelectiveSmoothMatchesAPlainLoop) {
     const TSmoothCase cases[] = {
         {2, 40, {0, 0, 30, 20}},  {4, 255, {3, 2, 25, 18}}, {7, 60, {0, 0, 30, 20}},
         {6, 90, {-5, 4, 40, 16}}, {5, 30, {10, 0, 13, 20}}, // a rectangle narrower than the window
+        {9, 50, {1, 0, 29, 19}},
     };
-    for (const TSmoothCase& c : cases) {
-        for (bool masked : {false, true}) {
-            const TDABLayer source = randomLayer(30, 20);
-            TDABLayer ours(30, 20), reference(30, 20);
-            auto selection = test::thirdsSelection(source, 77);
-            selection->HasSelection = false; // the plane is used whether or not active
-            if (masked) ours.AttachSelection(selection.get());
-            randomGenerator().seed(11);
-            ours.SelectiveSmoothRect(source, c.radius, c.threshold, c.rect);
-            randomGenerator().seed(11);
-            smoothReference(reference, source, masked ? &selection->Mask : nullptr, c.radius, c.threshold,
-                            c.rect);
-            EXPECT_TRUE(sameLayer(ours, reference)) << "radius " << c.radius << " masked " << masked;
-        }
-    }
+    for (const TSmoothCase& c : cases)
+        for (bool masked : {false, true})
+            for (unsigned workers : {1u, 2u, 3u, 8u}) {
+                const TDABLayer source = randomLayer(30, 20);
+                TDABLayer ours(30, 20), reference(30, 20);
+                auto selection = test::thirdsSelection(source, 77);
+                selection->HasSelection = false; // the plane is used whether or not active
+                if (masked) ours.AttachSelection(selection.get());
+                randomGenerator().seed(11);
+                setParallelWorkers(workers);
+                ours.SelectiveSmoothRect(source, c.radius, c.threshold, c.rect);
+                setParallelWorkers(0);
+                const int64_t oursNext = randomGenerator().nextInt(1000000);
+                randomGenerator().seed(11);
+                smoothReference(reference, source, masked ? &selection->Mask : nullptr, c.radius, c.threshold,
+                                c.rect);
+                EXPECT_TRUE(sameLayer(ours, reference))
+                    << "radius " << c.radius << " masked " << masked << " workers " << workers;
+                EXPECT_EQ(oursNext, randomGenerator().nextInt(1000000)) << "radius " << c.radius;
+            }
 }
 
 TEST(LayerFilters, SelectiveSmoothWithThresholdZeroKeepsALonePixel) {

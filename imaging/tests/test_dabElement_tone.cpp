@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "imaging/ColorBalance.h"
 #include "imaging/MonotoneCubic.h"
 #include "imaging/dabElement.h"
 #include "imaging/tests/LayerTestUtil.h"
@@ -77,6 +79,30 @@ TEST(ColorBalance, PickedShiftSaturatesInsteadOfWrapping) {
     saturated.ApplyColorBalance({127, 127, 127, 127}, kNone, kNone, 0, 0, 0, 128, 0, false, false);
     EXPECT_TRUE(sameLayer(picked, saturated));
     EXPECT_GT(P(picked.R, 0, 0), 100);
+}
+
+// The tables a peer can take: without the luminosity kept and without brightness the
+// balance is each channel through its table.
+TEST(ColorBalance, TablesAreTheBalanceOfEachChannel) {
+    const TDABLayer::TZoneShifts cr{10, 20, 5, -5}, mg{0, -10, 5, 0}, yb{-5, 0, 10, 5};
+    TDABLayer ramp(256, 1);
+    for (int v = 0; v < 256; ++v) {
+        ramp.R.SetPixel(v, 0, v);
+        ramp.G.SetPixel(v, 0, 255 - v);
+        ramp.B.SetPixel(v, 0, (v * 7) % 256);
+    }
+    const auto before = copyOf(ramp);
+    ramp.ApplyColorBalance(cr, mg, yb, 12, -4, 3, 140, 0, false, false);
+    const auto t = ColorBalanceTables(cr, mg, yb, 12, -4, 3, 140, false);
+    for (int x = 0; x < 256; ++x) {
+        const int r = P(before->R, x, 0), g = P(before->G, x, 0), b = P(before->B, x, 0);
+        ASSERT_EQ(P(ramp.R, x, 0), std::clamp(r + t.R[size_t(r)], 0, 255)) << x;
+        ASSERT_EQ(P(ramp.G, x, 0), std::clamp(g + t.G[size_t(g)], 0, 255)) << x;
+        ASSERT_EQ(P(ramp.B, x, 0), std::clamp(b + t.B[size_t(b)], 0, 255)) << x;
+    }
+    // Keeping the luminosity shares the shifts out differently.
+    const auto kept = ColorBalanceTables(cr, mg, yb, 12, -4, 3, 140, true);
+    EXPECT_NE(kept.R, t.R);
 }
 
 TEST(ColorBalance, PreserveLuminosityKeepsBlackAndPullsTowardTheOldLuminance) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
+using tessel::TIntBound;
 using tessel::TRandom;
 
 TEST(Random, SameSeedGivesSameSequence) {
@@ -41,4 +44,67 @@ TEST(Random, RealsLieInHalfOpenUnitInterval) {
     }
     EXPECT_LT(lo, 0.01);
     EXPECT_GT(hi, 0.99);
+}
+
+// The reciprocal remainder is the division's for small, large, power-of-two and
+// awkward bounds, at the values where errors would show (around multiples of the bound,
+// the ends of the 64-bit range) and at random ones; drawing through a bound gives the
+// sequence of plain draws.
+TEST(Random, BoundRemainderIsTheDivisionsAndDrawsTheSameNumbers) {
+    std::vector<uint64_t> bounds = {1,
+                                    2,
+                                    3,
+                                    5,
+                                    6,
+                                    7,
+                                    10,
+                                    64,
+                                    100,
+                                    641,
+                                    1000,
+                                    4096,
+                                    65535,
+                                    65537,
+                                    (uint64_t(1) << 32) - 1,
+                                    (uint64_t(1) << 32) + 1,
+                                    6700417,
+                                    (uint64_t(1) << 62) + 3,
+                                    (uint64_t(1) << 63) - 1,
+                                    (uint64_t(1) << 63) + 1,
+                                    UINT64_MAX / 3,
+                                    INT64_MAX};
+    for (uint64_t d = 2; d <= 3000; ++d)
+        bounds.push_back(d);
+    TRandom values(99);
+    for (const uint64_t d : bounds) {
+        const TIntBound bound(int64_t(d > uint64_t(INT64_MAX) ? INT64_MAX : d));
+        const uint64_t n = uint64_t(bound.n());
+        ASSERT_EQ(bound.limit(), UINT64_MAX - UINT64_MAX % n);
+        std::vector<uint64_t> probes = {0,
+                                        1,
+                                        n - 1,
+                                        n,
+                                        n + 1,
+                                        UINT64_MAX,
+                                        UINT64_MAX - 1,
+                                        UINT64_MAX - n,
+                                        bound.limit() - 1,
+                                        bound.limit()};
+        for (uint64_t k : {uint64_t(2), uint64_t(1000), UINT64_MAX / n / 2, UINT64_MAX / n})
+            for (int64_t off : {-1, 0, 1})
+                probes.push_back(k * n + uint64_t(off));
+        for (int i = 0; i < 200; ++i)
+            probes.push_back(uint64_t(values.nextInt(INT64_MAX)) * 2 + uint64_t(values.nextInt(2)));
+        for (const uint64_t v : probes)
+            ASSERT_EQ(bound.remainder(v), v % n) << v << " mod " << n;
+    }
+    for (const int64_t n : {int64_t(1), int64_t(8), int64_t(17), int64_t(2 * 37), int64_t(1) << 40}) {
+        TRandom a(5), b(5);
+        const TIntBound bound(n);
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ(a.nextInt(bound), b.nextInt(n));
+    }
+    TRandom c(3);
+    EXPECT_EQ(c.nextInt(TIntBound(0)), 0);
+    EXPECT_EQ(c.nextInt(TIntBound(-4)), 0);
 }
