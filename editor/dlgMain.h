@@ -6,8 +6,8 @@
 #include "editor/panels/HistoryPanel.h"
 #include "editor/tools/Tool.h"
 #include "engine/DocumentFile.h"
-#include "engine/retouch_maps.h"
 #include "engine/TransformFrame.h"
+#include "engine/retouch_maps.h"
 #include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
 #include "widgets/ViewSteps.h"
@@ -123,6 +123,8 @@ class TOutlineShape;
 class TToolRegistry;
 class TWindowToolContext;
 class TToolsPanel;
+class TPresetCombo;
+struct TBrushOptionPreset;
 class TGuideLine;
 class TQvShape;
 
@@ -569,6 +571,17 @@ public:
     void HideBrushOutline() override;
     TBrushOptionsHost* BrushOptionsHost = nullptr;
 
+    // ---- the colour brush's presets (dlgMain_brush.cpp) ----
+    // The preset combo over the user's colour presets, after the built-in ones.
+    void BuildColorPresets();
+    void chkAutoColorBrushClick();
+    void chkMultiplyColorClick();
+    // A user preset's whole record into the current slot, and from there into the controls.
+    void LoadColorPreset(const TBrushOptionPreset& Preset);
+    // The chosen preset's rules for the opacity pair and the swatch.
+    void EnableColorBrushControls();
+    TPresetCombo* FColorPresets = nullptr;
+
 public:
     // ---- keyboard, pages, views and menu commands (dlgMain_keys.cpp) ----
     void BuildKeys();
@@ -827,6 +840,8 @@ private:
     void RegisterColorSettingsDialog();
     void BuildColorPainting();
     void ApplyColorPaintingLanguage();
+    // ProgressBar1 and Memo1 registered again after a workspace had its own, the bar full.
+    void RestoreProgressControls();
     void SaveCmsSettings(const std::string& Key);
 
     TEdition FEdition;

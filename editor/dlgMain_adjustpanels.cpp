@@ -58,16 +58,6 @@ void FillCombo(QComboBox& Combo, const std::vector<std::string>& Names) {
     Combo.setCurrentIndex(-1);
 }
 
-// The name prompt with Caption and Name; the name typed, or nothing when cancelled.
-std::optional<std::string> AskPresetName(QWidget* Parent, const std::string& Caption,
-                                         const std::string& Name) {
-    TfrmRenamePreset Prompt(Parent);
-    Prompt.setWindowTitle(QString::fromStdString(Caption));
-    Prompt.LabeledEdit1->setText(QString::fromStdString(Name));
-    if (Prompt.exec() != QDialog::Accepted) return std::nullopt;
-    return Prompt.LabeledEdit1->text().toStdString();
-}
-
 } // namespace
 
 void TForm1::BuildAdjustPanels() {
@@ -237,7 +227,7 @@ void TForm1::cmbPreset_SepiaChange() {
 }
 
 void TForm1::btnAddPreset_SepiaClick() {
-    const auto Name = AskPresetName(this, GetLanguageText("Add_color_preset_text"), "");
+    const auto Name = AskPresetName(this, QString(), "");
     if (!Name) return;
     TSepiaPreset& P = SepiaPresets().Add();
     const TSepiaPanel::TSepiaValues V = PanelSepia->Values();
@@ -258,7 +248,7 @@ void TForm1::cmbColorBalancePresetChange() {
 }
 
 void TForm1::btnAddPresetAdjustColorClick() {
-    const auto Name = AskPresetName(this, GetLanguageText("Add_color_preset_text"), "");
+    const auto Name = AskPresetName(this, QString(), "");
     if (!Name) return;
     PanelAdjustColor->ReadAdjustColorControls();
     TColorandLevelPreset& P = ColorandLevelPresets().Add();
