@@ -773,7 +773,7 @@ void TfrmColorPainting::btnOrigViewUp() {
 
 // ---- the brush options window ----
 
-int TfrmColorPainting::BrushOptionsLayout() const {
+int TfrmColorPainting::ToolOptionsLayout() const {
     if (IsRegionBrush(FTool)) return 3;
     if (FTool == cptColorBrush) return 1;
     if (IsColourBrush(FTool)) return 4;
@@ -786,7 +786,7 @@ TfrmColorPainting::TBrushValues TfrmColorPainting::BrushOptionValues() const {
 }
 
 void TfrmColorPainting::TakeBrushOptionValues(const TBrushValues& Values) {
-    const int Layout = BrushOptionsLayout();
+    const int Layout = ToolOptionsLayout();
     if (Layout < 0) return;
     trbBrushSize->setValue(Values.Size);
     if (Layout == 3) return; // the region brushes have a size only

@@ -78,7 +78,7 @@ public:
     struct TBrushValues {
         int Size, Opacity, Hardness;
     };
-    int BrushOptionsLayout() const;
+    int ToolOptionsLayout() const;
     TBrushValues BrushOptionValues() const;
     void TakeBrushOptionValues(const TBrushValues& Values);
     void HideBrushOutline();

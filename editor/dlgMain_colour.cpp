@@ -29,7 +29,7 @@ public:
         Workspace.ToggleBrushOptions = [this](int X, int Y) { FHost->Toggle(X, Y); };
         Workspace.CloseBrushOptions = [this] { FHost->Close(); };
     }
-    int CurrentBrushOptionsLayout() const override { return FWorkspace.BrushOptionsLayout(); }
+    int CurrentBrushOptionsLayout() const override { return FWorkspace.ToolOptionsLayout(); }
     QString BrushOptionsCaption() const override { return FWorkspace.GroupBox1->title(); }
     void GiveBrushOptionValues(TfrmBrushOptions& Options) const override {
         const TfrmColorPainting::TBrushValues Values = FWorkspace.BrushOptionValues();
