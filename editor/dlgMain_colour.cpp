@@ -83,6 +83,7 @@ void TForm1::RestoreProgressControls() {
 
 void TForm1::ActColorPaintingExecute() {
     if (!FDocument || FCommandBusy) return;
+    if (FEyebrowAdding && !EndEyebrowAdding(true, true)) return;
     if (FFreeTransform) SetFreeTransform(false);
     SetSelectMode(false);
     CloseBrushOptions();
