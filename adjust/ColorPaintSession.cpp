@@ -1,6 +1,7 @@
 #include "adjust/ColorPaintSession.h"
 
 #include "adjust/ColorPaintView.h"
+#include "imaging/common.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,9 +97,13 @@ void TColorPaintSession::Begin() {
     if (!FSource || !FWork || !FSelection) return;
     const int W = Width(), H = Height();
     FBackup = std::make_unique<TDABLayer>(W, H);
+    ProgressBar().step();
     FRegions = std::make_unique<TDABSelect>(W, H, false);
+    ProgressBar().step();
     FBackup->CopyOverlap(*FSource);
+    ProgressBar().step();
     FRegions->Deselect();
+    ProgressBar().step();
     // Colour strokes are capped by a stroke mask of the workspace's own.
     FStrokeMask = std::make_unique<TChannel>(W, H);
     FWorkStrokeMask = FWork->StrokeMask;

@@ -69,7 +69,8 @@ public:
     // The document's snapshot (read only), its target layer (edited in place) and its selection,
     // whose size is the workspace's.
     void AttachLayers(const TDABLayer* Source, TDABLayer* Work, TDABSelect* Selection);
-    // A new opening: backup from the snapshot, an empty label map, nothing changed.
+    // A new opening: backup from the snapshot, an empty label map, nothing changed. Steps
+    // the shared progress bar four times.
     void Begin();
     // The end of an opening: backup and label map freed. A second call finds nothing to do.
     void End();

@@ -10,8 +10,9 @@
 
 namespace tessel {
 
-TPresetCombo::TPresetCombo(QComboBox* Combo, QPushButton* AddButton, std::unique_ptr<TPresetSource> Source)
-    : QObject(Combo), FCombo(Combo), FSource(std::move(Source)) {
+TPresetCombo::TPresetCombo(QComboBox* Combo, QPushButton* AddButton, std::unique_ptr<TPresetSource> Source,
+                           int BuiltIn)
+    : QObject(Combo), FCombo(Combo), FSource(std::move(Source)), FBuiltIn(BuiltIn) {
     Popup = new QMenu(Combo);
     Popup->setObjectName("presetPopupMenu");
     NRename = Popup->addAction(QString());
@@ -23,6 +24,11 @@ TPresetCombo::TPresetCombo(QComboBox* Combo, QPushButton* AddButton, std::unique
     Combo->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Combo, &QComboBox::customContextMenuRequested, this,
             [this](const QPoint& At) { Popup->popup(FCombo->mapToGlobal(At)); });
+    connect(Popup, &QMenu::aboutToShow, this, [this] {
+        const bool OnPreset = ChosenPreset() >= 0;
+        for (QAction* Action : {NRename, NDelete, NUpdate})
+            Action->setEnabled(OnPreset);
+    });
     connect(Combo, &QComboBox::activated, this, &TPresetCombo::Chosen);
     connect(AddButton, &QPushButton::clicked, this, &TPresetCombo::AddClick);
     connect(NRename, &QAction::triggered, this, &TPresetCombo::RenameClick);
@@ -35,10 +41,20 @@ TPresetCombo::~TPresetCombo() = default;
 
 void TPresetCombo::Fill() {
     const QSignalBlocker Quiet(FCombo);
-    FCombo->clear();
+    while (FCombo->count() > FBuiltIn)
+        FCombo->removeItem(FCombo->count() - 1);
     for (const std::string& Name : FSource->Names())
         FCombo->addItem(QString::fromStdString(Name));
-    FCombo->setCurrentIndex(-1);
+    if (FBuiltIn == 0) FCombo->setCurrentIndex(-1);
+}
+
+int TPresetCombo::ChosenPreset() const {
+    const int Index = FCombo->currentIndex();
+    return Index >= FBuiltIn ? Index - FBuiltIn : -1;
+}
+
+void TPresetCombo::ApplyChosen() {
+    Chosen(FCombo->currentIndex());
 }
 
 void TPresetCombo::ApplyLanguage(const TTextLookup& Text) {
@@ -55,7 +71,7 @@ void TPresetCombo::Select(int Index) {
 
 void TPresetCombo::Chosen(int Index) {
     if (Index < 0 || Index >= FCombo->count()) return;
-    FSource->Apply(Index);
+    if (Index >= FBuiltIn) FSource->Apply(Index - FBuiltIn);
     emit Applied();
 }
 
@@ -68,14 +84,20 @@ void TPresetCombo::AddClick() {
     Fill();
     FSource->Save();
     Select(FCombo->count() - 1);
+    emit Added();
 }
 
 void TPresetCombo::RenameClick() {
     const int Index = FCombo->currentIndex();
-    if (Index < 0 || !AskName) return;
+    if (Index < 0) return;
+    if (Index < FBuiltIn) {
+        emit BuiltInRefused(false);
+        return;
+    }
+    if (!AskName) return;
     const std::optional<std::string> Name = AskName(QString(), FCombo->currentText().toStdString());
     if (!Name) return;
-    FSource->Rename(Index, *Name);
+    FSource->Rename(Index - FBuiltIn, *Name);
     Fill();
     FSource->Save();
     Select(Index);
@@ -84,7 +106,11 @@ void TPresetCombo::RenameClick() {
 void TPresetCombo::DeleteClick() {
     const int Index = FCombo->currentIndex();
     if (Index < 0) return;
-    FSource->Delete(Index);
+    if (Index < FBuiltIn) {
+        emit BuiltInRefused(true);
+        return;
+    }
+    FSource->Delete(Index - FBuiltIn);
     Fill();
     FSource->Save();
     // The same place, or the new last preset; that preset is applied.
@@ -93,7 +119,7 @@ void TPresetCombo::DeleteClick() {
 }
 
 void TPresetCombo::UpdateClick() {
-    const int Index = FCombo->currentIndex();
+    const int Index = ChosenPreset();
     if (Index < 0) return;
     FSource->Update(Index);
     FSource->Save();

@@ -1,7 +1,8 @@
 // The preset controls the sepia and colour balance dialogs share: a combo of the preset
 // names (choosing one applies it), an add button storing the current values under a name
 // the user gives, and a pop-up menu to rename, delete or update the chosen preset. Every
-// change is saved to the user's preset file at once.
+// change is saved to the user's preset file at once. A combo may begin with built-in items
+// that are not in the list: they can be chosen but not renamed, deleted or updated.
 #pragma once
 #include "adjust/AdditionalUI.h"
 #include "adjust/DialogTexts.h"
@@ -74,13 +75,18 @@ private:
 class TPresetCombo : public QObject {
     Q_OBJECT
 public:
-    // Combo and AddButton belong to the dialog; the pop-up menu is made here.
-    TPresetCombo(QComboBox* Combo, QPushButton* AddButton, std::unique_ptr<TPresetSource> Source);
+    // Combo and AddButton belong to the dialog; the pop-up menu is made here. The combo's
+    // first BuiltIn items are the dialog's own; list preset i is combo item BuiltIn + i.
+    TPresetCombo(QComboBox* Combo, QPushButton* AddButton, std::unique_ptr<TPresetSource> Source,
+                 int BuiltIn = 0);
     ~TPresetCombo() override;
 
-    // The combo shows the list's names, nothing selected.
+    // The combo shows its built-in items and the list's names; without built-in items
+    // nothing is selected, with them the choice stays where it can.
     void Fill();
     void ApplyLanguage(const TTextLookup& Text);
+    // The chosen item is applied as if the user had just chosen it.
+    void ApplyChosen();
 
     TNamePrompt AskName; // set by the program; without it nothing is added or renamed
     QMenu* Popup = nullptr;
@@ -93,6 +99,10 @@ signals:
     void Applied();
     // The add button was pressed (the dialog ends its picking).
     void Adding();
+    // A preset was added and is the chosen item.
+    void Added();
+    // Renaming (Deleting false) or deleting a built-in item was asked for and refused.
+    void BuiltInRefused(bool Deleting);
 
 private:
     void Select(int Index);
@@ -102,8 +112,12 @@ private:
     void DeleteClick();
     void UpdateClick();
 
+    // The list index of the chosen item; -1 for a built-in item or none.
+    int ChosenPreset() const;
+
     QComboBox* FCombo;
     std::unique_ptr<TPresetSource> FSource;
+    int FBuiltIn;
     QString FAddCaption;
 };
 

@@ -1,7 +1,9 @@
 #include "adjust/frmColorPaint.h"
 
 #include "adjust/frmAdjustPaintColor.h"
+#include "imaging/common.h"
 #include "platform/Settings.h"
+#include "widgets/ProgressControls.h"
 #include "widgets/ViewCanvas.h"
 #include "widgets/ViewSteps.h"
 
@@ -16,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -206,6 +210,16 @@ TfrmColorPainting::TfrmColorPainting(QWidget* Parent, std::string SettingsRoot, 
     Side->addStretch(1);
     Side->addWidget(RzBitBtn1);
     Side->addWidget(RzBitBtn2);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setTextVisible(false);
+    Side->addWidget(ProgressBar1);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->hide();
+    FProgressSink = std::make_unique<TProgressBarSink>(ProgressBar1);
+    FLogSink = std::make_unique<TMemoLogSink>(Memo1);
     auto* Row = new QHBoxLayout(this);
     Row->addWidget(Pntoolbar);
     Row->addWidget(PnImage, 1);
@@ -255,16 +269,27 @@ TfrmColorPainting::TfrmColorPainting(QWidget* Parent, std::string SettingsRoot, 
 TfrmColorPainting::~TfrmColorPainting() {
     // At exit as after every showing.
     FormDestroy();
+    if (&ProgressBar() == FProgressSink.get()) SetProgressControls(nullptr, nullptr);
 }
 
 QToolButton* TfrmColorPainting::ToolButton(const char* Name, int Tool) {
     auto* B = new QToolButton(Pntoolbar);
     B->setObjectName(Name);
     B->setCheckable(true);
-    B->setText(QString(Name).mid(3));
+    B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    B->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     B->setFocusPolicy(Qt::NoFocus);
     FTools->addButton(B, Tool);
     return B;
+}
+
+void TfrmColorPainting::SetToolIcons(const std::function<QIcon(const char* Name)>& Icon) {
+    const std::pair<QToolButton*, const char*> Icons[] = {{btnHand, "hand"},
+                                                          {btnZoom, "zoom"},
+                                                          {btnColorBrush, "colour-brush"},
+                                                          {BtnMDeselect, "select-erase"}};
+    for (const auto& [Button, Name] : Icons)
+        Button->setIcon(Icon(Name));
 }
 
 void TfrmColorPainting::AttachLayers(const TDABLayer* Source, TDABLayer* Work, TDABSelect* Selection) {
@@ -365,6 +390,10 @@ void TfrmColorPainting::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
     if (!FAttached) return;
     ApplyLanguage();
+    // Long pixel loops step this window's bar while it is open; the opener takes it back.
+    SetProgressControls(FProgressSink.get(), FLogSink.get());
+    ProgressBar().setTotal(6);
+    ProgressBar().setPosition(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FSession.Begin();
     FOffset = QPoint(0, 0);
@@ -373,6 +402,7 @@ void TfrmColorPainting::showEvent(QShowEvent* Event) {
     FOverlay = false;
     if (layout()) layout()->activate();
     RepaintAll();
+    ProgressBar().step();
     SetZoom(100, 0, 0);
     tmrUpdateUI->start();
     FPanning = false;
@@ -383,7 +413,13 @@ void TfrmColorPainting::showEvent(QShowEvent* Event) {
     FTool = cptNone;
     btnHand->click();
     QApplication::restoreOverrideCursor();
+    ProgressBar().setPosition(6);
     FMouseDown = FDeferredTool = false;
+}
+
+void TfrmColorPainting::hideEvent(QHideEvent* Event) {
+    if (CloseBrushOptions) CloseBrushOptions();
+    QDialog::hideEvent(Event);
 }
 
 void TfrmColorPainting::ViewResized() {
@@ -585,6 +621,10 @@ void TfrmColorPainting::ApplyToolAt(int Tool, int X, int Y) {
 // ---- mouse ----
 
 void TfrmColorPainting::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+    if (Button == Qt::RightButton && FSession.Active() && ToggleBrushOptions) {
+        ToggleBrushOptions(X, Y);
+        return;
+    }
     if (Button != Qt::LeftButton || !FSession.Active()) return;
     FPointer = QPoint(X, Y);
     FMouseDown = true;
@@ -731,6 +771,34 @@ void TfrmColorPainting::btnOrigViewUp() {
 }
 
 // ---- brush controls ----
+
+// ---- the brush options window ----
+
+int TfrmColorPainting::ToolOptionsLayout() const {
+    if (IsRegionBrush(FTool)) return 3;
+    if (FTool == cptColorBrush) return 1;
+    if (IsColourBrush(FTool)) return 4;
+    return -1;
+}
+
+TfrmColorPainting::TBrushValues TfrmColorPainting::BrushOptionValues() const {
+    const size_t Tool = size_t(std::clamp(FTool, 0, kColorPaintToolSlots - 1));
+    return {ToolSizes[Tool], ToolOpacities[Tool], ToolHardness[Tool]};
+}
+
+void TfrmColorPainting::TakeBrushOptionValues(const TBrushValues& Values) {
+    const int Layout = ToolOptionsLayout();
+    if (Layout < 0) return;
+    trbBrushSize->setValue(Values.Size);
+    if (Layout == 3) return; // the region brushes have a size only
+    if (FTool == cptColorBrush) trbBrushOpacity->setValue(Values.Opacity);
+    ToolHardness[size_t(FTool)] = Values.Hardness;
+    ApplyBrushSettings();
+}
+
+void TfrmColorPainting::HideBrushOutline() {
+    CirCursor->hide();
+}
 
 void TfrmColorPainting::trbBrushSizeChange() {
     edtBrushSize->setValue(trbBrushSize->value());

@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,10 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QIcon;
 class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -29,6 +33,8 @@ namespace tessel {
 
 class TViewCanvas;
 class TfrmAdjustPaintColors;
+class TProgressBarSink;
+class TMemoLogSink;
 
 class TfrmColorPainting : public QDialog {
     Q_OBJECT
@@ -43,6 +49,8 @@ public:
     void FormDestroy();
 
     void ApplyLanguage();
+    // The tool buttons that have a program icon show it beside their caption.
+    void SetToolIcons(const std::function<QIcon(const char* Name)>& Icon);
     void SetZoom(int NewZoom, int CX, int CY);
     void ScrollViewTo(int X, int Y);
     void ApplyZoomText();
@@ -64,6 +72,20 @@ public:
     bool LabelOverlay() const { return FOverlay; }
     uint8_t Changed() const { return FSession.Changed; }
     const TColorPaintSession& Session() const { return FSession; }
+
+    // The brush options window for the current tool: its layout (-1: the tool has none),
+    // the values it starts from, and the values the user set there.
+    struct TBrushValues {
+        int Size, Opacity, Hardness;
+    };
+    int ToolOptionsLayout() const;
+    TBrushValues BrushOptionValues() const;
+    void TakeBrushOptionValues(const TBrushValues& Values);
+    void HideBrushOutline();
+    // Set by the program: a right click at view pixel (X, Y) opens the brush options window
+    // or closes it; CloseBrushOptions closes it when the workspace is hidden.
+    std::function<void(int X, int Y)> ToggleBrushOptions;
+    std::function<void()> CloseBrushOptions;
 
     TRegionAdjustments Adjustments;
     TDABLayer::TRegionColours RegionColours;
@@ -91,8 +113,10 @@ public:
     QPushButton* btnUndo = nullptr;
     QPushButton* BtnReset = nullptr;
     QPushButton* btnOrigView = nullptr;
-    QPushButton* RzBitBtn1 = nullptr; // OK
-    QPushButton* RzBitBtn2 = nullptr; // Cancel
+    QPushButton* RzBitBtn1 = nullptr;     // OK
+    QPushButton* RzBitBtn2 = nullptr;     // Cancel
+    QProgressBar* ProgressBar1 = nullptr; // stepped by long pixel loops while shown
+    QPlainTextEdit* Memo1 = nullptr;      // hidden: receives the loops' log lines
     QTimer* tmrUpdateUI = nullptr;
     QTimer* TmrPreview = nullptr;
     TfrmAdjustPaintColors* frmAdjustPaintColors = nullptr;
@@ -105,6 +129,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -141,6 +166,8 @@ private:
 
     std::string FSettingsKey;
     TTextLookup FText;
+    std::unique_ptr<TProgressBarSink> FProgressSink;
+    std::unique_ptr<TMemoLogSink> FLogSink;
     TColorPaintSession FSession;
     QButtonGroup* FTools = nullptr;
     QColor FSwatch = QColor(255, 0, 0);

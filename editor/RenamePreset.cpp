@@ -35,21 +35,21 @@ TfrmRenamePreset::TfrmRenamePreset(QWidget* Parent) : QDialog(Parent) {
 }
 
 void TfrmRenamePreset::showEvent(QShowEvent* Event) {
-    setWindowTitle(QString::fromStdString(LanguageText("form_rename_text")));
-    LabeledEdit1Label->setText(QString::fromStdString(LanguageText("form_rename_entername_text")));
+    setWindowTitle(Prompt.isEmpty() ? QString::fromStdString(LanguageText("form_rename_text")) : Prompt);
+    LabeledEdit1Label->setText(
+        Prompt.isEmpty() ? QString::fromStdString(LanguageText("form_rename_entername_text")) : Prompt);
     RzBitBtn1->setText(QString::fromStdString(LanguageText("OK_text")));
     RzBitBtn2->setText(QString::fromStdString(LanguageText("Cancel_text")));
     QDialog::showEvent(Event);
     LabeledEdit1->setFocus();
 }
 
-std::optional<std::string> AskPresetName(QWidget* Parent, const std::string& Caption,
-                                         const std::string& Name) {
-    TfrmRenamePreset Prompt(Parent);
-    Prompt.setWindowTitle(QString::fromStdString(Caption));
-    Prompt.LabeledEdit1->setText(QString::fromStdString(Name));
-    if (Prompt.exec() != QDialog::Accepted) return std::nullopt;
-    return Prompt.LabeledEdit1->text().toStdString();
+std::optional<std::string> AskPresetName(QWidget* Parent, const QString& Prompt, const std::string& Name) {
+    TfrmRenamePreset Dialog(Parent);
+    Dialog.Prompt = Prompt;
+    Dialog.LabeledEdit1->setText(QString::fromStdString(Name));
+    if (Dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return Dialog.LabeledEdit1->text().toStdString();
 }
 
 } // namespace tessel

@@ -1,6 +1,7 @@
 // The one-line name prompt of the preset lists.
 #pragma once
 #include <QDialog>
+#include <QString>
 
 #include <optional>
 #include <string>
@@ -20,13 +21,15 @@ public:
     QLineEdit* LabeledEdit1 = nullptr;
     QPushButton* RzBitBtn1 = nullptr; // OK
     QPushButton* RzBitBtn2 = nullptr; // Cancel
+    // The caption and edit label while shown; empty for the prompt's own rename texts.
+    QString Prompt;
 
 protected:
     void showEvent(QShowEvent* Event) override;
 };
 
-// The name prompt with Caption and Name; the name typed, or nothing when cancelled.
-std::optional<std::string> AskPresetName(QWidget* Parent, const std::string& Caption,
-                                         const std::string& Name);
+// The name prompt over Parent with Prompt (empty: the prompt's own texts) and Name in the
+// edit; the name typed, or nothing when cancelled.
+std::optional<std::string> AskPresetName(QWidget* Parent, const QString& Prompt, const std::string& Name);
 
 } // namespace tessel

@@ -140,6 +140,8 @@ class TOutlineShape;
 class TToolRegistry;
 class TWindowToolContext;
 class TToolsPanel;
+class TPresetCombo;
+struct TBrushOptionPreset;
 class TGuideLine;
 class TQvShape;
 
@@ -671,6 +673,17 @@ public:
     void HideBrushOutline() override;
     TBrushOptionsHost* BrushOptionsHost = nullptr;
 
+    // ---- the colour brush's presets (dlgMain_brush.cpp) ----
+    // The preset combo over the user's colour presets, after the built-in ones.
+    void BuildColorPresets();
+    void chkAutoColorBrushClick();
+    void chkMultiplyColorClick();
+    // A user preset's whole record into the current slot, and from there into the controls.
+    void LoadColorPreset(const TBrushOptionPreset& Preset);
+    // The chosen preset's rules for the opacity pair and the swatch.
+    void EnableColorBrushControls();
+    TPresetCombo* FColorPresets = nullptr;
+
 public:
     // ---- keyboard, pages, views and menu commands (dlgMain_keys.cpp) ----
     void BuildKeys();
@@ -945,6 +958,8 @@ private:
     void RegisterColorSettingsDialog();
     void BuildColorPainting();
     void ApplyColorPaintingLanguage();
+    // ProgressBar1 and Memo1 registered again after a workspace had its own, the bar full.
+    void RestoreProgressControls();
     void SaveCmsSettings(const std::string& Key);
 
     TEdition FEdition;

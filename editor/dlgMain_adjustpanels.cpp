@@ -227,7 +227,7 @@ void TForm1::cmbPreset_SepiaChange() {
 }
 
 void TForm1::btnAddPreset_SepiaClick() {
-    const auto Name = AskPresetName(this, GetLanguageText("Add_color_preset_text"), "");
+    const auto Name = AskPresetName(this, QString(), "");
     if (!Name) return;
     TSepiaPreset& P = SepiaPresets().Add();
     const TSepiaPanel::TSepiaValues V = PanelSepia->Values();
@@ -248,7 +248,7 @@ void TForm1::cmbColorBalancePresetChange() {
 }
 
 void TForm1::btnAddPresetAdjustColorClick() {
-    const auto Name = AskPresetName(this, GetLanguageText("Add_color_preset_text"), "");
+    const auto Name = AskPresetName(this, QString(), "");
     if (!Name) return;
     PanelAdjustColor->ReadAdjustColorControls();
     TColorandLevelPreset& P = ColorandLevelPresets().Add();

@@ -1,15 +1,26 @@
-// The main window as owner of the floating brush options window: the current tool's
-// values given to it and the user's changes taken back (the host polls and closes it).
+// The main window as owner of the floating brush options window (the current tool's
+// values given to it and the user's changes taken back; the host polls and closes it), and
+// the colour brush's presets: four built-in ones, then the user's from "color.bps".
+#include "adjust/AdditionalUI.h"
+#include "adjust/PaintColors.h"
+#include "adjust/PresetCombo.h"
 #include "editor/BrushOptions.h"
 #include "editor/CanvasOverlays.h"
+#include "editor/RenamePreset.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/FaceWarpPanel.h"
 #include "editor/panels/ToolsPanel.h"
 #include "editor/tools/ToolRegistry.h"
+#include "platform/Sinks.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -81,6 +92,92 @@ void TForm1::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
     ((Tool && (Tool->Traits() & kStampOpacity)) ? FToolsPanel->trbStampBrushOpacity
                                                 : FToolsPanel->trbBrushOpacity)
         ->setValue(Options.BrushOpacity);
+    ApplyBrushSettings();
+}
+
+// ---- the colour brush's presets ----
+
+void TForm1::BuildColorPresets() {
+    auto StorePreset = [this](TBrushOptionPreset& Preset) {
+        Preset.Multiply = FToolsPanel->chkMultiplyColor->isChecked() ? 1 : 0;
+        if (FCurrentSlot < 0 || FCurrentSlot >= kToolSlotCount) return;
+        const TToolSlot& Slot = FToolSlots[size_t(FCurrentSlot)];
+        Preset.Red = Slot.R;
+        Preset.Green = Slot.G;
+        Preset.Blue = Slot.B;
+        Preset.Size = Slot.Size;
+        Preset.Opacity = Slot.Opacity;
+        Preset.Hardness = Slot.Hardness;
+    };
+    FColorPresets = new TPresetCombo(FToolsPanel->cmbColorPreset, FToolsPanel->btnColorPreset,
+                                     std::make_unique<TListPresets<TBrushOptionPresetList>>(
+                                         BrushOptionPresets(),
+                                         [this](const TBrushOptionPreset& Preset) {
+                                             FToolsPanel->chkMultiplyColor->setChecked(true);
+                                             FToolsPanel->Label3->setEnabled(true);
+                                             EnableColorBrushControls();
+                                             LoadColorPreset(Preset);
+                                         },
+                                         StorePreset),
+                                     kBuiltInColorPresets);
+    FToolsPanel->cmbColorPreset->setCurrentIndex(0);
+    FColorPresets->AskName = [this](const QString&, const std::string& Name) {
+        return AskPresetName(this, QString::fromStdString(GetLanguageText("ColorPreset_enter_name_text")),
+                             Name);
+    };
+    // A built-in preset chosen: its size, and the opacity pair and swatch by the check boxes.
+    connect(FColorPresets, &TPresetCombo::Applied, this, [this] {
+        const int Preset = FToolsPanel->cmbColorPreset->currentIndex();
+        EnableColorBrushControls();
+        if (Preset >= 0 && Preset < kBuiltInColorPresets)
+            FToolsPanel->trbBrushSize->setValue(ColorBrushPresets[size_t(Preset)].Size);
+        ApplyBrushSettings();
+    });
+    connect(FColorPresets, &TPresetCombo::Added, this, [this] {
+        FToolsPanel->chkAutoColorBrush->setChecked(true);
+        chkAutoColorBrushClick();
+        FColorPresets->ApplyChosen();
+    });
+    connect(FColorPresets, &TPresetCombo::BuiltInRefused, this, [this](bool Deleting) {
+        reporter().showMessage(Deleting ? GetLanguageText("cannot_del_default_CP_msg") + " : error 29"
+                                        : GetLanguageText("cannot_rename_default_CP_msg") + " : error 28");
+    });
+    connect(FToolsPanel->chkAutoColorBrush, &QCheckBox::clicked, this, &TForm1::chkAutoColorBrushClick);
+    connect(FToolsPanel->chkMultiplyColor, &QCheckBox::clicked, this, &TForm1::chkMultiplyColorClick);
+}
+
+void TForm1::LoadColorPreset(const TBrushOptionPreset& Preset) {
+    if (FCurrentSlot < 0 || FCurrentSlot >= kToolSlotCount) return;
+    FToolSlots[size_t(FCurrentSlot)] = {Preset.Red,  Preset.Green,   Preset.Blue,
+                                        Preset.Size, Preset.Opacity, Preset.Hardness};
+    LoadToolSlot(FCurrentSlot);
+}
+
+void TForm1::EnableColorBrushControls() {
+    const bool UserPreset = FToolsPanel->cmbColorPreset->currentIndex() >= kBuiltInColorPresets;
+    const bool Auto = FToolsPanel->chkAutoColorBrush->isChecked();
+    const bool OpacityOn = UserPreset || !Auto || FToolsPanel->chkMultiplyColor->isChecked();
+    FToolsPanel->trbBrushOpacity->setEnabled(OpacityOn);
+    FToolsPanel->edtBrushOpacity->setEnabled(OpacityOn);
+    FToolsPanel->Shape1->setEnabled(UserPreset || !Auto);
+}
+
+void TForm1::chkAutoColorBrushClick() {
+    const int Preset = FToolsPanel->cmbColorPreset->currentIndex();
+    const bool Auto = FToolsPanel->chkAutoColorBrush->isChecked();
+    FToolsPanel->cmbColorPreset->setVisible(Auto);
+    EnableColorBrushControls();
+    if (Auto && Preset >= kBuiltInColorPresets) {
+        LoadColorPreset(BrushOptionPresets().Items[size_t(Preset - kBuiltInColorPresets)]);
+    } else if (Auto && Preset >= 0) {
+        FToolsPanel->trbBrushSize->setValue(ColorBrushPresets[size_t(Preset)].Size);
+    }
+    ApplyBrushSettings();
+    ArrangeOptionGroups();
+}
+
+void TForm1::chkMultiplyColorClick() {
+    EnableColorBrushControls();
     ApplyBrushSettings();
 }
 

@@ -2,13 +2,52 @@
 // colour manager asks for it, and the colour painting workspace over the target layer.
 #include "adjust/cmsSettingDlg.h"
 #include "adjust/frmColorPaint.h"
+#include "editor/BrushOptions.h"
+#include "editor/ProgramIcons.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/BrushOptionsHost.h"
 #include "engine/core.h"
+#include "imaging/common.h"
+#include "widgets/ProgressControls.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QMenuBar>
+#include <QProgressBar>
 
 namespace tessel {
+
+namespace {
+
+// The colour painting workspace as owner of the brush options window: a right click on its
+// view opens the window for the current tool, which hands its values back to the workspace.
+class TPaintingBrushOptions final : public QObject, public TBrushOptionsOwner {
+public:
+    explicit TPaintingBrushOptions(TfrmColorPainting& Workspace)
+        : QObject(&Workspace), FWorkspace(Workspace),
+          FHost(new TBrushOptionsHost(*this, Workspace.PnImage, Workspace.Image1, this)) {
+        Workspace.ToggleBrushOptions = [this](int X, int Y) { FHost->Toggle(X, Y); };
+        Workspace.CloseBrushOptions = [this] { FHost->Close(); };
+    }
+    int CurrentBrushOptionsLayout() const override { return FWorkspace.ToolOptionsLayout(); }
+    QString BrushOptionsCaption() const override { return FWorkspace.GroupBox1->title(); }
+    void GiveBrushOptionValues(TfrmBrushOptions& Options) const override {
+        const TfrmColorPainting::TBrushValues Values = FWorkspace.BrushOptionValues();
+        Options.SetBrushSize(Values.Size);
+        Options.SetBrushOpacity(Values.Opacity);
+        Options.SetBrushHardness(Values.Hardness);
+    }
+    void TakeBrushOptionValues(const TfrmBrushOptions& Options) override {
+        FWorkspace.TakeBrushOptionValues({Options.BrushSize, Options.BrushOpacity, Options.BrushHardness});
+    }
+    void HideBrushOutline() override { FWorkspace.HideBrushOutline(); }
+
+private:
+    TfrmColorPainting& FWorkspace;
+    TBrushOptionsHost* FHost;
+};
+
+} // namespace
 
 void TForm1::RegisterColorSettingsDialog() {
     setCMSSettingsDialog([this](TCMSDialogValues& Values) {
@@ -24,6 +63,8 @@ void TForm1::RegisterColorSettingsDialog() {
 void TForm1::BuildColorPainting() {
     frmColorPainting = new TfrmColorPainting(this, FEdition.SettingsRoot,
                                              [this](std::string_view Key) { return GetLanguageText(Key); });
+    new TPaintingBrushOptions(*frmColorPainting);
+    frmColorPainting->SetToolIcons(ProgramIcon);
     mnuAdjustments->addSeparator();
     N15 = mnuAdjustments->addAction(QString());
     N15->setObjectName("N15");
@@ -35,8 +76,17 @@ void TForm1::ApplyColorPaintingLanguage() {
     N15->setText(QString::fromStdString(GetLanguageText("Menu_ColorPainting")));
 }
 
+void TForm1::RestoreProgressControls() {
+    SetProgressControls(FProgressSink.get(), FLogSink.get());
+    ProgressBar1->setValue(ProgressBar1->maximum());
+}
+
 void TForm1::ActColorPaintingExecute() {
     if (!FDocument || FCommandBusy) return;
+    if (FEyebrowAdding && !EndEyebrowAdding(true, true)) return;
+    if (FFreeTransform) SetFreeTransform(false);
+    SetSelectMode(false);
+    CloseBrushOptions();
     TDABSelect* Selection = FDocument->GetSelection();
     const int Kind = FDocument->FTargetKind;
     FDocument->PrepareHistoryEvent(Kind);
@@ -48,17 +98,28 @@ void TForm1::ActColorPaintingExecute() {
     // The selection does not mask the brushes of the workspace.
     const bool HadSelection = Selection->HasSelection;
     Selection->SetHasSelection(false);
+    // Whatever happens inside, the workspace lets go of the layers and this window takes
+    // the progress bar and log back.
+    struct TAfterPainting {
+        TForm1& F;
+        ~TAfterPainting() {
+            F.frmColorPainting->FormDestroy();
+            F.RestoreProgressControls();
+            QApplication::processEvents();
+        }
+    } After{*this};
     frmColorPainting->AttachLayers(Snapshot, FDocument->FTarget, Selection);
     const bool Accepted = frmColorPainting->exec() == QDialog::Accepted;
     if (!Accepted) FDocument->FTarget->CopyOverlap(*Snapshot);
     // The workspace may have painted anywhere on the layer.
     FDocument->RefreshRect(TRect{0, 0, FDocument->GetWidth(), FDocument->GetHeight()});
-    if (Accepted && frmColorPainting->Changed())
-        RecordHistoryStep(Kind, GetLanguageText("Act_ColorPaint"));
-    else
-        FDocument->CancelHistoryEvent(Kind);
-    frmColorPainting->FormDestroy();
     Selection->SetHasSelection(HadSelection);
+    if (Accepted && frmColorPainting->Changed()) {
+        RecordHistoryStep(Kind, GetLanguageText("Act_ColorPaint"));
+        FDocument->FModified = true;
+    } else {
+        FDocument->CancelHistoryEvent(Kind);
+    }
     RedrawView(false);
 }
 

@@ -57,7 +57,7 @@ TTextLookup WindowTexts() {
 
 TNamePrompt PresetNamePrompt(QWidget* Parent) {
     return [Parent](const QString& Caption, const std::string& Name) {
-        return AskPresetName(Parent, Caption.toStdString(), Name);
+        return AskPresetName(Parent, Caption, Name);
     };
 }
 

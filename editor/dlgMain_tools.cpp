@@ -2,6 +2,7 @@
 // brush handed to the document, and the dispatcher that runs one operation at a point.
 #include "adjust/MedianDialog.h"
 #include "adjust/PaintColors.h"
+#include "adjust/PresetCombo.h"
 #include "editor/BrushOptions.h"
 #include "editor/CanvasOverlays.h"
 #include "editor/ProgramIcons.h"
@@ -47,10 +48,6 @@
 namespace tessel {
 
 namespace {
-
-// The fixed colour-brush presets the colour preset list starts with: the first four of
-// ColorBrushPresets.
-constexpr int kFixedColorPresets = 4;
 
 // The document's packing of a colour: red in the low byte.
 int PackColour(const QColor& C) {
@@ -123,23 +120,7 @@ void TForm1::BuildTools() {
         FBrushColor = Chosen;
         ApplyBrushSettings();
     });
-    auto RefreshColorBrush = [this] {
-        const int Preset = FToolsPanel->cmbColorPreset->currentIndex();
-        const bool Auto = FToolsPanel->chkAutoColorBrush->isChecked();
-        FToolsPanel->cmbColorPreset->setVisible(Auto);
-        if (Preset < kFixedColorPresets) {
-            const bool OpacityOn = !Auto || FToolsPanel->chkMultiplyColor->isChecked();
-            FToolsPanel->trbBrushOpacity->setEnabled(OpacityOn);
-            FToolsPanel->edtBrushOpacity->setEnabled(OpacityOn);
-            FToolsPanel->Shape1->setEnabled(!Auto);
-            if (Auto && Preset >= 0)
-                FToolsPanel->trbBrushSize->setValue(ColorBrushPresets[size_t(Preset)].Size);
-        }
-        ApplyBrushSettings();
-    };
-    connect(FToolsPanel->chkAutoColorBrush, &QCheckBox::clicked, this, RefreshColorBrush);
-    connect(FToolsPanel->chkMultiplyColor, &QCheckBox::clicked, this, RefreshColorBrush);
-    connect(FToolsPanel->cmbColorPreset, &QComboBox::activated, this, RefreshColorBrush);
+    BuildColorPresets();
 
     ApplyBrushSwatch();
     BuildMouse();
@@ -147,6 +128,7 @@ void TForm1::BuildTools() {
 
 void TForm1::ApplyToolsLanguage() {
     FToolsPanel->ApplyLanguage();
+    FColorPresets->ApplyLanguage([this](std::string_view Key) { return GetLanguageText(Key); });
 }
 
 void TForm1::ApplyBrushSwatch() {
@@ -265,13 +247,7 @@ void TForm1::SelectTool(int Id) {
     if (F & kColorBrush) {
         FToolsPanel->PnColorBrush->show();
         FToolsPanel->cmbColorPreset->setVisible(FToolsPanel->chkAutoColorBrush->isChecked());
-        if (FToolsPanel->cmbColorPreset->currentIndex() < kFixedColorPresets) {
-            const bool Auto = FToolsPanel->chkAutoColorBrush->isChecked();
-            const bool OpacityOn = !Auto || FToolsPanel->chkMultiplyColor->isChecked();
-            FToolsPanel->trbBrushOpacity->setEnabled(OpacityOn);
-            FToolsPanel->edtBrushOpacity->setEnabled(OpacityOn);
-            FToolsPanel->Shape1->setEnabled(!Auto);
-        }
+        EnableColorBrushControls();
     }
     if (F & kDragAutomatic) Image1->SetDragAutomatic(true);
     if (Tool && FDocument) Tool->Chosen(*FToolContext);
@@ -385,7 +361,7 @@ void TForm1::ApplyBrushSettings() {
     const TTool* Current = CurrentTool();
     const bool ColourBrush = Current && (Current->Setup().Options & kColorBrush);
     const bool AutoColour = ColourBrush && FToolsPanel->chkAutoColorBrush->isChecked();
-    if (AutoColour && Preset >= 0 && Preset < kFixedColorPresets) {
+    if (AutoColour && Preset >= 0 && Preset < kBuiltInColorPresets) {
         const TColorBrushPreset& P = ColorBrushPresets[size_t(Preset)];
         Colour = P.R | (P.G << 8) | (P.B << 16);
     }
@@ -394,7 +370,7 @@ void TForm1::ApplyBrushSettings() {
     if (DownTraits & kStampOpacity)
         Opacity = FToolsPanel->trbStampBrushOpacity->value();
     else if (AutoColour && !FToolsPanel->chkMultiplyColor->isChecked() && Preset >= 0 &&
-             Preset < kFixedColorPresets)
+             Preset < kBuiltInColorPresets)
         Opacity = ColorBrushPresets[size_t(Preset)].Opacity;
     const int Radius = FToolsPanel->edtBrushSize->value() / 2;
     FDocument->SetBrush(Radius, Hardness, Opacity, Colour, 1);

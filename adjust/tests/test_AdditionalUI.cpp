@@ -1,4 +1,5 @@
 #include "adjust/AdditionalUI.h"
+#include "adjust/tests/FileSizeLimit.h"
 
 #include "imaging/common.h"
 #include "platform/FileIO.h"
@@ -7,12 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -252,15 +250,8 @@ TEST_F(PresetFiles, FailedSaveLeavesTheOldFileIntact) {
     for (int i = 0; i < 200; ++i)
         List.Add();
 
-    rlimit Saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &Saved), 0);
-    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit Small = Saved;
-    Small.rlim_cur = 1000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Small), 0);
-    const bool Saved1 = List.SaveToFile(File);
-    ::setrlimit(RLIMIT_FSIZE, &Saved);
-    std::signal(SIGXFSZ, OldHandler);
+    bool Saved1 = true;
+    ASSERT_TRUE(test::WithFileSizeLimit(1000, [&] { Saved1 = List.SaveToFile(File); }));
 
     EXPECT_FALSE(Saved1);
     EXPECT_EQ(Read(File), Old);

@@ -31,6 +31,9 @@ void TBrushOptionsHost::Toggle(int X, int Y) {
     const int Layout = FOwner.CurrentBrushOptionsLayout();
     if (Layout < 0) return;
     Options->FCloseRequested = false;
+    // Over a modal workspace only its own child windows take input.
+    if (QWidget* Window = FView->window(); Window->isModal() && Options->parentWidget() != Window)
+        Options->setParent(Window, Options->windowFlags());
     Options->setWindowTitle(FOwner.BrushOptionsCaption());
     // Beside the pointer, kept within the view's height.
     Options->move(FViewPanel->mapToGlobal(
@@ -46,6 +49,8 @@ void TBrushOptionsHost::Close() {
     if (!Options) return;
     Options->close();
     Options->FCloseRequested = true;
+    // Closed, it belongs to no window, so it outlives whichever window opened it last.
+    if (Options->parentWidget()) Options->setParent(nullptr, Options->windowFlags());
 }
 
 void TBrushOptionsHost::Poll() {

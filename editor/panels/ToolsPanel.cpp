@@ -191,8 +191,12 @@ void TToolsPanel::BuildBrushOptions() {
     chkMultiplyColor->setObjectName("chkMultiplyColor");
     cmbColorPreset = new QComboBox(PnColorBrush);
     cmbColorPreset->setObjectName("cmbColorPreset");
+    for (int i = 0; i < kBuiltInColorPresets; ++i)
+        cmbColorPreset->addItem(QString()); // named by ApplyLanguage
+    btnColorPreset = new QPushButton(PnColorBrush);
+    btnColorPreset->setObjectName("btnColorPreset");
     for (QWidget* W : {static_cast<QWidget*>(chkAutoColorBrush), static_cast<QWidget*>(chkMultiplyColor),
-                       static_cast<QWidget*>(cmbColorPreset)})
+                       static_cast<QWidget*>(cmbColorPreset), static_cast<QWidget*>(btnColorPreset)})
         ColorBrush->addWidget(W);
     Brush->addWidget(trbBrushSize, 0, 0);
     Brush->addWidget(edtBrushSize, 0, 1);
@@ -232,6 +236,7 @@ void TToolsPanel::ApplyLanguage() {
     chkHealAlign->setText(Text("Stamp_Align_text"));
     chkAutoColorBrush->setText(Text("Color_preset_text"));
     chkMultiplyColor->setText(Text("act_multiply_brush"));
+    btnColorPreset->setText(Text("Add_color_preset_text"));
     FillTexts(
         CmbLightZone,
         {Text("LightZone_Highlight_text"), Text("LightZone_Midtone_text"), Text("LightZone_Shadow_text")}, 1);

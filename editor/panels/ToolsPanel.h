@@ -27,6 +27,8 @@ int OpacityPercent(int Position);
 // The track bar position for a typed percent: one above value × 255 div 100, so the percent
 // shown after the change is the percent typed.
 int OpacityPosition(int Percent);
+// The colour preset combo's leading items: the fixed colour-brush presets.
+inline constexpr int kBuiltInColorPresets = 4;
 
 class TToolsPanel : public QWidget {
     Q_OBJECT
@@ -54,7 +56,8 @@ public:
     QPushButton* Shape1 = nullptr; // the brush colour swatch
     QWidget* PnColorBrush = nullptr;
     QCheckBox *chkAutoColorBrush = nullptr, *chkMultiplyColor = nullptr;
-    QComboBox* cmbColorPreset = nullptr;
+    QComboBox* cmbColorPreset = nullptr;   // four built-in presets, then the user's
+    QPushButton* btnColorPreset = nullptr; // adds a user preset
 
 signals:
     // A tool button was clicked.

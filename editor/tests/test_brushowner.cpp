@@ -2,6 +2,7 @@
 // view, its values taken into the main window, and gone when the main window goes.
 #include "HostPlanesFixture.h"
 #include "ToolButtons.h"
+#include "adjust/frmColorPaint.h"
 #include "editor/BrushOptions.h"
 #include "editor/FormTable.h"
 #include "editor/LanguageTexts.h"
@@ -11,6 +12,7 @@
 #include "engine/core.h"
 #include "imaging/common.h"
 #include "platform/Settings.h"
+#include "widgets/ViewCanvas.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
@@ -276,6 +278,63 @@ private slots:
         Type(Options->edtBrushSize, "120");
         QTRY_COMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 120);
         QCOMPARE(Window->FWarpBrushSizes[Slot], 120);
+    }
+
+    // Over the modal colour painting workspace a right click opens the window for the
+    // workspace's current tool; the window takes clicks, what is set there reaches the
+    // workspace's brush, and it closes with the workspace.
+    void theColourPaintingWorkspaceOpensTheWindowForItsTools() {
+        QVERIFY(Open(kRetouchingRoot, 0));
+        TfrmColorPainting* W = Window->frmColorPainting;
+        auto RightClick = [W] {
+            const QPoint At = W->Image1->rect().center();
+            QTest::mousePress(W->Image1, Qt::RightButton, {}, At);
+            QTest::mouseRelease(W->Image1, Qt::RightButton, {}, At);
+        };
+        bool Ran = false;
+        int SizeSet = 0;
+        std::function<void(int)> WhenShown = [&](int Tries) {
+            QTimer::singleShot(10, W, [&, Tries] {
+                if (!W->isVisible() || QApplication::activeModalWidget() != W) {
+                    if (Tries > 0) WhenShown(Tries - 1);
+                    return;
+                }
+                [&] {
+                    RightClick(); // the hand has no brush options
+                    QVERIFY(!Options->isVisible());
+                    QTest::mouseClick(W->btnFace, Qt::LeftButton);
+                    QCOMPARE(W->CurrentTool(), int(cptFaceBrush));
+                    W->ToolSizes[cptFaceBrush] = 77;
+                    RightClick();
+                    QVERIFY(Options->isVisible());
+                    QCOMPARE(Options->edtBrushSize->text(), QString("77"));
+                    QCOMPARE(Options->windowTitle(), W->GroupBox1->title());
+                    // A click on the window's size bar, sent as the window system would,
+                    // is not blocked by the modal workspace.
+                    TTrackBar* Size = Options->trbBrushSize;
+                    const QPoint OnBar = Size->mapTo(Options, QPoint(Size->width() / 3, Size->height() / 2));
+                    QTest::mouseClick(Options->windowHandle(), Qt::LeftButton, {}, OnBar);
+                    SizeSet = Options->BrushSize;
+                    QVERIFY(SizeSet != 77);
+                    QTRY_COMPARE(W->trbBrushSize->value(), SizeSet);
+                    QCOMPARE(W->ToolSizes[cptFaceBrush], SizeSet);
+                    RightClick(); // a second right click closes it
+                    QVERIFY(!Options->isVisible());
+                    RightClick();
+                    QVERIFY(Options->isVisible());
+                    Ran = true;
+                }();
+                W->RzBitBtn2->click();
+            });
+        };
+        WhenShown(1000);
+        QVERIFY(QTest::qWaitFor([this] { return !Window->FCommandBusy; }));
+        Window->N15->trigger();
+        QVERIFY(Ran);
+        // Closed with the workspace, and no longer a child of it.
+        QVERIFY(!Options->isVisible());
+        QVERIFY(Options->FCloseRequested);
+        QVERIFY(!Options->parentWidget());
     }
 };
 

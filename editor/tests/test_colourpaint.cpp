@@ -7,11 +7,14 @@
 #include "adjust/frmColorPaint.h"
 #include "adjust/tests/Screenshot.h"
 #include "adjust/tests/SliderDrag.h"
+#include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -225,6 +228,29 @@ private slots:
         // The adjustment chosen in the dialog was kept under the edition's one key.
         QCOMPARE(SettingsStore::user().readInteger(std::string(kRetouchingRoot) + "\\colorize", "ShmodHue"),
                  std::optional<int32_t>(141));
+    }
+
+    // While open the workspace has the progress bar and log of long loops to itself; the
+    // main window takes them back, its bar full, after it closes. Every tool button says
+    // what it is with a caption from the language file, and an icon where there is one.
+    void theWorkspaceHasItsOwnProgressBarAndLog() {
+        Window->ProgressBar1->setValue(0);
+        InWorkspace([this](TfrmColorPainting& W) {
+            QCOMPARE(W.ProgressBar1->maximum(), 6);
+            QCOMPARE(W.ProgressBar1->value(), 6);
+            LogMemo().addLine("inside the workspace");
+            QVERIFY(W.Memo1->toPlainText().contains("inside the workspace"));
+            QVERIFY(W.Memo1->isHidden());
+            QVERIFY(!Window->Memo1->toPlainText().contains("inside the workspace"));
+            for (const QToolButton* B : W.Pntoolbar->findChildren<QToolButton*>())
+                QVERIFY2(!B->text().isEmpty(), qPrintable(B->objectName()));
+            QCOMPARE(W.btnFace->text().toStdString(), Window->GetLanguageText("frmColorPaint_FBrush_text"));
+            for (const QToolButton* B : {W.btnHand, W.btnZoom, W.btnColorBrush, W.BtnMDeselect})
+                QVERIFY2(!B->icon().isNull(), qPrintable(B->objectName()));
+        });
+        QCOMPARE(Window->ProgressBar1->value(), Window->ProgressBar1->maximum());
+        LogMemo().addLine("back in the main window");
+        QVERIFY(Window->Memo1->toPlainText().contains("back in the main window"));
     }
 
     void zoomBoxAndKeys() {
