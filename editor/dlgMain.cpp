@@ -240,10 +240,12 @@ void TForm1::BuildPanels() {
     BuildTools();
     BuildKeys();
     BuildWarpPanel();
+    BuildPickButtons();
     BuildFileCommands();
     BuildSelectionCommands();
     BuildRetouch();
     BrushOptionsHost = new TBrushOptionsHost(*this, pnImage, Image1, this);
+    connect(BrushOptionsHost->tmrOrigLevelPreview, &QTimer::timeout, this, &TForm1::tmrOrigLevelPreviewTimer);
     Layout->addWidget(Panel1, 1);
     Layout->addWidget(PageControl1);
     setCentralWidget(Central);

@@ -6,8 +6,8 @@
 #include "editor/panels/HistoryPanel.h"
 #include "editor/tools/Tool.h"
 #include "engine/DocumentFile.h"
-#include "engine/retouch_maps.h"
 #include "engine/TransformFrame.h"
+#include "engine/retouch_maps.h"
 #include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
 #include "widgets/ViewSteps.h"
@@ -61,6 +61,7 @@ class TDABLayer;
 class TDABSelect;
 class TDABWVector;
 class TfrmBrushOptions;
+class TPresetCombo;
 class TProgressBarSink;
 class TMemoLogSink;
 class TSidePanel;
@@ -109,6 +110,8 @@ inline constexpr int kToolSlotCount = 16;
 inline constexpr int kRedEyeCorrectionOp = 48;
 // The adjustment operations of the panels and one-step commands.
 inline constexpr int kLevelsOp = 11;
+// The tools that pick the levels' black and white points and the face colour from the photo.
+inline constexpr int kPickBlackTool = 45, kPickWhiteTool = 46, kPickOrigTool = 47;
 inline constexpr int kAdjustColorOp = 18;
 inline constexpr int kDesaturateOp = 19;
 inline constexpr int kSoftBlurOp = 34;
@@ -391,14 +394,18 @@ public:
     TAdjustColorPanel* PanelAdjustColor = nullptr;
     TSepiaPanel* PanelSepia = nullptr;
     TShadowHighlightPanel* PanelShadowH = nullptr;
+    // The sepia and colour balance panels' presets: choose, add, rename, delete, update.
+    TPresetCombo *FSepiaPresets = nullptr, *FColorBalancePresets = nullptr;
+    void BuildPickButtons();
+    void BuildPanelPresets();
+    void ApplyPanelPresetsLanguage();
+    // A colour picked from the photo for the open levels or colour balance panel.
+    void TakePickedColour(TLevelPick Pick, const QColor& Colour);
 public slots:
+    void tmrOrigLevelPreviewTimer();
     void PreviewAdjustPanel();
     void OkAdjustPanel();
     void CancelAdjustPanel();
-    void cmbPreset_SepiaChange();
-    void btnAddPreset_SepiaClick();
-    void cmbColorBalancePresetChange();
-    void btnAddPresetAdjustColorClick();
 
 public:
     // ---- history panel, status timers, update entry (dlgMain_history.cpp) ----

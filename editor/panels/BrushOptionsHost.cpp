@@ -50,10 +50,9 @@ void TBrushOptionsHost::Close() {
 
 void TBrushOptionsHost::Poll() {
     auto* Options = FindLongLivedForm<TfrmBrushOptions>();
-    if (!Options) {
-        tmrOrigLevelPreview->stop();
-        return;
-    }
+    // A closed window has nothing to hand over; the timer may be polling a dialog for the
+    // owner meanwhile, so it keeps running.
+    if (!Options || (Options->FCloseRequested && !Options->isVisible())) return;
     const bool Active = Options->isActiveWindow();
     if (Options->FChanged) {
         Options->FChanged = false;
