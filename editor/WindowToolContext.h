@@ -7,7 +7,10 @@ namespace tessel {
 
 class TForm1;
 
-class TWindowToolContext : public TToolContext, public TWarpCanvas, public TLayerCanvas {
+class TWindowToolContext : public TToolContext,
+                           public TWarpCanvas,
+                           public TLayerCanvas,
+                           public TEyebrowCanvas {
 public:
     explicit TWindowToolContext(TForm1& Form) : F(Form) {}
 
@@ -36,6 +39,7 @@ public:
     TToolOverlays Overlays() override;
     TWarpCanvas& Warp() override { return *this; }
     TLayerCanvas& Layer() override { return *this; }
+    TEyebrowCanvas& Eyebrows() override { return *this; }
     int Zoom() const override;
     QPoint ViewOffset() const override;
     QSize ViewSize() const override;
@@ -72,6 +76,15 @@ public:
     void Drag(bool Rotate, const TToolPoint& P) override;
     void Release(bool Rotate) override;
     void PaintPreview(bool Rotate) override;
+
+    // The eyebrow curves (dlgMain_eyebrows.cpp).
+    void EnterEyebrowMode() override;
+    bool CurvesShown() const override;
+    void PlaceCurves(QPoint Start, QPoint End) override;
+    void GrabHandle(const TToolPoint& P) override;
+    void DragHandle(const TToolPoint& P) override;
+    void ReleaseHandle() override;
+    void HoverHandle(QPoint View) override;
 
 private:
     TForm1& F;

@@ -7,6 +7,7 @@
 #include "editor/tools/Tool.h"
 #include "engine/DocumentFile.h"
 #include "engine/TransformFrame.h"
+#include "engine/core_eyebrows.h"
 #include "engine/retouch_maps.h"
 #include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
@@ -563,6 +564,45 @@ public:
     TPoint FTranslate;
     std::optional<TFrameDrag> FFrameDrag;
     QPoint FRotatePress; // view pixel of the rotate tool's press
+
+public:
+    // ---- eyebrow templates (dlgMain_eyebrows.cpp) ----
+    void BuildEyebrows();
+    void ApplyEyebrowsLanguage();
+    // Eyebrow adding: the tools page with the eyebrow tool current.
+    void actAddEBExecute();
+    // The curves of both brows placed along the line (document points), the opacities
+    // reset for the template's kind.
+    void PlaceEyebrowCurves(QPoint LineStart, QPoint LineEnd);
+    // Loads the chosen template (a missing or damaged one ends the mode) and renders it.
+    void cmbEBselectChange();
+    // The curves mapped to the overlay; with Render the preview drawn again.
+    void UpdateEyebrowCurves(bool Render);
+    // Marks the brows' preview areas for redrawing and renders.
+    void RenderBrows(bool Left, bool Right);
+    // Ends eyebrow adding (and the face-width line): with Ask the user chooses to apply,
+    // discard or cancel; false only when the user cancelled (the caller then stops).
+    bool EndEyebrowAdding(bool Apply, bool Ask);
+    // The pictures painted along the curves as the step "act_EBAdding".
+    void PaintEyebrowsAsStep();
+    void GrabEyebrowHandle(const TToolPoint& P);
+    void DragEyebrowHandle(const TToolPoint& P);
+    void ReleaseEyebrowHandle();
+    void ShowEyebrowHandleCursor(QPoint View);
+    // The eyebrow colour from the photo at Doc, while the colour change is on.
+    void PickEyebrowColour(QPoint Doc);
+    TEyebrowColour EyebrowColour() const;
+    std::array<TBrowHandles, 2> BrowsWithOpacities() const;
+    QAction* actAddEB = nullptr;
+    TBrowHandles FLeftBrow, FRightBrow;           // document points of the curves
+    TBrowHandles FDragStartLeft, FDragStartRight; // the curves as the handle was grabbed
+    std::pair<QPoint, QPoint> FEyebrowLine;       // the line the curves were placed along
+    bool FEyebrowFourPoint = false;               // the template has upper and lower pictures
+    bool FLeftBrowDirty = false, FRightBrowDirty = false;
+    bool FLeftBrowSelected = false, FRightBrowSelected = false;
+    TRect FLeftBrowRect{}, FRightBrowRect{}; // areas the preview last covered
+    int FDragHandle = 0;                     // the grabbed handle (TQvShape::HitTestCurves), 0 none
+    QPoint FDragLast;                        // the grab's document point
 
 public:
     // ---- the brush options window's owner side (dlgMain_brush.cpp) ----

@@ -253,6 +253,7 @@ bool TForm1::OpenProjectFile(const fs::path& FileName) {
 // ---- closing ----
 
 void TForm1::CloseDocument() {
+    EndEyebrowAdding(false, false);
     FDocument.reset();
     FSelectionBorder.reset();
     SetDocumentStep(0);

@@ -139,6 +139,7 @@ void TForm1::RefreshHistoryList() {
 void TForm1::MoveInHistory(int Line) {
     if (!FDocument || Line < 0 || Line >= grpHistory->lstHistory->count()) return;
     SetFreeTransform(false);
+    if (!EndEyebrowAdding(true, true)) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FDocument->GoToHistory(Line - 1);
     FDocument->CommitOutputToOriginal();

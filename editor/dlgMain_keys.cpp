@@ -384,6 +384,10 @@ static std::optional<TPanelButtons> OpenPanelOf(const TForm1& Form, int Page) {
 
 void TForm1::PageControl1Changing(int NewIndex, bool& AllowChange) {
     AllowChange = true;
+    if (!EndEyebrowAdding(true, true)) {
+        AllowChange = false;
+        return;
+    }
     if (!LeaveFaceWarpPage()) {
         AllowChange = false;
         return;

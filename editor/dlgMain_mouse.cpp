@@ -5,6 +5,7 @@
 #include "editor/dlgMain.h"
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
+#include "widgets/myshape.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -102,6 +103,12 @@ void TForm1::DropStroke() {
 
 void TForm1::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
     if (Button == Qt::RightButton) {
+        // With the curves placed the right button only uncovers the photo while it is held;
+        // without them it leaves eyebrow adding (and the face-width line).
+        if (FEyebrowAdding && FEyebrowCurvesShown)
+            QvShape1->hide();
+        else
+            EndEyebrowAdding(false, false);
         const TTool* Tool = CurrentTool();
         if (!(QApplication::mouseButtons() & Qt::LeftButton) && Tool &&
             (Tool->Traits() & kRefreshOnRightClick))
@@ -135,6 +142,7 @@ void TForm1::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, in
 void TForm1::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
     FPointerPos = QPoint(X, Y);
     tmrrepeatCommand->stop();
+    if (Button == Qt::RightButton && FEyebrowAdding && FEyebrowCurvesShown) QvShape1->show();
     if (Button == Qt::LeftButton && FStrokeActive && FDocument) FinishStroke();
     if (Button == Qt::LeftButton) FStrokeActive = false;
     if (FToolChangePending) UpdateCurrentTool();

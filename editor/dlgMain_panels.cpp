@@ -87,6 +87,7 @@ void TForm1::BuildEffectPanels() {
     chkShowSelection->hide();
 
     grpEBAdding = new TEyebrowAddingPanel(PageControl1->widget(kPageTools));
+    BuildEyebrows();
 
     // The slim guide line lies over the view; the face-warping tools place and show it.
     RzLine2 = new TGuideLine(pnImage);
@@ -106,6 +107,7 @@ void TForm1::ApplyPanelsLanguage() {
     ApplyDustLanguage();
     ApplyAdjustLanguage();
     ApplyColorPaintingLanguage();
+    ApplyEyebrowsLanguage();
     PanelRetouch->ApplyLanguage();
 }
 

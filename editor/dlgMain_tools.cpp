@@ -169,6 +169,11 @@ void TForm1::ReleaseToolButtons() {
 }
 
 void TForm1::ChooseToolButton(QAbstractButton* Button) {
+    // Another tool ends eyebrow adding; cancelling the question keeps the eyebrows.
+    if (FEyebrowAdding && !EndEyebrowAdding(true, true)) {
+        Button->setChecked(false);
+        return;
+    }
     // Another tool leaves the free-transform frame (the user is asked whether to apply it).
     if (FFreeTransform && Button != FTools->ButtonOf(32)) SetFreeTransform(false);
     TTool* Tool = FTools->ToolOfButton(Button);
@@ -202,7 +207,8 @@ int TForm1::UpdateCurrentTool() {
         return -1;
     }
     const TTool* Down = FTools->ToolOfButtonsDown();
-    const int Tool = FTools->WithModifiers(Down ? Down->Id() : FCurrentTool, FAltDown, FCtrlDown, FSpaceDown);
+    const int Chosen = Down ? Down->Id() : FEyebrowAdding ? FTools->Eyebrows().Id() : FCurrentTool;
+    const int Tool = FTools->WithModifiers(Chosen, FAltDown, FCtrlDown, FSpaceDown);
     if (Tool != FCurrentTool && FDocument && !FDocument->IsHistoryPrepared()) SelectTool(Tool);
     UpdateBrushCursor();
     return Tool;
@@ -465,6 +471,7 @@ void TForm1::SetDocumentStep(int Step) {
     for (QAction* Command : AdjustCommands())
         Command->setEnabled(HasDocument);
     N15->setEnabled(HasDocument);
+    actAddEB->setEnabled(HasDocument);
     if (HasDocument) {
         actBackToStep1->setEnabled(false);
         actRepeatFilter->setEnabled(false);

@@ -254,6 +254,7 @@ void TForm1::SetZoom(int Zoom, int AnchorX, int AnchorY) {
         UpdateTransformFrame(true);
     else
         RedrawView(false);
+    UpdateEyebrowCurves(false);
     ShowZoomInBox();
     PlaceSlimGuide();
     RedrawOriginalView();
@@ -273,6 +274,7 @@ void TForm1::ScrollViewTo(int X, int Y) {
             PaintDocumentRect(Image1, Strip, false, -1);
     }
     UpdateTransformFrame(false);
+    UpdateEyebrowCurves(false);
     Image1->Invalidate();
 }
 

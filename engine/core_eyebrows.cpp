@@ -157,6 +157,12 @@ std::array<TBrowHandles, 2> PlaceEyebrowCurves(TPoint LineStart, TPoint LineEnd,
     return {left, right};
 }
 
+double EyebrowGammaFactor(int Position) {
+    const double t = std::abs(Position) / 210.0;
+    const double x = 1 + 2.034 * t * t;
+    return Position <= 0 ? x : 1 / x;
+}
+
 void TMyFilter::LoadEyebrowPictures4(const std::filesystem::path& UpperLeft,
                                      const std::filesystem::path& UpperRight,
                                      const std::filesystem::path& LowerLeft,

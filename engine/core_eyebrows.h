@@ -46,4 +46,9 @@ std::optional<std::string> MissingEyebrowTemplatesMessage(int Item, const std::f
 // rounder lid. Opacity is left to the caller.
 std::array<TBrowHandles, 2> PlaceEyebrowCurves(TPoint LineStart, TPoint LineEnd, TEyebrowKind Kind);
 
+// The gamma the pictures are painted with for the gamma slider at Position (-64..128):
+// x = 1 + 2.034 (|Position| / 210)^2, x at or below 0 and 1 / x above, so that opposite
+// positions darken and lighten by the same amount.
+double EyebrowGammaFactor(int Position);
+
 } // namespace tessel

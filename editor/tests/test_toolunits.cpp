@@ -45,7 +45,7 @@ std::vector<uint8_t> TargetPixels(const TMyFilter& Doc) {
 }
 
 // The window as a tool sees it, kept to what the tests look at.
-class TTestContext : public TToolContext, public TWarpCanvas, public TLayerCanvas {
+class TTestContext : public TToolContext, public TWarpCanvas, public TLayerCanvas, public TEyebrowCanvas {
 public:
     TTestContext() : Doc(PatternDocument(64, 48)) { View.resize(64, 48); }
 
@@ -102,6 +102,7 @@ public:
     TToolOverlays Overlays() override { return {&Outline, &Source, &Line, &Box}; }
     TWarpCanvas& Warp() override { return *this; }
     TLayerCanvas& Layer() override { return *this; }
+    TEyebrowCanvas& Eyebrows() override { return *this; }
     int Zoom() const override { return 100; }
     QPoint ViewOffset() const override { return {}; }
     QSize ViewSize() const override { return View.size(); }
@@ -138,6 +139,14 @@ public:
     void Drag(bool, const TToolPoint&) override {}
     void Release(bool) override {}
     void PaintPreview(bool) override {}
+    void EnterEyebrowMode() override { ++EyebrowModes; }
+    bool CurvesShown() const override { return !BrowLines.empty(); }
+    void PlaceCurves(QPoint Start, QPoint End) override { BrowLines.push_back({Start, End}); }
+    void GrabHandle(const TToolPoint& P) override { BrowEvents.push_back("grab " + Text(P.Doc)); }
+    void DragHandle(const TToolPoint& P) override { BrowEvents.push_back("drag " + Text(P.Doc)); }
+    void ReleaseHandle() override { BrowEvents.emplace_back("release"); }
+    void HoverHandle(QPoint View) override { BrowEvents.push_back("hover " + Text(View)); }
+    static std::string Text(QPoint P) { return std::to_string(P.x()) + "," + std::to_string(P.y()); }
 
     TToolRegistry Tools;
     std::unique_ptr<TMyFilter> Doc;
@@ -152,6 +161,9 @@ public:
     std::vector<QPoint> RedEyeMarks; // view pixels
     int RedEyePreviews = 0;
     std::vector<std::pair<QPoint, QPoint>> FaceLines;
+    int EyebrowModes = 0;
+    std::vector<std::pair<QPoint, QPoint>> BrowLines; // lines the curves were placed along
+    std::vector<std::string> BrowEvents;
     bool SelectMode = false;
     std::vector<std::string> Refused;
     std::vector<std::pair<TLevelPick, QColor>> Picks;
@@ -271,6 +283,39 @@ private slots:
         QVERIFY(Line.Cancel(C));
         QVERIFY(!Line.State().Started);
         QVERIFY(Line.Cancel(C)); // nothing left to drop: still the line's key
+    }
+
+    // Two clicks place the curves along their line and leave the photo alone; after that a
+    // stroke grabs, drags and releases a handle, and moves without the button only hover.
+    void theEyebrowToolPlacesThenDragsTheCurves() {
+        TTestContext C;
+        TTool& Brows = *C.Tools.Find(41);
+        C.Current = &Brows;
+        Brows.Chosen(C);
+        QCOMPARE(C.EyebrowModes, 1);
+        QVERIFY(Brows.Setup().SelectMode == 0);
+        const auto Before = TargetPixels(*C.Doc);
+        // A placing click's press ends at once: no move or release of the stroke follows.
+        const auto Click = [&](QPoint P) { Brows.Press(C, {P, P}); };
+        Click({40, 20});
+        QVERIFY(C.BrowLines.empty());
+        QVERIFY(C.Line.isVisibleTo(&C.View));
+        QCOMPARE(Brows.Setup().Cursor, std::optional(Qt::SizeFDiagCursor));
+        Click({10, 22});
+        using TLine = std::pair<QPoint, QPoint>;
+        QCOMPARE(C.BrowLines, std::vector<TLine>{TLine({40, 20}, {10, 22})});
+        QVERIFY(!C.Line.isVisibleTo(&C.View));
+        QCOMPARE(C.PressesEnded, 2);
+        QVERIFY(C.BrowEvents.empty());
+
+        C.Stroke(Brows, {{12, 22}, {15, 25}});
+        Brows.Drag(C, {{16, 26}, {16, 26}}, false, false);
+        QCOMPARE(C.BrowEvents, (std::vector<std::string>{"grab 12,22", "drag 12,22", "drag 15,25", "release",
+                                                         "hover 16,26"}));
+        QCOMPARE(C.PressesEnded, 2); // a handle's press lasts until its release
+        QCOMPARE(C.BrowLines.size(), size_t(1));
+        QVERIFY(C.Steps().empty());
+        QVERIFY(TargetPixels(*C.Doc) == Before);
     }
 
     // The pimple brush heals the points of its stroke, records one step, and leaves no

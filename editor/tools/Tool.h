@@ -130,6 +130,7 @@ public:
 };
 
 class TLayerCanvas;
+class TEyebrowCanvas;
 
 // The colours picked from the view for the levels (black and white points) and the colour
 // balance (the face colour matched to the skin target).
@@ -173,6 +174,7 @@ public:
     virtual TToolOverlays Overlays() = 0;
     virtual TWarpCanvas& Warp() = 0;
     virtual TLayerCanvas& Layer() = 0;
+    virtual TEyebrowCanvas& Eyebrows() = 0;
     virtual int Zoom() const = 0;
     virtual QPoint ViewOffset() const = 0;
     virtual QSize ViewSize() const = 0;
@@ -221,6 +223,27 @@ public:
     virtual void Release(bool Rotate) = 0;
     // Paints the frame's or the rotation's preview for the pointer where it rests.
     virtual void PaintPreview(bool Rotate) = 0;
+};
+
+// The eyebrow curves the eyebrow tool places along its line and whose handles it drags.
+// The window keeps the curves (they follow zoom and scrolling) and their preview.
+class TEyebrowCanvas {
+public:
+    virtual ~TEyebrowCanvas() = default;
+    // The tool was made current: the eyebrow group shows and waits for the line.
+    virtual void EnterEyebrowMode() = 0;
+    virtual bool CurvesShown() const = 0;
+    // The line from Start to End (document points) is drawn: the curves placed along it
+    // with the chosen template's preview.
+    virtual void PlaceCurves(QPoint Start, QPoint End) = 0;
+    // A press: the handle under the pointer is grabbed.
+    virtual void GrabHandle(const TToolPoint& P) = 0;
+    // A move with the button held drags the grabbed handle.
+    virtual void DragHandle(const TToolPoint& P) = 0;
+    // The release renders the preview of the dragged brow.
+    virtual void ReleaseHandle() = 0;
+    // The pointer over the view without a button: the cursor tells what a press would grab.
+    virtual void HoverHandle(QPoint View) = 0;
 };
 
 class TTool {

@@ -26,6 +26,7 @@ constexpr int kStampSource = 16;
 constexpr int kHealSource = 36;
 constexpr int kWarpPush = 152;
 constexpr int kSlimGuide = 165;
+constexpr int kEyebrows = 41;
 
 } // namespace
 
@@ -44,6 +45,7 @@ TToolRegistry::TToolRegistry() : FLine(std::make_unique<TLineState>()) {
     Register(std::make_unique<TPaintingBrush>(3, TPaintDab::History));
     Register(std::make_unique<TPaintingBrush>(20, TPaintDab::Color));
     Register(std::make_unique<TLineTool>(13, *FLine));
+    Register(std::make_unique<TEyebrowTool>(kEyebrows, *FLine));
     Register(std::make_unique<TPaintingBrush>(24, TPaintDab::Dodge));
     Register(std::make_unique<TPaintingBrush>(25, TPaintDab::Burn));
     Register(std::make_unique<TPaintingBrush>(27, TPaintDab::Sponge));
@@ -134,6 +136,10 @@ TTool& TToolRegistry::Zoom() const {
 
 TTool& TToolRegistry::FaceWarpStart() const {
     return *Find(kWarpPush);
+}
+
+TTool& TToolRegistry::Eyebrows() const {
+    return *Find(kEyebrows);
 }
 
 TTool& TToolRegistry::RedEyeClick() const {

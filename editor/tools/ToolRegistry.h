@@ -41,6 +41,8 @@ public:
     TTool& Zoom() const;
     // The tool face warping starts with: the push.
     TTool& FaceWarpStart() const;
+    // The eyebrow placement tool, current while the eyebrow mode is on.
+    TTool& Eyebrows() const;
     // The red-eye click marker the red-eye panel chooses.
     TTool& RedEyeClick() const;
     // Drops the first point of a two-click line.

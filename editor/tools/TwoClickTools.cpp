@@ -24,6 +24,22 @@ void TTwoClickLineTool::PlaceLine(TToolContext& Context, bool Shown) {
     Line->SetEnds(A, Context.Pointer(), 10);
 }
 
+bool TTwoClickLineTool::TakeClick(TToolContext& Context, QPoint P) {
+    TGuideLine* Line = Context.Overlays().Line;
+    if (!FState.Started) {
+        FState.Start = P;
+        FState.Started = true;
+        Line->show();
+        Context.SetViewCursor(Qt::SizeFDiagCursor);
+        return false;
+    }
+    FState.Started = false;
+    FState.End = P;
+    Context.SetViewCursor(Qt::ArrowCursor);
+    Line->hide();
+    return true;
+}
+
 // ---- line ----
 
 TToolButtonSpec TLineTool::Button() const {
@@ -70,6 +86,50 @@ void TLineTool::Drag(TToolContext& Context, const TToolPoint&, bool, bool) {
     PlaceOverlays(Context);
 }
 
+// ---- eyebrow placement ----
+
+TToolSetup TEyebrowTool::Setup() const {
+    return {0, kKeepSetting, FState.Started ? Qt::SizeFDiagCursor : Qt::CrossCursor, 0};
+}
+
+void TEyebrowTool::Chosen(TToolContext& Context) {
+    FState.Started = false;
+    Context.Eyebrows().EnterEyebrowMode();
+}
+
+void TEyebrowTool::Press(TToolContext& Context, const TToolPoint& P) {
+    if (Context.Eyebrows().CurvesShown()) Context.Eyebrows().GrabHandle(P);
+    Context.ApplyAt(P.Doc);
+}
+
+void TEyebrowTool::Apply(TToolContext& Context, QPoint P) {
+    // Once the curves are placed, presses drag their handles until the release.
+    if (Context.Eyebrows().CurvesShown()) return;
+    if (TakeClick(Context, P)) Context.Eyebrows().PlaceCurves(FState.Start, FState.End);
+    Context.EndPress();
+    PlaceOverlays(Context);
+}
+
+void TEyebrowTool::Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) {
+    TEyebrowCanvas& Brows = Context.Eyebrows();
+    if (!Brows.CurvesShown()) {
+        PlaceOverlays(Context);
+        return;
+    }
+    if (Held && Painting)
+        Brows.DragHandle(P);
+    else if (!Held)
+        Brows.HoverHandle(P.View);
+}
+
+void TEyebrowTool::Release(TToolContext& Context) {
+    if (Context.Eyebrows().CurvesShown()) Context.Eyebrows().ReleaseHandle();
+}
+
+void TEyebrowTool::PlaceGuide(TToolContext& Context) {
+    PlaceLine(Context, FState.Started && !Context.Eyebrows().CurvesShown());
+}
+
 // ---- face width ----
 
 TToolSetup TFaceWidthTool::Setup() const {
@@ -86,17 +146,7 @@ void TFaceWidthTool::PlaceGuide(TToolContext& Context) {
 
 void TFaceWidthTool::Apply(TToolContext& Context, QPoint P) {
     if (!Context.ButtonDown()) return;
-    TGuideLine* Line = Context.Overlays().Line;
-    if (!FState.Started) {
-        FState.Start = P;
-        FState.Started = true;
-        Line->show();
-        Context.SetViewCursor(Qt::SizeFDiagCursor);
-    } else {
-        FState.Started = false;
-        FState.End = P;
-        Context.SetViewCursor(Qt::ArrowCursor);
-        Line->hide();
+    if (TakeClick(Context, P)) {
         TMyFilter& Doc = Context.Document();
         Doc.FUserFaceWidth = std::max(200, std::abs(FState.End.x() - FState.Start.x()));
         Context.SelectFaceAlongLine(FState.Start, FState.End);

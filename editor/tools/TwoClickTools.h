@@ -21,6 +21,9 @@ public:
 protected:
     // The guide from the first point to the pointer, while Shown.
     void PlaceLine(TToolContext& Context, bool Shown);
+    // The first click starts the line at P (the guide shows) and gives false; the second
+    // ends it at P (the guide goes) and gives true.
+    bool TakeClick(TToolContext& Context, QPoint P);
     TLineState& FState;
 };
 
@@ -53,6 +56,23 @@ public:
     TToolButtonSpec Button() const override;
     void Apply(TToolContext& Context, QPoint P) override;
     void Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) override;
+
+protected:
+    void PlaceGuide(TToolContext& Context) override;
+};
+
+// Eyebrow placement: two clicks draw the line across both brows along which the window
+// places the eyebrow curves; once they are placed a press grabs a handle, a held move
+// drags it and the release renders the dragged brow.
+class TEyebrowTool : public TTwoClickLineTool {
+public:
+    using TTwoClickLineTool::TTwoClickLineTool;
+    TToolSetup Setup() const override;
+    void Chosen(TToolContext& Context) override;
+    void Press(TToolContext& Context, const TToolPoint& P) override;
+    void Apply(TToolContext& Context, QPoint P) override;
+    void Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) override;
+    void Release(TToolContext& Context) override;
 
 protected:
     void PlaceGuide(TToolContext& Context) override;

@@ -287,19 +287,55 @@ TEST(EyebrowPainting, FinalRenderingMarksItsAreasEvenAtOpacityZero) {
 TEST(EyebrowCurves, PlacedAlongTheLineInEitherDirection) {
     struct Case {
         TEyebrowKind Kind;
+        TPoint A, B; // the line's left and right ends
         TPoint LeftS, LeftC, LeftLowerC, RightS, RightC, RightLowerC;
     };
+    // The slanted line rises to the right: its negative dy shows divisions that truncate
+    // toward zero and the rounding of the eyelash sets' lower middles.
     const Case cases[] = {
-        {TEyebrowKind::MaleEyebrows, {180, 200}, {120, 180}, {120, 220}, {220, 200}, {280, 180}, {280, 220}},
-        {TEyebrowKind::Eyelashes, {160, 200}, {130, 180}, {130, 224}, {240, 200}, {270, 180}, {270, 224}},
+        {TEyebrowKind::MaleEyebrows,
+         {100, 200},
+         {300, 200},
+         {180, 200},
+         {120, 180},
+         {120, 220},
+         {220, 200},
+         {280, 180},
+         {280, 220}},
+        {TEyebrowKind::Eyelashes,
+         {100, 200},
+         {300, 200},
+         {160, 200},
+         {130, 180},
+         {130, 224},
+         {240, 200},
+         {270, 180},
+         {270, 224}},
+        {TEyebrowKind::FemaleEyebrows,
+         {4, 34},
+         {75, 30},
+         {32, 33},
+         {10, 27},
+         {11, 40},
+         {46, 32},
+         {67, 24},
+         {68, 37}},
+        {TEyebrowKind::Eyelashes,
+         {4, 34},
+         {75, 30},
+         {25, 33},
+         {14, 27},
+         {15, 42},
+         {53, 32},
+         {63, 24},
+         {65, 39}},
     };
     for (const Case& c : cases)
         for (bool reversed : {false, true}) {
-            const TPoint a{100, 200}, b{300, 200};
             const auto [left, right] =
-                reversed ? PlaceEyebrowCurves(b, a, c.Kind) : PlaceEyebrowCurves(a, b, c.Kind);
-            EXPECT_EQ(left.E, a);
-            EXPECT_EQ(right.E, b);
+                reversed ? PlaceEyebrowCurves(c.B, c.A, c.Kind) : PlaceEyebrowCurves(c.A, c.B, c.Kind);
+            EXPECT_EQ(left.E, c.A);
+            EXPECT_EQ(right.E, c.B);
             EXPECT_EQ(left.S, c.LeftS);
             EXPECT_EQ(left.C, c.LeftC);
             EXPECT_EQ(left.LowerC, c.LeftLowerC);
@@ -307,6 +343,28 @@ TEST(EyebrowCurves, PlacedAlongTheLineInEitherDirection) {
             EXPECT_EQ(right.C, c.RightC);
             EXPECT_EQ(right.LowerC, c.RightLowerC);
         }
+    // A vertical line: its end is the left brow's end.
+    const auto [left, right] = PlaceEyebrowCurves({50, 10}, {50, 60}, TEyebrowKind::MaleEyebrows);
+    EXPECT_EQ(left.E, (TPoint{50, 60}));
+    EXPECT_EQ(right.E, (TPoint{50, 10}));
+}
+
+TEST(EyebrowGamma, OppositePositionsGiveReciprocalFactors) {
+    struct Case {
+        int Position;
+        double Factor;
+    };
+    const double x64 = 1 + 2.034 * (64.0 / 210) * (64.0 / 210);
+    const Case cases[] = {
+        {0, 1.0},
+        {-64, x64},
+        {64, 1 / x64},
+        {128, 1 / (1 + 2.034 * (128.0 / 210) * (128.0 / 210))},
+        {-1, 1 + 2.034 / 44100},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(EyebrowGammaFactor(c.Position), c.Factor) << c.Position;
+    EXPECT_DOUBLE_EQ(EyebrowGammaFactor(-64) * EyebrowGammaFactor(64), 1.0);
 }
 
 } // namespace

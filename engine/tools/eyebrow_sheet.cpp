@@ -2,7 +2,7 @@
 // face per template, through the document's own loading and final rendering, and writes
 // the copies side by side into one picture:
 //
-//   eyebrow_sheet engine/tests/fixtures/portrait.png data/StoredImages/eyebrows docs/eyebrows.png
+//   eyebrow_sheet engine/tests/fixtures/portrait.png data/StoredImages/eyebrows docs/eyebrow-templates.png
 //
 // The portrait is enlarged four times first, so the brows are about as many pixels long
 // as on a typical photo's face; the sheet shows the upper part of each face. The curves are placed as the

@@ -40,12 +40,26 @@ private slots:
             int Code;
         };
         const TRow Rows[] = {
-            {{100, 100}, 2}, {{104, 96}, 2},  {{105, 100}, 0}, {{100, 95}, 0}, // corner radius 5, strict
-            {{100, 200}, 3}, {{300, 100}, 4}, {{296, 204}, 5}, {{100, 150}, 6}, {{200, 200}, 7},
-            {{300, 150}, 9}, {{200, 100}, 8}, {{200, 104}, 8}, {{200, 105}, 0}, // top middle; the rotation
-                                                                                // handle at (200, 115)
-            {{200, 106}, 1}, {{209, 124}, 1},                                   // rotation handle radius 10
-            {{210, 115}, 0}, {{200, 125}, 0}, {{150, 150}, 0}, {{0, 0}, 0},
+            {{100, 100}, 2},
+            {{104, 96}, 2},
+            {{105, 100}, 0},
+            {{100, 95}, 0}, // corner radius 5, strict
+            {{100, 200}, 3},
+            {{300, 100}, 4},
+            {{296, 204}, 5},
+            {{100, 150}, 6},
+            {{200, 200}, 7},
+            {{300, 150}, 9},
+            {{200, 100}, 8},
+            {{200, 104}, 8},
+            {{200, 105}, 0}, // top middle; the rotation
+                             // handle at (200, 115)
+            {{200, 106}, 1},
+            {{209, 124}, 1}, // rotation handle radius 10
+            {{210, 115}, 0},
+            {{200, 125}, 0},
+            {{150, 150}, 0},
+            {{0, 0}, 0},
         };
         for (const TRow& R : Rows)
             QCOMPARE(Shape.HitTestFrame(R.At.x(), R.At.y()), R.Code);
@@ -54,6 +68,20 @@ private slots:
         Shape.SetFrame(QPoint(10, 10), QPoint(10, 14), QPoint(14, 10), QPoint(14, 14), QPoint(12, 12));
         QCOMPARE(Shape.HitTestFrame(12, 12), 2);
         QCOMPARE(Shape.HitTestFrame(18, 12), 4);
+
+        // Every point at the origin: the first corner takes the origin, the rotation handle
+        // only what lies beyond the small handles' reach.
+        Shape.SetFrame({}, {}, {}, {}, {});
+        QCOMPARE(Shape.HitTestFrame(0, 0), 2);
+        QCOMPARE(Shape.HitTestFrame(0, 6), 1);
+        QCOMPARE(Shape.HitTestFrame(0, 10), 0);
+        // A flat frame whose top middle (200, 100) lies within the rotation handle's reach
+        // (200, 103): the edge wins where both answer.
+        Shape.SetFrame(QPoint(100, 100), QPoint(100, 120), QPoint(300, 100), QPoint(300, 120),
+                       QPoint(200, 110));
+        QCOMPARE(Shape.RotateHandle(), QPoint(200, 103));
+        QCOMPARE(Shape.HitTestFrame(200, 101), 8);
+        QCOMPARE(Shape.HitTestFrame(200, 106), 1);
     }
 
     void curveHitTests() {
@@ -67,12 +95,20 @@ private slots:
             int Brow, Eye;
         };
         const TRow Rows[] = {
-            {{180, 200}, 3, 3}, {{226, 206}, 4, 4},  {{227, 200}, 0, 2}, // start radius 7, strict; then the
-                                                                         // boxes
-            {{120, 180}, 5, 5}, {{280, 180}, 6, 6},  {{100, 200}, 7, 7}, {{300, 200}, 8, 8},
-            {{120, 220}, 0, 9}, {{280, 220}, 0, 10}, // second middles only for eye outlines
-            {{150, 190}, 1, 1}, {{250, 190}, 2, 2},  {{150, 210}, 0, 1}, // below the brow's box, inside the
-                                                                         // eye's
+            {{180, 200}, 3, 3},
+            {{226, 206}, 4, 4},
+            {{227, 200}, 0, 2}, // start radius 7, strict; then the
+                                // boxes
+            {{120, 180}, 5, 5},
+            {{280, 180}, 6, 6},
+            {{100, 200}, 7, 7},
+            {{300, 200}, 8, 8},
+            {{120, 220}, 0, 9},
+            {{280, 220}, 0, 10}, // second middles only for eye outlines
+            {{150, 190}, 1, 1},
+            {{250, 190}, 2, 2},
+            {{150, 210}, 0, 1}, // below the brow's box, inside the
+                                // eye's
             {{100, 190}, 0, 0}, // on the box's edge: not strictly inside
             {{150, 250}, 0, 0},
         };
