@@ -54,6 +54,7 @@ public:
     void PreviewRedEyes() override;
     void SelectFaceAlongLine(QPoint Start, QPoint End) override;
     std::optional<double> AskRetouchAgainStrength() override;
+    void TakePickedColour(TLevelPick Pick, QColor Colour) override;
 
     // The face-warp work layers (dlgMain_warp.cpp).
     bool Ready() const override;

@@ -240,6 +240,7 @@ void TForm1::BuildPanels() {
     BuildTools();
     BuildKeys();
     BuildWarpPanel();
+    BuildPickButtons();
     BuildFileCommands();
     BuildSelectionCommands();
     BuildRetouch();

@@ -62,6 +62,7 @@ class TDABLayer;
 class TDABSelect;
 class TDABWVector;
 class TfrmBrushOptions;
+class TPresetCombo;
 class TProgressBarSink;
 class TMemoLogSink;
 class TSidePanel;
@@ -120,6 +121,8 @@ inline constexpr int kRedEyeCorrectionOp = 48;
 // The adjustment operations of the panels and one-step commands.
 inline constexpr int kLevelsOp = 11;
 inline constexpr int kOrigLevelsOp = 14; // levels through the dialog on the visible part
+// The tools that pick the levels' black and white points and the face colour from the photo.
+inline constexpr int kPickBlackTool = 45, kPickWhiteTool = 46, kPickOrigTool = 47;
 inline constexpr int kAdjustColorOp = 18;
 inline constexpr int kDesaturateOp = 19;
 inline constexpr int kSoftBlurOp = 34;
@@ -454,14 +457,17 @@ public:
     TAdjustColorPanel* PanelAdjustColor = nullptr;
     TSepiaPanel* PanelSepia = nullptr;
     TShadowHighlightPanel* PanelShadowH = nullptr;
+    // The sepia and colour balance panels' presets: choose, add, rename, delete, update.
+    TPresetCombo *FSepiaPresets = nullptr, *FColorBalancePresets = nullptr;
+    void BuildPickButtons();
+    void BuildPanelPresets();
+    void ApplyPanelPresetsLanguage();
+    // A colour picked from the photo for the open levels or colour balance panel.
+    void TakePickedColour(TLevelPick Pick, const QColor& Colour);
 public slots:
     void PreviewAdjustPanel();
     void OkAdjustPanel();
     void CancelAdjustPanel();
-    void cmbPreset_SepiaChange();
-    void btnAddPreset_SepiaClick();
-    void cmbColorBalancePresetChange();
-    void btnAddPresetAdjustColorClick();
 
 public:
     // ---- history panel, status timers, update entry (dlgMain_history.cpp) ----

@@ -75,6 +75,7 @@ void TForm1::ApplyAdjustLanguage() {
         Action->setText(QString::fromStdString(GetLanguageText(Key)));
     ToolRotateCW->setToolTip(ActRotateCW->text());
     ToolRotateCCW->setToolTip(ActRotateCCW->text());
+    ApplyPanelPresetsLanguage();
 }
 
 std::vector<QAction*> TForm1::AdjustCommands() const {

@@ -3,10 +3,14 @@
 // Cancel leaves photo and history as they were. Presets of the sepia and colour balance
 // panels come from the program's shared preset lists.
 #include "adjust/AdditionalUI.h"
+#include "adjust/PresetCombo.h"
+#include "editor/ProgramIcons.h"
 #include "editor/RenamePreset.h"
+#include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/ColourPanels.h"
 #include "editor/panels/EffectPanels.h"
+#include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
 #include "engine/op_blur.h"
 #include "engine/op_color.h"
@@ -18,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace tessel {
 
@@ -51,13 +56,6 @@ bool OnColourPage(int Id) {
     return Operation && Operation->ColourPage;
 }
 
-void FillCombo(QComboBox& Combo, const std::vector<std::string>& Names) {
-    Combo.clear();
-    for (const std::string& Name : Names)
-        Combo.addItem(QString::fromStdString(Name));
-    Combo.setCurrentIndex(-1);
-}
-
 } // namespace
 
 void TForm1::BuildAdjustPanels() {
@@ -87,12 +85,82 @@ void TForm1::BuildAdjustPanels() {
     connect(PanelShadowH, &TShadowHighlightPanel::PreviewWanted, this, &TForm1::PreviewAdjustPanel);
     connect(PanelSepia, &TSepiaPanel::PreviewWanted, this, &TForm1::PreviewAdjustPanel);
 
-    connect(PanelSepia->cmbPreset_Sepia, &QComboBox::activated, this, &TForm1::cmbPreset_SepiaChange);
-    connect(PanelSepia->btnAddPreset_Sepia, &QPushButton::clicked, this, &TForm1::btnAddPreset_SepiaClick);
-    connect(PanelAdjustColor->cmbColorBalancePreset, &QComboBox::activated, this,
-            &TForm1::cmbColorBalancePresetChange);
-    connect(PanelAdjustColor->btnAddPresetAdjustColor, &QPushButton::clicked, this,
-            &TForm1::btnAddPresetAdjustColorClick);
+    BuildPanelPresets();
+}
+
+// The pick buttons of the levels and colour balance panels choose their tools.
+void TForm1::BuildPickButtons() {
+    const std::pair<int, QToolButton*> Picks[] = {{kPickBlackTool, PanelLevels->btnPickBlack},
+                                                  {kPickWhiteTool, PanelLevels->btnPickWhite},
+                                                  {kPickOrigTool, PanelAdjustColor->btnPickOrig}};
+    for (const auto& [Id, Button] : Picks) {
+        const TTool& Tool = *FTools->Find(Id);
+        Button->setIcon(ProgramIcon(Tool.Button().Icon));
+        FTools->BindButton(Tool, Button);
+        connect(Button, &QToolButton::clicked, this, [this, Button = Button] { ChooseToolButton(Button); });
+    }
+}
+
+void TForm1::BuildPanelPresets() {
+    auto Ask = [this](const QString& Caption, const std::string& Name) {
+        return AskPresetName(this, Caption, Name);
+    };
+    TSepiaPanel& Sepia = *PanelSepia;
+    FSepiaPresets = new TPresetCombo(Sepia.cmbPreset_Sepia, Sepia.btnAddPreset_Sepia,
+                                     std::make_unique<TListPresets<TSepiaPresetList>>(
+                                         SepiaPresets(),
+                                         [&Sepia](const TSepiaPreset& P) {
+                                             Sepia.WriteSepiaControls({P.Hue, P.Saturation, P.Lightness});
+                                         },
+                                         [&Sepia](TSepiaPreset& P) {
+                                             const TSepiaPanel::TSepiaValues V = Sepia.Values();
+                                             P.Hue = V.Hue;
+                                             P.Saturation = V.Saturation;
+                                             P.Lightness = V.Lightness;
+                                         }));
+    TAdjustColorPanel& Balance = *PanelAdjustColor;
+    FColorBalancePresets = new TPresetCombo(
+        Balance.cmbColorBalancePreset, Balance.btnAddPresetAdjustColor,
+        std::make_unique<TListPresets<TColorandLevelPresetList>>(
+            ColorandLevelPresets(), [&Balance](const TColorandLevelPreset& P) { Balance.LoadFrom(P); },
+            [&Balance](TColorandLevelPreset& P) {
+                Balance.ReadAdjustColorControls();
+                Balance.StoreInto(P);
+            }));
+    for (TPresetCombo* Presets : {FSepiaPresets, FColorBalancePresets}) {
+        Presets->AskName = Ask;
+        connect(Presets, &TPresetCombo::Applied, this, &TForm1::PreviewAdjustPanel);
+    }
+    // Naming a preset ends a face colour pick.
+    connect(FColorBalancePresets, &TPresetCombo::Adding, this, [this] {
+        if (FCurrentTool == kPickOrigTool) actHandExecute();
+    });
+}
+
+void TForm1::ApplyPanelPresetsLanguage() {
+    const TTextLookup Text = [this](std::string_view Key) { return GetLanguageText(Key); };
+    FSepiaPresets->ApplyLanguage(Text);
+    FColorBalancePresets->ApplyLanguage(Text);
+    for (const int Id : {kPickBlackTool, kPickWhiteTool, kPickOrigTool}) {
+        const TToolButtonSpec Spec = FTools->Find(Id)->Button();
+        FTools->ButtonOf(Id)->setToolTip(QString::fromStdString(GetLanguageText(Spec.HintKey)));
+    }
+}
+
+void TForm1::TakePickedColour(TLevelPick Pick, const QColor& Colour) {
+    const int Op = PendingPanelOp();
+    if (Pick == TLevelPick::Original) {
+        if (Op == kAdjustColorOp) PanelAdjustColor->MatchFaceColor(Colour);
+    } else if (Op == kLevelsOp) {
+        if (Pick == TLevelPick::Black)
+            PanelLevels->SetBlackPointFromPick(Colour);
+        else
+            PanelLevels->SetWhitePointFromPick(Colour);
+    }
+}
+
+void TWindowToolContext::TakePickedColour(TLevelPick Pick, QColor Colour) {
+    F.TakePickedColour(Pick, Colour);
 }
 
 int TForm1::PendingPanelOp() const {
@@ -136,9 +204,9 @@ void TForm1::OpenAdjustPanel(int Op) {
         ShowEffectPanel(Op);
     if (Op == kUnsharpOp) PanelUnsharp->ShowOpeningValues();
     if (Op == kSoftBlurOp) PanelSoftBlur->ShowOpeningValues();
-    if (Op == kSepiaOp) FillCombo(*PanelSepia->cmbPreset_Sepia, SepiaPresets().Names());
-    if (Op == kAdjustColorOp)
-        FillCombo(*PanelAdjustColor->cmbColorBalancePreset, ColorandLevelPresets().Names());
+    // The lists are shared with the dialogs, which may have changed them.
+    if (Op == kSepiaOp) FSepiaPresets->Fill();
+    if (Op == kAdjustColorOp) FColorBalancePresets->Fill();
     PreviewAdjustPanel();
 }
 
@@ -214,49 +282,6 @@ void TForm1::CloseAdjustPanel(int Op) {
     FDocument->FDisplayKind = osOutput;
     RedrawView(false);
     actHandExecute();
-}
-
-// ---- presets ----
-
-void TForm1::cmbPreset_SepiaChange() {
-    const int Index = PanelSepia->cmbPreset_Sepia->currentIndex();
-    if (Index < 0 || Index >= SepiaPresets().Count()) return;
-    const TSepiaPreset& P = SepiaPresets().Items[size_t(Index)];
-    PanelSepia->WriteSepiaControls({P.Hue, P.Saturation, P.Lightness});
-    PreviewAdjustPanel();
-}
-
-void TForm1::btnAddPreset_SepiaClick() {
-    const auto Name = AskPresetName(this, QString(), "");
-    if (!Name) return;
-    TSepiaPreset& P = SepiaPresets().Add();
-    const TSepiaPanel::TSepiaValues V = PanelSepia->Values();
-    P.Name = *Name;
-    P.Hue = V.Hue;
-    P.Saturation = V.Saturation;
-    P.Lightness = V.Lightness;
-    SavePresets(SepiaPresets());
-    FillCombo(*PanelSepia->cmbPreset_Sepia, SepiaPresets().Names());
-    PanelSepia->cmbPreset_Sepia->setCurrentIndex(SepiaPresets().Count() - 1);
-}
-
-void TForm1::cmbColorBalancePresetChange() {
-    const int Index = PanelAdjustColor->cmbColorBalancePreset->currentIndex();
-    if (Index < 0 || Index >= ColorandLevelPresets().Count()) return;
-    PanelAdjustColor->LoadFrom(ColorandLevelPresets().Items[size_t(Index)]);
-    PreviewAdjustPanel();
-}
-
-void TForm1::btnAddPresetAdjustColorClick() {
-    const auto Name = AskPresetName(this, QString(), "");
-    if (!Name) return;
-    PanelAdjustColor->ReadAdjustColorControls();
-    TColorandLevelPreset& P = ColorandLevelPresets().Add();
-    P.Name = *Name;
-    PanelAdjustColor->StoreInto(P);
-    SavePresets(ColorandLevelPresets());
-    FillCombo(*PanelAdjustColor->cmbColorBalancePreset, ColorandLevelPresets().Names());
-    PanelAdjustColor->cmbColorBalancePreset->setCurrentIndex(ColorandLevelPresets().Count() - 1);
 }
 
 } // namespace tessel

@@ -41,7 +41,8 @@ public:
     void Toggle(int X, int Y);
     void Close();
 
-    QTimer* tmrOrigLevelPreview = nullptr; // polls the open window every 10 ms
+    // Polls the open window every 10 ms; the owner's adjustment dialogs share it.
+    QTimer* tmrOrigLevelPreview = nullptr;
 
 private:
     void Poll();

@@ -1,6 +1,7 @@
 #include "editor/panels/ColourPanels.h"
 
 #include "adjust/AdditionalUI.h"
+#include "adjust/HistogramView.h"
 #include "editor/LanguageTexts.h"
 #include "engine/levels_maps.h"
 #include "engine/slider_maps.h"
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -53,6 +55,23 @@ int Round(double V) {
     return int(std::nearbyint(V));
 }
 
+// A colour swatch and the button of the tool that picks it from the photo.
+QLabel* AddPickRow(QWidget* Panel, QHBoxLayout* Row, const char* SwatchName, QToolButton*& Button,
+                   const char* ButtonName, const QColor& Colour) {
+    auto* Shape = new QLabel(Panel);
+    Shape->setObjectName(SwatchName);
+    Shape->setFixedSize(24, 24);
+    Swatch(Shape, Colour);
+    Button = new QToolButton(Panel);
+    Button->setObjectName(ButtonName);
+    Button->setCheckable(true);
+    Button->setAutoRaise(true);
+    Button->setIconSize(QSize(20, 20));
+    Row->addWidget(Shape);
+    Row->addWidget(Button);
+    return Shape;
+}
+
 } // namespace
 
 // ---- the command list ----
@@ -82,6 +101,11 @@ TLevelsPanel::TLevelsPanel(QWidget* Page) : TSidePanel("PanelLevels", Page) {
     imgLevel->setObjectName("imgLevel");
     imgLevel->setFixedSize(kHistogramSize);
     layout()->addWidget(imgLevel);
+    auto* Picks = new QHBoxLayout;
+    Shape4 = AddPickRow(this, Picks, "Shape4", btnPickBlack, "btnPickBlack", FPickedBlack);
+    Shape5 = AddPickRow(this, Picks, "Shape5", btnPickWhite, "btnPickWhite", FPickedWhite);
+    Picks->addStretch();
+    static_cast<QVBoxLayout*>(layout())->addLayout(Picks);
     auto* Form = new QFormLayout;
     static_cast<QVBoxLayout*>(layout())->addLayout(Form);
     trbInputLow = NewSlider(this, "trbInputLow", 0, 255, 0);
@@ -156,12 +180,32 @@ void TLevelsPanel::ApplyLanguage() {
 }
 
 void TLevelsPanel::SetHistograms(const THistogram& R, const THistogram& G, const THistogram& B) {
-    FHistograms = {R, G, B};
-    DrawLevelsHistograms();
+    FSaved = {R, G, B};
+    RebinHistograms();
 }
 
 void TLevelsPanel::ComputeAutoLevels() {
-    FChannels = tessel::ComputeAutoLevels(FHistograms[0], FHistograms[1], FHistograms[2]);
+    FChannels = tessel::ComputeAutoLevels(FSaved[0], FSaved[1], FSaved[2]);
+    RebinHistograms();
+}
+
+void TLevelsPanel::SetBlackPointFromPick(const QColor& Colour) {
+    SetPointsFromPick(&TLevelsParams::TPoints::InLow, Colour, FPickedBlack, Shape4);
+}
+
+void TLevelsPanel::SetWhitePointFromPick(const QColor& Colour) {
+    SetPointsFromPick(&TLevelsParams::TPoints::InHigh, Colour, FPickedWhite, Shape5);
+}
+
+void TLevelsPanel::SetPointsFromPick(uint8_t TLevelsParams::TPoints::*Point, const QColor& Colour,
+                                     QColor& Picked, QLabel* Shape) {
+    Picked = Colour;
+    Swatch(Shape, Colour);
+    FChannels[0].*Point = uint8_t(Colour.red());
+    FChannels[1].*Point = uint8_t(Colour.green());
+    FChannels[2].*Point = uint8_t(Colour.blue());
+    RebinHistograms();
+    emit PreviewWanted();
 }
 
 void TLevelsPanel::ResetLevels() {
@@ -170,6 +214,11 @@ void TLevelsPanel::ResetLevels() {
     trbGamma->setValue((trbGamma->maximum() - trbGamma->minimum()) / 2);
     edtGamma->setValue(GammaFromSlider(trbGamma->value()));
     FChannels = {};
+    FPickedBlack = QColor(0, 0, 0);
+    FPickedWhite = QColor(255, 255, 255);
+    Swatch(Shape4, FPickedBlack);
+    Swatch(Shape5, FPickedWhite);
+    RebinHistograms();
 }
 
 void TLevelsPanel::ResetValues() {
@@ -187,6 +236,12 @@ TLevelsParams TLevelsPanel::Params() const {
     return P.Clamped();
 }
 
+void TLevelsPanel::RebinHistograms() {
+    for (size_t C = 0; C < 3; ++C)
+        FHistograms[C] = RemapHistogram(FSaved[C], FChannels[C].InLow, FChannels[C].InHigh);
+    DrawLevelsHistograms();
+}
+
 // The three channels' counts overlap in one black drawing on silver, each scaled by the
 // largest count of its channel.
 void TLevelsPanel::DrawLevelsHistograms() {
@@ -195,13 +250,9 @@ void TLevelsPanel::DrawLevelsHistograms() {
     QPainter Painter(&Picture);
     Painter.setPen(Qt::black);
     const int H = kHistogramSize.height();
-    for (const THistogram& Counts : FHistograms) {
-        const int64_t Largest = *std::max_element(Counts.begin(), Counts.begin() + 256);
-        for (int Level = 0; Level < 256 && Level < kHistogramSize.width(); ++Level) {
-            const int Top = H - Round(double(H) * Counts[size_t(Level)] / double(Largest + 1)) - 1;
-            Painter.drawLine(Level, H - 1, Level, Top);
-        }
-    }
+    for (const THistogram& Counts : FHistograms)
+        for (int Level = 0; Level < 256 && Level < kHistogramSize.width(); ++Level)
+            Painter.drawLine(Level, H - 1, Level, HistogramBarTop(H, Counts[size_t(Level)], Counts[256]));
     imgLevel->setPixmap(Picture);
 }
 
@@ -251,6 +302,7 @@ TAdjustColorPanel::TAdjustColorPanel(QWidget* Page) : TSidePanel("PanelAdjustCol
     Column->addWidget(chkPreserve);
 
     auto* TargetRow = new QHBoxLayout;
+    ShapeColor1 = AddPickRow(this, TargetRow, "ShapeColor1", btnPickOrig, "btnPickOrig", FFace);
     lbTarget = new QLabel(this);
     lbTarget->setObjectName("lbTarget");
     ShapeColor2 = new QLabel(this);
@@ -267,7 +319,7 @@ TAdjustColorPanel::TAdjustColorPanel(QWidget* Page) : TSidePanel("PanelAdjustCol
         const QColor Colour(kSkinTargets[i]);
         Swatch(Button, Colour);
         connect(Button, &QPushButton::clicked, this, [this, Colour] {
-            SetTargetColour(Colour);
+            MatchTargetColor(Colour);
             emit PreviewWanted();
         });
         Palette.push_back(Button);
@@ -348,6 +400,29 @@ TColorBalanceParams TAdjustColorPanel::Params() const {
 void TAdjustColorPanel::SetTargetColour(const QColor& Colour) {
     FTarget = Colour;
     Swatch(ShapeColor2, Colour);
+}
+
+void TAdjustColorPanel::MatchFaceColor(const QColor& Face) {
+    FFace = Face;
+    Swatch(ShapeColor1, Face);
+    FFacePicked = true;
+    MatchIfBoth();
+    emit PreviewWanted();
+}
+
+void TAdjustColorPanel::MatchTargetColor(const QColor& Target) {
+    SetTargetColour(Target);
+    FTargetChosen = true;
+    MatchIfBoth();
+}
+
+void TAdjustColorPanel::MatchIfBoth() {
+    if (!FFacePicked || !FTargetChosen) return;
+    const auto Offsets =
+        FaceMatchOffsets({uint8_t(FFace.red()), uint8_t(FFace.green()), uint8_t(FFace.blue())},
+                         {uint8_t(FTarget.red()), uint8_t(FTarget.green()), uint8_t(FTarget.blue())});
+    for (size_t C = 0; C < 3; ++C)
+        FFaceOffset[C] = Offsets[C];
 }
 
 void TAdjustColorPanel::StoreInto(TColorandLevelPreset& Preset) const {

@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QSpinBox;
+class QToolButton;
 
 namespace tessel {
 
@@ -39,13 +40,20 @@ class TLevelsPanel : public TSidePanel {
 public:
     explicit TLevelsPanel(QWidget* Page);
     void ApplyLanguage();
-    // The histograms the panel shows and Auto reads.
+    // The photo's histograms as the panel opens: Auto and the picks read them.
     void SetHistograms(const THistogram& R, const THistogram& G, const THistogram& B);
     // Per-channel black and white points from the histograms; the master stays.
     void ComputeAutoLevels();
+    // Each channel's black (white) point from the picked colour's red, green and blue.
+    void SetBlackPointFromPick(const QColor& Colour);
+    void SetWhitePointFromPick(const QColor& Colour);
     // Everything back to the identity.
     void ResetLevels();
     TLevelsParams Params() const;
+    // The histograms as drawn: the photo's spread by each channel's black and white point.
+    const std::array<THistogram, 3>& ShownHistograms() const { return FHistograms; }
+    QColor PickedBlack() const { return FPickedBlack; }
+    QColor PickedWhite() const { return FPickedWhite; }
 
     QSlider *trbInputLow = nullptr, *trbInputHigh = nullptr, *trbGamma = nullptr;
     QSpinBox *edtInputLow = nullptr, *edtInputHigh = nullptr;
@@ -54,6 +62,8 @@ public:
     QLabel *lbInput = nullptr, *lbGamma = nullptr;
     QPushButton *btnAutolevel = nullptr, *btnResetLevels = nullptr, *btnOKLevels = nullptr,
                 *btnCancelLevels = nullptr;
+    QLabel *Shape4 = nullptr, *Shape5 = nullptr; // the picked black and white
+    QToolButton *btnPickBlack = nullptr, *btnPickWhite = nullptr;
 
 signals:
     void PreviewWanted();
@@ -62,9 +72,15 @@ protected:
     void ResetValues() override;
 
 private:
+    // Each channel's Point from the picked colour, shown in Shape.
+    void SetPointsFromPick(uint8_t TLevelsParams::TPoints::*Point, const QColor& Colour, QColor& Picked,
+                           QLabel* Shape);
+    // The shown histograms re-spread from the photo's by the channels' points, and drawn.
+    void RebinHistograms();
     void DrawLevelsHistograms();
-    std::array<THistogram, 3> FHistograms{};
+    std::array<THistogram, 3> FSaved{}, FHistograms{};
     std::array<TLevelsParams::TPoints, 3> FChannels{};
+    QColor FPickedBlack{0, 0, 0}, FPickedWhite{255, 255, 255};
 };
 
 // Cyan-red, magenta-green and yellow-blue shifts per tonal zone, brightness, contrast, the
@@ -82,6 +98,11 @@ public:
     void LoadFrom(const TColorandLevelPreset& Preset);
     void SetTargetColour(const QColor& Colour);
     QColor TargetColour() const { return FTarget; }
+    // The face colour picked from the photo (the preview follows), and a skin target the
+    // user chose: once both are there, the face offsets move the one to the other.
+    void MatchFaceColor(const QColor& Face);
+    void MatchTargetColor(const QColor& Target);
+    QColor FaceColour() const { return FFace; }
     std::array<int, 3> FFaceOffset{};            // target minus face colour per channel, any size
     std::array<std::array<int, 4>, 3> FShifts{}; // cyan-red, magenta-green, yellow-blue by zone
     int FZone = 1;
@@ -99,6 +120,8 @@ public:
     QPushButton* btnAddPresetAdjustColor = nullptr;
     QLabel *lbShifts = nullptr, *lbBrightness = nullptr, *lbContrast = nullptr, *lbTarget = nullptr;
     QPushButton *btnOkAdjustColor = nullptr, *btnCancelAdjustColor = nullptr;
+    QLabel* ShapeColor1 = nullptr; // the picked face colour
+    QToolButton* btnPickOrig = nullptr;
 
 signals:
     void PreviewWanted();
@@ -108,7 +131,9 @@ protected:
 
 private:
     void ShowZone(int Zone);
-    QColor FTarget{255, 255, 255};
+    void MatchIfBoth();
+    QColor FTarget{255, 255, 255}, FFace{255, 255, 255};
+    bool FFacePicked = false, FTargetChosen = false;
 };
 
 } // namespace tessel

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -58,6 +59,22 @@ template <class TPanel> void PreviewOnRelease(TPanel* Panel, std::initializer_li
         OnSliderSettled(Slider, Panel, [Panel] { emit Panel->PreviewWanted(); });
 }
 
+// Slider and edit kept in step: a preview is due when the slider is let go or stepped by
+// the keyboard, or a value is typed into the edit.
+template <class TPanel>
+void PreviewOnSettle(TPanel* Panel, QSlider* Slider, QWidget* Edit, TSliderEdit* Pair) {
+    QObject::connect(Pair, &TSliderEdit::Settled, Panel, [Panel] { emit Panel->PreviewWanted(); });
+    QObject::connect(Slider, &QSlider::valueChanged, Panel, [Panel, Slider, Edit] {
+        if (!Slider->isSliderDown() && Slider->isVisible() && !Edit->hasFocus()) emit Panel->PreviewWanted();
+    });
+}
+
+// The square-law sliders' edits: 0..100 on the lower 200 positions, up to EditMax above.
+TEditMap SquareLawMap(int (*FromSlider)(int), double EditMin, double EditMax, TSliderRange Range) {
+    return {[FromSlider](int P) { return double(FromSlider(P)); },
+            [=](double V) { return SliderFromSquareLaw(V, EditMin, EditMax, Range); }};
+}
+
 } // namespace
 
 TEffectListPanel::TEffectListPanel(QWidget* Page, bool FaceWarpEntry) : TSidePanel("PanelEffect", Page) {
@@ -92,12 +109,23 @@ void TEffectListPanel::ApplyLanguage() {
 
 TUnsharpPanel::TUnsharpPanel(QWidget* Page) : TSidePanel("PanelUnsharp", Page) {
     QFormLayout* Form = AddForm(this);
-    trbRadiusUnsharp = NewSlider(this, "trbRadiusUnsharp", 28, 200, 28);
-    trbAmountUnsharp = NewSlider(this, "trbAmountUnsharp", 1, 500, 100);
-    lbUnsharp2 = AddSliderRow(this, Form, "lbUnsharp2", trbRadiusUnsharp);
-    lbUnsharp3 = AddSliderRow(this, Form, "lbUnsharp3", trbAmountUnsharp);
+    trbRadiusUnsharp =
+        NewSlider(this, "trbRadiusUnsharp", UnsharpRadiusSlider.Min, UnsharpRadiusSlider.Max, 28);
+    trbAmountUnsharp =
+        NewSlider(this, "trbAmountUnsharp", UnsharpAmountSlider.Min, UnsharpAmountSlider.Max, 100);
+    edtRadiusUnsharp = NewRealEdit(this, "edtRadiusUnsharp", UnsharpRadiusMin, UnsharpRadiusMax, 1);
+    edtAmountUnsharp = NewRealEdit(this, "edtAmountUnsharp", 1, 500, 0);
+    lbUnsharp2 = AddSliderRow(this, Form, "lbUnsharp2", trbRadiusUnsharp, edtRadiusUnsharp);
+    lbUnsharp3 = AddSliderRow(this, Form, "lbUnsharp3", trbAmountUnsharp, edtAmountUnsharp);
     AddOkCancel(this, btnOkUnsharp, "btnOkUnsharp", btnCancelEffect1, "btnCancelEffect1");
-    PreviewOnRelease(this, {trbRadiusUnsharp, trbAmountUnsharp});
+    PreviewOnSettle(this, trbRadiusUnsharp, edtRadiusUnsharp,
+                    new TSliderEdit(trbRadiusUnsharp, edtRadiusUnsharp,
+                                    {UnsharpRadiusFromSlider, SliderFromUnsharpRadius, TEditMap::Leaving}));
+    PreviewOnSettle(this, trbAmountUnsharp, edtAmountUnsharp,
+                    new TSliderEdit(trbAmountUnsharp, edtAmountUnsharp,
+                                    SquareLawMap(UnsharpAmountFromSlider, 1, 500, UnsharpAmountSlider)));
+    edtAmountUnsharp->setValue(UnsharpAmountFromSlider(trbAmountUnsharp->value()));
+    edtRadiusUnsharp->setValue(UnsharpRadiusFromSlider(trbRadiusUnsharp->value()));
 }
 
 void TUnsharpPanel::ApplyLanguage() {
@@ -108,8 +136,8 @@ void TUnsharpPanel::ApplyLanguage() {
 
 TUnsharpParams TUnsharpPanel::Params() const {
     TUnsharpParams P;
-    P.Radius = UnsharpRadiusFromSlider(trbRadiusUnsharp->value());
-    P.Amount = UnsharpAmountFromSlider(trbAmountUnsharp->value()) / 100.0;
+    P.Radius = edtRadiusUnsharp->value();
+    P.Amount = edtAmountUnsharp->value() / 100.0;
     return P.Clamped();
 }
 
@@ -120,16 +148,18 @@ void TUnsharpPanel::ResetValues() {
 
 void TUnsharpPanel::ShowOpeningValues() {
     const TUnsharpParams Opening;
-    trbAmountUnsharp->setValue(SliderFromSquareLaw(Opening.Amount * 100, 0, 500, UnsharpAmountSlider));
+    trbRadiusUnsharp->setValue(SliderFromUnsharpRadius(Opening.Radius));
+    edtRadiusUnsharp->setValue(Opening.Radius);
+    trbAmountUnsharp->setValue(SliderFromSquareLaw(Opening.Amount * 100, 1, 500, UnsharpAmountSlider));
+    // The amount shows as it is, not as the nearest slider step gives it back.
+    const QSignalBlocker Quiet(edtAmountUnsharp);
+    edtAmountUnsharp->setValue(Opening.Amount * 100);
 }
 
 TSoftBlurPanel::TSoftBlurPanel(QWidget* Page) : TSidePanel("PanelSoftBlur", Page) {
     QFormLayout* Form = AddForm(this);
     trbRadiusSoft = NewSlider(this, "trbRadiusSoft", 1, 1000, 1);
-    edtRadiusSoft = new QDoubleSpinBox(this);
-    edtRadiusSoft->setObjectName("edtRadiusSoft");
-    edtRadiusSoft->setRange(0.1, 100);
-    edtRadiusSoft->setDecimals(1);
+    edtRadiusSoft = NewRealEdit(this, "edtRadiusSoft", SoftRadiusMin, SoftRadiusMax, 1);
     trbOpacitySoft = NewSlider(this, "trbOpacitySoft", 0, 100, 0);
     lbSoftBlur2 = AddSliderRow(this, Form, "lbSoftBlur2", trbRadiusSoft, edtRadiusSoft);
     lbSoftBlur3 = AddSliderRow(this, Form, "lbSoftBlur3", trbOpacitySoft);
@@ -364,17 +394,35 @@ TShadowHighlightPanel::TShadowHighlightPanel(QWidget* Page) : TSidePanel("PanelS
     trbGraphHl = NewSlider(this, "trbGraphHl", 0, 100, 0);
     trbColorCorrect = NewSlider(this, "trbColorCorrect", TShadowHighlightParams::MinColourCorrect,
                                 TShadowHighlightParams::MaxColourCorrect, 0);
-    const std::pair<QLabel**, std::pair<const char*, QSlider*>> Rows[] = {
-        {&lbAmount, {"lbAmount", trbAmount}},
-        {&lbRadius, {"lbRadius", trbRadius}},
-        {&lbGraphSd, {"lbGraphSd", trbGraphSd}},
-        {&lbAmountHL, {"lbAmountHL", trbAmountHL}},
-        {&lbRadiusHL, {"lbRadiusHL", trbRadiusHL}},
-        {&lbGraphHl, {"lbGraphHl", trbGraphHl}},
-        {&lbColorCorrect, {"lbColorCorrect", trbColorCorrect}}};
-    for (const auto& [Label, Row] : Rows) {
-        *Label = AddSliderRow(this, Form, Row.first, Row.second);
-        PreviewOnRelease(this, {Row.second});
+    edtAmount = NewSpinEdit(this, "edtAmount", 0, 100, 0);
+    edtGraphSd = NewSpinEdit(this, "edtGraphSd", 0, 100, 0);
+    edtAmountHL = NewSpinEdit(this, "edtAmountHL", 0, 100, 0);
+    edtGraphHl = NewSpinEdit(this, "edtGraphHl", 0, 100, 0);
+    edtColorCorrect = NewSpinEdit(this, "edtColorCorrect", TShadowHighlightParams::MinColourCorrect,
+                                  TShadowHighlightParams::MaxColourCorrect, 0);
+    edtRadius = NewRealEdit(this, "edtRadius", 0, 500, 0);
+    edtRadiusHL = NewRealEdit(this, "edtRadiusHL", 0, 500, 0);
+    struct TRow {
+        QLabel** Label;
+        const char* Name;
+        QSlider* Slider;
+        QWidget* Edit;
+    };
+    const TRow Rows[] = {{&lbAmount, "lbAmount", trbAmount, edtAmount},
+                         {&lbRadius, "lbRadius", trbRadius, edtRadius},
+                         {&lbGraphSd, "lbGraphSd", trbGraphSd, edtGraphSd},
+                         {&lbAmountHL, "lbAmountHL", trbAmountHL, edtAmountHL},
+                         {&lbRadiusHL, "lbRadiusHL", trbRadiusHL, edtRadiusHL},
+                         {&lbGraphHl, "lbGraphHl", trbGraphHl, edtGraphHl},
+                         {&lbColorCorrect, "lbColorCorrect", trbColorCorrect, edtColorCorrect}};
+    for (const TRow& Row : Rows) {
+        *Row.Label = AddSliderRow(this, Form, Row.Name, Row.Slider, Row.Edit);
+        auto* Whole = qobject_cast<QSpinBox*>(Row.Edit);
+        PreviewOnSettle(
+            this, Row.Slider, Row.Edit,
+            Whole ? new TSliderEdit(Row.Slider, Whole)
+                  : new TSliderEdit(Row.Slider, static_cast<QDoubleSpinBox*>(Row.Edit),
+                                    SquareLawMap(ShadowRadiusFromSlider, 0, 500, ShadowRadiusSlider)));
     }
     connect(TypeGroup, &QButtonGroup::buttonClicked, this, &TShadowHighlightPanel::PreviewWanted);
     AddOkCancel(this, btnOK_ShadowH, "btnOK_ShadowH", btnCancel_ShadowH, "btnCancel_ShadowH");
@@ -395,13 +443,13 @@ void TShadowHighlightPanel::ApplyLanguage() {
 
 TShadowHighlightParams TShadowHighlightPanel::Params() const {
     TShadowHighlightParams P;
-    P.ColourCorrect = trbColorCorrect->value();
-    P.Shadow.Amount = trbAmount->value() / 100.0;
-    P.Shadow.Radius = ShadowRadiusFromSlider(trbRadius->value());
-    P.Highlight.Amount = trbAmountHL->value() / 100.0;
-    P.Highlight.Radius = ShadowRadiusFromSlider(trbRadiusHL->value());
+    P.ColourCorrect = edtColorCorrect->value();
+    P.Shadow.Amount = edtAmount->value() / 100.0;
+    P.Shadow.Radius = edtRadius->value();
+    P.Highlight.Amount = edtAmountHL->value() / 100.0;
+    P.Highlight.Radius = edtRadiusHL->value();
     const auto Tones =
-        ShadowHighlightTonePoints(trbGraphSd->value(), trbGraphHl->value(),
+        ShadowHighlightTonePoints(edtGraphSd->value(), edtGraphHl->value(),
                                   RadioGeneral->isChecked() ? TImageType::General : TImageType::Portrait);
     for (auto [Pass, First] : {std::pair{&P.Shadow, 0}, std::pair{&P.Highlight, 4}}) {
         Pass->Low = Tones[size_t(First)];

@@ -42,6 +42,8 @@ public:
     QLabel *lbUnsharp2 = nullptr, *lbUnsharp3 = nullptr;
     QSlider* trbRadiusUnsharp = nullptr;
     QSlider* trbAmountUnsharp = nullptr;
+    // What the edits show is what applies: a typed value may lie between slider steps.
+    QDoubleSpinBox *edtRadiusUnsharp = nullptr, *edtAmountUnsharp = nullptr;
     QPushButton* btnOkUnsharp = nullptr;
     QPushButton* btnCancelEffect1 = nullptr;
     TUnsharpParams Params() const;
@@ -171,6 +173,10 @@ public:
     QSlider *trbAmount = nullptr, *trbRadius = nullptr, *trbGraphSd = nullptr;
     QSlider *trbAmountHL = nullptr, *trbRadiusHL = nullptr, *trbGraphHl = nullptr;
     QSlider* trbColorCorrect = nullptr;
+    // The edits beside the sliders, in step with them; the radii show pixels.
+    QSpinBox *edtAmount = nullptr, *edtGraphSd = nullptr, *edtAmountHL = nullptr, *edtGraphHl = nullptr,
+             *edtColorCorrect = nullptr;
+    QDoubleSpinBox *edtRadius = nullptr, *edtRadiusHL = nullptr;
     QRadioButton *RadioPortrait = nullptr, *RadioGeneral = nullptr; // RadioAdjust's two items
     QLabel *lbAmount = nullptr, *lbRadius = nullptr, *lbGraphSd = nullptr, *lbAmountHL = nullptr,
            *lbRadiusHL = nullptr, *lbGraphHl = nullptr, *lbColorCorrect = nullptr;

@@ -1,6 +1,7 @@
 #include "editor/panels/SidePanel.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +39,14 @@ QSpinBox* NewSpinEdit(QWidget* Parent, const char* Name, int Min, int Max, int V
     Edit->setObjectName(Name);
     Edit->setRange(Min, Max);
     Edit->setValue(Value);
+    return Edit;
+}
+
+QDoubleSpinBox* NewRealEdit(QWidget* Parent, const char* Name, double Min, double Max, int Decimals) {
+    auto* Edit = new QDoubleSpinBox(Parent);
+    Edit->setObjectName(Name);
+    Edit->setRange(Min, Max);
+    Edit->setDecimals(Decimals);
     return Edit;
 }
 

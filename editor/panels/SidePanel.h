@@ -6,6 +6,7 @@
 #include <functional>
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
 class QPushButton;
@@ -34,6 +35,7 @@ protected:
 
 QSlider* NewSlider(QWidget* Parent, const char* Name, int Min, int Max, int Position);
 QSpinBox* NewSpinEdit(QWidget* Parent, const char* Name, int Min, int Max, int Value);
+QDoubleSpinBox* NewRealEdit(QWidget* Parent, const char* Name, double Min, double Max, int Decimals);
 QCheckBox* NewCheck(QWidget* Parent, const char* Name, bool Checked);
 // A row of Form: its label when LabelName is given, the slider and its edit. Returns the label.
 QLabel* AddSliderRow(QWidget* Parent, QFormLayout* Form, const char* LabelName, QSlider* Slider,

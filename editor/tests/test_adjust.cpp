@@ -1,22 +1,31 @@
 // The adjustments of the main window on the portrait: every panel previews on the view
 // and not on the photo, Cancel leaves photo and history as they were, OK adds one step that
-// undo takes back byte for byte; desaturation, the automatic corrections, the quarter
-// turns, and a command whose operation throws.
+// undo takes back byte for byte; the colours picked from the view, the histograms after
+// Auto, the edits beside the effect sliders, the panels' presets; desaturation, the
+// automatic corrections, the quarter turns, and a command whose operation throws.
 #include "HostPlanesFixture.h"
 #include "ToolWindow.h"
 #include "adjust/AdditionalUI.h"
+#include "adjust/PresetCombo.h"
+#include "editor/RenamePreset.h"
 #include "editor/panels/ColourPanels.h"
 #include "editor/tools/ToolRegistry.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
 #include <functional>
+#include <numeric>
 #include <stdexcept>
 
 namespace tessel {
@@ -96,6 +105,97 @@ void ClickHistoryButton(TForm1& Window, bool Undo) {
     if (!Window.FSelectMode) ClickTool(Window, "btnSelect");
     QTest::mouseClick(Undo ? Window.grpHistory->btnUndo2 : Window.grpHistory->btnRedo2, Qt::LeftButton);
     Window.PageControl1->setCurrentIndex(Page);
+}
+
+// The colour the document gives for its point P (red in the low byte).
+QColor DocumentColour(const TForm1& Window, QPoint P) {
+    const uint32_t C = Window.Document()->GetColorAt(P.x(), P.y());
+    return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF));
+}
+
+// The darkest and the brightest of a grid of the photo's points.
+std::pair<QPoint, QPoint> DarkestAndBrightest(const TForm1& Window) {
+    const TMyFilter& Doc = *Window.Document();
+    QPoint Dark, Bright;
+    int Low = 1000, High = -1;
+    for (int Y = 2; Y < Doc.GetHeight() - 2; Y += 6)
+        for (int X = 2; X < Doc.GetWidth() - 2; X += 6) {
+            const QColor C = DocumentColour(Window, {X, Y});
+            const int Sum = C.red() + C.green() + C.blue();
+            if (Sum < Low) Low = Sum, Dark = {X, Y};
+            if (Sum > High) High = Sum, Bright = {X, Y};
+        }
+    return {Dark, Bright};
+}
+
+// A click with the pick tool of Button at document point P.
+void PickAt(TForm1& Window, QToolButton* Button, QPoint P) {
+    QVERIFY(Button->isVisible());
+    QTest::mouseClick(Button, Qt::LeftButton);
+    QVERIFY(Button->isChecked());
+    PressOnView(Window, P);
+    ReleaseOnView(Window, P);
+}
+
+int64_t Sum(const THistogram& H, int From, int To) {
+    return std::accumulate(H.begin() + From, H.begin() + To + 1, int64_t(0));
+}
+
+// Each channel as shown gathers the photo's counts up to its black point at 0 and from its
+// white point on at 255, and loses none.
+void CheckShownHistograms(TForm1& Window, const TLevelsParams& P) {
+    std::array<THistogram, 3> Photo{};
+    Window.Document()->GetHistograms(Photo[0], Photo[1], Photo[2], Window.Document()->FTargetKind);
+    const TLevelsParams::TPoints Points[] = {P.Red, P.Green, P.Blue};
+    for (size_t C = 0; C < 3; ++C) {
+        const THistogram& Shown = Window.PanelLevels->ShownHistograms()[C];
+        const int Black = Points[C].InLow, White = Points[C].InHigh;
+        QCOMPARE(Sum(Shown, 0, 255), Sum(Photo[C], 0, 255));
+        if (White <= Black) {
+            QCOMPARE(int64_t(Shown[0]), Sum(Photo[C], 0, Black));
+            QCOMPARE(int64_t(Shown[255]), Sum(Photo[C], Black + 1, 255));
+            QCOMPARE(Sum(Shown, 1, 254), int64_t(0));
+            continue;
+        }
+        QCOMPARE(int64_t(Shown[0]), Sum(Photo[C], 0, Black));
+        QCOMPARE(int64_t(Shown[255]), Sum(Photo[C], White, 255));
+        QCOMPARE(int64_t(Shown[256]), int64_t(*std::max_element(Shown.begin(), Shown.begin() + 256)));
+    }
+}
+
+// Answers the next name prompt with Name, or cancels it when Name is empty.
+void AnswerNextPrompt(const QString& Name) {
+    QTimer::singleShot(50, [Name] {
+        auto* Prompt = qobject_cast<TfrmRenamePreset*>(QApplication::activeModalWidget());
+        QVERIFY(Prompt);
+        if (Name.isEmpty()) return Prompt->reject();
+        Prompt->LabeledEdit1->setText(Name);
+        QTest::mouseClick(Prompt->RzBitBtn1, Qt::LeftButton);
+    });
+}
+
+// Chooses the preset at Index in Combo with the keyboard.
+void ChoosePreset(QComboBox* Combo, int Index) {
+    Combo->setFocus();
+    QTest::keyClick(Combo, Qt::Key_Home);
+    for (int i = 0; i < Index; ++i)
+        QTest::keyClick(Combo, Qt::Key_Down);
+    QCOMPARE(Combo->currentIndex(), Index);
+}
+
+void TypeInto(QAbstractSpinBox* Edit, const char* Text) {
+    Edit->setFocus();
+    Edit->selectAll();
+    QTest::keyClicks(Edit, Text);
+    QTest::keyClick(Edit, Qt::Key_Return);
+}
+
+// The user's copies of the preset files go, and the shared lists are read afresh.
+void FreshPresets() {
+    for (const char* File : {TSepiaPresetList::FileName, TColorandLevelPresetList::FileName})
+        std::filesystem::remove(PresetFileToWrite(File));
+    SepiaPresets().Clear();
+    ColorandLevelPresets().Clear();
 }
 
 // Fails the run on purpose: an operation that runs out of memory.
@@ -232,6 +332,266 @@ private slots:
         QCOMPARE(QColor(Stored.FaceTargetRed, Stored.FaceTargetGreen, Stored.FaceTargetBlue),
                  Panel.TargetColour());
         QTest::mouseClick(Panel.btnCancelAdjustColor, Qt::LeftButton);
+    }
+
+    // The black and white picks take the colour under the click into the swatches and the
+    // channels' points; the histograms are spread by those points and the preview follows,
+    // while the photo stays as it was until OK. A white point under the black point leaves
+    // nothing between 0 and 255.
+    void levelPicksSetTheChannelsAndThePreviewFollows() {
+        auto Window = OpenPortrait(kPageColour);
+        QVERIFY(Window);
+        const auto Pixels = TargetPixels(*Window);
+        QTest::mouseClick(Window->PanelColorLevels->btnLevels, Qt::LeftButton);
+        TLevelsPanel& Levels = *Window->PanelLevels;
+        const auto [Dark, Bright] = DarkestAndBrightest(*Window);
+        struct Case {
+            const char* Name;
+            QToolButton* Button;
+            QPoint At;
+            bool ViewChanges;
+        };
+        const Case Cases[] = {{"black at the darkest", Levels.btnPickBlack, Dark, true},
+                              {"white at the brightest", Levels.btnPickWhite, Bright, true},
+                              {"black at the brightest", Levels.btnPickBlack, Bright, true},
+                              {"white at the darkest", Levels.btnPickWhite, Dark, false}};
+        for (const Case& C : Cases) {
+            const QImage Before = ViewPicture(*Window);
+            PickAt(*Window, C.Button, C.At);
+            const QColor Picked = DocumentColour(*Window, C.At);
+            const bool Black = C.Button == Levels.btnPickBlack;
+            QCOMPARE(Black ? Levels.PickedBlack() : Levels.PickedWhite(), Picked);
+            QVERIFY2((Black ? Levels.Shape4 : Levels.Shape5)->styleSheet().contains(Picked.name()), C.Name);
+            const TLevelsParams P = Levels.Params();
+            const uint8_t TLevelsParams::TPoints::*Point =
+                Black ? &TLevelsParams::TPoints::InLow : &TLevelsParams::TPoints::InHigh;
+            QCOMPARE(int(P.Red.*Point), Picked.red());
+            QCOMPARE(int(P.Green.*Point), Picked.green());
+            QCOMPARE(int(P.Blue.*Point), Picked.blue());
+            CheckShownHistograms(*Window, P);
+            if (C.ViewChanges) QVERIFY2(ViewPicture(*Window) != Before, C.Name);
+            QVERIFY2(TargetPixels(*Window) == Pixels, C.Name);
+        }
+        QTest::mouseClick(Levels.btnResetLevels, Qt::LeftButton);
+        QCOMPARE(Levels.PickedBlack(), QColor(0, 0, 0));
+        CheckShownHistograms(*Window, Levels.Params());
+        PickAt(*Window, Levels.btnPickBlack, Dark);
+        const auto Steps = HistorySteps(*Window);
+        QTest::mouseClick(Levels.btnOKLevels, Qt::LeftButton);
+        QCOMPARE(HistorySteps(*Window).size(), Steps.size() + 1);
+        QVERIFY(TargetPixels(*Window) != Pixels);
+        // Closing the panel puts the pick down: a click on the photo changes nothing.
+        QVERIFY(!Levels.btnPickBlack->isChecked());
+        const auto Applied = TargetPixels(*Window);
+        PressOnView(*Window, Bright);
+        ReleaseOnView(*Window, Bright);
+        QVERIFY(TargetPixels(*Window) == Applied);
+    }
+
+    // Auto spreads the histograms as its points do; Reset shows the photo's again.
+    void autoLevelsRebinTheHistograms() {
+        auto Window = OpenPortrait(kPageColour);
+        QVERIFY(Window);
+        QTest::mouseClick(Window->PanelColorLevels->btnLevels, Qt::LeftButton);
+        TLevelsPanel& Levels = *Window->PanelLevels;
+        const QImage Drawn = Levels.imgLevel->pixmap().toImage();
+        QTest::mouseClick(Levels.btnAutolevel, Qt::LeftButton);
+        const TLevelsParams P = Levels.Params();
+        QVERIFY(P.Red.InLow > 0 || P.Red.InHigh < 255);
+        CheckShownHistograms(*Window, P);
+        QVERIFY(Levels.imgLevel->pixmap().toImage() != Drawn);
+        QTest::mouseClick(Levels.btnResetLevels, Qt::LeftButton);
+        CheckShownHistograms(*Window, Levels.Params());
+        QVERIFY(Levels.imgLevel->pixmap().toImage() == Drawn);
+        QTest::mouseClick(Levels.btnCancelLevels, Qt::LeftButton);
+    }
+
+    // The face colour picked from the view and the skin target chosen in the palette move
+    // the face offsets only once both are there, in either order; the preview follows.
+    void faceColourPickMatchesTheTarget() {
+        for (const bool TargetFirst : {false, true}) {
+            auto Window = OpenPortrait(kPageColour);
+            QVERIFY(Window);
+            QTest::mouseClick(Window->PanelColorLevels->btnAdjustColor, Qt::LeftButton);
+            TAdjustColorPanel& Balance = *Window->PanelAdjustColor;
+            const QPoint Cheek(40, 70);
+            const QImage Opening = ViewPicture(*Window);
+            if (TargetFirst) {
+                QTest::mouseClick(Balance.Palette.back(), Qt::LeftButton);
+                QCOMPARE(Balance.FFaceOffset, (std::array<int, 3>{}));
+                QVERIFY(ViewPicture(*Window) == Opening);
+                PickAt(*Window, Balance.btnPickOrig, Cheek);
+            } else {
+                PickAt(*Window, Balance.btnPickOrig, Cheek);
+                QCOMPARE(Balance.FFaceOffset, (std::array<int, 3>{}));
+                QVERIFY(ViewPicture(*Window) == Opening);
+                QTest::mouseClick(Balance.Palette.back(), Qt::LeftButton);
+            }
+            const QColor Face = DocumentColour(*Window, Cheek);
+            QCOMPARE(Balance.FaceColour(), Face);
+            QVERIFY(Balance.ShapeColor1->styleSheet().contains(Face.name()));
+            const QColor Target = Balance.TargetColour();
+            const auto Expected =
+                FaceMatchOffsets({uint8_t(Face.red()), uint8_t(Face.green()), uint8_t(Face.blue())},
+                                 {uint8_t(Target.red()), uint8_t(Target.green()), uint8_t(Target.blue())});
+            QCOMPARE(Balance.Params().FaceOffset, Expected);
+            QVERIFY(Expected != (std::array<int8_t, 3>{}));
+            QVERIFY(ViewPicture(*Window) != Opening);
+            QTest::mouseClick(Balance.btnCancelAdjustColor, Qt::LeftButton);
+        }
+    }
+
+    // The unsharp and shadow/highlight edits follow their sliders through the square and
+    // cube laws; a typed value moves the slider and is what applies.
+    void effectEditsKeepInStepWithTheirSliders() {
+        auto Window = OpenPortrait(kPageEffects);
+        QVERIFY(Window);
+        TUnsharpPanel& Unsharp = *Window->PanelUnsharp;
+        TShadowHighlightPanel& Shadow = *Window->PanelShadowH;
+        struct Shown {
+            QSlider* Slider;
+            int Position;
+            QAbstractSpinBox* Edit;
+            const char* Text;
+        };
+        struct Typed {
+            QAbstractSpinBox* Edit;
+            const char* Text;
+            QSlider* Slider;
+            int Position;
+        };
+        struct Case {
+            QPushButton* Opener;
+            QPushButton* Cancel;
+            std::vector<Shown> Positions;
+            std::vector<Typed> Values;
+        };
+        const Case Cases[] = {
+            {Window->PanelEffect->btnUnsharp,
+             Unsharp.btnCancelEffect1,
+             {{Unsharp.trbAmountUnsharp, 200, Unsharp.edtAmountUnsharp, "101"},
+              {Unsharp.trbAmountUnsharp, 201, Unsharp.edtAmountUnsharp, "100"},
+              {Unsharp.trbAmountUnsharp, 500, Unsharp.edtAmountUnsharp, "500"},
+              {Unsharp.trbRadiusUnsharp, 28, Unsharp.edtRadiusUnsharp, "0.1"},
+              {Unsharp.trbRadiusUnsharp, 200, Unsharp.edtRadiusUnsharp, "40.0"}},
+             {{Unsharp.edtAmountUnsharp, "300", Unsharp.trbAmountUnsharp, 412},
+              {Unsharp.edtRadiusUnsharp, "5.0", Unsharp.trbRadiusUnsharp, 100}}},
+            {Window->PanelEffect->btnShadowH,
+             Shadow.btnCancel_ShadowH,
+             {{Shadow.trbRadius, 120, Shadow.edtRadius, "60"},
+              {Shadow.trbRadiusHL, 500, Shadow.edtRadiusHL, "500"},
+              {Shadow.trbAmount, 35, Shadow.edtAmount, "35"},
+              {Shadow.trbColorCorrect, 20, Shadow.edtColorCorrect, "20"}},
+             {{Shadow.edtRadius, "150", Shadow.trbRadius, 306},
+              {Shadow.edtAmountHL, "70", Shadow.trbAmountHL, 70}}},
+        };
+        for (const Case& C : Cases) {
+            QTest::mouseClick(C.Opener, Qt::LeftButton);
+            for (const Shown& S : C.Positions) {
+                S.Slider->setValue(S.Position);
+                QCOMPARE(S.Edit->text(), QString(S.Text));
+            }
+            for (const Typed& T : C.Values) {
+                TypeInto(T.Edit, T.Text);
+                QCOMPARE(T.Slider->value(), T.Position);
+                QCOMPARE(T.Edit->text(), QString(T.Text));
+            }
+            if (C.Opener == Window->PanelEffect->btnUnsharp) {
+                QCOMPARE(Unsharp.Params().Amount, 3.0);
+                QCOMPARE(Unsharp.Params().Radius, 5.0);
+            } else {
+                QCOMPARE(Shadow.Params().Shadow.Radius, 150.0);
+                QCOMPARE(Shadow.Params().Highlight.Amount, 0.7);
+            }
+            QTest::mouseClick(C.Cancel, Qt::LeftButton);
+        }
+        // The unsharp panel opens on amount 49 % and the smallest radius.
+        QTest::mouseClick(Window->PanelEffect->btnUnsharp, Qt::LeftButton);
+        QCOMPARE(Unsharp.edtAmountUnsharp->text(), QString("49"));
+        QCOMPARE(Unsharp.Params().Amount, 0.49);
+        QCOMPARE(Unsharp.edtRadiusUnsharp->text(), QString("0.1"));
+        QTest::mouseClick(Unsharp.btnCancelEffect1, Qt::LeftButton);
+    }
+
+    // The sepia presets are renamed, updated and deleted from the combo's pop-up menu and
+    // saved at once; deleting the last selects and applies the new last one.
+    void sepiaPresetMenu() {
+        FreshPresets();
+        auto Window = OpenPortrait(kPageEffects);
+        QVERIFY(Window);
+        SepiaPresets().Clear();
+        for (const TSepiaPreset& P : {TSepiaPreset{"warm", 20, 40, 10}, TSepiaPreset{"cold", 200, 40, 10},
+                                      TSepiaPreset{"rose", 340, 40, 10}})
+            SepiaPresets().Add() = P;
+        QTest::mouseClick(Window->PanelEffect->btnSepia, Qt::LeftButton);
+        TSepiaPanel& Sepia = *Window->PanelSepia;
+        TPresetCombo& Presets = *Window->FSepiaPresets;
+        QCOMPARE(Sepia.cmbPreset_Sepia->count(), 3);
+        auto Saved = [] {
+            TSepiaPresetList List;
+            List.LoadFromFile(PresetFileToWrite(TSepiaPresetList::FileName));
+            return List.Items;
+        };
+        ChoosePreset(Sepia.cmbPreset_Sepia, 1);
+        QCOMPARE(Sepia.edtHue->value(), 200);
+        QCOMPARE(Sepia.edtLightness->value(), 10);
+        TypeInto(Sepia.edtHue, "90");
+        Presets.NUpdate->trigger();
+        QCOMPARE(SepiaPresets().Items[1].Hue, 90);
+        QCOMPARE(SepiaPresets().Items[1].Name, std::string("cold"));
+        QCOMPARE(Saved().at(1).Hue, 90);
+
+        AnswerNextPrompt("ice");
+        Presets.NRename->trigger();
+        QCOMPARE(Sepia.cmbPreset_Sepia->currentText(), QString("ice"));
+        QCOMPARE(Saved().at(1).Name, std::string("ice"));
+        AnswerNextPrompt({});
+        Presets.NRename->trigger();
+        QCOMPARE(Saved().at(1).Name, std::string("ice"));
+
+        ChoosePreset(Sepia.cmbPreset_Sepia, 2);
+        Presets.NDelete->trigger();
+        QCOMPARE(Sepia.cmbPreset_Sepia->count(), 2);
+        QCOMPARE(Sepia.cmbPreset_Sepia->currentIndex(), 1);
+        QCOMPARE(Sepia.edtHue->value(), 90);
+        QCOMPARE(Saved().size(), size_t(2));
+        QTest::mouseClick(Sepia.btnCancel_Sepia, Qt::LeftButton);
+        FreshPresets();
+    }
+
+    // A colour balance preset added, updated and deleted from the panel keeps the panel's
+    // values, the target the swatch shows among them.
+    void colourBalancePresetMenu() {
+        FreshPresets();
+        auto Window = OpenPortrait(kPageColour);
+        QVERIFY(Window);
+        ColorandLevelPresets().Clear();
+        QTest::mouseClick(Window->PanelColorLevels->btnAdjustColor, Qt::LeftButton);
+        TAdjustColorPanel& Balance = *Window->PanelAdjustColor;
+        TPresetCombo& Presets = *Window->FColorBalancePresets;
+        TypeInto(Balance.edtBrightness, "50");
+        QTest::mouseClick(Balance.Palette.at(1), Qt::LeftButton);
+        AnswerNextPrompt("studio");
+        QTest::mouseClick(Balance.btnAddPresetAdjustColor, Qt::LeftButton);
+        QCOMPARE(ColorandLevelPresets().Count(), 1);
+        const TColorandLevelPreset& Added = ColorandLevelPresets().Items[0];
+        QCOMPARE(Added.Name, std::string("studio"));
+        QCOMPARE(Added.Brightness, 50);
+        QCOMPARE(QColor(Added.FaceTargetRed, Added.FaceTargetGreen, Added.FaceTargetBlue),
+                 Balance.TargetColour());
+        TypeInto(Balance.edtContrast, "-20");
+        Presets.NUpdate->trigger();
+        TColorandLevelPresetList File;
+        File.LoadFromFile(PresetFileToWrite(TColorandLevelPresetList::FileName));
+        QCOMPARE(File.Count(), 1);
+        QCOMPARE(File.Items[0].Contrast, -20);
+        QCOMPARE(File.Items[0].Brightness, 50);
+        Presets.NDelete->trigger();
+        QCOMPARE(Balance.cmbColorBalancePreset->count(), 0);
+        File.LoadFromFile(PresetFileToWrite(TColorandLevelPresetList::FileName));
+        QCOMPARE(File.Count(), 0);
+        QTest::mouseClick(Balance.btnCancelAdjustColor, Qt::LeftButton);
+        FreshPresets();
     }
 
     void desaturateWithoutSelectionAppliesToAllThenDeselects() {

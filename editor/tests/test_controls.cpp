@@ -122,9 +122,8 @@ private slots:
     // The buttons of what is not built yet, the toolbar's file buttons and the test brush
     // among them, stay hidden on every page of both editions.
     void UnbuiltControlsStayHidden() {
-        const char* const Hidden[] = {"btnRedEyePick", "btntestBrush", "btnReprocess", "btnSetFaceWidth",
-                                      "btnPreviewPick", "btnPickBlack", "btnPickWhite", "btnPickOrig",
-                                      "chkShowSelection2"};
+        const char* const Hidden[] = {"btnRedEyePick",   "btntestBrush",   "btnReprocess",
+                                      "btnSetFaceWidth", "btnPreviewPick", "chkShowSelection2"};
         for (const TEditionCase& Case : Editions()) {
             auto Window = OpenWindow(Case.Edition);
             QVERIFY(Window);

@@ -296,7 +296,7 @@ private slots:
         auto Window = OpenWindow(Host);
         QVERIFY(Window);
         const QList<QToolButton*> Buttons = Window->ToolsPanel()->PnOfButton->findChildren<QToolButton*>();
-        QCOMPARE(Buttons.size(), 27);
+        QCOMPARE(Buttons.size(), 24); // the three colour picks sit in the Adjust page's panels
         QMap<QString, QString> English;
         Window->mnuEnglish->trigger();
         for (QToolButton* Button : Buttons) {

@@ -120,6 +120,7 @@ public:
     void PreviewRedEyes() override { ++RedEyePreviews; }
     void SelectFaceAlongLine(QPoint Start, QPoint End) override { FaceLines.push_back({Start, End}); }
     std::optional<double> AskRetouchAgainStrength() override { return std::nullopt; }
+    void TakePickedColour(TLevelPick Pick, QColor Colour) override { Picks.push_back({Pick, Colour}); }
 
     bool Ready() const override { return false; }
     int Radius() const override { return 0; }
@@ -165,6 +166,7 @@ public:
     std::vector<std::string> BrowEvents;
     bool SelectMode = false;
     std::vector<std::string> Refused;
+    std::vector<std::pair<TLevelPick, QColor>> Picks;
     QPoint Last{kNoToolPoint, kNoToolPoint};
 };
 
@@ -178,6 +180,28 @@ class TestToolUnits : public QObject {
     Q_OBJECT
 
 private slots:
+    // The pickers hand the colour under a click inside the photo to the panel, each for its
+    // own point; a click outside the photo hands nothing and changes nothing.
+    void thePickersHandTheColourInsideThePhoto() {
+        const std::pair<int, TLevelPick> Pickers[] = {
+            {45, TLevelPick::Black}, {46, TLevelPick::White}, {47, TLevelPick::Original}};
+        for (const auto& [Id, Pick] : Pickers) {
+            TTestContext C;
+            const auto Before = TargetPixels(*C.Doc);
+            const uint32_t Packed = C.Doc->GetColorAt(10, 20);
+            C.Stroke(*C.Tools.Find(Id), {{10, 20}});
+            QCOMPARE(C.Picks.size(), size_t(1));
+            QVERIFY(C.Picks[0].first == Pick);
+            QCOMPARE(C.Picks[0].second,
+                     QColor(int(Packed & 0xFF), int((Packed >> 8) & 0xFF), int((Packed >> 16) & 0xFF)));
+            for (const QPoint Outside : {QPoint(-1, 5), QPoint(64, 5), QPoint(5, 48)})
+                C.Stroke(*C.Tools.Find(Id), {Outside});
+            QCOMPARE(C.Picks.size(), size_t(1));
+            QVERIFY(TargetPixels(*C.Doc) == Before);
+            QVERIFY(C.Steps().empty());
+        }
+    }
+
     void aSourceBrushWithoutItsSourceRefusesThePress() {
         for (const int Brush : {kStamp, kHeal}) {
             TTestContext C;

@@ -67,7 +67,8 @@ enum class TBrushKind { None, Selection, Paint, Warp };
 
 // The tool's button: object name, icon of the data folder and language key of its hint.
 // Tools without a button of their own have no name.
-enum class TButtonPlace { None, ToolsPage, EyedropPanel, WarpPanel };
+// AdjustPanels: the pick buttons of the levels and colour balance panels.
+enum class TButtonPlace { None, ToolsPage, EyedropPanel, WarpPanel, AdjustPanels };
 struct TToolButtonSpec {
     const char* Name = nullptr;
     const char* Icon = nullptr;
@@ -131,6 +132,10 @@ public:
 class TLayerCanvas;
 class TEyebrowCanvas;
 
+// The colours picked from the view for the levels (black and white points) and the colour
+// balance (the face colour matched to the skin target).
+enum class TLevelPick { Black, White, Original };
+
 // What a tool works against: the document, the brush values, the view and the history.
 class TToolContext {
 public:
@@ -193,6 +198,8 @@ public:
     virtual void SelectFaceAlongLine(QPoint Start, QPoint End) = 0;
     // The re-retouch strength the user chose, none when the user cancelled.
     virtual std::optional<double> AskRetouchAgainStrength() = 0;
+    // Colour was picked from the photo for Pick; the open panel takes it.
+    virtual void TakePickedColour(TLevelPick Pick, QColor Colour) = 0;
 };
 
 // A press, move or release: the document point and the view pixel under the pointer.

@@ -54,20 +54,27 @@ void TPreviewPickTool::Drag(TToolContext& Context, const TToolPoint& P, bool, bo
 }
 
 unsigned TLevelPickTool::Traits() const {
-    return FPick == TLevelPick::White ? 0u : unsigned(kGatedByButton);
+    return kNoOptionGroup | (FPick == TLevelPick::White ? 0u : unsigned(kGatedByButton));
 }
 
 TToolButtonSpec TLevelPickTool::Button() const {
-    const TButtonPlace Page = TButtonPlace::ToolsPage;
+    const TButtonPlace Panel = TButtonPlace::AdjustPanels;
     switch (FPick) {
     case TLevelPick::Black:
-        return {"btnPickBlack", "pick-black", "tool_PickBlack_hint", Page, false};
+        return {"btnPickBlack", "pick-black", "tool_PickBlack_hint", Panel};
     case TLevelPick::White:
-        return {"btnPickWhite", "pick-white", "tool_PickWhite_hint", Page, false};
+        return {"btnPickWhite", "pick-white", "tool_PickWhite_hint", Panel};
     case TLevelPick::Original:
         break;
     }
-    return {"btnPickOrig", "pick-original", "tool_PickOrig_hint", Page, false};
+    return {"btnPickOrig", "pick-original", "tool_PickOrig_hint", Panel};
+}
+
+void TLevelPickTool::Apply(TToolContext& Context, QPoint P) {
+    const TMyFilter& Doc = Context.Document();
+    if (P.x() < 0 || P.y() < 0 || P.x() >= Doc.GetWidth() || P.y() >= Doc.GetHeight()) return;
+    const uint32_t C = Doc.GetColorAt(P.x(), P.y());
+    Context.TakePickedColour(FPick, QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF)));
 }
 
 TToolSetup TLayerTool::Setup() const {

@@ -58,14 +58,15 @@ public:
     void Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) override;
 };
 
-// The black, white and original point pickers of the levels.
-enum class TLevelPick { Black, White, Original };
+// The black and white point pickers of the levels and the face colour picker of the colour
+// balance: a click inside the photo hands the colour there to the open panel.
 class TLevelPickTool : public TTool {
 public:
     TLevelPickTool(int Id, TLevelPick Pick) : TTool(Id), FPick(Pick) {}
     TToolSetup Setup() const override { return {0, kKeepSetting, Qt::CrossCursor, 0}; }
     unsigned Traits() const override;
     TToolButtonSpec Button() const override;
+    void Apply(TToolContext& Context, QPoint P) override;
 
 private:
     TLevelPick FPick;

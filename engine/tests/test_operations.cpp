@@ -77,6 +77,24 @@ TEST(OperationParams, FaceMatchOffsetsStayInTheirBytes) {
     EXPECT_EQ(FaceMatchOffsets({0, 255, 0}, {255, 0, 255})[1], -128);
 }
 
+// The target re-lit to the face's luma keeps its own chroma, so the offsets are the same
+// shift of the target's three channels less the face.
+TEST(OperationParams, FaceMatchOffsetsRelightTheTarget) {
+    struct Case {
+        const char* Name;
+        std::array<uint8_t, 3> Face, Target;
+        std::array<int8_t, 3> Offsets;
+    };
+    const Case cases[] = {
+        {"same grey", {100, 100, 100}, {100, 100, 100}, {0, 0, 0}},
+        {"light skin to a paler target", {200, 150, 120}, {231, 189, 173}, {-7, 1, 15}},
+        {"dark skin to a light target", {90, 60, 50}, {241, 200, 174}, {10, -1, -17}},
+        {"face already on target", {231, 189, 173}, {231, 189, 173}, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FaceMatchOffsets(c.Face, c.Target), c.Offsets) << c.Name;
+}
+
 TEST(OperationParams, ClampedBringsStoredValuesIntoRange) {
     struct Case {
         const char* Name;
