@@ -654,6 +654,7 @@ public:
     void ShowEyebrowHandleCursor(QPoint View);
     // The eyebrow colour from the photo at Doc, while the colour change is on.
     void PickEyebrowColour(QPoint Doc);
+    void TakeEyebrowColour(const QColor& Colour);
     TEyebrowColour EyebrowColour() const;
     std::array<TBrowHandles, 2> BrowsWithOpacities() const;
     QAction* actAddEB = nullptr;

@@ -150,6 +150,7 @@ void TForm1::ApplyAdjustmentStep(int Kind, const std::function<void()>& Operatio
 
 void TForm1::RunAutoCorrection(const std::function<void()>& Correction, std::string_view Key) {
     if (!FDocument) return;
+    if (!EndEyebrowAdding(true, true)) return;
     RunGuarded([&] {
         QCoreApplication::processEvents();
         ApplyAdjustmentStep(FDocument->FTargetKind, Correction, Key);
@@ -179,6 +180,7 @@ void TForm1::actAutoBalanceExecute() {
 
 void TForm1::actDesaturateExecute() {
     if (!FDocument) return;
+    if (!EndEyebrowAdding(true, true)) return;
     SetSelectMode(false);
     RunGuarded([&] {
         ApplyAdjustmentStep(
@@ -215,6 +217,7 @@ void TForm1::actRotateExecute() {
     const int Turn = actRotate->data().toInt();
     actRotate->setData(kRotateNone);
     if (!FDocument || Turn < kRotateCCW || Turn > kRotate180) return;
+    if (!EndEyebrowAdding(true, true)) return;
     RunGuarded([&] {
         const bool CounterClockwise = Turn != kRotateCW;
         for (int Quarter = 0; Quarter < (Turn == kRotate180 ? 2 : 1); ++Quarter) {

@@ -165,6 +165,7 @@ bool TForm1::FillDialogHistograms(std::array<THistogram, 3>& Histograms) {
 
 void TForm1::RunDialogCommand(const TDialogCommand& Command) {
     if (!FDocument || FDialogCommand) return;
+    if (!EndEyebrowAdding(true, true)) return;
     // A panel's pending preview holds the preview region: it goes first.
     if (PendingPanelOp() != 0) CancelAdjustPanel();
     if (FFreeTransform) SetFreeTransform(false);

@@ -375,8 +375,13 @@ void TForm1::PickEyebrowColour(QPoint Doc) {
     if (Doc.x() < 0 || Doc.y() < 0 || Doc.x() >= FDocument->GetWidth() || Doc.y() >= FDocument->GetHeight())
         return;
     const uint32_t C = FDocument->GetColorAt(Doc.x(), Doc.y());
+    TakeEyebrowColour(QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF)));
+}
+
+// The hue and saturation of Colour become the brows' colour and the brows are rendered again.
+void TForm1::TakeEyebrowColour(const QColor& Colour) {
     double H = 0, S = 0, L = 0;
-    ByteRGBToHSL(uint8_t(C & 0xFF), uint8_t((C >> 8) & 0xFF), uint8_t((C >> 16) & 0xFF), H, S, L);
+    ByteRGBToHSL(uint8_t(Colour.red()), uint8_t(Colour.green()), uint8_t(Colour.blue()), H, S, L);
     {
         const QSignalBlocker QuietHue(grpEBAdding->trbEBHue), QuietSat(grpEBAdding->trbEBSat);
         grpEBAdding->trbEBHue->setValue(int(std::lround(grpEBAdding->trbEBHue->maximum() * H)));

@@ -295,6 +295,7 @@ void TForm1::FileSaveAs1Execute() {
 
 bool TForm1::RunSaveAs() {
     if (!FDocument) return false;
+    if (!EndEyebrowAdding(true, true)) return false;
     SettlePendingOperation();
     LeaveSelectMode();
     std::error_code Error;

@@ -153,6 +153,7 @@ void TForm1::RefreshRetouchPreview() {
 
 void TForm1::rbtnSoftLight2Click() {
     if (!FDocument) return;
+    if (!EndEyebrowAdding(true, true)) return;
     RefreshRetouchPreview();
 }
 
@@ -174,6 +175,7 @@ void TForm1::CommitEffect(int Op) {
 
 void TForm1::btnRetouchOKClick() {
     if (!FDocument || lstTool->count() == 0) return;
+    if (!EndEyebrowAdding(true, true)) return;
     CommitEffect(PendingOperation());
     ShowRetouchParams();
     lstTool->clear();
@@ -190,6 +192,7 @@ void TForm1::btnRetouchOKClick() {
 
 void TForm1::btnCancel_RetouchClick() {
     if (!FDocument) return;
+    if (!EndEyebrowAdding(true, true)) return;
     if (lstTool->count() > 0) {
         lstTool->clear();
         FDocument->RestoreBackup();
@@ -296,6 +299,7 @@ void TForm1::btnSelClrRangeClick(bool FromButton) {
 
 void TForm1::ActAutoSelectExecute() {
     if (!FDocument) return;
+    if (!EndEyebrowAdding(true, true)) return;
     if (!RunAutoSelection("act_Autoselect", false, [this] { FDocument->AutoSelectFaces(); }))
         reporter().showMessage(GetLanguageText("cannot_detect_face_msg"));
 }

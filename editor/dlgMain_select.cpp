@@ -68,6 +68,7 @@ void TForm1::RunSelectionCommand(const QAction* Command, int Op, const std::stri
     FCommandBusy = true;
     const TCommandGuard Guard{TimerCheck};
     if (!FDocument || !Command->isEnabled() || FDocument->IsHistoryPrepared()) return;
+    if (!EndEyebrowAdding(true, true)) return;
     UpdateCurrentTool();
     FDocument->PrepareHistoryEvent(osMarked);
     ApplyToolAt(Op, 0, 0);
@@ -110,6 +111,7 @@ bool TForm1::ApplySelectionOp(int Op) {
 
 void TForm1::ActReselectExecute() {
     if (!FDocument || !ActReselect->isEnabled() || FDocument->IsHistoryPrepared()) return;
+    if (!EndEyebrowAdding(true, true)) return;
     UpdateCurrentTool();
     ApplyToolAt(kReselectOp, 0, 0);
     if (FSelectMode) actHandExecute();
@@ -120,6 +122,7 @@ void TForm1::ActReselectExecute() {
 
 void TForm1::actApplySelectExecute() {
     if (!FDocument) return;
+    if (!EndEyebrowAdding(true, true)) return;
     UpdateCurrentTool();
     LeaveSelectMode();
 }

@@ -592,6 +592,8 @@ void TWindowToolContext::SetBrushColor(QColor Color) {
     if (Color.isValid()) {
         F.FBrushColor = Color;
         F.ApplyBrushSwatch();
+        // While brows are placed with their colour changed, the picked colour colours them too.
+        if (F.FEyebrowAdding && F.grpEBAdding->chkEBChangeColor->isChecked()) F.TakeEyebrowColour(Color);
     }
     F.ApplyBrushSettings();
 }

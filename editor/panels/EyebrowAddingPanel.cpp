@@ -68,9 +68,9 @@ TEyebrowAddingPanel::TEyebrowAddingPanel(QWidget* Page) : QGroupBox(Page) {
     grpEBColor->setObjectName("grpEBColor");
     auto* Colour = new QFormLayout(grpEBColor);
     Colour->setContentsMargins(0, 0, 0, 0);
-    trbEBHue = NewSlider(grpEBColor, "trbEBHue", 0, 360, 0);
-    trbEBSat = NewSlider(grpEBColor, "trbEBSat", 0, 255, 128);
-    trbEBGamma = NewSlider(grpEBColor, "trbEBGamma", -64, 128, 0);
+    trbEBHue = NewSlider(grpEBColor, "trbEBHue", 0, 360, 0, TClickForm::A);
+    trbEBSat = NewSlider(grpEBColor, "trbEBSat", 0, 255, 128, TClickForm::A);
+    trbEBGamma = NewSlider(grpEBColor, "trbEBGamma", -64, 128, 0, TClickForm::A);
     Shape3 = new QLabel(grpEBColor);
     Shape3->setObjectName("Shape3");
     Shape3->setFixedHeight(16);

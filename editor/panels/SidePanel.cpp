@@ -26,10 +26,9 @@ void TSidePanel::Open() {
     emit Opened();
 }
 
-QSlider* NewSlider(QWidget* Parent, const char* Name, int Min, int Max, int Position) {
-    auto* Slider = new QSlider(Qt::Horizontal, Parent);
-    Slider->setObjectName(Name);
-    Slider->setRange(Min, Max);
+QSlider* NewSlider(QWidget* Parent, const char* Name, int Min, int Max, int Position, TClickForm Form) {
+    auto* Slider = new TClickSlider(Name, Min, Max, Form, Parent);
+    Slider->setMinimumWidth(0);
     Slider->setValue(Position);
     return Slider;
 }

@@ -1,6 +1,8 @@
 // A panel of the main window's side pages: one of the panels that take turns in a page's
 // column, shown while its operation is open, and the small control builders they share.
 #pragma once
+#include "adjust/ClickSlider.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -33,7 +35,9 @@ protected:
     virtual void ResetValues() {}
 };
 
-QSlider* NewSlider(QWidget* Parent, const char* Name, int Min, int Max, int Position);
+// A track bar that jumps straight to a press; most measure it from a 7-pixel margin.
+QSlider* NewSlider(QWidget* Parent, const char* Name, int Min, int Max, int Position,
+                   TClickForm Form = TClickForm::B);
 QSpinBox* NewSpinEdit(QWidget* Parent, const char* Name, int Min, int Max, int Value);
 QDoubleSpinBox* NewRealEdit(QWidget* Parent, const char* Name, double Min, double Max, int Decimals);
 QCheckBox* NewCheck(QWidget* Parent, const char* Name, bool Checked);

@@ -2,6 +2,7 @@
 
 #include "editor/LanguageTexts.h"
 #include "editor/ProgramIcons.h"
+#include "editor/panels/SidePanel.h"
 #include "editor/tools/ToolRegistry.h"
 
 #include <QCheckBox>
@@ -109,15 +110,11 @@ void TToolsPanel::BuildSelectionOptions() {
     grpSelOption = new QGroupBox(this);
     grpSelOption->setObjectName("grpSelOption");
     auto* Sel = new QGridLayout(grpSelOption);
-    trbSelBrushSize = new QSlider(Qt::Horizontal, grpSelOption);
-    trbSelBrushSize->setObjectName("trbSelBrushSize");
-    trbSelBrushSize->setRange(1, 1000);
+    trbSelBrushSize = NewSlider(grpSelOption, "trbSelBrushSize", 1, 1000, 1);
     edtSelBrushSize = new QSpinBox(grpSelOption);
     edtSelBrushSize->setObjectName("edtSelBrushSize");
     edtSelBrushSize->setRange(0, 9999);
-    trbFeather = new QSlider(Qt::Horizontal, grpSelOption);
-    trbFeather->setObjectName("trbFeather");
-    trbFeather->setRange(0, 254);
+    trbFeather = NewSlider(grpSelOption, "trbFeather", 0, 254, 0);
     edtFeather = new TShortestNumberEdit(grpSelOption);
     edtFeather->setObjectName("edtFeather");
     edtFeather->setRange(0, 254);
@@ -145,9 +142,7 @@ void TToolsPanel::BuildBrushOptions() {
     auto* Brush = new QGridLayout(grpBrushOption);
     auto Pair = [this](QSlider*& Track, QSpinBox*& Edit, const char* TrackName, const char* EditName,
                        int Max) {
-        Track = new QSlider(Qt::Horizontal, grpBrushOption);
-        Track->setObjectName(TrackName);
-        Track->setRange(Max == 1000 ? 1 : 0, Max);
+        Track = NewSlider(grpBrushOption, TrackName, Max == 1000 ? 1 : 0, Max, 0);
         Edit = new QSpinBox(grpBrushOption);
         Edit->setObjectName(EditName);
         Edit->setRange(0, Max);

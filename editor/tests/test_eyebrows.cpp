@@ -3,14 +3,19 @@
 // history step that undo takes back byte for byte, Cancel and the leaving question, the
 // right button, and a template set with missing files.
 #include "ToolWindow.h"
+#include "engine/slider_maps.h"
+#include "imaging/common.h"
 #include "widgets/myshape.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace tessel {
@@ -219,6 +224,98 @@ private slots:
         QCOMPARE(Window->FCurrentTool, 2);
         QCOMPARE(TargetPixels(*Window), Before);
         QCOMPARE(HistorySteps(*Window).size(), StepsBefore);
+    }
+
+    // The opacity track bars jump to a press (7-pixel margin, 18 pixels of ends) and the
+    // release renders the brow with the new opacity; one opacity moves both.
+    void opacityTrackBarsJumpToThePress() {
+        PlaceOnTheBrows();
+        Window->grpEBAdding->chkSingleOpa->setChecked(false);
+        const std::vector<uint8_t> Preview = TargetPixels(*Window);
+        QSlider* Left = Window->grpEBAdding->trbLeftEB;
+        const int X = Left->width() / 4;
+        const int Expected = ClickPositionB(X, Left->width(), TSliderRange{0, 255});
+        QVERIFY(Expected != Left->value());
+        QTest::mouseClick(Left, Qt::LeftButton, {}, QPoint(X, Left->height() / 2));
+        QCOMPARE(Left->value(), Expected);
+        QCOMPARE(Window->grpEBAdding->EdtLeftEB->value(), Expected * 100 / 255);
+        QVERIFY(TargetPixels(*Window) != Preview);
+
+        QTest::mouseClick(Window->grpEBAdding->chkSingleOpa, Qt::LeftButton);
+        QSlider* Right = Window->grpEBAdding->trbRightEB;
+        const int RightX = Right->width() - 10;
+        QTest::mouseClick(Right, Qt::LeftButton, {}, QPoint(RightX, Right->height() / 2));
+        const int Both = ClickPositionB(RightX, Right->width(), TSliderRange{0, 255});
+        QCOMPARE(Right->value(), Both);
+        QCOMPARE(Left->value(), Both);
+    }
+
+    // With "change colour" on, the eyedropper under Alt colours the brows with the hue and
+    // saturation of the picked pixel and eyebrow adding goes on.
+    void eyedropperColoursTheBrows() {
+        PlaceOnTheBrows();
+        QCheckBox* ChangeColour = Window->grpEBAdding->chkEBChangeColor;
+        QTest::mouseClick(ChangeColour, Qt::LeftButton, {}, QPoint(8, ChangeColour->height() / 2));
+        QVERIFY(Window->grpEBAdding->chkEBChangeColor->isChecked());
+        const std::vector<uint8_t> Coloured = TargetPixels(*Window);
+        const QPoint Doc{60, 100};
+        const uint32_t C = Window->Document()->GetColorAt(Doc.x(), Doc.y());
+        double H = 0, S = 0, L = 0;
+        ByteRGBToHSL(uint8_t(C & 0xFF), uint8_t((C >> 8) & 0xFF), uint8_t((C >> 16) & 0xFF), H, S, L);
+        QTest::mouseClick(Window->Image1, Qt::LeftButton, Qt::AltModifier, ViewPoint(*Window, Doc));
+        QCOMPARE(Window->grpEBAdding->trbEBHue->value(), int(std::lround(360 * H)));
+        QCOMPARE(Window->grpEBAdding->trbEBSat->value(), int(std::lround(255 * S)));
+        QCOMPARE(Window->FBrushColor, QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF)));
+        QVERIFY(Window->FEyebrowAdding && Window->FEyebrowCurvesShown);
+        QVERIFY(TargetPixels(*Window) != Coloured);
+        QCOMPARE(HistorySteps(*Window).size(), StepsBefore);
+    }
+
+    // The menu commands end eyebrow adding first: Cancel leaves the brows and runs nothing,
+    // Yes paints them as their own step before the command's, No drops them.
+    void commandsAskFirst_data() {
+        QTest::addColumn<QString>("Command");
+        QTest::addColumn<QString>("Key");
+        QTest::newRow("select all") << "actSelectAll"
+                                    << "act_Select_All";
+        QTest::newRow("auto level") << "actAutoLevel"
+                                    << "act_AutoLevel";
+    }
+    void commandsAskFirst() {
+        QFETCH(QString, Command);
+        QFETCH(QString, Key);
+        QAction* Action = Command == "actSelectAll" ? Window->actSelectAll : Window->actAutoLevel;
+        const std::string Caption = Window->GetLanguageText(Key.toStdString());
+        PlaceOnTheBrows();
+        const std::vector<uint8_t> Preview = TargetPixels(*Window);
+        AnswerNextBox(QMessageBox::Cancel);
+        Action->trigger();
+        QTest::qWait(150); // past the selection commands' 100 ms guard
+        QVERIFY(Window->FEyebrowAdding && Window->FEyebrowCurvesShown);
+        QCOMPARE(TargetPixels(*Window), Preview);
+        QCOMPARE(HistorySteps(*Window).size(), StepsBefore);
+
+        AnswerNextBox(QMessageBox::Yes);
+        Action->trigger();
+        QTest::qWait(150);
+        QVERIFY(!Window->FEyebrowAdding);
+        const std::vector<std::string> Steps = HistorySteps(*Window);
+        QCOMPARE(Steps.size(), StepsBefore + 2);
+        QCOMPARE(Steps[Steps.size() - 2], Window->GetLanguageText("act_EBAdding"));
+        QCOMPARE(Steps.back(), Caption);
+        Window->btnUndo2Click();
+        Window->btnUndo2Click();
+        QCOMPARE(TargetPixels(*Window), Before);
+    }
+
+    void noDropsTheBrowsBeforeTheCommand() {
+        PlaceOnTheBrows();
+        AnswerNextBox(QMessageBox::No);
+        Window->actAutoLevel->trigger();
+        QVERIFY(!Window->FEyebrowAdding);
+        const std::vector<std::string> Steps = HistorySteps(*Window);
+        QCOMPARE(Steps.size(), StepsBefore + 1);
+        QCOMPARE(Steps.back(), Window->GetLanguageText("act_AutoLevel"));
     }
 
     // A set whose files are not all there: the message names the missing file with the
