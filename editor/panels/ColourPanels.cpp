@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tessel {
 
@@ -56,9 +58,9 @@ int Round(double V) {
 }
 
 // A colour swatch and the button of the tool that picks it from the photo.
-QLabel* AddPickRow(QWidget* Panel, QHBoxLayout* Row, const char* SwatchName, QToolButton*& Button,
-                   const char* ButtonName, const QColor& Colour) {
-    auto* Shape = new QLabel(Panel);
+TSwatch* AddPickRow(QWidget* Panel, QHBoxLayout* Row, const char* SwatchName, QToolButton*& Button,
+                    const char* ButtonName, const QColor& Colour) {
+    auto* Shape = new TSwatch(Panel);
     Shape->setObjectName(SwatchName);
     Shape->setFixedSize(24, 24);
     Swatch(Shape, Colour);
@@ -72,7 +74,18 @@ QLabel* AddPickRow(QWidget* Panel, QHBoxLayout* Row, const char* SwatchName, QTo
     return Shape;
 }
 
+// Asks for a colour starting from Current; Take gets it unless the dialog is cancelled.
+void ChooseColour(QWidget* Parent, const QColor& Current, const std::function<void(const QColor&)>& Take) {
+    const QColor Chosen = QColorDialog::getColor(Current, Parent);
+    if (Chosen.isValid()) Take(Chosen);
+}
+
 } // namespace
+
+void TSwatch::mousePressEvent(QMouseEvent* Event) {
+    QLabel::mousePressEvent(Event);
+    emit Pressed();
+}
 
 // ---- the command list ----
 
@@ -104,6 +117,12 @@ TLevelsPanel::TLevelsPanel(QWidget* Page) : TSidePanel("PanelLevels", Page) {
     auto* Picks = new QHBoxLayout;
     Shape4 = AddPickRow(this, Picks, "Shape4", btnPickBlack, "btnPickBlack", FPickedBlack);
     Shape5 = AddPickRow(this, Picks, "Shape5", btnPickWhite, "btnPickWhite", FPickedWhite);
+    connect(Shape4, &TSwatch::Pressed, this, [this] {
+        ChooseColour(this, FPickedBlack, [this](const QColor& Colour) { SetBlackPointFromPick(Colour); });
+    });
+    connect(Shape5, &TSwatch::Pressed, this, [this] {
+        ChooseColour(this, FPickedWhite, [this](const QColor& Colour) { SetWhitePointFromPick(Colour); });
+    });
     Picks->addStretch();
     static_cast<QVBoxLayout*>(layout())->addLayout(Picks);
     auto* Form = new QFormLayout;
@@ -305,7 +324,7 @@ TAdjustColorPanel::TAdjustColorPanel(QWidget* Page) : TSidePanel("PanelAdjustCol
     ShapeColor1 = AddPickRow(this, TargetRow, "ShapeColor1", btnPickOrig, "btnPickOrig", FFace);
     lbTarget = new QLabel(this);
     lbTarget->setObjectName("lbTarget");
-    ShapeColor2 = new QLabel(this);
+    ShapeColor2 = new TSwatch(this);
     ShapeColor2->setObjectName("ShapeColor2");
     ShapeColor2->setFixedSize(24, 24);
     TargetRow->addWidget(lbTarget);
@@ -327,6 +346,12 @@ TAdjustColorPanel::TAdjustColorPanel(QWidget* Page) : TSidePanel("PanelAdjustCol
     Column->addLayout(PaletteRow);
     AddOkCancel(this, btnOkAdjustColor, "btnOkAdjustColor", btnCancelAdjustColor, "btnCancelAdjustColor");
     Swatch(ShapeColor2, FTarget);
+    connect(ShapeColor2, &TSwatch::Pressed, this, [this] {
+        ChooseColour(this, FTarget, [this](const QColor& Colour) {
+            MatchTargetColor(Colour);
+            emit PreviewWanted();
+        });
+    });
 
     // Sliders show percent in their edits; typed percent moves the sliders.
     for (size_t C = 0; C < 3; ++C) {

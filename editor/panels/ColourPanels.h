@@ -6,6 +6,7 @@
 #include "imaging/common.h"
 
 #include <QColor>
+#include <QLabel>
 
 #include <array>
 
@@ -13,7 +14,6 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
-class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -23,6 +23,18 @@ class QToolButton;
 namespace tessel {
 
 struct TColorandLevelPreset;
+
+// A colour swatch that tells when it is pressed.
+class TSwatch : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void Pressed();
+
+protected:
+    void mousePressEvent(QMouseEvent* Event) override;
+};
 
 class TColourListPanel : public TSidePanel {
     Q_OBJECT
@@ -62,7 +74,7 @@ public:
     QLabel *lbInput = nullptr, *lbGamma = nullptr;
     QPushButton *btnAutolevel = nullptr, *btnResetLevels = nullptr, *btnOKLevels = nullptr,
                 *btnCancelLevels = nullptr;
-    QLabel *Shape4 = nullptr, *Shape5 = nullptr; // the picked black and white
+    TSwatch *Shape4 = nullptr, *Shape5 = nullptr; // the picked black and white; a press chooses
     QToolButton *btnPickBlack = nullptr, *btnPickWhite = nullptr;
 
 signals:
@@ -114,7 +126,7 @@ public:
     std::array<QRadioButton*, 4>
         RbtnZone{}; // RbtnNormalMode, RbtnHighlightMode, RbtnMidtoneMode, RbtnShadowMode
     QCheckBox* chkPreserve = nullptr;
-    QLabel* ShapeColor2 = nullptr;     // the skin target
+    TSwatch* ShapeColor2 = nullptr;    // the skin target; a press chooses
     std::vector<QPushButton*> Palette; // ShapeColor3..: target skin colours
     QComboBox* cmbColorBalancePreset = nullptr;
     QPushButton* btnAddPresetAdjustColor = nullptr;

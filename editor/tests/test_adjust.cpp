@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -204,6 +205,20 @@ public:
     using TTool::TTool;
     void Apply(TToolContext&, QPoint) override { throw std::runtime_error("out of memory"); }
 };
+
+// Answers the next colour dialog: Colour chosen, or cancelled when Colour is invalid.
+void AnswerColourDialog(const QColor& Colour) {
+    auto* Poll = new QTimer;
+    QObject::connect(Poll, &QTimer::timeout, Poll, [Poll, Colour] {
+        auto* Dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        if (!Dialog) return;
+        Poll->deleteLater();
+        if (!Colour.isValid()) return Dialog->reject();
+        Dialog->setCurrentColor(Colour);
+        Dialog->accept();
+    });
+    Poll->start(5);
+}
 
 } // namespace
 
@@ -408,6 +423,41 @@ private slots:
 
     // The face colour picked from the view and the skin target chosen in the palette move
     // the face offsets only once both are there, in either order; the preview follows.
+    // Pressing a swatch chooses its colour in the colour dialog: the levels' black and white
+    // points follow the chosen colour, a cancelled dialog changes nothing, and the colour
+    // balance's skin target takes the chosen one.
+    void swatchesChooseTheirColours() {
+        auto Window = OpenPortrait(kPageColour);
+        QVERIFY(Window);
+        QTest::mouseClick(Window->PanelColorLevels->btnLevels, Qt::LeftButton);
+        TLevelsPanel& Levels = *Window->PanelLevels;
+        const QImage Opening = ViewPicture(*Window);
+        const QColor Black(30, 40, 50);
+        AnswerColourDialog(Black);
+        QTest::mouseClick(Levels.Shape4, Qt::LeftButton);
+        QCOMPARE(Levels.PickedBlack(), Black);
+        const TLevelsParams P = Levels.Params();
+        QCOMPARE(int(P.Red.InLow), 30);
+        QCOMPARE(int(P.Green.InLow), 40);
+        QCOMPARE(int(P.Blue.InLow), 50);
+        QVERIFY(ViewPicture(*Window) != Opening);
+        const QColor White = Levels.PickedWhite();
+        AnswerColourDialog(QColor());
+        QTest::mouseClick(Levels.Shape5, Qt::LeftButton);
+        QCOMPARE(Levels.PickedWhite(), White);
+        QCOMPARE(int(Levels.Params().Red.InHigh), 255);
+        QTest::mouseClick(Levels.btnCancelLevels, Qt::LeftButton);
+
+        QTest::mouseClick(Window->PanelColorLevels->btnAdjustColor, Qt::LeftButton);
+        TAdjustColorPanel& Balance = *Window->PanelAdjustColor;
+        const QColor Target(210, 160, 140);
+        AnswerColourDialog(Target);
+        QTest::mouseClick(Balance.ShapeColor2, Qt::LeftButton);
+        QCOMPARE(Balance.TargetColour(), Target);
+        QVERIFY(Balance.ShapeColor2->styleSheet().contains(Target.name()));
+        QTest::mouseClick(Balance.btnCancelAdjustColor, Qt::LeftButton);
+    }
+
     void faceColourPickMatchesTheTarget() {
         for (const bool TargetFirst : {false, true}) {
             auto Window = OpenPortrait(kPageColour);
