@@ -294,7 +294,9 @@ TEST(History, StrokeSnapshotTakenOnTouchMatchesTheWholeSnapshot) {
                 for (int x = 100; x <= 180; x += 6)
                     c.Dab(d, x, 60 + x / 4);
                 d.ClearStrokeMask();
-                if (i == 1 && round == 0) EXPECT_TRUE(d.FHistory->SnapshotOwed());
+                if (i == 1 && round == 0) {
+                    EXPECT_TRUE(d.FHistory->SnapshotOwed());
+                }
                 d.AddHistoryEvent(osOutput, "stroke", kPixelRGB);
             }
         }

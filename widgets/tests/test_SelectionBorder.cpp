@@ -122,7 +122,9 @@ TEST(SelectionBorder, RingOutlineRunsOutsideTheSelectionAndInsideTheHole) {
     std::set<std::pair<int, int>> at;
     for (const TBorderPixel& P : B.Pixels()) {
         at.insert({P.X, P.Y});
-        if (P.X == 3 && P.Y == 3) EXPECT_EQ(P.Sides, kBorderTop | kBorderRight | kBorderLeft | kBorderBottom);
+        if (P.X == 3 && P.Y == 3) {
+            EXPECT_EQ(P.Sides, kBorderTop | kBorderRight | kBorderLeft | kBorderBottom);
+        }
     }
     EXPECT_TRUE(at.count({3, 3}));
     EXPECT_TRUE(at.count({1, 2}) && at.count({5, 4}) && at.count({2, 1}) && at.count({4, 5}));
@@ -188,8 +190,9 @@ TEST(SelectionBorder, DrawingMarchesAndErasingRestoresTheViewByteForByte) {
             B.DrawMappedPoints(View, origin);
             for (const TBorderPoint& P : B.Points()) {
                 const int x = P.X + origin.x(), y = P.Y + origin.y();
-                if (x >= 0 && y >= 0 && x < View.width() && y < View.height())
+                if (x >= 0 && y >= 0 && x < View.width() && y < View.height()) {
                     EXPECT_EQ(IsDark(View, x, y), ((P.Phase - 4) & 4) == 0);
+                }
             }
 
             B.EraseFromView(View, origin, Layer);
