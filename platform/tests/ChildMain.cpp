@@ -6,13 +6,22 @@
 #include "platform/Settings.h"
 #include "platform/SharedMemory.h"
 
-#include <sys/resource.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <cstddef>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -57,17 +66,27 @@ int makeTempFolder(const char* outFile) {
     return 0;
 }
 
-// Leaves no address space for a thread's stack, then checks that parallel loops still do
-// every job once, all on this thread. Exit code 0 when they did.
+// Makes the system refuse to start threads in this process (clone3 is reported missing,
+// so the C library falls back to clone, which fails for a thread), then checks that
+// parallel loops still do every job once, all on this thread. Exit code 0 when they did.
 int parallelWithoutThreads() {
-    long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (2 << 20);
-    const rlimit limit{room, room};
-    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    const sock_filter refuseThreads[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 7),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{sizeof refuseThreads / sizeof refuseThreads[0],
+                             const_cast<sock_filter*>(refuseThreads)};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return 2;
     setParallelWorkers(8);
     const std::thread::id caller = std::this_thread::get_id();
     for (size_t count : {64, 1000}) {
@@ -81,7 +100,9 @@ int parallelWithoutThreads() {
         for (const std::atomic<int>& n : seen)
             if (n != 1) return 1;
     }
-    return 0;
+    // The refusal did hold: this thread is still the process's only one.
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+    return std::distance(begin(tasks), end(tasks)) == 1 ? 0 : 1;
 }
 
 } // namespace

@@ -224,8 +224,8 @@ TEST(Parallel, AForkedChildCallsAndExitsCleanly) {
     EXPECT_EQ(inChild([] { return eachItemOnce(100) && eachItemOnce(3); }), 0);
 }
 
-// With no thread to be had, the caller alone does every job (in a fresh process, which
-// has no stacks of earlier threads to reuse).
+// With no thread to be had (a process where the system refuses them), the caller alone
+// does every job.
 TEST(Parallel, WhenNoThreadCanStartTheCallerDoesTheWork) {
     EXPECT_EQ(tessel::support::runChild({"parallel-without-threads"}).exitCode, 0);
 }
