@@ -2,6 +2,7 @@
 #include "imaging/Channel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -138,29 +139,111 @@ const uint8_t* sharpenTable() {
     return table.data();
 }
 
-// Sharpens rows [y0, y1) of the column `mid` in place, top to bottom, each result stored
-// at once: `left` is already sharpened, `right` not yet. Everything but the pixel above
-// is summed first for the whole run; the pixel above then enters one row at a time.
+// For rows [y0, y1) of the column `mid`, the part of each pixel's sharpening sum that is
+// known before its column and (without `left`) the column to its left are sharpened:
+// 33 × centre − below − the right column's three, plus the table's offset, less the left
+// column's three when `left` is given. Sixteen rows at a time in 16-bit lanes (no sum
+// leaves 0..65535).
 TESSEL_LANE_CLONES
-void sharpenColumn(const uint8_t* left, uint8_t* mid, const uint8_t* right, int y0, int y1,
-                   int16_t* partial) {
-    for (int y = y0; y < y1; ++y)
-        partial[y - y0] = int16_t(33 * mid[y] - left[y - 1] - left[y] - left[y + 1] - right[y - 1] -
-                                  right[y] - right[y + 1] - mid[y + 1] + 2500 - kSharpenLow);
+void sharpenPartials(const uint8_t* left, const uint8_t* mid, const uint8_t* right, int y0, int y1,
+                     int16_t* partial) {
+    typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+    constexpr uint16_t kOffset = 2500 - kSharpenLow;
+    // Sixteen bytes from p added to (or, with a weight, into) sum as 16-bit lanes.
+    const auto add = [](TWords16& sum, const uint8_t* p, uint16_t weight) {
+        TBytes16 b;
+        detail::loadLanes(b, p);
+        sum += __builtin_convertvector(b, TWords16) * weight;
+    };
+    const auto run = [&](auto withLeft) {
+        int y = y0;
+        for (; y + 16 <= y1; y += 16) {
+            TWords16 sum = {}, centre = {};
+            for (const uint8_t* q : {right + y - 1, right + y, right + y + 1, mid + y + 1})
+                add(sum, q, 1);
+            if constexpr (withLeft)
+                for (const uint8_t* q : {left + y - 1, left + y, left + y + 1})
+                    add(sum, q, 1);
+            add(centre, mid + y, 33);
+            detail::storeLanes(partial + (y - y0), TWords16(centre + kOffset - sum));
+        }
+        for (; y < y1; ++y) {
+            int sum = right[y - 1] + right[y] + right[y + 1] + mid[y + 1];
+            if constexpr (withLeft) sum += left[y - 1] + left[y] + left[y + 1];
+            partial[y - y0] = int16_t(33 * mid[y] + 2500 - kSharpenLow - sum);
+        }
+    };
+    if (left)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
+}
+
+// The columns sharpened side by side: each column's pixels wait on the one above (a table
+// lookup each), so a few columns run at once, each kSharpenLag rows behind the one to its
+// left, whose three finished neighbours it reads from memory.
+constexpr int kSharpenLanes = 4, kSharpenLag = 2;
+
+// Sharpens the columns x0 .. x0 + n − 1 (n ≤ kSharpenLanes) over the diagonals
+// u = x + y in [u0, u1), rows limited to 1 .. h − 2, in place. Everything left of x0 and
+// every diagonal before u0 is finished. `partials` holds kSharpenLanes runs of `tile`.
+void sharpenColumns(TPixelArray& p, int h, int x0, int n, int u0, int u1, int tile, int16_t* partials) {
     const uint8_t* table = sharpenTable();
-    int above = mid[y0 - 1];
-    for (int y = y0; y < y1; ++y) {
-        above = table[partial[y - y0] - above];
-        mid[y] = uint8_t(above);
+    // Lane k: column x0 + k, rows [lo, hi); at step s it is at row s + lead.
+    int lo[kSharpenLanes], hi[kSharpenLanes], lead[kSharpenLanes], above[kSharpenLanes];
+    uint8_t* col[kSharpenLanes];
+    const int16_t* partial[kSharpenLanes];
+    int first = INT32_MAX, last = INT32_MIN, allFrom = INT32_MIN, allTo = INT32_MAX;
+    for (int k = 0; k < n; ++k) {
+        const int x = x0 + k;
+        lo[k] = std::max(1, u0 - x);
+        hi[k] = std::max(lo[k], std::min(h - 1, u1 - x));
+        lead[k] = u0 - x - kSharpenLag * k;
+        col[k] = p[x];
+        partial[k] = partials + size_t(k) * size_t(tile);
+        above[k] = lo[k] < hi[k] ? col[k][lo[k] - 1] : 0;
+        sharpenPartials(k == 0 ? p[x - 1] : nullptr, p[x], p[x + 1], lo[k], hi[k],
+                        partials + size_t(k) * size_t(tile));
+        first = std::min(first, lo[k] - lead[k]);
+        last = std::max(last, hi[k] - lead[k]);
+        allFrom = std::max(allFrom, lo[k] - lead[k]);
+        allTo = std::min(allTo, hi[k] - lead[k]);
     }
+    const auto pixel = [&](int k, int y) {
+        int sum = partial[k][y - lo[k]] - above[k];
+        if (k > 0) sum -= col[k - 1][y - 1] + col[k - 1][y] + col[k - 1][y + 1];
+        above[k] = table[sum];
+        col[k][y] = uint8_t(above[k]);
+    };
+    const auto someLanes = [&](int s) {
+        for (int k = 0; k < n; ++k) {
+            const int y = s + lead[k];
+            if (y >= lo[k] && y < hi[k]) pixel(k, y);
+        }
+    };
+    if (n < kSharpenLanes || allFrom >= allTo) {
+        for (int s = first; s < last; ++s)
+            someLanes(s);
+        return;
+    }
+    int s = first;
+    for (; s < allFrom; ++s)
+        someLanes(s);
+    for (; s < allTo; ++s) {
+#pragma GCC unroll 8
+        for (int k = 0; k < kSharpenLanes; ++k)
+            pixel(k, s + lead[k]);
+    }
+    for (; s < last; ++s)
+        someLanes(s);
 }
 
 // In-place sharpening of the interior in column order, top to bottom. A pixel (x, y)
 // needs its upper neighbour and the left column's three finished, and its right column
 // still unsharpened: in the coordinates (x, u = x + y) everything it waits for lies at
 // x' ≤ x, u' ≤ u and everything waiting for it beyond. So bands of columns, cut into
-// tiles of diagonals u and done column by column, run as a wavefront on all cores: a
-// band's tile after the tile above it and after the same diagonals in the band to its
+// tiles of diagonals u and done a few columns at a time, run as a wavefront on all cores:
+// a band's tile after the tile above it and after the same diagonals in the band to its
 // left. The order of dependencies is the column order's, so the bytes are too.
 void sharpenInPlace(TPixelArray& p, int w, int h) {
     if (w < 3 || h < 3) return;
@@ -171,11 +254,9 @@ void sharpenInPlace(TPixelArray& p, int w, int h) {
     parallelWavefront(size_t(bands), size_t(tiles), [&](size_t band, size_t tile) {
         const int u0 = 2 + int(tile) * kTileDiagonals, u1 = std::min(uEnd, u0 + kTileDiagonals);
         const int x0 = 1 + int(band) * kBandColumns, x1 = std::min(w - 1, x0 + kBandColumns);
-        std::vector<int16_t> partial(static_cast<size_t>(kTileDiagonals));
-        for (int x = x0; x < x1; ++x) {
-            const int y0 = std::max(1, u0 - x), y1 = std::min(h - 1, u1 - x);
-            if (y0 < y1) sharpenColumn(p[x - 1], p[x], p[x + 1], y0, y1, partial.data());
-        }
+        std::vector<int16_t> partials(size_t(kSharpenLanes) * kTileDiagonals);
+        for (int x = x0; x < x1; x += kSharpenLanes)
+            sharpenColumns(p, h, x, std::min(kSharpenLanes, x1 - x), u0, u1, kTileDiagonals, partials.data());
     });
 }
 
