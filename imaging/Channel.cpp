@@ -155,28 +155,22 @@ void sharpenPartials(const uint8_t* left, const uint8_t* mid, const uint8_t* rig
         detail::loadLanes(b, p);
         sum += __builtin_convertvector(b, TWords16) * weight;
     };
-    const auto run = [&](auto withLeft) {
-        int y = y0;
-        for (; y + 16 <= y1; y += 16) {
-            TWords16 sum = {}, centre = {};
-            for (const uint8_t* q : {right + y - 1, right + y, right + y + 1, mid + y + 1})
+    int y = y0;
+    for (; y + 16 <= y1; y += 16) {
+        TWords16 sum = {}, centre = {};
+        for (const uint8_t* q : {right + y - 1, right + y, right + y + 1, mid + y + 1})
+            add(sum, q, 1);
+        if (left)
+            for (const uint8_t* q : {left + y - 1, left + y, left + y + 1})
                 add(sum, q, 1);
-            if constexpr (withLeft)
-                for (const uint8_t* q : {left + y - 1, left + y, left + y + 1})
-                    add(sum, q, 1);
-            add(centre, mid + y, 33);
-            detail::storeLanes(partial + (y - y0), TWords16(centre + kOffset - sum));
-        }
-        for (; y < y1; ++y) {
-            int sum = right[y - 1] + right[y] + right[y + 1] + mid[y + 1];
-            if constexpr (withLeft) sum += left[y - 1] + left[y] + left[y + 1];
-            partial[y - y0] = int16_t(33 * mid[y] + 2500 - kSharpenLow - sum);
-        }
-    };
-    if (left)
-        run(std::true_type{});
-    else
-        run(std::false_type{});
+        add(centre, mid + y, 33);
+        detail::storeLanes(partial + (y - y0), TWords16(centre + kOffset - sum));
+    }
+    for (; y < y1; ++y) {
+        int sum = right[y - 1] + right[y] + right[y + 1] + mid[y + 1];
+        if (left) sum += left[y - 1] + left[y] + left[y + 1];
+        partial[y - y0] = int16_t(33 * mid[y] + kOffset - sum);
+    }
 }
 
 // The columns sharpened side by side: each column's pixels wait on the one above (a table
