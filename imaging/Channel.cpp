@@ -2,9 +2,12 @@
 #include "imaging/Channel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "imaging/Channel_resample.h"
@@ -138,32 +141,122 @@ const uint8_t* sharpenTable() {
     return table.data();
 }
 
-// Sharpens rows [y0, y1) of the column `mid` in place, top to bottom, each result stored
-// at once: `left` is already sharpened, `right` not yet. Everything but the pixel above
-// is summed first for the whole run; the pixel above then enters one row at a time.
+// For rows [y0, y1) of the column `mid`, the part of each pixel's sharpening sum that is
+// known before its column and (without `left`) the column to its left are sharpened:
+// 33 × centre − below − the right column's three, plus the table's offset, less the left
+// column's three when `left` is given. Sixteen rows at a time in 16-bit lanes (no sum
+// leaves 0..65535).
 TESSEL_LANE_CLONES
-void sharpenColumn(const uint8_t* left, uint8_t* mid, const uint8_t* right, int y0, int y1,
-                   int16_t* partial) {
-    for (int y = y0; y < y1; ++y)
-        partial[y - y0] = int16_t(33 * mid[y] - left[y - 1] - left[y] - left[y + 1] - right[y - 1] -
-                                  right[y] - right[y + 1] - mid[y + 1] + 2500 - kSharpenLow);
-    const uint8_t* table = sharpenTable();
-    int above = mid[y0 - 1];
-    for (int y = y0; y < y1; ++y) {
-        above = table[partial[y - y0] - above];
-        mid[y] = uint8_t(above);
+void sharpenPartials(const uint8_t* left, const uint8_t* mid, const uint8_t* right, int y0, int y1,
+                     int16_t* partial) {
+    typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+    constexpr uint16_t kOffset = 2500 - kSharpenLow;
+    // Sixteen bytes from p added to (or, with a weight, into) sum as 16-bit lanes.
+    const auto add = [](TWords16& sum, const uint8_t* p, uint16_t weight) {
+        TBytes16 b;
+        detail::loadLanes(b, p);
+        sum += __builtin_convertvector(b, TWords16) * weight;
+    };
+    int y = y0;
+    for (; y + 16 <= y1; y += 16) {
+        TWords16 sum = {}, centre = {};
+        for (const uint8_t* q : {right + y - 1, right + y, right + y + 1, mid + y + 1})
+            add(sum, q, 1);
+        if (left)
+            for (const uint8_t* q : {left + y - 1, left + y, left + y + 1})
+                add(sum, q, 1);
+        add(centre, mid + y, 33);
+        detail::storeLanes(partial + (y - y0), TWords16(centre + kOffset - sum));
+    }
+    for (; y < y1; ++y) {
+        int sum = right[y - 1] + right[y] + right[y + 1] + mid[y + 1];
+        if (left) sum += left[y - 1] + left[y] + left[y + 1];
+        partial[y - y0] = int16_t(33 * mid[y] + kOffset - sum);
     }
 }
 
-// In-place sharpening of the interior in column order, top to bottom. A pixel (x, y)
-// needs its upper neighbour and the left column's three finished, and its right column
-// still unsharpened: in the coordinates (x, u = x + y) everything it waits for lies at
-// x' ≤ x, u' ≤ u and everything waiting for it beyond. So bands of columns, cut into
-// tiles of diagonals u and done column by column, run as a wavefront on all cores: a
-// band's tile after the tile above it and after the same diagonals in the band to its
-// left. The order of dependencies is the column order's, so the bytes are too.
-void sharpenInPlace(TPixelArray& p, int w, int h) {
-    if (w < 3 || h < 3) return;
+// The columns sharpened side by side: each column's pixels wait on the one above (a table
+// lookup each), so a few columns run at once, each kSharpenLag rows behind the one to its
+// left, whose three finished neighbours it reads from memory.
+constexpr int kSharpenLanes = 4, kSharpenLag = 2;
+
+// Sharpens the columns x0 .. x0 + n − 1 (n ≤ kSharpenLanes) over the diagonals
+// u = x + y in [u0, u1), rows limited to 1 .. h − 2, in place. Everything left of x0 and
+// every diagonal before u0 is finished. `partials` holds kSharpenLanes runs of `tile`.
+void sharpenColumns(TPixelArray& p, int h, int x0, int n, int u0, int u1, int tile, int16_t* partials) {
+    const uint8_t* table = sharpenTable();
+    // Lane k: column x0 + k, rows [lo, hi); at step s it is at row s + lead.
+    int lo[kSharpenLanes], hi[kSharpenLanes], lead[kSharpenLanes], above[kSharpenLanes];
+    uint8_t* col[kSharpenLanes];
+    const int16_t* partial[kSharpenLanes];
+    int first = INT32_MAX, last = INT32_MIN, allFrom = INT32_MIN, allTo = INT32_MAX;
+    for (int k = 0; k < n; ++k) {
+        const int x = x0 + k;
+        lo[k] = std::max(1, u0 - x);
+        hi[k] = std::max(lo[k], std::min(h - 1, u1 - x));
+        lead[k] = u0 - x - kSharpenLag * k;
+        col[k] = p[x];
+        partial[k] = partials + size_t(k) * size_t(tile);
+        above[k] = lo[k] < hi[k] ? col[k][lo[k] - 1] : 0;
+        sharpenPartials(k == 0 ? p[x - 1] : nullptr, p[x], p[x + 1], lo[k], hi[k],
+                        partials + size_t(k) * size_t(tile));
+        first = std::min(first, lo[k] - lead[k]);
+        last = std::max(last, hi[k] - lead[k]);
+        allFrom = std::max(allFrom, lo[k] - lead[k]);
+        allTo = std::min(allTo, hi[k] - lead[k]);
+    }
+    const auto pixel = [&](int k, int y) {
+        int sum = partial[k][y - lo[k]] - above[k];
+        if (k > 0) sum -= col[k - 1][y - 1] + col[k - 1][y] + col[k - 1][y + 1];
+        above[k] = table[sum];
+        col[k][y] = uint8_t(above[k]);
+    };
+    const auto someLanes = [&](int s) {
+        for (int k = 0; k < n; ++k) {
+            const int y = s + lead[k];
+            if (y >= lo[k] && y < hi[k]) pixel(k, y);
+        }
+    };
+    if (n < kSharpenLanes || allFrom >= allTo) {
+        for (int s = first; s < last; ++s)
+            someLanes(s);
+        return;
+    }
+    int s = first;
+    for (; s < allFrom; ++s)
+        someLanes(s);
+    for (; s < allTo; ++s) {
+#pragma GCC unroll 8
+        for (int k = 0; k < kSharpenLanes; ++k)
+            pixel(k, s + lead[k]);
+    }
+    for (; s < last; ++s)
+        someLanes(s);
+}
+
+// Fills a w × h plane and sharpens its interior in place, in column order, top to bottom.
+// fill(x, y0, y1) writes rows [y0, y1) of column x from nothing but its own inputs;
+// prepare(x0, x1) runs before columns x0 .. x1 − 1 are first filled.
+//
+// A pixel (x, y) of the sharpening needs its upper neighbour and the left column's three
+// finished, and its right column still unsharpened: in the coordinates (x, u = x + y)
+// everything it waits for lies at x' ≤ x, u' ≤ u and everything waiting for it beyond. So
+// bands of columns, cut into tiles of diagonals u and done a few columns at a time, run as
+// a wavefront on all cores: a band's tile after the tile above it and after the same
+// diagonals in the band to its left. The order of dependencies is the column order's, so
+// the bytes are too. Each tile first fills its band's columns but the first, and the next
+// band's first column, over its diagonals moved on by two (a pixel reads up to u + 2 in the
+// column to its right), so the pixels are sharpened while they are still in the cache.
+template <class Prepare, class Fill>
+void fillAndSharpen(TPixelArray& p, int w, int h, const Prepare& prepare, const Fill& fill) {
+    if (w < 3 || h < 3) {
+        parallelStrips(size_t(w), 8, [&](size_t begin, size_t end) {
+            prepare(int(begin), int(end));
+            for (int x = int(begin); x < int(end); ++x)
+                fill(x, 0, h);
+        });
+        return;
+    }
     constexpr int kBandColumns = 128, kTileDiagonals = 512;
     const int uEnd = w + h - 3; // u runs over [2, uEnd)
     const int bands = (w - 2 + kBandColumns - 1) / kBandColumns;
@@ -171,12 +264,43 @@ void sharpenInPlace(TPixelArray& p, int w, int h) {
     parallelWavefront(size_t(bands), size_t(tiles), [&](size_t band, size_t tile) {
         const int u0 = 2 + int(tile) * kTileDiagonals, u1 = std::min(uEnd, u0 + kTileDiagonals);
         const int x0 = 1 + int(band) * kBandColumns, x1 = std::min(w - 1, x0 + kBandColumns);
-        std::vector<int16_t> partial(static_cast<size_t>(kTileDiagonals));
-        for (int x = x0; x < x1; ++x) {
-            const int y0 = std::max(1, u0 - x), y1 = std::min(h - 1, u1 - x);
-            if (y0 < y1) sharpenColumn(p[x - 1], p[x], p[x + 1], y0, y1, partial.data());
+        // Filled here: columns [f0, f1), diagonals [d0, d1) (all of them at the ends).
+        const int f0 = band == 0 ? 0 : x0 + 1, f1 = x1 + 1;
+        const int d0 = tile == 0 ? INT32_MIN / 2 : u0 + 2;
+        const int d1 = int(tile) + 1 == tiles ? INT32_MAX / 2 : u1 + 2;
+        if (tile == 0) prepare(f0, f1);
+        for (int x = f0; x < f1; ++x) {
+            const int y0 = std::max(0, d0 - x), y1 = std::min(h, d1 - x);
+            if (y0 < y1) fill(x, y0, y1);
         }
+        std::vector<int16_t> partials(size_t(kSharpenLanes) * kTileDiagonals);
+        for (int x = x0; x < x1; x += kSharpenLanes)
+            sharpenColumns(p, h, x, std::min(kSharpenLanes, x1 - x), u0, u1, kTileDiagonals, partials.data());
     });
+}
+
+// The rows [0, n) where a condition holds that, going down, holds from some row on or up
+// to some row (or everywhere or nowhere): [lo, hi), empty as lo == hi == n.
+template <class Holds> std::pair<int, int> runWhere(int n, const Holds& holds) {
+    if (n <= 0) return {0, 0};
+    const bool first = holds(0), last = holds(n - 1);
+    if (first == last) return first ? std::pair{0, n} : std::pair{n, n};
+    int a = 0, b = n - 1; // holds(a) == first, holds(b) == last
+    while (b - a > 1) {
+        const int m = a + (b - a) / 2;
+        (holds(m) == first ? a : b) = m;
+    }
+    return first ? std::pair{0, b} : std::pair{b, n};
+}
+
+// The rows where every one of the conditions holds, each true on one run of rows.
+template <class... Holds> std::pair<int, int> runWhereAll(int n, const Holds&... holds) {
+    int lo = 0, hi = n;
+    for (const auto& [from, to] : {runWhere(n, holds)...}) {
+        lo = std::max(lo, from);
+        hi = std::min(hi, to);
+    }
+    return lo < hi ? std::pair{lo, hi} : std::pair{n, n};
 }
 
 // Rows [lo, hi) of one new column whose four source neighbours all lie inside the w × h
@@ -257,37 +381,50 @@ void TChannel::RotateAngle(double Angle) {
     const auto outside = [&](int x, int y) -> int {
         return unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h) ? src[x][y] : 0;
     };
-    // Strips of columns on all cores: each new pixel reads the old plane alone.
-    parallelStrips(size_t(nw), 8, [&](size_t begin, size_t end) {
-        for (int col = int(begin); col < int(end); ++col) {
+    // Each new column's source position (A + B[row], C[row] − D), and its runs of rows: a
+    // neighbour inside the plane ([touchLo, touchHi); past it by a pixel or more all four
+    // neighbours read 0 and the new pixel stays 0), all four inside ([insideLo, insideHi),
+    // at touchHi when none). X and Y are monotone down a column (sums and products of
+    // rounded doubles keep their order), so each condition holds on one run.
+    struct TTurnColumn {
+        double A = 0, D = 0;
+        int touchLo = 0, touchHi = 0, insideLo = 0, insideHi = 0;
+    };
+    std::vector<TTurnColumn> columns(static_cast<size_t>(nw));
+    const auto prepare = [&](int begin, int end) {
+        for (int col = begin; col < end; ++col) {
+            TTurnColumn& k = columns[size_t(col)];
             const double i = col + minX;
-            const double A = cx + (i - cx) * c, D = (i - cx) * s;
-            uint8_t* out = turned[col];
-            const auto X = [&](int row) { return A + B[size_t(row)]; };
-            const auto Y = [&](int row) { return C[size_t(row)] - D; };
-            const auto inside = [&](int row) {
-                return X(row) >= 0 && Y(row) >= 0 && X(row) < w - 1 && Y(row) < h - 1;
-            };
-            const auto edge = [&](int row) {
-                // Past the plane by a pixel or more all four neighbours read 0: the new
-                // pixel stays 0.
-                if (!(X(row) > -1 && Y(row) > -1 && X(row) < w && Y(row) < h)) return;
-                if (std::isfinite(X(row)) && std::isfinite(Y(row)))
-                    out[row] = uint8_t(bilinearSample(X(row), Y(row), outside));
-            };
-            // X and Y are monotone down a column (sums and products of rounded doubles
-            // keep their order), so the rows with all four neighbours inside are one run.
-            int lo = 0, hi = nh;
-            for (; lo < hi && !inside(lo); ++lo)
-                edge(lo);
-            for (; hi > lo && !inside(hi - 1); --hi)
-                edge(hi - 1);
-            rotateInside(src.data(), h, A, D, B.data(), C.data(), lo, hi, out);
+            k.A = cx + (i - cx) * c;
+            k.D = (i - cx) * s;
+            const auto X = [&](int row) { return k.A + B[size_t(row)]; };
+            const auto Y = [&](int row) { return C[size_t(row)] - k.D; };
+            std::tie(k.touchLo, k.touchHi) = runWhereAll(
+                nh, [&](int row) { return X(row) > -1; }, [&](int row) { return Y(row) > -1; },
+                [&](int row) { return X(row) < w; }, [&](int row) { return Y(row) < h; });
+            std::tie(k.insideLo, k.insideHi) = runWhereAll(
+                nh, [&](int row) { return X(row) >= 0; }, [&](int row) { return Y(row) >= 0; },
+                [&](int row) { return X(row) < w - 1; }, [&](int row) { return Y(row) < h - 1; });
+            if (k.insideLo == nh) k.insideLo = k.insideHi = k.touchHi;
         }
-    });
+    };
+    const auto fill = [&](int col, int y0, int y1) {
+        const TTurnColumn& k = columns[size_t(col)];
+        uint8_t* out = turned[col];
+        const auto edge = [&](int from, int to) {
+            for (int row = std::max(y0, from); row < std::min(y1, to); ++row) {
+                const double X = k.A + B[size_t(row)], Y = C[size_t(row)] - k.D;
+                if (std::isfinite(X) && std::isfinite(Y)) out[row] = uint8_t(bilinearSample(X, Y, outside));
+            }
+        };
+        edge(k.touchLo, k.insideLo);
+        rotateInside(src.data(), h, k.A, k.D, B.data(), C.data(), std::max(y0, k.insideLo),
+                     std::min(y1, k.insideHi), out);
+        edge(k.insideHi, k.touchHi);
+    };
+    fillAndSharpen(turned, nw, nh, prepare, fill);
     for (int col = 0; col < nw; ++col)
         ProgressBar().step();
-    sharpenInPlace(turned, nw, nh);
     for (int col = 1; col < nw - 1; ++col)
         ProgressBar().step();
     Pixels_ = std::move(turned);

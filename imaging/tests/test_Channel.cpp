@@ -261,10 +261,13 @@ TChannel refRotateAngle(const TChannel& original, double angle, int& left, int& 
 }
 
 // The large sizes span several of the sharpening's wavefront tiles (columns × diagonals)
-// in both directions, so tiles meet on every side; every thread count gives the same bytes.
+// in both directions, so tiles meet on every side; the narrow ones leave the columns
+// sharpened side by side short of a full set; every thread count gives the same bytes.
 TEST(Channel, RotateAngleMatchesTheReference) {
+    const std::pair<int, int> kSizes[] = {{13, 9}, {1, 7}, {6, 1},    {40, 25},    {2, 3},
+                                          {3, 3},  {5, 4}, {4, 1100}, {301, 1207}, {1163, 97}};
     for (double angle : {0.0, 17.5, 90.0, -33.0, 180.0, 271.3, 7.5}) {
-        for (auto [w, h] : {std::pair{13, 9}, {1, 7}, {6, 1}, {40, 25}, {2, 3}, {301, 1207}, {1163, 97}}) {
+        for (auto [w, h] : kSizes) {
             const TChannel c = randomPlane(w, h, 3, 4);
             int left, top;
             const TChannel expected = refRotateAngle(c, angle, left, top);
