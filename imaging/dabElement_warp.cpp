@@ -70,6 +70,89 @@ TSplineTap splineTap(double V, int N) {
     return tap;
 }
 
+typedef double TDoubles4 __attribute__((vector_size(32)));
+typedef int64_t TLongs4 __attribute__((vector_size(32)));
+typedef int32_t TInts4 __attribute__((vector_size(16)));
+
+// V[i] := (Base + Step · i) + Factor[i] · (V[i] / Divisor) for i < N: a displacement and
+// its selection factor turned into a position, four rows at a time. A divisor of 1 is
+// left out (it changes nothing).
+TESSEL_LANE_CLONES
+void displaceLanes(double* V, const double* Factor, int N, int Base, int Step, double Divisor) {
+    const bool divide = Divisor != 1;
+    int i = 0;
+    for (; i + 4 <= N; i += 4) {
+        TDoubles4 v, f;
+        detail::loadLanes(v, V + i);
+        detail::loadLanes(f, Factor + i);
+        const int b = Base + Step * i;
+        const TDoubles4 at = {double(b), double(b + Step), double(b + 2 * Step), double(b + 3 * Step)};
+        if (divide) v = v / Divisor;
+        detail::storeLanes(V + i, TDoubles4(at + f * v));
+    }
+    for (; i < N; ++i)
+        V[i] = double(Base + Step * i) + Factor[i] * (divide ? V[i] / Divisor : V[i]);
+}
+
+// One render column's rows as a smooth field's column mix gives them: per row the first of
+// its four mixed values and their weights, and the scale the displacements are divided by.
+struct TSmoothRows {
+    const double* MixX;
+    const double* MixY;
+    const int* First;
+    std::array<const double*, 4> W;
+    int Rows;
+    double Scale;
+};
+
+// PX, PY[i] := (X, Top + i) + Factor[i] · (the weighted sum of row i's four mixed values
+// from 0, in order) / Scale, four rows at a time: each row's four values as one read,
+// turned to one lane per row.
+TESSEL_LANE_CLONES
+void smoothPositionLanes(const TSmoothRows& S, const double* Factor, int X, int Top, double* PX, double* PY) {
+    const TSmoothRows rows = S;
+    const auto displacement = [&](const double* Mix, int i, TDoubles4& D) {
+        TDoubles4 v0, v1, v2, v3, w;
+        detail::loadLanes(v0, Mix + rows.First[i]);
+        detail::loadLanes(v1, Mix + rows.First[i + 1]);
+        detail::loadLanes(v2, Mix + rows.First[i + 2]);
+        detail::loadLanes(v3, Mix + rows.First[i + 3]);
+        const TDoubles4 even01 = __builtin_shufflevector(v0, v1, 0, 4, 2, 6);
+        const TDoubles4 odd01 = __builtin_shufflevector(v0, v1, 1, 5, 3, 7);
+        const TDoubles4 even23 = __builtin_shufflevector(v2, v3, 0, 4, 2, 6);
+        const TDoubles4 odd23 = __builtin_shufflevector(v2, v3, 1, 5, 3, 7);
+        const TDoubles4 tap[4] = {__builtin_shufflevector(even01, even23, 0, 1, 4, 5),
+                                  __builtin_shufflevector(odd01, odd23, 0, 1, 4, 5),
+                                  __builtin_shufflevector(even01, even23, 2, 3, 6, 7),
+                                  __builtin_shufflevector(odd01, odd23, 2, 3, 6, 7)};
+        D = TDoubles4{};
+        for (size_t k = 0; k < 4; ++k) {
+            detail::loadLanes(w, rows.W[k] + i);
+            D += tap[k] * w;
+        }
+    };
+    int i = 0;
+    for (; i + 4 <= rows.Rows; i += 4) {
+        TDoubles4 dx, dy, f;
+        displacement(rows.MixX, i, dx);
+        displacement(rows.MixY, i, dy);
+        detail::loadLanes(f, Factor + i);
+        const TDoubles4 x = {double(X), double(X), double(X), double(X)};
+        const TDoubles4 y = {double(Top + i), double(Top + i + 1), double(Top + i + 2), double(Top + i + 3)};
+        detail::storeLanes(PX + i, TDoubles4(x + f * (dx / rows.Scale)));
+        detail::storeLanes(PY + i, TDoubles4(y + f * (dy / rows.Scale)));
+    }
+    for (; i < rows.Rows; ++i) {
+        double dx = 0, dy = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            dx += rows.MixX[rows.First[i] + int(k)] * rows.W[k][i];
+            dy += rows.MixY[rows.First[i] + int(k)] * rows.W[k][i];
+        }
+        PX[i] = X + Factor[i] * (dx / rows.Scale);
+        PY[i] = (Top + i) + Factor[i] * (dy / rows.Scale);
+    }
+}
+
 // A field carried to a target larger than itself (Scale below 1), read with a cubic
 // B-spline instead of bilinearly. A bilinear read changes the displacement's slope at
 // every cell border, and a field that many dabs have composed varies from cell to cell;
@@ -82,60 +165,105 @@ TSplineTap splineTap(double V, int N) {
 // columns across first (MixColumns), then each pixel mixes four rows of that mix.
 class TSmoothField {
 public:
+    // A column's mix of the field's columns for the field rows from the first tapped on,
+    // rows above and below the field repeating its first and last.
     struct TMixedColumn {
         int Cell = 0;
-        std::vector<double> X, Y; // from the first row tapped on
+        std::vector<double> X, Y;
     };
 
     TSmoothField(const TDABWVector& Field, double Scale, int OriginY, int Y0, int Y1)
         : field_(Field), limit_(Field.LimitMask()) {
-        rows_.reserve(size_t(std::max(Y1 - Y0, 0)));
+        const size_t rows = size_t(std::max(Y1 - Y0, 0));
+        cells_.reserve(rows);
+        for (std::vector<double>& w : weights_)
+            w.reserve(rows);
         for (int y = Y0; y < Y1; ++y) {
-            rows_.push_back(splineTap(Scale * (y - OriginY), Field.Height));
-            first_ = std::min(first_, rows_.back().Cells[0]);
-            last_ = std::max(last_, rows_.back().Cells[3]);
+            const TSplineTap tap = splineTap(Scale * (y - OriginY), Field.Height);
+            cells_.push_back(tap.Cell);
+            for (size_t k = 0; k < 4; ++k)
+                weights_[k].push_back(tap.W[k]);
+            first_ = std::min(first_, tap.Cell - 1);
+            last_ = std::max(last_, tap.Cell + 2);
         }
+        for (int y = 0; y < int(rows); ++y)
+            cells_[size_t(y)] -= first_ + 1; // from now on the first mixed row of each tap
     }
 
     void MixColumns(double FX, TMixedColumn& Out) const {
         const TSplineTap tap = splineTap(FX, field_.Width);
         Out.Cell = tap.Cell;
-        const size_t n = rows_.empty() ? 0 : size_t(last_ - first_ + 1);
+        const size_t n = cells_.empty() ? 0 : size_t(last_ - first_ + 1);
         Out.X.resize(n);
         Out.Y.resize(n);
         mix(field_.Vectors.X, tap, Out.X);
         mix(field_.Vectors.Y, tap, Out.Y);
     }
 
-    // The displacement in field units at the Row-th row of the render (0 = its first).
-    void At(const TMixedColumn& Column, int Row, double& DX, double& DY) const {
-        const TSplineTap& tap = rows_[size_t(Row)];
-        DX = DY = 0;
-        if (limit_ && limit_->GetPixel(Column.Cell, tap.Cell) == 0) return;
-        for (size_t k = 0; k < 4; ++k) {
-            const size_t i = size_t(tap.Cells[k] - first_);
-            DX += Column.X[i] * tap.W[k];
-            DY += Column.Y[i] * tap.W[k];
+    // The source positions of the render's rows in column X (the first at row Top): the
+    // displacement in field units divided by Scale, times Factor, added to the place.
+    void Positions(const TMixedColumn& Column, int X, int Top, double Scale, const double* Factor, double* PX,
+                   double* PY) const {
+        const int rows = int(cells_.size());
+        if (limit_) {
+            // Where the limit selection's mask is 0 at the position's cell the field moves nothing.
+            for (int i = 0; i < rows; ++i) {
+                const int cell = cells_[size_t(i)] + first_ + 1;
+                PX[i] = PY[i] = 0;
+                if (limit_->GetPixel(Column.Cell, cell) != 0) mixRows(Column, i, PX[i], PY[i]);
+            }
+            displaceLanes(PX, Factor, rows, X, 0, Scale);
+            displaceLanes(PY, Factor, rows, Top, 1, Scale);
+            return;
         }
+        const TSmoothRows lanes{
+            Column.X.data(),
+            Column.Y.data(),
+            cells_.data(),
+            {weights_[0].data(), weights_[1].data(), weights_[2].data(), weights_[3].data()},
+            rows,
+            Scale};
+        smoothPositionLanes(lanes, Factor, X, Top, PX, PY);
     }
 
 private:
+    // The Row-th row's four mixed values weighted, summed in order from 0.
+    void mixRows(const TMixedColumn& Column, int Row, double& DX, double& DY) const {
+        const size_t base = size_t(cells_[size_t(Row)]);
+        double dx = 0, dy = 0;
+#pragma GCC unroll 4
+        for (size_t k = 0; k < 4; ++k) {
+            dx += Column.X[base + k] * weights_[k][size_t(Row)];
+            dy += Column.Y[base + k] * weights_[k][size_t(Row)];
+        }
+        DX = dx;
+        DY = dy;
+    }
+
     void mix(const TColumnArray<float>& Component, const TSplineTap& Tap, std::vector<double>& Out) const {
         std::array<const float*, 4> columns;
         for (size_t k = 0; k < 4; ++k)
-            columns[k] = Component[Tap.Cells[k]] + first_;
-        for (size_t j = 0; j < Out.size(); ++j) {
+            columns[k] = Component[Tap.Cells[k]];
+        // The field's rows first_ + lo .. first_ + hi − 1 exist; the others repeat the edges.
+        const int n = int(Out.size());
+        const int lo = std::clamp(-first_, 0, n), hi = std::clamp(field_.Height - first_, lo, n);
+        for (int j = lo; j < hi; ++j) {
             double v = 0;
+#pragma GCC unroll 4
             for (size_t k = 0; k < 4; ++k)
-                v += columns[k][j] * Tap.W[k];
-            Out[j] = v;
+                v += columns[k][first_ + j] * Tap.W[k];
+            Out[size_t(j)] = v;
         }
+        if (lo == hi) return;
+        std::fill(Out.begin(), Out.begin() + lo, Out[size_t(lo)]);
+        std::fill(Out.begin() + hi, Out.end(), Out[size_t(hi - 1)]);
     }
 
     const TDABWVector& field_;
     const TChannel* const limit_;
-    std::vector<TSplineTap> rows_;
-    int first_ = INT_MAX, last_ = INT_MIN;
+    std::vector<int> cells_;                     // per row, the first of its four mixed rows
+    std::array<std::vector<double>, 4> weights_; // per row, the weights of the four
+    int first_ = INT_MAX, last_ = INT_MIN;       // the field rows mixed, edges repeated
 };
 
 // The seam of a slim field as target pixels see it: the box of the pixels whose probe
@@ -233,10 +361,6 @@ struct TCheckedPlanes {
 constexpr int64_t kParallelPixels = 1 << 16;
 constexpr int64_t kJobColumns = 16;
 
-typedef double TDoubles4 __attribute__((vector_size(32)));
-typedef int64_t TLongs4 __attribute__((vector_size(32)));
-typedef int32_t TInts4 __attribute__((vector_size(16)));
-
 // What the lane kernels read of one render column: the planes at the layer's own place
 // (whose bounds are the clamping bounds), and per row the source position and whether
 // the selection leaves the pixel (Keep 0).
@@ -252,26 +376,6 @@ struct TLaneColumn {
     const double* Y = nullptr;
     const uint8_t* Keep = nullptr;
 };
-
-// V[i] := (Base + Step · i) + Factor[i] · (V[i] / Divisor) for i < N: a displacement and
-// its selection factor turned into a position, four rows at a time. A divisor of 1 is
-// left out (it changes nothing).
-TESSEL_LANE_CLONES
-void displaceLanes(double* V, const double* Factor, int N, int Base, int Step, double Divisor) {
-    const bool divide = Divisor != 1;
-    int i = 0;
-    for (; i + 4 <= N; i += 4) {
-        TDoubles4 v, f;
-        detail::loadLanes(v, V + i);
-        detail::loadLanes(f, Factor + i);
-        const int b = Base + Step * i;
-        const TDoubles4 at = {double(b), double(b + Step), double(b + 2 * Step), double(b + 3 * Step)};
-        if (divide) v = v / Divisor;
-        detail::storeLanes(V + i, TDoubles4(at + f * v));
-    }
-    for (; i < N; ++i)
-        V[i] = double(Base + Step * i) + Factor[i] * (divide ? V[i] / Divisor : V[i]);
-}
 
 // The rows [Row, Row + 4) of a lane column, when all of them are kept and their
 // positions lie strictly inside the planes (so no clamping applies and truncation is
@@ -305,9 +409,10 @@ struct TLaneTaps {
                                                 const TDoubles4& value) {
     constexpr double kShift = 6755399441055744.0;
     const TDoubles4 v = value >= 0 ? (value + kShift) - kShift : (value - kShift) + kShift;
-    const TInts4 n = __builtin_convertvector(v, TInts4);
-    const uint32_t bytes = uint32_t(n[0] & 0xFF) | uint32_t(n[1] & 0xFF) << 8 | uint32_t(n[2] & 0xFF) << 16 |
-                           uint32_t(n[3] & 0xFF) << 24;
+    typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+    typedef uint8_t TBytes4 __attribute__((vector_size(4)));
+    const TBytes16 n = TBytes16(__builtin_convertvector(v, TInts4));
+    const TBytes4 bytes = __builtin_shufflevector(n, n, 0, 4, 8, 12); // each lane's low byte
     std::memcpy(C.To[size_t(Plane)] + C.Column * C.Stride + C.Row0 + Row, &bytes, 4);
 }
 
@@ -315,7 +420,8 @@ struct TLaneTaps {
 // qualify (insideTaps): the same operations in the same order as TWarpRender's pixel
 // read. Returns the first row not rendered.
 TESSEL_LANE_CLONES
-int bilinearLanes(const TLaneColumn& C, int Row) {
+int bilinearLanes(const TLaneColumn& Column, int Row) {
+    const TLaneColumn C = Column; // a local copy, which the stores into the planes cannot change
     TLaneTaps t;
     for (; Row + 4 <= C.Rows && insideTaps(C, Row, t); Row += 4) {
         for (int c = 0; c < C.Count; ++c) {
@@ -355,7 +461,8 @@ int bilinearLanes(const TLaneColumn& C, int Row) {
 // rows qualify (insideTaps, with the 4 × 4 cells inside the planes): the same operations
 // in the same order as TWarpRender's pixel read. Returns the first row not rendered.
 TESSEL_LANE_CLONES
-int bsplineLanes(const TLaneColumn& C, int Row) {
+int bsplineLanes(const TLaneColumn& Column, int Row) {
+    const TLaneColumn C = Column; // a local copy, which the stores into the planes cannot change
     TLaneTaps t;
     for (; Row + 4 <= C.Rows && insideTaps(C, Row, t); Row += 4) {
         const TInts4 cells =
@@ -548,10 +655,15 @@ private:
         double* const factor = W.Factor.data();
         uint8_t* const keep = W.Keep.data();
         // The selection's mask m scales the displacement by m / 255; 0 leaves the pixel.
-        for (int i = 0; i < rows; ++i) {
-            const int m = selection_ ? selection_->GetPixel(x, top + i) : 255;
-            keep[i] = m != 0;
-            factor[i] = m < 255 ? m / 255.0 : 1.0;
+        if (selection_) {
+            for (int i = 0; i < rows; ++i) {
+                const int m = selection_->GetPixel(x, top + i);
+                keep[i] = m != 0;
+                factor[i] = m < 255 ? m / 255.0 : 1.0;
+            }
+        } else {
+            std::fill_n(keep, rows, uint8_t(1));
+            std::fill_n(factor, rows, 1.0);
         }
         // The displacement in field units.
         const double fx = scale_ * (x - originX_);
@@ -568,8 +680,7 @@ private:
             }
         } else if (smooth_) {
             smooth_->MixColumns(fx, W.Mixed);
-            for (int i = 0; i < rows; ++i)
-                smooth_->At(W.Mixed, i, X[i], Y[i]);
+            smooth_->Positions(W.Mixed, x, top, scale_, factor, X, Y);
         } else {
             for (int i = 0; i < rows; ++i) {
                 const double fy = scale_ * (top + i - originY_);
@@ -577,9 +688,11 @@ private:
                 Y[i] = field_.SampleDY(fx, fy);
             }
         }
-        const double divisor = scaled_ ? scale_ : 1.0;
-        displaceLanes(X, factor, rows, x, 0, divisor);
-        displaceLanes(Y, factor, rows, top, 1, divisor);
+        if (!smooth_) {
+            const double divisor = scaled_ ? scale_ : 1.0;
+            displaceLanes(X, factor, rows, x, 0, divisor);
+            displaceLanes(Y, factor, rows, top, 1, divisor);
+        }
 
         // On a slim field's seam the vertical displacement comes from the pixel's own side,
         // whatever the selection.
