@@ -362,7 +362,8 @@ constexpr int64_t kParallelPixels = 1 << 16;
 constexpr int64_t kJobColumns = 16;
 
 // What the lane kernels read of one render column: the planes at the layer's own place
-// (whose bounds are the clamping bounds), and per row the source position and whether
+// (whose bounds are the clamping bounds; below 2^31 bytes, so offsets in them fit 32-bit
+// lanes), and per row the source position and whether
 // the selection leaves the pixel (Keep 0).
 struct TLaneColumn {
     std::array<const uint8_t*, 4> From{};
@@ -383,7 +384,7 @@ struct TLaneColumn {
 struct TLaneTaps {
     TInts4 IX, IY;
     TDoubles4 FX, FY;
-    std::array<ptrdiff_t, 4> At;
+    TInts4 At;
 };
 [[gnu::always_inline]] inline bool insideTaps(const TLaneColumn& C, int Row, TLaneTaps& T) {
     uint32_t keep;
@@ -399,16 +400,18 @@ struct TLaneTaps {
     T.IY = __builtin_convertvector(y, TInts4);
     T.FX = x - __builtin_convertvector(T.IX, TDoubles4);
     T.FY = y - __builtin_convertvector(T.IY, TDoubles4);
-    for (size_t k = 0; k < 4; ++k)
-        T.At[k] = ptrdiff_t(T.IX[k] - C.Left) * C.Stride + (T.IY[k] - C.Top);
+    T.At = (T.IX - C.Left) * int32_t(C.Stride) + (T.IY - C.Top);
     return true;
 }
 
-// Round half to even per lane, as roundEven, stored as the low bytes of four rows.
+// Round half to even per lane, as roundEven, stored as the low bytes of four rows. The
+// values are weighted means of bytes with weights of at least 0, so none lies below −½
+// (rounding can take a mean of zeros a little below 0 at most), where roundEven's branch
+// for values ≥ 0 gives the same integer as its other one.
 [[gnu::always_inline]] inline void storeRounded(const TLaneColumn& C, int Plane, int Row,
                                                 const TDoubles4& value) {
     constexpr double kShift = 6755399441055744.0;
-    const TDoubles4 v = value >= 0 ? (value + kShift) - kShift : (value - kShift) + kShift;
+    const TDoubles4 v = (value + kShift) - kShift;
     typedef uint8_t TBytes16 __attribute__((vector_size(16)));
     typedef uint8_t TBytes4 __attribute__((vector_size(4)));
     const TBytes16 n = TBytes16(__builtin_convertvector(v, TInts4));
@@ -620,7 +623,7 @@ private:
         bool useLanes = false;
         if constexpr (Mode != 0 && std::is_same_v<Planes, TDirectPlanes>) {
             // Truncation is the floor of the positions inside only on planes at 0 or beyond.
-            useLanes = P.Left >= 0 && P.Top >= 0;
+            useLanes = P.Left >= 0 && P.Top >= 0 && int64_t(P.Width) * P.Stride < INT32_MAX;
             lanes.From = P.From;
             lanes.To = P.To;
             lanes.Count = Count;
