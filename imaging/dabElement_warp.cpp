@@ -200,28 +200,29 @@ public:
         mix(field_.Vectors.Y, tap, Out.Y);
     }
 
-    // The source positions of the render's rows in column X (the first at row Top): the
-    // displacement in field units divided by Scale, times Factor, added to the place.
-    void Positions(const TMixedColumn& Column, int X, int Top, double Scale, const double* Factor, double* PX,
-                   double* PY) const {
-        const int rows = int(cells_.size());
+    // The source positions of N rows of the render from its Begin-th on in column X (the
+    // first at row Top): the displacement in field units divided by Scale, times Factor
+    // (from the first of these rows on), added to the place.
+    void Positions(const TMixedColumn& Column, int Begin, int N, int X, int Top, double Scale,
+                   const double* Factor, double* PX, double* PY) const {
         if (limit_) {
             // Where the limit selection's mask is 0 at the position's cell the field moves nothing.
-            for (int i = 0; i < rows; ++i) {
-                const int cell = cells_[size_t(i)] + first_ + 1;
+            for (int i = 0; i < N; ++i) {
+                const int cell = cells_[size_t(Begin + i)] + first_ + 1;
                 PX[i] = PY[i] = 0;
-                if (limit_->GetPixel(Column.Cell, cell) != 0) mixRows(Column, i, PX[i], PY[i]);
+                if (limit_->GetPixel(Column.Cell, cell) != 0) mixRows(Column, Begin + i, PX[i], PY[i]);
             }
-            displaceLanes(PX, Factor, rows, X, 0, Scale);
-            displaceLanes(PY, Factor, rows, Top, 1, Scale);
+            displaceLanes(PX, Factor, N, X, 0, Scale);
+            displaceLanes(PY, Factor, N, Top, 1, Scale);
             return;
         }
+        const size_t b = size_t(Begin);
         const TSmoothRows lanes{
             Column.X.data(),
             Column.Y.data(),
-            cells_.data(),
-            {weights_[0].data(), weights_[1].data(), weights_[2].data(), weights_[3].data()},
-            rows,
+            cells_.data() + b,
+            {weights_[0].data() + b, weights_[1].data() + b, weights_[2].data() + b, weights_[3].data() + b},
+            N,
             Scale};
         smoothPositionLanes(lanes, Factor, X, Top, PX, PY);
     }
@@ -360,6 +361,8 @@ struct TCheckedPlanes {
 // many columns go to the cores.
 constexpr int64_t kParallelPixels = 1 << 16;
 constexpr int64_t kJobColumns = 16;
+// Columns are rendered in runs of this many rows, whose positions stay in the nearest cache.
+constexpr int kRunRows = 512;
 
 // What the lane kernels read of one render column: the planes at the layer's own place
 // (whose bounds are the clamping bounds; below 2^31 bytes, so offsets in them fit 32-bit
@@ -572,8 +575,8 @@ private:
         }
     }
 
-    // What a job keeps between its columns: the field's mix for the column, and per row
-    // the position read, the selection's factor and whether the selection leaves it.
+    // What a job keeps between its columns: the field's mix for the column, and per row of
+    // a run the position read, the selection's factor and whether the selection leaves it.
     struct TColumnWork {
         explicit TColumnWork(size_t Rows) : X(Rows), Y(Rows), Factor(Rows), Keep(Rows) {}
         TSmoothField::TMixedColumn Mixed;
@@ -597,7 +600,7 @@ private:
         };
         const auto job = [&](size_t j) {
             const Planes local = P;
-            TColumnWork work{size_t(rows)};
+            TColumnWork work{size_t(std::min<int64_t>(rows, kRunRows))};
             const int x0 = area_.Left + int(int64_t(j) * perJob);
             const int x1 = area_.Left + int(std::min(columns, int64_t(j + 1) * perJob));
             for (int x = x0; x < x1; ++x)
@@ -613,11 +616,11 @@ private:
         advance();
     }
 
-    // Every row's source position in column x first, then the reads: runs of rows inside
-    // the planes four at a time in lanes, the others one by one.
+    // Column x in runs of rows: every row's source position first, then the reads, rows
+    // inside the planes four at a time in lanes, the others one by one.
     template <int Mode, int Count, class Planes>
     void renderColumn(const Planes& P, int x, TColumnWork& W) const {
-        positions(x, W);
+        if (smooth_) smooth_->MixColumns(scale_ * (x - originX_), W.Mixed);
         const int rows = area_.Bottom - area_.Top;
         TLaneColumn lanes;
         bool useLanes = false;
@@ -633,40 +636,44 @@ private:
             lanes.LastX = lastX_;
             lanes.LastY = lastY_;
             lanes.Column = x - P.Left;
-            lanes.Row0 = area_.Top - P.Top;
-            lanes.Rows = rows;
             lanes.X = W.X.data();
             lanes.Y = W.Y.data();
             lanes.Keep = W.Keep.data();
         }
-        for (int i = 0; i < rows; ++i) {
-            if (useLanes) {
-                i = Mode == 1 ? bilinearLanes(lanes, i) : bsplineLanes(lanes, i);
-                if (i == rows) break;
+        for (int begin = 0; begin < rows; begin += kRunRows) {
+            const int n = std::min(rows - begin, kRunRows), top = area_.Top + begin;
+            positions(x, begin, n, W);
+            lanes.Row0 = top - target_.Top;
+            lanes.Rows = n;
+            for (int i = 0; i < n; ++i) {
+                if (useLanes) {
+                    i = Mode == 1 ? bilinearLanes(lanes, i) : bsplineLanes(lanes, i);
+                    if (i == n) break;
+                }
+                if (W.Keep[size_t(i)])
+                    renderPixel<Mode, Count>(P, x, top + i, W.X[size_t(i)], W.Y[size_t(i)]);
             }
-            if (W.Keep[size_t(i)])
-                renderPixel<Mode, Count>(P, x, area_.Top + i, W.X[size_t(i)], W.Y[size_t(i)]);
         }
     }
 
-    // The source position of each row of column x (W.X, W.Y) and whether the selection
-    // leaves the pixel (W.Keep 0).
-    void positions(int x, TColumnWork& W) const {
-        const int rows = area_.Bottom - area_.Top, top = area_.Top;
+    // The source positions of the N rows of column x from the Begin-th row of the area on
+    // (into W.X and W.Y from 0) and whether the selection leaves the pixel (W.Keep 0).
+    void positions(int x, int Begin, int N, TColumnWork& W) const {
+        const int top = area_.Top + Begin;
         double* const X = W.X.data();
         double* const Y = W.Y.data();
         double* const factor = W.Factor.data();
         uint8_t* const keep = W.Keep.data();
         // The selection's mask m scales the displacement by m / 255; 0 leaves the pixel.
         if (selection_) {
-            for (int i = 0; i < rows; ++i) {
+            for (int i = 0; i < N; ++i) {
                 const int m = selection_->GetPixel(x, top + i);
                 keep[i] = m != 0;
                 factor[i] = m < 255 ? m / 255.0 : 1.0;
             }
         } else {
-            std::fill_n(keep, rows, uint8_t(1));
-            std::fill_n(factor, rows, 1.0);
+            std::fill_n(keep, N, uint8_t(1));
+            std::fill_n(factor, N, 1.0);
         }
         // The displacement in field units.
         const double fx = scale_ * (x - originX_);
@@ -675,17 +682,16 @@ private:
             const int cellX = std::clamp(x - originX_, 0, field_.Width - 1), fieldLastY = field_.Height - 1;
             const float* storedX = field_.Vectors.X[cellX];
             const float* storedY = field_.Vectors.Y[cellX];
-            for (int i = 0; i < rows; ++i) {
+            for (int i = 0; i < N; ++i) {
                 const int cellY = std::clamp(top + i - originY_, 0, fieldLastY);
                 const bool held = limit_ && limit_->GetPixel(cellX, cellY) == 0;
                 X[i] = held ? 0.0 : double(storedX[cellY]);
                 Y[i] = held ? 0.0 : double(storedY[cellY]);
             }
         } else if (smooth_) {
-            smooth_->MixColumns(fx, W.Mixed);
-            smooth_->Positions(W.Mixed, x, top, scale_, factor, X, Y);
+            smooth_->Positions(W.Mixed, Begin, N, x, top, scale_, factor, X, Y);
         } else {
-            for (int i = 0; i < rows; ++i) {
+            for (int i = 0; i < N; ++i) {
                 const double fy = scale_ * (top + i - originY_);
                 X[i] = field_.SampleDX(fx, fy);
                 Y[i] = field_.SampleDY(fx, fy);
@@ -693,8 +699,8 @@ private:
         }
         if (!smooth_) {
             const double divisor = scaled_ ? scale_ : 1.0;
-            displaceLanes(X, factor, rows, x, 0, divisor);
-            displaceLanes(Y, factor, rows, top, 1, divisor);
+            displaceLanes(X, factor, N, x, 0, divisor);
+            displaceLanes(Y, factor, N, top, 1, divisor);
         }
 
         // On a slim field's seam the vertical displacement comes from the pixel's own side,
@@ -702,7 +708,7 @@ private:
         if (isEmpty(seam_.Box) || !(seam_.Box.Left + seamInset_ < x && x < seam_.Box.Right - seamInset_))
             return;
         const int seamRow = seam_.Mid[size_t(x - seam_.Box.Left)];
-        for (int i = 0; i < rows; ++i) {
+        for (int i = 0; i < N; ++i) {
             const int y = top + i;
             const double fy = scale_ * (y - originY_);
             const double m = field_.EdgeMaskAt(fx, fy);
