@@ -366,8 +366,8 @@ constexpr int kRunRows = 512;
 
 // What the lane kernels read of one render column: the planes at the layer's own place
 // (whose bounds are the clamping bounds; below 2^31 bytes, so offsets in them fit 32-bit
-// lanes), and per row the source position and whether
-// the selection leaves the pixel (Keep 0).
+// lanes), and per row the source position and whether the selection leaves the pixel
+// (Keep 0).
 struct TLaneColumn {
     std::array<const uint8_t*, 4> From{};
     std::array<uint8_t*, 4> To{};
