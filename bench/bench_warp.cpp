@@ -105,12 +105,20 @@ const TPeerInput& peerInput() {
     return in;
 }
 
+// The layer a warp renders into: in the document it already holds the photo, so its
+// pages are in place before the timer, as the peer's output matrices are.
+tessel::TDABLayer photoTarget() {
+    tessel::TDABLayer target(kWidth, kHeight);
+    target.CopyOverlap(layer());
+    return target;
+}
+
 void warpOurs(benchmark::State& state, int mode) {
     const tessel::TDABLayer& source = layer();
     tessel::TDABWVector& f = field();
     tessel::TDABSelect none(kWidth, kHeight, false);
     f.AttachSelection(&none);
-    tessel::TDABLayer target(kWidth, kHeight);
+    tessel::TDABLayer target = photoTarget();
     target.AttachSelection(&none);
     for (auto _ : state) {
         target.ApplyWarp(f, source, {0, 0, kWidth, kHeight}, 0, 0, 1, mode);
@@ -123,7 +131,7 @@ void BM_warp_scaled_ours(benchmark::State& state) {
     tessel::TDABWVector& f = workField();
     tessel::TDABSelect none(kWorkWidth, kWorkHeight, false);
     f.AttachSelection(&none);
-    tessel::TDABLayer target(kWidth, kHeight);
+    tessel::TDABLayer target = photoTarget();
     tessel::TDABSelect targetNone(kWidth, kHeight, false);
     target.AttachSelection(&targetNone);
     for (auto _ : state) {

@@ -2,12 +2,17 @@
 // slim warp's seam.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "imaging/Channel_resample.h"
+#include "imaging/Lanes.h"
 #include "imaging/dabElement.h"
 #include "platform/Parallel.h"
 
@@ -65,6 +70,89 @@ TSplineTap splineTap(double V, int N) {
     return tap;
 }
 
+typedef double TDoubles4 __attribute__((vector_size(32)));
+typedef int64_t TLongs4 __attribute__((vector_size(32)));
+typedef int32_t TInts4 __attribute__((vector_size(16)));
+
+// V[i] := (Base + Step · i) + Factor[i] · (V[i] / Divisor) for i < N: a displacement and
+// its selection factor turned into a position, four rows at a time. A divisor of 1 is
+// left out (it changes nothing).
+TESSEL_LANE_CLONES
+void displaceLanes(double* V, const double* Factor, int N, int Base, int Step, double Divisor) {
+    const bool divide = Divisor != 1;
+    int i = 0;
+    for (; i + 4 <= N; i += 4) {
+        TDoubles4 v, f;
+        detail::loadLanes(v, V + i);
+        detail::loadLanes(f, Factor + i);
+        const int b = Base + Step * i;
+        const TDoubles4 at = {double(b), double(b + Step), double(b + 2 * Step), double(b + 3 * Step)};
+        if (divide) v = v / Divisor;
+        detail::storeLanes(V + i, TDoubles4(at + f * v));
+    }
+    for (; i < N; ++i)
+        V[i] = double(Base + Step * i) + Factor[i] * (divide ? V[i] / Divisor : V[i]);
+}
+
+// One render column's rows as a smooth field's column mix gives them: per row the first of
+// its four mixed values and their weights, and the scale the displacements are divided by.
+struct TSmoothRows {
+    const double* MixX;
+    const double* MixY;
+    const int* First;
+    std::array<const double*, 4> W;
+    int Rows;
+    double Scale;
+};
+
+// PX, PY[i] := (X, Top + i) + Factor[i] · (the weighted sum of row i's four mixed values
+// from 0, in order) / Scale, four rows at a time: each row's four values as one read,
+// turned to one lane per row.
+TESSEL_LANE_CLONES
+void smoothPositionLanes(const TSmoothRows& S, const double* Factor, int X, int Top, double* PX, double* PY) {
+    const TSmoothRows rows = S;
+    const auto displacement = [&](const double* Mix, int i, TDoubles4& D) {
+        TDoubles4 v0, v1, v2, v3, w;
+        detail::loadLanes(v0, Mix + rows.First[i]);
+        detail::loadLanes(v1, Mix + rows.First[i + 1]);
+        detail::loadLanes(v2, Mix + rows.First[i + 2]);
+        detail::loadLanes(v3, Mix + rows.First[i + 3]);
+        const TDoubles4 even01 = __builtin_shufflevector(v0, v1, 0, 4, 2, 6);
+        const TDoubles4 odd01 = __builtin_shufflevector(v0, v1, 1, 5, 3, 7);
+        const TDoubles4 even23 = __builtin_shufflevector(v2, v3, 0, 4, 2, 6);
+        const TDoubles4 odd23 = __builtin_shufflevector(v2, v3, 1, 5, 3, 7);
+        const TDoubles4 tap[4] = {__builtin_shufflevector(even01, even23, 0, 1, 4, 5),
+                                  __builtin_shufflevector(odd01, odd23, 0, 1, 4, 5),
+                                  __builtin_shufflevector(even01, even23, 2, 3, 6, 7),
+                                  __builtin_shufflevector(odd01, odd23, 2, 3, 6, 7)};
+        D = TDoubles4{};
+        for (size_t k = 0; k < 4; ++k) {
+            detail::loadLanes(w, rows.W[k] + i);
+            D += tap[k] * w;
+        }
+    };
+    int i = 0;
+    for (; i + 4 <= rows.Rows; i += 4) {
+        TDoubles4 dx, dy, f;
+        displacement(rows.MixX, i, dx);
+        displacement(rows.MixY, i, dy);
+        detail::loadLanes(f, Factor + i);
+        const TDoubles4 x = {double(X), double(X), double(X), double(X)};
+        const TDoubles4 y = {double(Top + i), double(Top + i + 1), double(Top + i + 2), double(Top + i + 3)};
+        detail::storeLanes(PX + i, TDoubles4(x + f * (dx / rows.Scale)));
+        detail::storeLanes(PY + i, TDoubles4(y + f * (dy / rows.Scale)));
+    }
+    for (; i < rows.Rows; ++i) {
+        double dx = 0, dy = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            dx += rows.MixX[rows.First[i] + int(k)] * rows.W[k][i];
+            dy += rows.MixY[rows.First[i] + int(k)] * rows.W[k][i];
+        }
+        PX[i] = X + Factor[i] * (dx / rows.Scale);
+        PY[i] = (Top + i) + Factor[i] * (dy / rows.Scale);
+    }
+}
+
 // A field carried to a target larger than itself (Scale below 1), read with a cubic
 // B-spline instead of bilinearly. A bilinear read changes the displacement's slope at
 // every cell border, and a field that many dabs have composed varies from cell to cell;
@@ -77,60 +165,106 @@ TSplineTap splineTap(double V, int N) {
 // columns across first (MixColumns), then each pixel mixes four rows of that mix.
 class TSmoothField {
 public:
+    // A column's mix of the field's columns for the field rows from the first tapped on,
+    // rows above and below the field repeating its first and last.
     struct TMixedColumn {
         int Cell = 0;
-        std::vector<double> X, Y; // from the first row tapped on
+        std::vector<double> X, Y;
     };
 
     TSmoothField(const TDABWVector& Field, double Scale, int OriginY, int Y0, int Y1)
         : field_(Field), limit_(Field.LimitMask()) {
-        rows_.reserve(size_t(std::max(Y1 - Y0, 0)));
+        const size_t rows = size_t(std::max(Y1 - Y0, 0));
+        cells_.reserve(rows);
+        for (std::vector<double>& w : weights_)
+            w.reserve(rows);
         for (int y = Y0; y < Y1; ++y) {
-            rows_.push_back(splineTap(Scale * (y - OriginY), Field.Height));
-            first_ = std::min(first_, rows_.back().Cells[0]);
-            last_ = std::max(last_, rows_.back().Cells[3]);
+            const TSplineTap tap = splineTap(Scale * (y - OriginY), Field.Height);
+            cells_.push_back(tap.Cell);
+            for (size_t k = 0; k < 4; ++k)
+                weights_[k].push_back(tap.W[k]);
+            first_ = std::min(first_, tap.Cell - 1);
+            last_ = std::max(last_, tap.Cell + 2);
         }
+        for (int y = 0; y < int(rows); ++y)
+            cells_[size_t(y)] -= first_ + 1; // from now on the first mixed row of each tap
     }
 
     void MixColumns(double FX, TMixedColumn& Out) const {
         const TSplineTap tap = splineTap(FX, field_.Width);
         Out.Cell = tap.Cell;
-        const size_t n = rows_.empty() ? 0 : size_t(last_ - first_ + 1);
+        const size_t n = cells_.empty() ? 0 : size_t(last_ - first_ + 1);
         Out.X.resize(n);
         Out.Y.resize(n);
         mix(field_.Vectors.X, tap, Out.X);
         mix(field_.Vectors.Y, tap, Out.Y);
     }
 
-    // The displacement in field units at the Row-th row of the render (0 = its first).
-    void At(const TMixedColumn& Column, int Row, double& DX, double& DY) const {
-        const TSplineTap& tap = rows_[size_t(Row)];
-        DX = DY = 0;
-        if (limit_ && limit_->GetPixel(Column.Cell, tap.Cell) == 0) return;
-        for (size_t k = 0; k < 4; ++k) {
-            const size_t i = size_t(tap.Cells[k] - first_);
-            DX += Column.X[i] * tap.W[k];
-            DY += Column.Y[i] * tap.W[k];
+    // The source positions of N rows of the render from its Begin-th on in column X (the
+    // first at row Top): the displacement in field units divided by Scale, times Factor
+    // (from the first of these rows on), added to the place.
+    void Positions(const TMixedColumn& Column, int Begin, int N, int X, int Top, double Scale,
+                   const double* Factor, double* PX, double* PY) const {
+        if (limit_) {
+            // Where the limit selection's mask is 0 at the position's cell the field moves nothing.
+            for (int i = 0; i < N; ++i) {
+                const int cell = cells_[size_t(Begin + i)] + first_ + 1;
+                PX[i] = PY[i] = 0;
+                if (limit_->GetPixel(Column.Cell, cell) != 0) mixRows(Column, Begin + i, PX[i], PY[i]);
+            }
+            displaceLanes(PX, Factor, N, X, 0, Scale);
+            displaceLanes(PY, Factor, N, Top, 1, Scale);
+            return;
         }
+        const size_t b = size_t(Begin);
+        const TSmoothRows lanes{
+            Column.X.data(),
+            Column.Y.data(),
+            cells_.data() + b,
+            {weights_[0].data() + b, weights_[1].data() + b, weights_[2].data() + b, weights_[3].data() + b},
+            N,
+            Scale};
+        smoothPositionLanes(lanes, Factor, X, Top, PX, PY);
     }
 
 private:
+    // The Row-th row's four mixed values weighted, summed in order from 0.
+    void mixRows(const TMixedColumn& Column, int Row, double& DX, double& DY) const {
+        const size_t base = size_t(cells_[size_t(Row)]);
+        double dx = 0, dy = 0;
+#pragma GCC unroll 4
+        for (size_t k = 0; k < 4; ++k) {
+            dx += Column.X[base + k] * weights_[k][size_t(Row)];
+            dy += Column.Y[base + k] * weights_[k][size_t(Row)];
+        }
+        DX = dx;
+        DY = dy;
+    }
+
     void mix(const TColumnArray<float>& Component, const TSplineTap& Tap, std::vector<double>& Out) const {
         std::array<const float*, 4> columns;
         for (size_t k = 0; k < 4; ++k)
-            columns[k] = Component[Tap.Cells[k]] + first_;
-        for (size_t j = 0; j < Out.size(); ++j) {
+            columns[k] = Component[Tap.Cells[k]];
+        // The field's rows first_ + lo .. first_ + hi − 1 exist; the others repeat the edges.
+        const int n = int(Out.size());
+        const int lo = std::clamp(-first_, 0, n), hi = std::clamp(field_.Height - first_, lo, n);
+        for (int j = lo; j < hi; ++j) {
             double v = 0;
+#pragma GCC unroll 4
             for (size_t k = 0; k < 4; ++k)
-                v += columns[k][j] * Tap.W[k];
-            Out[j] = v;
+                v += columns[k][first_ + j] * Tap.W[k];
+            Out[size_t(j)] = v;
         }
+        if (lo == hi) return;
+        std::fill(Out.begin(), Out.begin() + lo, Out[size_t(lo)]);
+        std::fill(Out.begin() + hi, Out.end(), Out[size_t(hi - 1)]);
     }
 
     const TDABWVector& field_;
     const TChannel* const limit_;
-    std::vector<TSplineTap> rows_;
-    int first_ = INT_MAX, last_ = INT_MIN;
+    std::vector<int> cells_;                     // per row, the first of its four mixed rows
+    std::array<std::vector<double>, 4> weights_; // per row, the weights of the four
+    int first_ = INT_MAX, last_ = INT_MIN;       // the field rows mixed, edges repeated
 };
 
 // The seam of a slim field as target pixels see it: the box of the pixels whose probe
@@ -227,6 +361,145 @@ struct TCheckedPlanes {
 // many columns go to the cores.
 constexpr int64_t kParallelPixels = 1 << 16;
 constexpr int64_t kJobColumns = 16;
+// Columns are rendered in runs of this many rows, whose positions stay in the nearest cache.
+constexpr int kRunRows = 512;
+
+// What the lane kernels read of one render column: the planes at the layer's own place
+// (whose bounds are the clamping bounds; below 2^31 bytes, so offsets in them fit 32-bit
+// lanes), and per row the source position and whether the selection leaves the pixel
+// (Keep 0).
+struct TLaneColumn {
+    std::array<const uint8_t*, 4> From{};
+    std::array<uint8_t*, 4> To{};
+    int Count = 3;
+    ptrdiff_t Stride = 0; // the planes' height
+    int Left = 0, Top = 0, LastX = 0, LastY = 0;
+    int Column = 0;         // the rendered column
+    int Row0 = 0, Rows = 0; // the first rendered row and the rows' count
+    const double* X = nullptr;
+    const double* Y = nullptr;
+    const uint8_t* Keep = nullptr;
+};
+
+// The rows [Row, Row + 4) of a lane column, when all of them are kept and their
+// positions lie strictly inside the planes (so no clamping applies and truncation is
+// the floor): the taps' first cells and fractions, and the cells' offsets into the planes.
+struct TLaneTaps {
+    TInts4 IX, IY;
+    TDoubles4 FX, FY;
+    TInts4 At;
+};
+[[gnu::always_inline]] inline bool insideTaps(const TLaneColumn& C, int Row, TLaneTaps& T) {
+    uint32_t keep;
+    std::memcpy(&keep, C.Keep + Row, 4);
+    if (keep != 0x01010101u) return false;
+    TDoubles4 x, y;
+    detail::loadLanes(x, C.X + Row);
+    detail::loadLanes(y, C.Y + Row);
+    const TLongs4 inside =
+        (x > double(C.Left)) & (x < double(C.LastX)) & (y > double(C.Top)) & (y < double(C.LastY));
+    if (!(inside[0] & inside[1] & inside[2] & inside[3])) return false;
+    T.IX = __builtin_convertvector(x, TInts4);
+    T.IY = __builtin_convertvector(y, TInts4);
+    T.FX = x - __builtin_convertvector(T.IX, TDoubles4);
+    T.FY = y - __builtin_convertvector(T.IY, TDoubles4);
+    T.At = (T.IX - C.Left) * int32_t(C.Stride) + (T.IY - C.Top);
+    return true;
+}
+
+// Round half to even per lane, as roundEven, stored as the low bytes of four rows. The
+// values are weighted means of bytes with weights of at least 0, so none lies below −½
+// (rounding can take a mean of zeros a little below 0 at most), where roundEven's branch
+// for values ≥ 0 gives the same integer as its other one.
+[[gnu::always_inline]] inline void storeRounded(const TLaneColumn& C, int Plane, int Row,
+                                                const TDoubles4& value) {
+    constexpr double kShift = 6755399441055744.0;
+    const TDoubles4 v = (value + kShift) - kShift;
+    typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+    typedef uint8_t TBytes4 __attribute__((vector_size(4)));
+    const TBytes16 n = TBytes16(__builtin_convertvector(v, TInts4));
+    const TBytes4 bytes = __builtin_shufflevector(n, n, 0, 4, 8, 12); // each lane's low byte
+    std::memcpy(C.To[size_t(Plane)] + C.Column * C.Stride + C.Row0 + Row, &bytes, 4);
+}
+
+// Bilinear reads of a lane column four rows at a time, from Row on as long as the rows
+// qualify (insideTaps): the same operations in the same order as TWarpRender's pixel
+// read. Returns the first row not rendered.
+TESSEL_LANE_CLONES
+int bilinearLanes(const TLaneColumn& Column, int Row) {
+    const TLaneColumn C = Column; // a local copy, which the stores into the planes cannot change
+    TLaneTaps t;
+    for (; Row + 4 <= C.Rows && insideTaps(C, Row, t); Row += 4) {
+        for (int c = 0; c < C.Count; ++c) {
+            const uint8_t* from = C.From[size_t(c)];
+            // Each column's two rows as one 16-bit read: the upper row in the low byte.
+            const auto pair = [&](size_t k, ptrdiff_t Column) {
+                uint16_t two;
+                std::memcpy(&two, from + t.At[k] + Column, 2);
+                return int32_t(two);
+            };
+            const TInts4 left = {pair(0, 0), pair(1, 0), pair(2, 0), pair(3, 0)};
+            const TInts4 right = {pair(0, C.Stride), pair(1, C.Stride), pair(2, C.Stride), pair(3, C.Stride)};
+            const TDoubles4 p00 = __builtin_convertvector(left & 0xFF, TDoubles4);
+            const TDoubles4 p01 = __builtin_convertvector(left >> 8, TDoubles4);
+            const TDoubles4 p10 = __builtin_convertvector(right & 0xFF, TDoubles4);
+            const TDoubles4 p11 = __builtin_convertvector(right >> 8, TDoubles4);
+            const TDoubles4 a = p00 + (p10 - p00) * t.FX;
+            const TDoubles4 b = p01 + (p11 - p01) * t.FX;
+            const TDoubles4 value = a + (b - a) * t.FY;
+            storeRounded(C, c, Row, value);
+        }
+    }
+    return Row;
+}
+
+// BSplineKernel per lane, the same operations.
+[[gnu::always_inline]] inline void bsplineKernelLanes(const TDoubles4& x, TDoubles4& k) {
+    const TDoubles4 a = TDoubles4(TLongs4(x) & INT64_MAX); // |x|
+    const TDoubles4 near = a * a * a / 2 - a * a + 2.0 / 3.0;
+    const TDoubles4 b = 2 - a;
+    const TDoubles4 far = b * b * b / 6;
+    const TDoubles4 zero = {};
+    k = a < 1 ? near : (a <= 2 ? far : zero);
+}
+
+// Cubic B-spline reads of a lane column four rows at a time, from Row on as long as the
+// rows qualify (insideTaps, with the 4 × 4 cells inside the planes): the same operations
+// in the same order as TWarpRender's pixel read. Returns the first row not rendered.
+TESSEL_LANE_CLONES
+int bsplineLanes(const TLaneColumn& Column, int Row) {
+    const TLaneColumn C = Column; // a local copy, which the stores into the planes cannot change
+    TLaneTaps t;
+    for (; Row + 4 <= C.Rows && insideTaps(C, Row, t); Row += 4) {
+        const TInts4 cells =
+            (t.IX - 1 >= C.Left) & (t.IX + 2 <= C.LastX) & (t.IY - 1 >= C.Top) & (t.IY + 2 <= C.LastY);
+        if (!(cells[0] & cells[1] & cells[2] & cells[3])) break;
+        TDoubles4 kx[4], ky[4];
+        for (int i = 0; i < 4; ++i) {
+            bsplineKernelLanes(double(i - 1) - t.FX, kx[i]);
+            bsplineKernelLanes(double(i - 1) - t.FY, ky[i]);
+        }
+        for (int c = 0; c < C.Count; ++c) {
+            const uint8_t* from = C.From[size_t(c)];
+            TDoubles4 sum = {};
+            for (int i = 0; i < 4; ++i) {
+                // The column's four rows as one 32-bit read, the top row in the low byte.
+                const auto four = [&](size_t k) {
+                    uint32_t bytes;
+                    std::memcpy(&bytes, from + t.At[k] + (i - 1) * C.Stride - 1, 4);
+                    return int32_t(bytes);
+                };
+                const TInts4 rows = {four(0), four(1), four(2), four(3)};
+                TDoubles4 column = {};
+                for (int j = 0; j < 4; ++j)
+                    column += __builtin_convertvector((rows >> (8 * j)) & 0xFF, TDoubles4) * ky[j];
+                sum += column * kx[i];
+            }
+            storeRounded(C, c, Row, sum);
+        }
+    }
+    return Row;
+}
 
 // One render of a layer through a warp field; see TDABLayer::ApplyWarp.
 class TWarpRender {
@@ -302,92 +575,147 @@ private:
         }
     }
 
+    // What a job keeps between its columns: the field's mix for the column, and per row of
+    // a run the position read, the selection's factor and whether the selection leaves it.
+    struct TColumnWork {
+        explicit TColumnWork(size_t Rows) : X(Rows), Y(Rows), Factor(Rows), Keep(Rows) {}
+        TSmoothField::TMixedColumn Mixed;
+        std::vector<double> X, Y, Factor;
+        std::vector<uint8_t> Keep;
+    };
+
     template <int Mode, int Count, class Planes> void run(const Planes& P) {
         // Whole columns keep every plane's reads and writes sequential. Columns are
-        // independent, so batches of them are spread over the cores; between batches
-        // this thread advances the progress bar, once per row of the area in all.
+        // independent, so jobs of a few of them go to the cores; as jobs finish, this
+        // thread advances the progress bar, once per row of the area in all.
         const int64_t rows = area_.Bottom - area_.Top, columns = area_.Right - area_.Left;
-        const int64_t batch =
-            rows * columns < kParallelPixels ? columns : std::max<int64_t>(kJobColumns, columns / 32);
+        const int64_t perJob = rows * columns < kParallelPixels ? columns : kJobColumns;
+        const size_t jobs = size_t((columns + perJob - 1) / perJob);
+        std::atomic<int64_t> finished{0};
         int64_t stepped = 0;
-        for (int64_t done = 0; done < columns;) {
-            const int64_t end = std::min(columns, done + batch);
-            const size_t jobs = size_t((end - done + kJobColumns - 1) / kJobColumns);
-            const auto job = [&](size_t j) {
-                const Planes local = P;
-                TSmoothField::TMixedColumn mixed;
-                const int x0 = area_.Left + int(done + int64_t(j) * kJobColumns);
-                const int x1 = area_.Left + int(std::min(end, done + int64_t(j + 1) * kJobColumns));
-                for (int x = x0; x < x1; ++x)
-                    renderColumn<Mode, Count>(local, x, mixed);
-            };
-            if (jobs == 1) {
-                job(0);
-            } else {
-                parallelFor(jobs, job);
-            }
-            done = end;
-            for (const int64_t due = rows * done / columns; stepped < due; ++stepped)
+        const std::thread::id caller = std::this_thread::get_id();
+        const auto advance = [&] {
+            for (const int64_t due = rows * finished.load() / columns; stepped < due; ++stepped)
                 ProgressBar().step();
+        };
+        const auto job = [&](size_t j) {
+            const Planes local = P;
+            TColumnWork work{size_t(std::min<int64_t>(rows, kRunRows))};
+            const int x0 = area_.Left + int(int64_t(j) * perJob);
+            const int x1 = area_.Left + int(std::min(columns, int64_t(j + 1) * perJob));
+            for (int x = x0; x < x1; ++x)
+                renderColumn<Mode, Count>(local, x, work);
+            finished += x1 - x0;
+            if (std::this_thread::get_id() == caller) advance();
+        };
+        if (jobs == 1) {
+            job(0);
+        } else {
+            parallelFor(jobs, job);
+        }
+        advance();
+    }
+
+    // Column x in runs of rows: every row's source position first, then the reads, rows
+    // inside the planes four at a time in lanes, the others one by one.
+    template <int Mode, int Count, class Planes>
+    void renderColumn(const Planes& P, int x, TColumnWork& W) const {
+        if (smooth_) smooth_->MixColumns(scale_ * (x - originX_), W.Mixed);
+        const int rows = area_.Bottom - area_.Top;
+        TLaneColumn lanes;
+        bool useLanes = false;
+        if constexpr (Mode != 0 && std::is_same_v<Planes, TDirectPlanes>) {
+            // Truncation is the floor of the positions inside only on planes at 0 or beyond.
+            useLanes = P.Left >= 0 && P.Top >= 0 && int64_t(P.Width) * P.Stride < INT32_MAX;
+            lanes.From = P.From;
+            lanes.To = P.To;
+            lanes.Count = Count;
+            lanes.Stride = P.Stride;
+            lanes.Left = P.Left;
+            lanes.Top = P.Top;
+            lanes.LastX = lastX_;
+            lanes.LastY = lastY_;
+            lanes.Column = x - P.Left;
+            lanes.X = W.X.data();
+            lanes.Y = W.Y.data();
+            lanes.Keep = W.Keep.data();
+        }
+        for (int begin = 0; begin < rows; begin += kRunRows) {
+            const int n = std::min(rows - begin, kRunRows), top = area_.Top + begin;
+            positions(x, begin, n, W);
+            lanes.Row0 = top - target_.Top;
+            lanes.Rows = n;
+            for (int i = 0; i < n; ++i) {
+                if (useLanes) {
+                    i = Mode == 1 ? bilinearLanes(lanes, i) : bsplineLanes(lanes, i);
+                    if (i == n) break;
+                }
+                if (W.Keep[size_t(i)])
+                    renderPixel<Mode, Count>(P, x, top + i, W.X[size_t(i)], W.Y[size_t(i)]);
+            }
         }
     }
 
-    template <int Mode, int Count, class Planes>
-    void renderColumn(const Planes& P, int x, TSmoothField::TMixedColumn& Mixed) const {
-        // Same-size field: integer field coordinates read their cell as stored.
-        const float* storedX = nullptr;
-        const float* storedY = nullptr;
-        int cellX = 0;
-        double fx = 0;
-        if (!scaled_) {
-            cellX = std::clamp(x - originX_, 0, field_.Width - 1);
-            storedX = field_.Vectors.X[cellX];
-            storedY = field_.Vectors.Y[cellX];
+    // The source positions of the N rows of column x from the Begin-th row of the area on
+    // (into W.X and W.Y from 0) and whether the selection leaves the pixel (W.Keep 0).
+    void positions(int x, int Begin, int N, TColumnWork& W) const {
+        const int top = area_.Top + Begin;
+        double* const X = W.X.data();
+        double* const Y = W.Y.data();
+        double* const factor = W.Factor.data();
+        uint8_t* const keep = W.Keep.data();
+        // The selection's mask m scales the displacement by m / 255; 0 leaves the pixel.
+        if (selection_) {
+            for (int i = 0; i < N; ++i) {
+                const int m = selection_->GetPixel(x, top + i);
+                keep[i] = m != 0;
+                factor[i] = m < 255 ? m / 255.0 : 1.0;
+            }
         } else {
-            fx = scale_ * (x - originX_);
-            if (smooth_) smooth_->MixColumns(fx, Mixed);
+            std::fill_n(keep, N, uint8_t(1));
+            std::fill_n(factor, N, 1.0);
         }
-        const bool seamColumn =
-            !isEmpty(seam_.Box) && seam_.Box.Left + seamInset_ < x && x < seam_.Box.Right - seamInset_;
-        const int seamRow = seamColumn ? seam_.Mid[size_t(x - seam_.Box.Left)] : 0;
-        const TChannel* const selection = selection_;
-        const TChannel* const limit = limit_;
-        const int fieldLastY = field_.Height - 1, originY = originY_;
+        // The displacement in field units.
+        const double fx = scale_ * (x - originX_);
+        if (!scaled_) {
+            // Same-size field: integer field coordinates read their cell as stored.
+            const int cellX = std::clamp(x - originX_, 0, field_.Width - 1), fieldLastY = field_.Height - 1;
+            const float* storedX = field_.Vectors.X[cellX];
+            const float* storedY = field_.Vectors.Y[cellX];
+            for (int i = 0; i < N; ++i) {
+                const int cellY = std::clamp(top + i - originY_, 0, fieldLastY);
+                const bool held = limit_ && limit_->GetPixel(cellX, cellY) == 0;
+                X[i] = held ? 0.0 : double(storedX[cellY]);
+                Y[i] = held ? 0.0 : double(storedY[cellY]);
+            }
+        } else if (smooth_) {
+            smooth_->Positions(W.Mixed, Begin, N, x, top, scale_, factor, X, Y);
+        } else {
+            for (int i = 0; i < N; ++i) {
+                const double fy = scale_ * (top + i - originY_);
+                X[i] = field_.SampleDX(fx, fy);
+                Y[i] = field_.SampleDY(fx, fy);
+            }
+        }
+        if (!smooth_) {
+            const double divisor = scaled_ ? scale_ : 1.0;
+            displaceLanes(X, factor, N, x, 0, divisor);
+            displaceLanes(Y, factor, N, top, 1, divisor);
+        }
 
-        for (int y = area_.Top; y < area_.Bottom; ++y) {
-            double s = 1;
-            if (selection) {
-                const int m = selection->GetPixel(x, y);
-                if (m == 0) continue;
-                if (m < 255) s = m / 255.0;
-            }
-            double sx, sy;
-            if (!scaled_) {
-                const int cellY = std::clamp(y - originY, 0, fieldLastY);
-                const bool held = limit && limit->GetPixel(cellX, cellY) == 0;
-                sx = x + s * (held ? 0.0 : double(storedX[cellY]));
-                sy = y + s * (held ? 0.0 : double(storedY[cellY]));
-            } else {
-                const double fy = scale_ * (y - originY);
-                const double m = seamColumn ? field_.EdgeMaskAt(fx, fy) : 0.0;
-                if (m > kSeamLevel) {
-                    // On the seam the vertical displacement comes from the pixel's own side.
-                    const double other = field_.SampleDY(fx, y < seamRow ? fy - 1 : fy + 1);
-                    sx = x + field_.SampleDX(fx, fy) / scale_;
-                    sy = y + (field_.SampleDY(fx, fy) * (255 - m) + other * m) / 255 / scale_;
-                } else {
-                    double dx, dy;
-                    if (smooth_) {
-                        smooth_->At(Mixed, y - area_.Top, dx, dy);
-                    } else {
-                        dx = field_.SampleDX(fx, fy);
-                        dy = field_.SampleDY(fx, fy);
-                    }
-                    sx = x + s * (dx / scale_);
-                    sy = y + s * (dy / scale_);
-                }
-            }
-            renderPixel<Mode, Count>(P, x, y, sx, sy);
+        // On a slim field's seam the vertical displacement comes from the pixel's own side,
+        // whatever the selection.
+        if (isEmpty(seam_.Box) || !(seam_.Box.Left + seamInset_ < x && x < seam_.Box.Right - seamInset_))
+            return;
+        const int seamRow = seam_.Mid[size_t(x - seam_.Box.Left)];
+        for (int i = 0; i < N; ++i) {
+            const int y = top + i;
+            const double fy = scale_ * (y - originY_);
+            const double m = field_.EdgeMaskAt(fx, fy);
+            if (!(m > kSeamLevel)) continue;
+            const double other = field_.SampleDY(fx, y < seamRow ? fy - 1 : fy + 1);
+            X[i] = x + field_.SampleDX(fx, fy) / scale_;
+            Y[i] = y + (field_.SampleDY(fx, fy) * (255 - m) + other * m) / 255 / scale_;
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include "imaging/dabElement.h"
 #include "imaging/tests/LayerTestUtil.h"
+#include "platform/Parallel.h"
 #include "platform/Random.h"
 
 namespace tessel {
@@ -26,8 +27,9 @@ void smoothField(TDABWVector& f, uint64_t seed = 3) {
 }
 
 // A field of larger cells than the target's pixels read smoothly: the 4 × 4 cells
-// around the position clamped to the field, weighted by the cubic B-spline; nothing
-// where the limit selection is 0 at the position's cell.
+// around the position clamped to the field, weighted by the cubic B-spline (each of the
+// four rows across first, then the rows down); nothing where the limit selection is 0 at
+// the position's cell.
 double splineSample(const TDABWVector& f, const TColumnArray<float>& c, double X, double Y) {
     X = std::clamp(X, 0.0, f.Width - 1.0);
     Y = std::clamp(Y, 0.0, f.Height - 1.0);
@@ -35,10 +37,13 @@ double splineSample(const TDABWVector& f, const TColumnArray<float>& c, double X
     if (f.LimitSelection && f.LimitSelection->HasSelection && f.LimitSelection->Mask.GetPixel(ix, iy) == 0)
         return 0;
     double v = 0;
-    for (int i = -1; i <= 2; ++i)
-        for (int j = -1; j <= 2; ++j)
-            v += c[std::clamp(ix + i, 0, f.Width - 1)][std::clamp(iy + j, 0, f.Height - 1)] *
-                 BSplineKernel(i - (X - ix)) * BSplineKernel(j - (Y - iy));
+    for (int j = -1; j <= 2; ++j) {
+        double across = 0;
+        for (int i = -1; i <= 2; ++i)
+            across += c[std::clamp(ix + i, 0, f.Width - 1)][std::clamp(iy + j, 0, f.Height - 1)] *
+                      BSplineKernel(i - (X - ix));
+        v += across * BSplineKernel(j - (Y - iy));
+    }
     return v;
 }
 
@@ -66,9 +71,11 @@ void referenceWarp(TDABLayer& t, const TDABWVector& f, const TDABLayer& src, con
             const double dy = spline ? splineSample(f, f.Vectors.Y, fx, fy) : f.SampleDY(fx, fy);
             const double sx = x + s * (dx / divisor);
             const double sy = y + s * (dy / divisor);
+            // Inside the layer the cell is the one the position lies in (left of or above
+            // document 0 too), so the fraction toward the next is never negative.
             auto tap = [](double v, int first, int last, int& i, double& frac) {
                 if (v > first && v < last) {
-                    i = int(std::trunc(v));
+                    i = int(std::floor(v));
                     frac = v - i;
                 } else {
                     i = v >= last ? last : first;
@@ -199,6 +206,111 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(std::get<0>(info.param).Name) + "Mode" + std::to_string(std::get<1>(info.param));
     });
+
+// Restores the uncapped worker count when a test ends, passed or not.
+struct TWorkerCap {
+    explicit TWorkerCap(unsigned Count) { setParallelWorkers(Count); }
+    ~TWorkerCap() { setParallelWorkers(0); }
+};
+
+// Renders of more than 2^16 pixels, which go to the cores, at odd sizes: rows inside the
+// planes are read in lanes, those at the borders one by one, and the field is read past
+// its edges; each must match the plain definition whatever the worker count.
+struct TLargeCase {
+    const char* Name;
+    int W, H, FieldW, FieldH; // field 0 × 0: the layer's size
+    int OriginX, OriginY;
+    double Scale;
+    bool Selection, Limit, Alpha;
+    int Left, Top;
+};
+
+TEST(ApplyWarp, LargeRendersMatchThePlainDefinitionOnAnyWorkerCount) {
+    const TLargeCase cases[] = {
+        {"same size", 301, 263, 0, 0, 0, 0, 1, false, false, false, 0, 0},
+        {"same size, origin, selection, limit, alpha", 301, 263, 0, 0, 5, -7, 1, true, true, true, 0, 0},
+        {"working copy", 333, 241, 91, 67, 3, 2, 0.27, false, false, false, 0, 0},
+        {"working copy, selection, limit, alpha", 333, 241, 91, 67, -4, 6, 0.27, true, true, true, 0, 0},
+        {"enlarged field", 257, 301, 489, 573, 0, 0, 1.9, true, false, false, 0, 0},
+        {"target placed right and down", 283, 251, 0, 0, 17, 9, 1, false, false, true, 17, 9},
+        {"target placed left and up", 283, 251, 0, 0, -5, -3, 1, true, false, false, -5, -3},
+    };
+    for (const TLargeCase& c : cases) {
+        TDABLayer source = randomLayer(c.W, c.H, c.Left, c.Top, 41);
+        TDABLayer start = randomLayer(c.W, c.H, c.Left, c.Top, 43);
+        if (c.Alpha) {
+            source.CreateAlpha();
+            source.Alpha->Pixels() = test::randomPlane(c.W, c.H, c.Left, c.Top, 45).Pixels();
+            start.CreateAlpha();
+        }
+        TDABWVector field(c.FieldW ? c.FieldW : c.W, c.FieldH ? c.FieldH : c.H);
+        smoothField(field, 47);
+        TDABSelect selection(c.W, c.H, c.Left, c.Top, false);
+        if (c.Selection) {
+            selection.Mask = test::randomMask(c.W, c.H, c.Left, c.Top, 49);
+            selection.HasSelection = true;
+        }
+        TDABSelect limit(field.Width, field.Height, false);
+        if (c.Limit) {
+            limit.Mask = test::randomMask(field.Width, field.Height, 0, 0, 51);
+            limit.HasSelection = true;
+        }
+        field.AttachSelection(&limit);
+        const TRect all{c.Left, c.Top, c.Left + c.W, c.Top + c.H};
+        for (const int mode : {0, 1, 2}) {
+            auto expected = copyOf(start);
+            expected->AttachSelection(&selection);
+            referenceWarp(*expected, field, source, all, c.OriginX, c.OriginY, c.Scale, mode);
+            for (const unsigned workers : {1u, 2u, 3u, 8u}) {
+                const TWorkerCap cap(workers);
+                auto target = copyOf(start);
+                target->AttachSelection(&selection);
+                target->ApplyWarp(field, source, all, c.OriginX, c.OriginY, c.Scale, mode);
+                EXPECT_TRUE(sameLayer(*target, *expected))
+                    << c.Name << ", mode " << mode << ", " << workers << " workers";
+            }
+        }
+    }
+}
+
+// Shifts by whole, half and quarter pixels give reads that fall on pixels and means that
+// end in exactly one half, which round to even; on 1-pixel-wide and -high layers every
+// read is clamped.
+TEST(ApplyWarp, EvenShiftsAndThinLayersMatchThePlainDefinition) {
+    struct TShift {
+        float DX, DY;
+    };
+    const TShift shifts[] = {{0.5f, 0.5f}, {-0.25f, 0.75f}, {2, -1}, {0.5f, -0.5f}, {-1.5f, 0}};
+    const std::pair<int, int> sizes[] = {{67, 45}, {1, 1}, {1, 9}, {9, 1}, {2, 2}, {5, 70}};
+    for (const auto& [w, h] : sizes) {
+        const TDABLayer source = randomLayer(w, h, 0, 0, 61);
+        TDABSelect none(w, h, false);
+        for (const TShift& shift : shifts) {
+            for (const bool scaled : {false, true}) {
+                // A field of half the size read at scale ½ moves by twice its vectors.
+                TDABWVector field(scaled ? (w + 1) / 2 + 1 : w, scaled ? (h + 1) / 2 + 1 : h);
+                for (int x = 0; x < field.Width; ++x) {
+                    std::fill_n(field.Vectors.X[x], field.Height, shift.DX);
+                    std::fill_n(field.Vectors.Y[x], field.Height, shift.DY);
+                }
+                TDABSelect fieldNone(field.Width, field.Height, false);
+                field.AttachSelection(&fieldNone);
+                const double scale = scaled ? 0.5 : 1;
+                for (const int mode : {0, 1, 2}) {
+                    TDABLayer target = randomLayer(w, h, 0, 0, 63);
+                    target.AttachSelection(&none);
+                    auto expected = copyOf(target);
+                    expected->AttachSelection(&none);
+                    target.ApplyWarp(field, source, {0, 0, w, h}, 0, 0, scale, mode);
+                    referenceWarp(*expected, field, source, {0, 0, w, h}, 0, 0, scale, mode);
+                    EXPECT_TRUE(sameLayer(target, *expected))
+                        << w << " × " << h << ", shift " << shift.DX << ", " << shift.DY << ", scaled "
+                        << scaled << ", mode " << mode;
+                }
+            }
+        }
+    }
+}
 
 TEST(ApplyWarp, TheSelectionScalesTheDisplacement) {
     TDABLayer source(20, 3);
