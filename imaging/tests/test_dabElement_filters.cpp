@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "imaging/dabElement.h"
+#include "imaging/dabElement_dust.h"
 #include "imaging/tests/LayerTestUtil.h"
 #include "platform/Parallel.h"
 
@@ -296,6 +298,62 @@ TEST(LayerFilters, RemoveDustOfTallRectanglesMatchesAPlainLoop) {
                                     c.threshold, c.rect);
                 EXPECT_TRUE(sameLayer(ours, *reference));
             }
+}
+
+// The order statistic alone, every window against sorting it: the networks (the 5 × 5
+// one sharing sorted columns and merged pairs between neighbouring windows, so widths of
+// either parity), their last 32 rows taken again where the height is not a multiple of
+// 32, rows one at a time below 32, and the histograms; values from three levels (ties
+// everywhere) and from all 256.
+TEST(LayerFilters, DustOrderStatisticIsTheSortedWindowsPick) {
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {2, 31}, {3, 32}, {4, 33}, {5, 64}, {6, 70}, {7, 5}, {10, 45}};
+    std::mt19937 random(5);
+    for (int r = 0; r <= 3; ++r)
+        for (const auto& size : sizes)
+            for (int levels : {3, 256}) {
+                SCOPED_TRACE(::testing::Message() << "radius " << r << " size " << size.w << " x " << size.h
+                                                  << " levels " << levels);
+                const int n = 2 * r + 1;
+                TPixelArray grid(size.w + 2 * r, size.h + 2 * r);
+                for (size_t k = 0; k < grid.size(); ++k)
+                    grid.data()[k] = uint8_t(random() % unsigned(levels) * (255 / (levels - 1)));
+                std::vector<const uint8_t*> columns;
+                for (int i = 0; i < grid.width(); ++i)
+                    columns.push_back(grid[i]);
+                TPixelArray picked(size.w, size.h);
+                detail::pickOrderStatistic(columns.data(), size.w, size.h, r, picked);
+                int wrong = 0;
+                for (int i = 0; i < size.w; ++i)
+                    for (int j = 0; j < size.h; ++j) {
+                        std::vector<uint8_t> window;
+                        for (int c = i; c < i + n; ++c)
+                            for (int k = j; k < j + n; ++k)
+                                window.push_back(grid[c][k]);
+                        std::sort(window.begin(), window.end());
+                        wrong += picked[i][j] != window[size_t(2 * r * r)];
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+}
+
+// Layers wider than the columns picked at a time, on one worker and on several.
+TEST(LayerFilters, RemoveDustOfWideLayersMatchesAPlainLoop) {
+    for (unsigned workers : {1u, 3u})
+        for (bool inPlace : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "workers " << workers << " in place " << inPlace);
+            const TDABLayer other = randomLayer(101, 40, 0, 0, 23);
+            TDABLayer ours = randomLayer(101, 40, 0, 0, 33);
+            auto reference = copyOf(ours);
+            const TDABLayer& source = inPlace ? ours : other;
+            const auto sourceCopy = copyOf(source);
+            setParallelWorkers(workers);
+            ours.RemoveDust(source, 2, 12);
+            setParallelWorkers(0);
+            removeDustReference(*reference, *sourceCopy, nullptr, 2, 12, {2, 2, 99, 38});
+            EXPECT_TRUE(sameLayer(ours, *reference));
+        }
 }
 
 TEST(LayerFilters, RemoveDustPicksTheThirdSmallestOfNineAndSkipsNarrowLayers) {
