@@ -544,8 +544,12 @@ TEST(Channel, ResizeLineFitMatchesTheReference) {
 TEST(Channel, ResizeBlendMatchesTheReference) {
     const TChannel reference = randomPlane(50, 40, -5, -5, 3);
     const TChannel mask = test::randomMask(30, 30, 0, 0);
-    for (auto [w, h, W, H] :
-         {std::array{20, 16, 40, 32}, {20, 16, 8, 6}, {20, 16, 20, 16}, {1, 5, 3, 9}, {6, 1, 13, 2}}) {
+    for (auto [w, h, W, H] : {std::array{20, 16, 40, 32},
+                              {20, 16, 97, 61},
+                              {20, 16, 8, 6},
+                              {20, 16, 20, 16},
+                              {1, 5, 3, 9},
+                              {6, 1, 13, 2}}) {
         for (const TChannel* m : {static_cast<const TChannel*>(nullptr), &mask}) {
             for (double opacity : {0.0, 0.37, 1.0}) {
                 SCOPED_TRACE(::testing::Message() << w << "x" << h << " -> " << W << "x" << H << " mask "
@@ -573,11 +577,16 @@ TEST(Channel, ResizeBlendMatchesTheReference) {
                         expected.Column(j)[i] = uint8_t(r);
                     }
                 }
-                TChannel blended = c;
-                blended.ResizeBlend(W, H, reference, m, opacity);
-                EXPECT_TRUE(samePlane(blended, expected));
-                EXPECT_EQ(blended.Left(), 2);
-                EXPECT_EQ(blended.Corners()[kBottomRight], (TPoint{w, h})); // corners unchanged
+                // Columns in strips on all cores: the same bytes on any number of workers.
+                for (unsigned workers : {1u, 3u, 8u}) {
+                    TChannel blended = c;
+                    setParallelWorkers(workers);
+                    blended.ResizeBlend(W, H, reference, m, opacity);
+                    setParallelWorkers(0);
+                    EXPECT_TRUE(samePlane(blended, expected)) << workers << " workers";
+                    EXPECT_EQ(blended.Left(), 2);
+                    EXPECT_EQ(blended.Corners()[kBottomRight], (TPoint{w, h})); // corners unchanged
+                }
             }
         }
     }
