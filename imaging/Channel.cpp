@@ -500,12 +500,17 @@ void boxAverage(const TPixelArray& src, const std::vector<TRange>& cols, const s
 }
 
 // The bilinear value between neighbours p00, p10 (the next column), p01 (the next row)
-// and p11 at fractions fx across and fy down.
-template <class Real> int bilinearValue(int p00, int p10, int p01, int p11, Real fx, Real fy) {
-    const auto clamp255 = [](Real a) { return std::clamp(a, Real(0), Real(255)); };
-    const Real top = clamp255(p00 == p10 ? Real(p00) : Real(p00) * (1 - fx) + Real(p10) * fx);
-    const Real bottom = clamp255(p01 == p11 ? Real(p01) : Real(p01) * (1 - fx) + Real(p11) * fx);
+// and p11 at fractions fx across and fy down: the rows' values across (clamped), then
+// the value between them.
+template <class Real> [[gnu::always_inline]] inline Real bilinearAcross(int a, int b, Real fx) {
+    return std::clamp(a == b ? Real(a) : Real(a) * (1 - fx) + Real(b) * fx, Real(0), Real(255));
+}
+template <class Real> [[gnu::always_inline]] inline int bilinearDown(Real top, Real bottom, Real fy) {
     return int(roundEven(top == bottom ? top : top * (1 - fy) + bottom * fy));
+}
+template <class Real>
+[[gnu::always_inline]] inline int bilinearValue(int p00, int p10, int p01, int p11, Real fx, Real fy) {
+    return bilinearDown(bilinearAcross(p00, p10, fx), bilinearAcross(p01, p11, fx), fy);
 }
 
 // The edge-extrapolating bilinear read at plane position (u, v) of p; false when the
@@ -810,12 +815,20 @@ void TChannel::ResizeBlend(int W, int H, const TChannel& Reference, const TChann
             const int x0 = truncIndex(u);
             const bool insideColumn = u > -1 && x0 < w - 1;
             const double fx = u - double(x0);
+            // Rows reading the same source rows share the values across.
+            int across = -1;
+            double top = 0, bottom = 0;
             for (int i = 0; i < H; ++i) {
                 int v;
                 if (insideColumn && insideRow[size_t(i)]) {
-                    const uint8_t* c0 = Pixels_[x0] + Y0[size_t(i)];
-                    const uint8_t* c1 = c0 + h;
-                    v = bilinearValue(int(c0[0]), int(c1[0]), int(c0[1]), int(c1[1]), fx, FY[size_t(i)]);
+                    const int y = Y0[size_t(i)];
+                    if (y != across) {
+                        const uint8_t *c0 = Pixels_[x0] + y, *c1 = c0 + h;
+                        top = bilinearAcross(int(c0[0]), int(c1[0]), fx);
+                        bottom = bilinearAcross(int(c0[1]), int(c1[1]), fx);
+                        across = y;
+                    }
+                    v = bilinearDown(top, bottom, FY[size_t(i)]);
                 } else if (!edgeBilinear<double, false>(Pixels_, u, V[size_t(i)], v)) {
                     continue;
                 }

@@ -459,6 +459,24 @@ TEST(Channel, ResampleFromMatchesTheReference) {
     }
 }
 
+// A reduced copy made straight from a whole plane is the plane copied, then resized.
+TEST(Channel, ResamplingAWholePlaneIsResizingACopyOfIt) {
+    for (auto [w, h, W, H] : {std::array{97, 61, 10, 6},
+                              {600, 400, 60, 40},
+                              {33, 7, 3, 1},
+                              {1, 1, 1, 1},
+                              {40, 30, 17, 13},
+                              {5, 4, 12, 9}}) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h << " -> " << W << "x" << H);
+        const TChannel source = randomPlane(w, h, 4, -2, 7);
+        TChannel resized = source;
+        resized.Resize(W, H);
+        TChannel resampled(W, H);
+        resampled.ResampleFrom(source, {4, -2, 4 + w, -2 + h});
+        EXPECT_EQ(resampled.Pixels(), resized.Pixels());
+    }
+}
+
 TEST(Channel, ResampleFromBeforeTheSourceWritesNothingThere) {
     const TChannel source = randomPlane(10, 10, 0, 0);
     TChannel c(4, 4);
