@@ -186,21 +186,28 @@ template <class V>
         Out.Rank[r] = s[kSortFive.Output[size_t(r)]];
 }
 
+// Merges two sorted runs A and B (slots 0.. and Run..) with Network and gives its ranks
+// First.. in Out.
+template <const TSelectionNetwork& Network, int Run, int First, class V, size_t N, size_t M>
+[[gnu::always_inline]] inline void mergeRuns(const V (&A)[N], const V (&B)[N], V (&Out)[M]) {
+    V s[2 * Run];
+#pragma GCC unroll 32
+    for (size_t k = 0; k < N; ++k) {
+        s[k] = A[k];
+        s[Run + k] = B[k];
+    }
+    runNetwork<Network>(s);
+#pragma GCC unroll 32
+    for (size_t r = 0; r < M; ++r)
+        Out[r] = s[Network.Output[First + r]];
+}
+
 // The nine smallest of two neighbouring sorted columns, sorted.
 template <class V> struct TSortedPair { V Rank[9]; };
 template <class V>
 [[gnu::always_inline]] inline void mergeColumns(const TSortedColumn<V>& A, const TSortedColumn<V>& B,
                                                 TSortedPair<V>& Out) {
-    V s[16];
-#pragma GCC unroll 32
-    for (int k = 0; k < 5; ++k) {
-        s[k] = A.Rank[k];
-        s[8 + k] = B.Rank[k];
-    }
-    runNetwork<kMergePairs>(s);
-#pragma GCC unroll 32
-    for (int r = 0; r < 9; ++r)
-        Out.Rank[r] = s[kMergePairs.Output[size_t(r)]];
+    mergeRuns<kMergePairs, 8, 0>(A.Rank, B.Rank, Out.Rank);
 }
 
 // Ranks 3..8 of four neighbouring columns, the fewest a fifth column can need.
@@ -208,16 +215,7 @@ template <class V> struct TSortedFour { V Rank[6]; };
 template <class V>
 [[gnu::always_inline]] inline void mergePairs(const TSortedPair<V>& A, const TSortedPair<V>& B,
                                               TSortedFour<V>& Out) {
-    V s[32];
-#pragma GCC unroll 32
-    for (int k = 0; k < 9; ++k) {
-        s[k] = A.Rank[k];
-        s[16 + k] = B.Rank[k];
-    }
-    runNetwork<kMergeFours>(s);
-#pragma GCC unroll 32
-    for (int r = 0; r < 6; ++r)
-        Out.Rank[r] = s[kMergeFours.Output[size_t(r + 3)]];
+    mergeRuns<kMergeFours, 16, 3>(A.Rank, B.Rank, Out.Rank);
 }
 
 // The 9th smallest of four columns' twenty values and a fifth column's five: the

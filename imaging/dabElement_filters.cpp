@@ -11,6 +11,7 @@
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_dust.h"
 #include "imaging/dabElement_pixels.h"
+#include "imaging/dabElement_smooth.h"
 #include "platform/Parallel.h"
 #include "platform/Random.h"
 
@@ -195,13 +196,32 @@ void TDABLayer::SelectiveSmoothRect(const TDABLayer& Source, int Radius, int Thr
         }
     };
 
-    // Column x with its draws.
+    // Column x with its draws. Windows too small for draws that lie wholly inside Rect go
+    // through the lanes, 32 rows at a time.
     const auto smooth = [&](int x, const int32_t* draws) {
         const int i = x - area.Left;
         uint8_t* dr = R.Column(x - Left);
         uint8_t* dg = G.Column(x - Left);
         uint8_t* db = B.Column(x - Left);
+        int laneBegin = 0, laneEnd = 0;
+        if (r <= 4 && x - Rect.Left >= r && Rect.Right - 1 - x >= r) {
+            laneBegin = std::max(out.Top, Rect.Top + r);
+            laneEnd = std::max(laneBegin, std::min(out.Bottom, Rect.Bottom - r));
+            if (laneEnd - laneBegin < 32) laneEnd = laneBegin;
+        }
+        if (laneEnd > laneBegin) {
+            detail::TSmoothColumns columns;
+            for (int k = 0; k <= 2 * r; ++k) {
+                columns.Plane[0][k] = sr.column(i - r + k);
+                columns.Plane[1][k] = sg.column(i - r + k);
+                columns.Plane[2][k] = sb.column(i - r + k);
+                columns.Mask[k] = mask.column(i - r + k);
+            }
+            uint8_t* const rows[3] = {dr + (laneBegin - Top), dg + (laneBegin - Top), db + (laneBegin - Top)};
+            detail::smoothFullWindows(columns, r, Threshold, laneBegin - area.Top, laneEnd - area.Top, rows);
+        }
         for (int y = out.Top; y < out.Bottom; ++y) {
+            if (y >= laneBegin && y < laneEnd) continue;
             const int j = y - area.Top, o = y - Top;
             const int pr = sr.column(i)[j], pg = sg.column(i)[j], pb = sb.column(i)[j];
             int sumR = 0, sumG = 0, sumB = 0, n = 0;

@@ -208,6 +208,45 @@ TEST(LayerFilters, SelectiveSmoothMatchesAPlainLoop) {
             }
 }
 
+// Columns of 32 rows and more: the windows wholly inside the rectangle and too small
+// for random draws go through the lanes (the last rows again where the run is not a
+// multiple of 32), the others as before; nearly flat layers put many neighbours within
+// the threshold, up to the whole 9 × 9 window of bright pixels.
+TEST(LayerFilters, SelectiveSmoothOfTallLayersMatchesAPlainLoop) {
+    const TSmoothCase cases[] =
+        {
+            {4, 255, {0, 0, 23, 90}}, {4, 12, {2, 5, 21, 83}},   {1, 0, {0, 0, 23, 90}},
+            {0, 30, {3, 0, 20, 90}},  {3, 40, {-4, -6, 30, 95}}, {5, 60, {0, 0, 23, 90}},
+            {2, 9, {0, 10, 23, 43}}, // 33 rows, 29 of them inside
+        };
+    for (const TSmoothCase& c : cases)
+        for (int spread : {256, 6})
+            for (bool masked : {false, true})
+                for (unsigned workers : {1u, 3u}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "radius " << c.radius << " threshold " << c.threshold << " spread "
+                                 << spread << " masked " << masked << " workers " << workers);
+                    TDABLayer source = randomLayer(23, 90);
+                    for (TChannel* plane : {&source.R, &source.G, &source.B})
+                        for (int x = 0; x < 23; ++x)
+                            for (int y = 0; y < 90; ++y)
+                                plane->Column(x)[y] = uint8_t(255 - plane->Column(x)[y] % spread);
+                    TDABLayer ours(23, 90), reference(23, 90);
+                    auto selection = test::thirdsSelection(source, 77);
+                    if (masked) ours.AttachSelection(selection.get());
+                    randomGenerator().seed(12);
+                    setParallelWorkers(workers);
+                    ours.SelectiveSmoothRect(source, c.radius, c.threshold, c.rect);
+                    setParallelWorkers(0);
+                    const int64_t oursNext = randomGenerator().nextInt(1000000);
+                    randomGenerator().seed(12);
+                    smoothReference(reference, source, masked ? &selection->Mask : nullptr, c.radius,
+                                    c.threshold, c.rect);
+                    EXPECT_TRUE(sameLayer(ours, reference));
+                    EXPECT_EQ(oursNext, randomGenerator().nextInt(1000000));
+                }
+}
+
 TEST(LayerFilters, SelectiveSmoothWithThresholdZeroKeepsALonePixel) {
     TDABLayer source = solidLayer(9, 9, 10, 20, 30);
     source.R.SetPixel(4, 4, 200);
