@@ -13,7 +13,6 @@
 #include <array>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 namespace tessel::detail {
 

@@ -178,6 +178,24 @@ void smoothReference(TDABLayer& out, const TDABLayer& src, const TChannel* mask,
         }
 }
 
+// Smooths Source (with Selection attached, when given) on Workers workers and by the
+// plain loop, each from the same seed: the same layer, and the generator left in the
+// same state.
+void expectSmoothAsThePlainLoop(const TDABLayer& Source, TDABSelect* Selection, const TSmoothCase& c,
+                                unsigned Workers) {
+    TDABLayer ours(Source.W, Source.H), reference(Source.W, Source.H);
+    if (Selection) ours.AttachSelection(Selection);
+    randomGenerator().seed(11);
+    setParallelWorkers(Workers);
+    ours.SelectiveSmoothRect(Source, c.radius, c.threshold, c.rect);
+    setParallelWorkers(0);
+    const int64_t oursNext = randomGenerator().nextInt(1000000);
+    randomGenerator().seed(11);
+    smoothReference(reference, Source, Selection ? &Selection->Mask : nullptr, c.radius, c.threshold, c.rect);
+    EXPECT_TRUE(sameLayer(ours, reference));
+    EXPECT_EQ(oursNext, randomGenerator().nextInt(1000000));
+}
+
 // The random offsets are drawn ahead in pixel order and used by several threads: the
 // result and the generator's state afterwards are the plain loop's for any thread count.
 TEST(LayerFilters, SelectiveSmoothMatchesAPlainLoop) {
@@ -189,22 +207,12 @@ TEST(LayerFilters, SelectiveSmoothMatchesAPlainLoop) {
     for (const TSmoothCase& c : cases)
         for (bool masked : {false, true})
             for (unsigned workers : {1u, 2u, 3u, 8u}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "radius " << c.radius << " masked " << masked << " workers " << workers);
                 const TDABLayer source = randomLayer(30, 20);
-                TDABLayer ours(30, 20), reference(30, 20);
                 auto selection = test::thirdsSelection(source, 77);
                 selection->HasSelection = false; // the plane is used whether or not active
-                if (masked) ours.AttachSelection(selection.get());
-                randomGenerator().seed(11);
-                setParallelWorkers(workers);
-                ours.SelectiveSmoothRect(source, c.radius, c.threshold, c.rect);
-                setParallelWorkers(0);
-                const int64_t oursNext = randomGenerator().nextInt(1000000);
-                randomGenerator().seed(11);
-                smoothReference(reference, source, masked ? &selection->Mask : nullptr, c.radius, c.threshold,
-                                c.rect);
-                EXPECT_TRUE(sameLayer(ours, reference))
-                    << "radius " << c.radius << " masked " << masked << " workers " << workers;
-                EXPECT_EQ(oursNext, randomGenerator().nextInt(1000000)) << "radius " << c.radius;
+                expectSmoothAsThePlainLoop(source, masked ? selection.get() : nullptr, c, workers);
             }
 }
 
@@ -231,19 +239,8 @@ TEST(LayerFilters, SelectiveSmoothOfTallLayersMatchesAPlainLoop) {
                         for (int x = 0; x < 23; ++x)
                             for (int y = 0; y < 90; ++y)
                                 plane->Column(x)[y] = uint8_t(255 - plane->Column(x)[y] % spread);
-                    TDABLayer ours(23, 90), reference(23, 90);
                     auto selection = test::thirdsSelection(source, 77);
-                    if (masked) ours.AttachSelection(selection.get());
-                    randomGenerator().seed(12);
-                    setParallelWorkers(workers);
-                    ours.SelectiveSmoothRect(source, c.radius, c.threshold, c.rect);
-                    setParallelWorkers(0);
-                    const int64_t oursNext = randomGenerator().nextInt(1000000);
-                    randomGenerator().seed(12);
-                    smoothReference(reference, source, masked ? &selection->Mask : nullptr, c.radius,
-                                    c.threshold, c.rect);
-                    EXPECT_TRUE(sameLayer(ours, reference));
-                    EXPECT_EQ(oursNext, randomGenerator().nextInt(1000000));
+                    expectSmoothAsThePlainLoop(source, masked ? selection.get() : nullptr, c, workers);
                 }
 }
 
