@@ -3,10 +3,12 @@
 // against the peer's matrix.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "bench/BenchHarness.h"
 
@@ -37,6 +39,31 @@ inline cv::Mat levelsLut(int InLow, int InHigh, int OutLow, int OutHigh, double 
                       std::pow(double(v - InLow) / (InHigh - InLow), Gamma) * (OutHigh - OutLow) + OutLow));
     return table;
 }
+
+// The peer of our unsharp mask, by our method for large photos: area reduction of the
+// source by Scale (sides rounded, at least 1), the Gaussian of Sigma there, linear
+// enlargement back, and Source + Amount × (Source − blurred) rounded. Its buffers are
+// made before the timer.
+class TReducedUnsharp {
+public:
+    TReducedUnsharp(const cv::Mat& Like, double Scale)
+        : small_(reducedMat(Like, Scale)), blurredSmall_(reducedMat(Like, Scale)),
+          blurred_(outputMat(Like.rows, Like.cols, Like.type())) {}
+
+    void run(const cv::Mat& Source, double Sigma, double Amount, cv::Mat& Out) {
+        cv::resize(Source, small_, small_.size(), 0, 0, cv::INTER_AREA);
+        cv::GaussianBlur(small_, blurredSmall_, cv::Size(0, 0), Sigma);
+        cv::resize(blurredSmall_, blurred_, blurred_.size(), 0, 0, cv::INTER_LINEAR);
+        cv::addWeighted(Source, 1 + Amount, blurred_, -Amount, 0, Out);
+    }
+
+private:
+    static cv::Mat reducedMat(const cv::Mat& Like, double Scale) {
+        return outputMat(std::max(1, int(std::lround(Scale * Like.rows))),
+                         std::max(1, int(std::lround(Scale * Like.cols))), Like.type());
+    }
+    cv::Mat small_, blurredSmall_, blurred_;
+};
 
 // Same size and type, and no further apart than allowed.
 inline void checkSameWork(benchmark::State& state, const cv::Mat& ours, const cv::Mat& peer,

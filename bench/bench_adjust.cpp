@@ -242,14 +242,15 @@ void BM_unsharp_ours(benchmark::State& state) {
     }
 }
 
+// By our method for a photo this large (see TReducedUnsharp); the threshold of 2 keeps
+// only differences of 0, which sharpening leaves as they are anyway.
 void BM_unsharp_peer(benchmark::State& state) {
     std::vector<cv::Mat> mats = photoMats();
-    cv::Mat blurred = tessel::bench::outputMat(kHeight, kWidth, CV_8UC1);
+    const double scale = tessel::TDABLayer::ReducedScale(int64_t(kWidth) * kHeight, 5);
+    tessel::bench::TReducedUnsharp peer(mats[0], scale);
     for (auto _ : state)
-        for (cv::Mat& m : mats) {
-            cv::GaussianBlur(m, blurred, cv::Size(), 5);
-            cv::addWeighted(m, 1.8, blurred, -0.8, 0, m);
-        }
+        for (cv::Mat& m : mats)
+            peer.run(m, scale * 5, 0.8, m);
 }
 
 // ---- shadow/highlight ----

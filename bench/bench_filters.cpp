@@ -91,15 +91,16 @@ void BM_UnsharpMask_ours(benchmark::State& state) {
 
 void BM_UnsharpMask_peer(benchmark::State& state) {
     const cv::Mat& source = photoMat();
-    cv::Mat blurred = outputMat(), out = outputMat();
+    cv::Mat out = outputMat();
+    // Ours blurs a photo this large at a reduced scale: the peer does the same.
+    const double scale = tessel::TDABLayer::ReducedScale(int64_t(kWidth) * kHeight, 4);
+    tessel::bench::TReducedUnsharp peer(source, scale);
     for (auto _ : state) {
-        cv::GaussianBlur(source, blurred, cv::Size(0, 0), 4, 4);
-        cv::addWeighted(source, 2.0, blurred, -1.0, 0, out);
+        peer.run(source, scale * 4, 1.0, out);
         benchmark::DoNotOptimize(out.data);
     }
     auto ours = copyOfPhoto();
     ours->UnsharpMask(0, kAll, 4, 1.0, 1.0);
-    // The same blur and amount; the blurs differ at the edges (see GaussianBlur_s20).
     tessel::bench::checkSameWork(state, toMat(*ours), out, {32, 45});
 }
 

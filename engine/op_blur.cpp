@@ -44,13 +44,13 @@ void softBlurTarget(TMyFilter& D, const TSoftBlurParams& P) {
     const TProgressFill progress(10 * W + 4 * H);
     brightnessContrast(target, P.Brightness, P.Contrast, D.FSelection->HasSelection);
 
-    // The blur runs on a 10 % copy of the target and its selection.
-    TDABLayer copy(W, H);
+    // The blur runs on a 10 % copy of the target (reduced straight from it) and of its
+    // selection.
+    TDABLayer copy(std::max(1, int(W * 0.1 + 0.5)), std::max(1, int(H * 0.1 + 0.5)));
     copy.ResampleFrom(target, {target.Left, target.Top, target.Left + W, target.Top + H});
     TDABSelect selection(D.FWidth, D.FHeight, false);
     selection.CopyOverlap(*D.FSelection);
     selection.HasSelection = D.FSelection->HasSelection;
-    copy.Resize(std::max(1, int(W * 0.1 + 0.5)), std::max(1, int(H * 0.1 + 0.5)));
     selection.Resize(std::max(1, int(std::nearbyint(D.FWidth * 0.1))),
                      std::max(1, int(std::nearbyint(D.FHeight * 0.1))));
     copy.AttachSelection(&selection);

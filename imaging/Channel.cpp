@@ -636,6 +636,20 @@ void boxAverage(const TPixelArray& src, const std::vector<TRange>& cols, const s
     });
 }
 
+// The bilinear value between neighbours p00, p10 (the next column), p01 (the next row)
+// and p11 at fractions fx across and fy down: the rows' values across (clamped), then
+// the value between them.
+template <class Real> [[gnu::always_inline]] inline Real bilinearAcross(int a, int b, Real fx) {
+    return std::clamp(a == b ? Real(a) : Real(a) * (1 - fx) + Real(b) * fx, Real(0), Real(255));
+}
+template <class Real> [[gnu::always_inline]] inline int bilinearDown(Real top, Real bottom, Real fy) {
+    return int(roundEven(top == bottom ? top : top * (1 - fy) + bottom * fy));
+}
+template <class Real>
+[[gnu::always_inline]] inline int bilinearValue(int p00, int p10, int p01, int p11, Real fx, Real fy) {
+    return bilinearDown(bilinearAcross(p00, p10, fx), bilinearAcross(p01, p11, fx), fy);
+}
+
 // The edge-extrapolating bilinear read at plane position (u, v) of p; false when the
 // position lies beyond the plane (nothing to write). A neighbour missing past a
 // one-pixel edge reads the edge pixel itself. With Clamped, extrapolated neighbours are
@@ -660,11 +674,7 @@ template <class Real, bool Clamped> bool edgeBilinear(const TPixelArray& p, Real
         p11 = E(p[x0 + 1][y0], p[x0 + 1][yp]);
     else
         p11 = (p01 + p10) / 2;
-    const Real fx = u - Real(x0), fy = v - Real(y0);
-    const auto clamp255 = [](Real a) { return std::clamp(a, Real(0), Real(255)); };
-    const Real top = clamp255(p00 == p10 ? Real(p00) : Real(p00) * (1 - fx) + Real(p10) * fx);
-    const Real bottom = clamp255(p01 == p11 ? Real(p01) : Real(p01) * (1 - fx) + Real(p11) * fx);
-    result = int(std::nearbyint(top == bottom ? top : top * (1 - fy) + bottom * fy));
+    result = bilinearValue(p00, p10, p01, p11, u - Real(x0), v - Real(y0));
     return true;
 }
 
@@ -907,31 +917,62 @@ void TChannel::ResizeBlend(int W, int H, const TChannel& Reference, const TChann
     const int p = ClampByte(roundIndex(Opacity * 255)), q = 255 - p;
     const double sx = double(w) / W, sy = double(h) / H;
     const std::vector<double> U = positions(0.0, sx, W), V = positions(0.0, sy, H);
-    TPixelArray resampled(W, H);
-    const auto mix = [&](int j, int i, int v) {
-        const int X = j + Left_, Y = i + Top_;
-        const int O = Reference.GetPixel(X, Y);
-        const int r = (q * O + p * v) >> 8;
-        int out = r;
-        if (Mask) {
-            const int m = Mask->GetPixel(X, Y);
-            out = m == 0 ? O : (O * (256 - m) + r * m) >> 8;
-        }
-        resampled[j][i] = uint8_t(out);
-    };
-    if (double(W) / w > 1) {
-        for (int j = 0; j < W; ++j)
+    const bool enlarging = double(W) / w > 1;
+    TPixelArray resampled(W, H), boxes;
+    if (!enlarging) {
+        boxes.reset(W, H);
+        boxAverage(Pixels_, forwardColumnRanges(U, sx), forwardRowRanges(V, sy), boxes);
+    }
+    // Each row's source row and fraction, and whether its reads lie inside the plane.
+    std::vector<int32_t> Y0(static_cast<size_t>(H));
+    std::vector<double> FY(static_cast<size_t>(H));
+    std::vector<uint8_t> insideRow(static_cast<size_t>(H));
+    for (size_t i = 0; i < size_t(H); ++i) {
+        Y0[i] = truncIndex(V[i]);
+        FY[i] = V[i] - double(Y0[i]);
+        insideRow[i] = V[i] > -1 && Y0[i] < h - 1;
+    }
+    // Columns on all cores: each reads this plane, Reference and Mask, and writes its own.
+    parallelStrips(size_t(W), 8, [&](size_t begin, size_t end) {
+        detail::TColumnReader reference(&Reference, Top_, H), mask(Mask, Top_, H);
+        for (int j = int(begin); j < int(end); ++j) {
+            const uint8_t* o = reference.column(j + Left_);
+            const uint8_t* m = Mask ? mask.column(j + Left_) : nullptr;
+            uint8_t* out = resampled[j];
+            const auto mix = [&](int i, int v) {
+                const int O = o[i], r = (q * O + p * v) >> 8;
+                out[i] = uint8_t(!m ? r : m[i] == 0 ? O : (O * (256 - m[i]) + r * m[i]) >> 8);
+            };
+            if (!enlarging) {
+                for (int i = 0; i < H; ++i)
+                    mix(i, boxes[j][i]);
+                continue;
+            }
+            const double u = U[size_t(j)];
+            const int x0 = truncIndex(u);
+            const bool insideColumn = u > -1 && x0 < w - 1;
+            const double fx = u - double(x0);
+            // Rows reading the same source rows share the values across.
+            int across = -1;
+            double top = 0, bottom = 0;
             for (int i = 0; i < H; ++i) {
                 int v;
-                if (edgeBilinear<double, false>(Pixels_, U[size_t(j)], V[size_t(i)], v)) mix(j, i, v);
+                if (insideColumn && insideRow[size_t(i)]) {
+                    const int y = Y0[size_t(i)];
+                    if (y != across) {
+                        const uint8_t *c0 = Pixels_[x0] + y, *c1 = c0 + h;
+                        top = bilinearAcross(int(c0[0]), int(c1[0]), fx);
+                        bottom = bilinearAcross(int(c0[1]), int(c1[1]), fx);
+                        across = y;
+                    }
+                    v = bilinearDown(top, bottom, FY[size_t(i)]);
+                } else if (!edgeBilinear<double, false>(Pixels_, u, V[size_t(i)], v)) {
+                    continue;
+                }
+                mix(i, v);
             }
-    } else {
-        TPixelArray boxes(W, H);
-        boxAverage(Pixels_, forwardColumnRanges(U, sx), forwardRowRanges(V, sy), boxes);
-        for (int j = 0; j < W; ++j)
-            for (int i = 0; i < H; ++i)
-                mix(j, i, boxes[j][i]);
-    }
+        }
+    });
     for (int i = 0; i < H; ++i)
         ProgressBar().step();
     Pixels_ = std::move(resampled);

@@ -158,9 +158,10 @@ int weightedLanes(const uint8_t* const* rows, const TLaneTaps& plan, float den, 
 }
 
 // out[y] = round(Σ_k w[k] × rows[k][y] / den) for y in [0, n), rounding half to even, with
-// den the sum of the weights. Weights that keep the sums of TLaneTaps within 16 bits
-// (at most 128 for a shared pair, 257 for a single row) and den within the exact lane
-// division go 32 rows at a time; the rest is done one row at a time.
+// den the sum of the weights. Kernels whose den lies within the exact lane division go
+// 32 rows at a time, their weights grouped (and larger ones split) so that the sums of
+// TLaneTaps stay within 16 bits (at most 128 for a shared pair, 257 for a single row);
+// the rest is done one row at a time.
 class TWeightedRows {
 public:
     TWeightedRows(const int32_t* w, int taps) : w_(w, w + taps) {
@@ -169,17 +170,22 @@ public:
         lanes_ = detail::quotientFitsLanes(den_);
         constexpr int kGroupWeight = 257; // 257 × 255 = 65535
         int groupWeight = 0;
+        // A weight larger than a group holds goes in parts, whose products add up to the
+        // same sums.
         const auto add = [&](int first, int second) {
-            const int32_t weight = w_[size_t(first)];
+            int32_t weight = w_[size_t(first)];
             const int rows = second >= 0 ? 2 : 1;
-            if (weight < 0 || rows * weight > kGroupWeight) lanes_ = false;
-            if (!lanes_) return;
-            if (groupWeight + rows * weight > kGroupWeight) {
-                plan_.groupEnds.push_back(int(plan_.taps.size()));
-                groupWeight = 0;
+            if (weight < 0) lanes_ = false;
+            while (lanes_ && weight > 0) {
+                const int32_t part = std::min(weight, kGroupWeight / rows);
+                if (groupWeight + rows * part > kGroupWeight) {
+                    plan_.groupEnds.push_back(int(plan_.taps.size()));
+                    groupWeight = 0;
+                }
+                groupWeight += rows * part;
+                plan_.taps.push_back({first, second, uint16_t(part)});
+                weight -= part;
             }
-            groupWeight += rows * weight;
-            plan_.taps.push_back({first, second, uint16_t(weight)});
         };
         for (int k = 0, mirror = taps - 1; k <= mirror; ++k, --mirror) {
             if (k < mirror && w_[size_t(k)] == w_[size_t(mirror)]) {

@@ -1,17 +1,18 @@
-// Sliding-window order statistic for dust removal. Small windows (up to 5 × 5) run a
-// comparator network, fixed when the program is compiled, over 32 rows at a time; larger ones keep a 256-bin
-// histogram per window with the picked value and the count of values below it, slid one row at a time down
-// each column, the column starts slid one column at a time. Strips of columns run on all cores.
+// Sliding-window order statistic for dust removal. Small windows run comparator networks,
+// fixed when the program is compiled, over 32 rows at a time: up to 3 × 3 one network
+// per window; 5 × 5 windows share their work between neighbouring windows (each column
+// of five sorted once, pairs of sorted columns merged once, the four columns two
+// neighbouring windows have in common merged once). Larger windows keep a 256-bin
+// histogram per window with the picked value and the count of values below it, slid one
+// row at a time down each column, the column starts slid one column at a time.
 #include "imaging/dabElement_dust.h"
 
 #include "imaging/Lanes.h"
-#include "platform/Parallel.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 namespace tessel::detail {
 
@@ -39,32 +40,44 @@ struct TWindowHistogram {
     }
 };
 
-// Comparators (min to the first slot, max to the second) that leave the Rank-th
-// smallest (from 0) of the values in slots 0..N − 1 (N ≤ 32) in slot Output, built when
-// the program is compiled.
-struct TSelectionNetwork {
-    std::array<std::pair<uint8_t, uint8_t>, 256> Steps{};
-    int Count = 0;
-    int Output = 0;
+// A comparator: the smaller value to slot Lo, the larger to slot Hi; a side nothing
+// later reads is not written.
+struct TComparator {
+    uint8_t Lo = 0, Hi = 0;
+    bool KeepLo = false, KeepHi = false;
 };
 
-// Batcher's odd-even merge sort over 32 wires with wires N..31 standing for 255, then
-// cut to the comparators the output depends on. A comparator against a 255 wire either
-// changes nothing or swaps the wires, so it only relabels where values live.
-constexpr TSelectionNetwork selectionNetwork(int N, int Rank) {
-    constexpr int kWires = 32;
-    std::array<int, kWires> slot{};
-    std::array<bool, kWires> constant{};
-    for (int w = 0; w < kWires; ++w) {
+// Comparators that leave the values of rank First..Last (from 0, smallest first) of
+// their input slots in slots Output[First..Last], built when the program is compiled.
+struct TSelectionNetwork {
+    std::array<TComparator, 256> Steps{};
+    int Count = 0;
+    std::array<uint8_t, 32> Output{};
+};
+
+// Batcher's odd-even merge sort over the fewest wires (a power of two, at most 32) that
+// hold Groups runs of Run wires, started from sorted runs: slots g × Run .. g × Run +
+// Used − 1 hold run g's values in increasing order, its other wires stand for 255. A
+// comparator against a 255 wire either changes nothing or swaps the wires, so it only
+// relabels where values live. The network is then cut to the comparators ranks
+// First..Last depend on, and each of those to the sides that are read later.
+constexpr TSelectionNetwork selectionNetwork(int Groups, int Run, int Used, int First, int Last) {
+    constexpr int kMaxWires = 32;
+    int wires = 1;
+    while (wires < Groups * Run)
+        wires += wires;
+    std::array<int, kMaxWires> slot{};
+    std::array<bool, kMaxWires> constant{};
+    for (int w = 0; w < wires; ++w) {
         slot[size_t(w)] = w;
-        constant[size_t(w)] = w >= N;
+        constant[size_t(w)] = w / Run >= Groups || w % Run >= Used;
     }
     std::array<std::pair<int, int>, 512> steps{};
     int count = 0;
-    for (int p = 1; p < kWires; p += p)
+    for (int p = Run; p < wires; p += p)
         for (int k = p; k > 0; k /= 2)
-            for (int j = k % p; j + k < kWires; j += 2 * k)
-                for (int i = 0; i < std::min(k, kWires - j - k); ++i) {
+            for (int j = k % p; j + k < wires; j += 2 * k)
+                for (int i = 0; i < std::min(k, wires - j - k); ++i) {
                     const size_t a = size_t(i + j), b = size_t(i + j + k);
                     if ((i + j) / (2 * p) != (i + j + k) / (2 * p) || constant[b]) continue;
                     if (constant[a]) {
@@ -75,87 +88,219 @@ constexpr TSelectionNetwork selectionNetwork(int N, int Rank) {
                     steps[size_t(count++)] = {slot[a], slot[b]};
                 }
     TSelectionNetwork network;
-    network.Output = slot[size_t(Rank)];
-    std::array<bool, kWires> needed{};
-    needed[size_t(network.Output)] = true;
-    std::array<std::pair<int, int>, 512> kept{};
+    std::array<bool, kMaxWires> needed{};
+    for (int r = First; r <= Last; ++r) {
+        network.Output[size_t(r)] = uint8_t(slot[size_t(r)]);
+        needed[size_t(slot[size_t(r)])] = true;
+    }
+    std::array<TComparator, 512> kept{};
     int keptCount = 0;
     for (int s = count - 1; s >= 0; --s) {
         const auto [lo, hi] = steps[size_t(s)];
-        if (needed[size_t(lo)] || needed[size_t(hi)]) {
-            needed[size_t(lo)] = needed[size_t(hi)] = true;
-            kept[size_t(keptCount++)] = {lo, hi};
-        }
+        if (!needed[size_t(lo)] && !needed[size_t(hi)]) continue;
+        kept[size_t(keptCount++)] = {uint8_t(lo), uint8_t(hi), needed[size_t(lo)], needed[size_t(hi)]};
+        needed[size_t(lo)] = needed[size_t(hi)] = true;
     }
     for (int s = 0; s < keptCount; ++s)
-        network.Steps[size_t(s)] = {uint8_t(kept[size_t(keptCount - 1 - s)].first),
-                                    uint8_t(kept[size_t(keptCount - 1 - s)].second)};
+        network.Steps[size_t(s)] = kept[size_t(keptCount - 1 - s)];
     network.Count = keptCount;
     return network;
 }
 
 // The network of a (2R + 1)² window picking its (2R² + 1)-th smallest value.
 template <int R>
-constexpr TSelectionNetwork kWindowNetwork = selectionNetwork((2 * R + 1) * (2 * R + 1), 2 * R * R);
+constexpr TSelectionNetwork kWindowNetwork = selectionNetwork((2 * R + 1) * (2 * R + 1), 1, 1, 2 * R * R,
+                                                              2 * R * R);
+// Five values sorted.
+constexpr TSelectionNetwork kSortFive = selectionNetwork(5, 1, 1, 0, 4);
+// The nine smallest, sorted, of two sorted columns of five (slots 0..4 and 8..12).
+constexpr TSelectionNetwork kMergePairs = selectionNetwork(2, 8, 5, 0, 8);
+// Ranks 3..8 of the twenty values of two sorted pairs of columns, from their nine
+// smallest each (slots 0..8 and 16..24).
+constexpr TSelectionNetwork kMergeFours = selectionNetwork(2, 16, 9, 3, 8);
+
+template <const TSelectionNetwork& Network, size_t S, class V>
+[[gnu::always_inline]] inline void compareStep(V* slots) {
+    constexpr TComparator c = Network.Steps[S];
+    const V a = slots[c.Lo], b = slots[c.Hi];
+    if constexpr (c.KeepLo) slots[c.Lo] = a < b ? a : b;
+    if constexpr (c.KeepHi) slots[c.Hi] = a < b ? b : a;
+}
 
 // Runs the network with every slot index a constant, so the slots can live in registers.
-template <int R, class V, size_t... I>
-[[gnu::always_inline]] inline void runNetwork(V* slots, std::index_sequence<I...>) {
-    constexpr const TSelectionNetwork& network = kWindowNetwork<R>;
-    [[maybe_unused]] const auto step = [&](size_t s) {
-        const size_t lo = network.Steps[s].first, hi = network.Steps[s].second;
-        const V a = slots[lo], b = slots[hi];
-        slots[lo] = a < b ? a : b;
-        slots[hi] = a < b ? b : a;
-    };
-    (step(I), ...);
+template <const TSelectionNetwork& Network, class V, size_t... I>
+[[gnu::always_inline]] inline void runNetwork([[maybe_unused]] V* slots, std::index_sequence<I...>) {
+    (compareStep<Network, I>(slots), ...);
+}
+template <const TSelectionNetwork& Network, class V> [[gnu::always_inline]] inline void runNetwork(V* slots) {
+    runNetwork<Network>(slots, std::make_index_sequence<size_t(Network.Count)>{});
 }
 
-// Leaves the picked value of the window's (2R + 1)² slots in slots[kWindowNetwork<R>.Output].
-template <int R, class V> [[gnu::always_inline]] inline void pickWindow(V* slots) {
-    runNetwork<R>(slots, std::make_index_sequence<size_t(kWindowNetwork<R>.Count)>{});
+// Rows j.. of a column: 32 rows as byte lanes, or one row.
+[[gnu::always_inline]] inline void loadRows(TBytes32& v, const uint8_t* p) {
+    loadLanes(v, p);
+}
+[[gnu::always_inline]] inline void loadRows(uint8_t& v, const uint8_t* p) {
+    v = *p;
+}
+[[gnu::always_inline]] inline void storeRows(uint8_t* p, const TBytes32& v) {
+    storeLanes(p, v);
+}
+[[gnu::always_inline]] inline void storeRows(uint8_t* p, uint8_t v) {
+    *p = v;
 }
 
-// Out[i][j] for the windows of the (2R + 1)-wide columns from column Begin to End, 32
-// rows at a time as byte lanes, the rows left over one at a time with the same network.
-template <int R>
-[[gnu::always_inline]] inline void pickBySelectionNetwork(const uint8_t* const* cols, int Begin, int End,
-                                                          int H, TPixelArray& Out) {
+// Out[i][j..] for the windows of the (2R + 1)-wide columns from column Begin to End, one
+// network per window.
+template <int R, class V>
+[[gnu::always_inline]] inline void pickEachWindow(const uint8_t* const* cols, int Begin, int End, int j,
+                                                  TPixelArray& Out) {
     constexpr int n = 2 * R + 1;
-    constexpr int kLanes = 32;
     for (int i = Begin; i < End; ++i) {
-        uint8_t* out = Out[i];
-        int j = 0;
-        for (; j + kLanes <= H; j += kLanes) {
-            detail::TBytes32 slots[n * n];
-            for (int c = 0; c < n; ++c)
-                for (int k = 0; k < n; ++k)
-                    detail::loadLanes(slots[c * n + k], cols[i + c] + j + k);
-            pickWindow<R>(slots);
-            detail::storeLanes(out + j, slots[kWindowNetwork<R>.Output]);
-        }
-        for (; j < H; ++j) {
-            uint8_t slots[n * n];
-            for (int c = 0; c < n; ++c)
-                for (int k = 0; k < n; ++k)
-                    slots[c * n + k] = cols[i + c][j + k];
-            pickWindow<R>(slots);
-            out[j] = slots[kWindowNetwork<R>.Output];
-        }
+        V slots[n * n];
+#pragma GCC unroll 32
+        for (int c = 0; c < n; ++c)
+#pragma GCC unroll 32
+            for (int k = 0; k < n; ++k)
+                loadRows(slots[c * n + k], cols[i + c] + j + k);
+        runNetwork<kWindowNetwork<R>>(slots);
+        storeRows(Out[i] + j, slots[kWindowNetwork<R>.Output[size_t(2 * R * R)]]);
     }
 }
 
+// The five rows j.. of a column, sorted.
+template <class V> struct TSortedColumn { V Rank[5]; };
+template <class V>
+[[gnu::always_inline]] inline void sortColumn(const uint8_t* col, int j, TSortedColumn<V>& Out) {
+    V s[5];
+    // The columns are read a block of rows at a time side by side: the rows ahead are
+    // asked for early.
+    if constexpr (sizeof(V) > 1) __builtin_prefetch(col + j + 4 * sizeof(V));
+#pragma GCC unroll 32
+    for (int k = 0; k < 5; ++k)
+        loadRows(s[k], col + j + k);
+    runNetwork<kSortFive>(s);
+#pragma GCC unroll 32
+    for (int r = 0; r < 5; ++r)
+        Out.Rank[r] = s[kSortFive.Output[size_t(r)]];
+}
+
+// Merges two sorted runs A and B (slots 0.. and Run..) with Network and gives its ranks
+// First.. in Out.
+template <const TSelectionNetwork& Network, int Run, int First, class V, size_t N, size_t M>
+[[gnu::always_inline]] inline void mergeRuns(const V (&A)[N], const V (&B)[N], V (&Out)[M]) {
+    V s[2 * Run];
+#pragma GCC unroll 32
+    for (size_t k = 0; k < N; ++k) {
+        s[k] = A[k];
+        s[Run + k] = B[k];
+    }
+    runNetwork<Network>(s);
+#pragma GCC unroll 32
+    for (size_t r = 0; r < M; ++r)
+        Out[r] = s[Network.Output[First + r]];
+}
+
+// The nine smallest of two neighbouring sorted columns, sorted.
+template <class V> struct TSortedPair { V Rank[9]; };
+template <class V>
+[[gnu::always_inline]] inline void mergeColumns(const TSortedColumn<V>& A, const TSortedColumn<V>& B,
+                                                TSortedPair<V>& Out) {
+    mergeRuns<kMergePairs, 8, 0>(A.Rank, B.Rank, Out.Rank);
+}
+
+// Ranks 3..8 of four neighbouring columns, the fewest a fifth column can need.
+template <class V> struct TSortedFour { V Rank[6]; };
+template <class V>
+[[gnu::always_inline]] inline void mergePairs(const TSortedPair<V>& A, const TSortedPair<V>& B,
+                                              TSortedFour<V>& Out) {
+    mergeRuns<kMergeFours, 16, 3>(A.Rank, B.Rank, Out.Rank);
+}
+
+// The 9th smallest of four columns' twenty values and a fifth column's five: the
+// smallest, over the a = 0..5 values the fifth column gives to the nine smallest, of the
+// larger of the four columns' (9 − a)-th and the fifth column's a-th.
+template <class V>
+[[gnu::always_inline]] inline void pickWithColumn(const TSortedFour<V>& Four, const TSortedColumn<V>& Fifth,
+                                                  V& pick) {
+    pick = Four.Rank[5];
+#pragma GCC unroll 32
+    for (int a = 1; a <= 5; ++a) {
+        const V x = Four.Rank[5 - a], y = Fifth.Rank[a - 1];
+        const V larger = x < y ? y : x;
+        pick = larger < pick ? larger : pick;
+    }
+}
+
+// Out[i][j..] for the 5 × 5 windows of the columns from Begin to End, two neighbouring
+// windows at a time: windows i and i + 1 share columns i + 1 .. i + 4, merged from the
+// pairs (i + 1, i + 2) and (i + 3, i + 4); the pair (i + 3, i + 4) is also the first pair
+// of windows i + 2 and i + 3. Sorted column s lives in column[s % 8], pair m (columns
+// Begin + 2m + 1 and + 2) in pair[m % 2].
+template <class V>
+[[gnu::always_inline]] inline void pickFiveByFive(const uint8_t* const* cols, int Begin, int End, int j,
+                                                  TPixelArray& Out) {
+    TSortedColumn<V> column[8];
+    TSortedPair<V> pair[2];
+    const int first = std::min(End + 4, Begin + 6);
+    for (int s = Begin; s < first; ++s)
+        sortColumn(cols[s], j, column[s & 7]);
+    mergeColumns(column[(Begin + 1) & 7], column[(Begin + 2) & 7], pair[0]);
+    mergeColumns(column[(Begin + 3) & 7], column[(Begin + 4) & 7], pair[1]);
+    for (int i = Begin, m = 0; i < End; i += 2, ++m) {
+        TSortedFour<V> four;
+        mergePairs(pair[m & 1], pair[(m + 1) & 1], four);
+        V pick;
+        pickWithColumn(four, column[i & 7], pick);
+        storeRows(Out[i] + j, pick);
+        if (i + 1 < End) {
+            pickWithColumn(four, column[(i + 5) & 7], pick);
+            storeRows(Out[i + 1] + j, pick);
+        }
+        if (i + 2 >= End) break;
+        for (int s = i + 6; s < std::min(i + 8, End + 4); ++s)
+            sortColumn(cols[s], j, column[s & 7]);
+        mergeColumns(column[(i + 5) & 7], column[(i + 6) & 7], pair[m & 1]);
+    }
+}
+
+// Out[i][j..] for the windows of columns Begin to End.
+template <int R, class V>
+[[gnu::always_inline]] inline void pickRows(const uint8_t* const* cols, int Begin, int End, int j,
+                                            TPixelArray& Out) {
+    if constexpr (R == 2)
+        pickFiveByFive<V>(cols, Begin, End, j, Out);
+    else
+        pickEachWindow<R, V>(cols, Begin, End, j, Out);
+}
+
+// Out[i][0..H) for the windows of columns 0 to W: 32 rows at a time as byte lanes (the
+// last 32 rows again where H is not a multiple of 32, rewriting the same values), one row
+// at a time when the columns are shorter.
+template <int R>
+[[gnu::always_inline]] inline void pickByNetworks(const uint8_t* const* cols, int W, int H,
+                                                  TPixelArray& Out) {
+    constexpr int kLanes = 32;
+    if (H < kLanes) {
+        for (int j = 0; j < H; ++j)
+            pickRows<R, uint8_t>(cols, 0, W, j, Out);
+        return;
+    }
+    for (int j = 0; j < H; j += kLanes)
+        pickRows<R, TBytes32>(cols, 0, W, std::min(j, H - kLanes), Out);
+}
+
 TESSEL_LANE_CLONES
-void pickWindows0(const uint8_t* const* cols, int Begin, int End, int H, TPixelArray& Out) {
-    pickBySelectionNetwork<0>(cols, Begin, End, H, Out);
+void pickWindows0(const uint8_t* const* cols, int W, int H, TPixelArray& Out) {
+    pickByNetworks<0>(cols, W, H, Out);
 }
 TESSEL_LANE_CLONES
-void pickWindows1(const uint8_t* const* cols, int Begin, int End, int H, TPixelArray& Out) {
-    pickBySelectionNetwork<1>(cols, Begin, End, H, Out);
+void pickWindows1(const uint8_t* const* cols, int W, int H, TPixelArray& Out) {
+    pickByNetworks<1>(cols, W, H, Out);
 }
 TESSEL_LANE_CLONES
-void pickWindows2(const uint8_t* const* cols, int Begin, int End, int H, TPixelArray& Out) {
-    pickBySelectionNetwork<2>(cols, Begin, End, H, Out);
+void pickWindows2(const uint8_t* const* cols, int W, int H, TPixelArray& Out) {
+    pickByNetworks<2>(cols, W, H, Out);
 }
 
 } // namespace
@@ -202,44 +347,35 @@ int replaceByPicked(const TDustColumn& Column, int N, int ZeroBelow, int FullFro
     return y;
 }
 
-void pickOrderStatistic(const std::function<const uint8_t*(int)>& Column, int W, int H, int R,
-                        TPixelArray& Out) {
+void pickOrderStatistic(const uint8_t* const* Columns, int W, int H, int R, TPixelArray& Out) {
     if (W <= 0 || H <= 0) return;
-    const int n = 2 * R + 1, rank = 2 * R * R;
-    std::vector<const uint8_t*> cols(size_t(W) + 2 * size_t(R));
-    for (size_t i = 0; i < cols.size(); ++i)
-        cols[i] = Column(int(i));
-    // Strips of columns on all cores; each window depends on Source alone.
     if (R <= 2) {
-        const auto pick = R == 0 ? pickWindows0 : R == 1 ? pickWindows1 : pickWindows2;
-        parallelStrips(size_t(W), 16,
-                       [&](size_t begin, size_t end) { pick(cols.data(), int(begin), int(end), H, Out); });
+        (R == 0 ? pickWindows0 : R == 1 ? pickWindows1 : pickWindows2)(Columns, W, H, Out);
         return;
     }
-    parallelStrips(size_t(W), 16, [&](size_t begin, size_t end) {
-        TWindowHistogram start; // the window at the top of the current column
-        for (int c = int(begin); c < int(begin) + n; ++c)
-            for (int k = 0; k < n; ++k)
-                start.add(cols[size_t(c)][k]);
-        for (int i = int(begin); i < int(end); ++i) {
-            if (i > int(begin))
-                for (int k = 0; k < n; ++k) {
-                    start.remove(cols[size_t(i - 1)][k]);
-                    start.add(cols[size_t(i + n - 1)][k]);
-                }
-            TWindowHistogram h = start;
-            uint8_t* out = Out[i];
-            for (int j = 0; j < H; ++j) {
-                if (j > 0)
-                    for (int c = i; c < i + n; ++c) {
-                        h.remove(cols[size_t(c)][j - 1]);
-                        h.add(cols[size_t(c)][j + n - 1]);
-                    }
-                h.settle(rank);
-                out[j] = uint8_t(h.Pick);
+    const int n = 2 * R + 1, rank = 2 * R * R;
+    TWindowHistogram start; // the window at the top of the current column
+    for (int c = 0; c < n; ++c)
+        for (int k = 0; k < n; ++k)
+            start.add(Columns[c][k]);
+    for (int i = 0; i < W; ++i) {
+        if (i > 0)
+            for (int k = 0; k < n; ++k) {
+                start.remove(Columns[i - 1][k]);
+                start.add(Columns[i + n - 1][k]);
             }
+        TWindowHistogram h = start;
+        uint8_t* out = Out[i];
+        for (int j = 0; j < H; ++j) {
+            if (j > 0)
+                for (int c = i; c < i + n; ++c) {
+                    h.remove(Columns[c][j - 1]);
+                    h.add(Columns[c][j + n - 1]);
+                }
+            h.settle(rank);
+            out[j] = uint8_t(h.Pick);
         }
-    });
+    }
 }
 
 } // namespace tessel::detail

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "imaging/common.h"
 
@@ -10,9 +9,8 @@ namespace tessel::detail {
 
 // Out[i][j] := the (2R² + 1)-th smallest of the (2R + 1)² values of the window whose
 // top-left corner is (i, j) in a grid of (W + 2R) × (H + 2R) bytes given column by
-// column (Column(i) points at column i's H + 2R bytes). Out must be W × H.
-void pickOrderStatistic(const std::function<const uint8_t*(int)>& Column, int W, int H, int R,
-                        TPixelArray& Out);
+// column (Columns[i] points at column i's H + 2R bytes). Out has at least W columns of H.
+void pickOrderStatistic(const uint8_t* const* Columns, int W, int H, int R, TPixelArray& Out);
 
 // One column of dust removal: for R, G and B the layer's values V (written), Source's
 // values and the picked values, and the mask (255 where the selection is inactive).

@@ -11,6 +11,7 @@
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_dust.h"
 #include "imaging/dabElement_pixels.h"
+#include "imaging/dabElement_smooth.h"
 #include "platform/Parallel.h"
 #include "platform/Random.h"
 
@@ -195,13 +196,32 @@ void TDABLayer::SelectiveSmoothRect(const TDABLayer& Source, int Radius, int Thr
         }
     };
 
-    // Column x with its draws.
+    // Column x with its draws. Windows too small for draws that lie wholly inside Rect go
+    // through the lanes, 32 rows at a time.
     const auto smooth = [&](int x, const int32_t* draws) {
         const int i = x - area.Left;
         uint8_t* dr = R.Column(x - Left);
         uint8_t* dg = G.Column(x - Left);
         uint8_t* db = B.Column(x - Left);
+        int laneBegin = 0, laneEnd = 0;
+        if (r <= 4 && x - Rect.Left >= r && Rect.Right - 1 - x >= r) {
+            laneBegin = std::max(out.Top, Rect.Top + r);
+            laneEnd = std::max(laneBegin, std::min(out.Bottom, Rect.Bottom - r));
+            if (laneEnd - laneBegin < 32) laneEnd = laneBegin;
+        }
+        if (laneEnd > laneBegin) {
+            detail::TSmoothColumns columns;
+            for (int k = 0; k <= 2 * r; ++k) {
+                columns.Plane[0][k] = sr.column(i - r + k);
+                columns.Plane[1][k] = sg.column(i - r + k);
+                columns.Plane[2][k] = sb.column(i - r + k);
+                columns.Mask[k] = mask.column(i - r + k);
+            }
+            uint8_t* const rows[3] = {dr + (laneBegin - Top), dg + (laneBegin - Top), db + (laneBegin - Top)};
+            detail::smoothFullWindows(columns, r, Threshold, laneBegin - area.Top, laneEnd - area.Top, rows);
+        }
         for (int y = out.Top; y < out.Bottom; ++y) {
+            if (y >= laneBegin && y < laneEnd) continue;
             const int j = y - area.Top, o = y - Top;
             const int pr = sr.column(i)[j], pg = sg.column(i)[j], pb = sb.column(i)[j];
             int sumR = 0, sumG = 0, sumB = 0, n = 0;
@@ -276,14 +296,19 @@ void TDABLayer::RemoveDustRect(const TDABLayer& Source, int Radius, int Threshol
     if (isEmpty(out) || Radius < 0) return;
     const int r = Radius;
     const int ow = out.Right - out.Left, oh = out.Bottom - out.Top;
+    // Columns are cleaned while their neighbours' windows are still to be read: a layer
+    // cleaned from itself reads a copy.
+    std::unique_ptr<TDABLayer> copy;
+    if (&Source == this) {
+        copy = std::make_unique<TDABLayer>(W, H, Left, Top);
+        copy->CopyOverlap(Source);
+    }
+    const TDABLayer& from = copy ? *copy : Source;
     // Source's windows around the output pixels, 0 outside its planes.
     const int aw = ow + 2 * r, ah = oh + 2 * r;
-    const TPlaneWindow planes[3] = {{&Source.R, out.Left - r, out.Top - r, aw, ah},
-                                    {&Source.G, out.Left - r, out.Top - r, aw, ah},
-                                    {&Source.B, out.Left - r, out.Top - r, aw, ah}};
-    TPixelArray picked[3] = {TPixelArray(ow, oh), TPixelArray(ow, oh), TPixelArray(ow, oh)};
-    for (int c = 0; c < 3; ++c)
-        detail::pickOrderStatistic([&](int i) { return planes[c].column(i); }, ow, oh, r, picked[c]);
+    const TPlaneWindow planes[3] = {{&from.R, out.Left - r, out.Top - r, aw, ah},
+                                    {&from.G, out.Left - r, out.Top - r, aw, ah},
+                                    {&from.B, out.Left - r, out.Top - r, aw, ah}};
 
     std::array<double, 256> weight{};
     for (int d = 0; d < 256; ++d)
@@ -306,18 +331,32 @@ void TDABLayer::RemoveDustRect(const TDABLayer& Source, int Radius, int Threshol
 
     const TPlaneWindow mask(ActiveSelectionMask(), out.Left, out.Top, ow, oh, 255);
     TChannel* dst[3] = {&R, &G, &B};
-    // Strips of columns on all cores: a column reads its own pixels and the picked values.
+    // Strips of columns on all cores, picked a few columns at a time into buffers that
+    // stay in the cache; a column reads its own pixels and the picked values.
+    constexpr int kChunk = 32;
     parallelStrips(size_t(ow), 16, [&](size_t begin, size_t end) {
         std::vector<uint8_t> partial(static_cast<size_t>(oh));
+        const int chunk = std::min(kChunk, int(end - begin));
+        TPixelArray picked[3] = {TPixelArray(chunk, oh), TPixelArray(chunk, oh), TPixelArray(chunk, oh)};
+        std::vector<const uint8_t*> windowColumns(size_t(chunk + 2 * r));
         for (int i = int(begin); i < int(end); ++i) {
+            const int k = (i - int(begin)) % chunk;
+            if (k == 0) {
+                const int n = std::min(chunk, int(end) - i);
+                for (int c = 0; c < 3; ++c) {
+                    for (int s = 0; s < n + 2 * r; ++s)
+                        windowColumns[size_t(s)] = planes[c].column(i + s);
+                    detail::pickOrderStatistic(windowColumns.data(), n, oh, r, picked[c]);
+                }
+            }
             detail::TDustColumn column;
             column.Mask = mask.column(i);
             for (int c = 0; c < 3; ++c) {
                 column.V[c] = dst[c]->Column(out.Left - Left + i) + (out.Top - Top);
                 column.Source[c] = planes[c].column(i + r) + r;
-                column.Picked[c] = picked[c][i];
+                column.Picked[c] = picked[c][k];
             }
-            // Pixel j by the rule (Source may be this layer: the pixel is read before it is written).
+            // Pixel j by the rule.
             const auto finish = [&](int j) {
                 const int s = column.Mask[j];
                 if (s == 0) return;

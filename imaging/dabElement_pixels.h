@@ -56,25 +56,29 @@ inline uint8_t mixByWeight(int o, int n, int m) {
 
 // Read-only columns of a plane over document columns [X0, X0 + W) and rows [Y0, Y0 + H):
 // pointers into the plane where it covers a whole column, otherwise zero-padded copies.
-// A null plane reads as 255 everywhere when `MissingValue` is 255, else 0.
+// A null plane reads as 255 everywhere when `MissingValue` is 255, else 0 (all its
+// columns are one).
 class TPlaneWindow {
 public:
     TPlaneWindow(const TChannel* Plane, int X0, int Y0, int W, int H, uint8_t MissingValue = 0) {
         cols_.resize(size_t(std::max(W, 0)));
         if (W <= 0 || H <= 0) return;
-        const int y = Plane ? Y0 - Plane->Top() : 0;
-        const bool rowsCovered = Plane && y >= 0 && y + H <= Plane->Height();
+        if (!Plane) {
+            copy_.reset(1, H);
+            if (MissingValue) fill(copy_, MissingValue);
+            std::fill(cols_.begin(), cols_.end(), copy_[0]);
+            return;
+        }
+        const int y = Y0 - Plane->Top();
+        const bool rowsCovered = y >= 0 && y + H <= Plane->Height();
         for (int i = 0; i < W; ++i) {
-            const int x = Plane ? X0 + i - Plane->Left() : -1;
-            const bool inside = Plane && x >= 0 && x < Plane->Width();
+            const int x = X0 + i - Plane->Left();
+            const bool inside = x >= 0 && x < Plane->Width();
             if (rowsCovered && inside) {
                 cols_[size_t(i)] = Plane->Column(x) + y;
                 continue;
             }
-            if (copy_.empty()) {
-                copy_.reset(W, H);
-                if (!Plane && MissingValue) fill(copy_, MissingValue);
-            }
+            if (copy_.empty()) copy_.reset(W, H);
             uint8_t* col = copy_[i];
             if (inside)
                 for (int k = std::max(0, -y); k < std::min(H, Plane->Height() - y); ++k)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "imaging/Channel_resample.h"
 #include "imaging/HueSaturation.h"
@@ -97,6 +98,12 @@ void sharpenFrom(TDABLayer& Layer, const TDABLayer& Blurred, int Threshold, cons
             shift[size_t(p)][size_t(d + 255)] =
                 kept ? 0 : std::clamp(detail::roundIndex(p + Amount * d) - p, -512, 512);
         }
+    // The sharpened value of every value v over every blurred value b, at v × 256 + b.
+    std::vector<uint8_t> sharpened(size_t(256 * 256));
+    for (int v = 0; v < 256; ++v)
+        for (int b = 0; b < 256; ++b)
+            sharpened[size_t(v * 256 + b)] =
+                uint8_t(ClampByte(v + shift[size_t(v & 1)][size_t(v - b + 255)]));
     const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top, y0 = rect.Top - Layer.Top;
     const TPlaneWindow mask(Layer.ActiveSelectionMask(), rect.Left, rect.Top, w, h, 255);
     struct TPair {
@@ -110,17 +117,21 @@ void sharpenFrom(TDABLayer& Layer, const TDABLayer& Blurred, int Threshold, cons
     if (WithAlpha && Layer.Alpha)
         pairs.push_back(
             {Layer.Alpha.get(), TPlaneWindow(Blurred.Alpha.get(), rect.Left, rect.Top, w, h, 255)});
+    // Writing bytes could change any memory the compiler knows of: the table is read
+    // through a pointer of the strip's own.
+    const uint8_t* const table = sharpened.data();
     parallelStrips(size_t(w), 16, [&](size_t begin, size_t end) {
+        const uint8_t* const to = table;
         for (int i = int(begin); i < int(end); ++i) {
             const uint8_t* m = mask.column(i);
             for (const TPair& pair : pairs) {
                 uint8_t* v = pair.plane->Column(rect.Left - Layer.Left + i) + y0;
                 const uint8_t* b = pair.blurred.column(i);
                 for (int j = 0; j < h; ++j) {
-                    if (m[j] == 0) continue;
-                    const int old = v[j], p = old & 1;
-                    const int sharpened = ClampByte(old + shift[size_t(p)][size_t(old - b[j] + 255)]);
-                    v[j] = detail::mixByWeight(old, sharpened, m[j]);
+                    const int weight = m[j];
+                    if (weight == 0) continue;
+                    const int old = v[j];
+                    v[j] = detail::mixByWeight(old, to[old * 256 + b[j]], weight);
                 }
             }
         }

@@ -462,6 +462,24 @@ TEST(Channel, ResampleFromMatchesTheReference) {
     }
 }
 
+// A reduced copy made straight from a whole plane is the plane copied, then resized.
+TEST(Channel, ResamplingAWholePlaneIsResizingACopyOfIt) {
+    for (auto [w, h, W, H] : {std::array{97, 61, 10, 6},
+                              {600, 400, 60, 40},
+                              {33, 7, 3, 1},
+                              {1, 1, 1, 1},
+                              {40, 30, 17, 13},
+                              {5, 4, 12, 9}}) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h << " -> " << W << "x" << H);
+        const TChannel source = randomPlane(w, h, 4, -2, 7);
+        TChannel resized = source;
+        resized.Resize(W, H);
+        TChannel resampled(W, H);
+        resampled.ResampleFrom(source, {4, -2, 4 + w, -2 + h});
+        EXPECT_EQ(resampled.Pixels(), resized.Pixels());
+    }
+}
+
 TEST(Channel, ResampleFromBeforeTheSourceWritesNothingThere) {
     const TChannel source = randomPlane(10, 10, 0, 0);
     TChannel c(4, 4);
@@ -547,8 +565,12 @@ TEST(Channel, ResizeLineFitMatchesTheReference) {
 TEST(Channel, ResizeBlendMatchesTheReference) {
     const TChannel reference = randomPlane(50, 40, -5, -5, 3);
     const TChannel mask = test::randomMask(30, 30, 0, 0);
-    for (auto [w, h, W, H] :
-         {std::array{20, 16, 40, 32}, {20, 16, 8, 6}, {20, 16, 20, 16}, {1, 5, 3, 9}, {6, 1, 13, 2}}) {
+    for (auto [w, h, W, H] : {std::array{20, 16, 40, 32},
+                              {20, 16, 97, 61},
+                              {20, 16, 8, 6},
+                              {20, 16, 20, 16},
+                              {1, 5, 3, 9},
+                              {6, 1, 13, 2}}) {
         for (const TChannel* m : {static_cast<const TChannel*>(nullptr), &mask}) {
             for (double opacity : {0.0, 0.37, 1.0}) {
                 SCOPED_TRACE(::testing::Message() << w << "x" << h << " -> " << W << "x" << H << " mask "
@@ -576,11 +598,16 @@ TEST(Channel, ResizeBlendMatchesTheReference) {
                         expected.Column(j)[i] = uint8_t(r);
                     }
                 }
-                TChannel blended = c;
-                blended.ResizeBlend(W, H, reference, m, opacity);
-                EXPECT_TRUE(samePlane(blended, expected));
-                EXPECT_EQ(blended.Left(), 2);
-                EXPECT_EQ(blended.Corners()[kBottomRight], (TPoint{w, h})); // corners unchanged
+                // Columns in strips on all cores: the same bytes on any number of workers.
+                for (unsigned workers : {1u, 3u, 8u}) {
+                    TChannel blended = c;
+                    setParallelWorkers(workers);
+                    blended.ResizeBlend(W, H, reference, m, opacity);
+                    setParallelWorkers(0);
+                    EXPECT_TRUE(samePlane(blended, expected)) << workers << " workers";
+                    EXPECT_EQ(blended.Left(), 2);
+                    EXPECT_EQ(blended.Corners()[kBottomRight], (TPoint{w, h})); // corners unchanged
+                }
             }
         }
     }

@@ -204,15 +204,15 @@ TEST(ChannelFilters, BlursMatchTheReference) {
 
 // Larger planes, so that the 32-row blocks of the maskless blur run in both passes; a
 // plane of mostly 255 reaches the largest sums the blocks hold. The sigmas give kernels
-// with centre weights past what a block takes (0.5, 1.6), mirrored weights summed in
-// several groups, and kernels wider than a block.
+// with centre weights past what a group of a block takes (0.5, 1.2, 1.6: added in parts),
+// mirrored weights summed in several groups, and kernels wider than a block.
 TEST(ChannelFilters, MasklessBlurOfLargerPlanesMatchesTheReference) {
     TChannel bright = test::filledPlane(90, 110, 255);
     for (int k = 0; k < 200; ++k)
         bright.Column(k * 37 % 90)[k * 53 % 110] = uint8_t(k % 7 * 40);
     const TChannel random = randomPlane(90, 110, 0, 0, 15);
     for (const TChannel* source : {&random, static_cast<const TChannel*>(&bright)})
-        for (double sigma : {0.5, 1.0, 1.6, 2.0, 4.0, 6.5, 20.0}) {
+        for (double sigma : {0.5, 1.0, 1.2, 1.6, 2.0, 4.0, 6.5, 20.0}) {
             for (TRect rect : {TRect{0, 0, 90, 110}, TRect{7, 3, 80, 101}}) {
                 TChannel expected = randomPlane(90, 110, 0, 0, 16), actual = expected;
                 refBlur(expected, *source, nullptr, BlurCase{Blur::Masked, sigma}, rect);

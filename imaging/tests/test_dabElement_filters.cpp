@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "imaging/dabElement.h"
+#include "imaging/dabElement_dust.h"
 #include "imaging/tests/LayerTestUtil.h"
 #include "platform/Parallel.h"
 
@@ -176,6 +178,24 @@ void smoothReference(TDABLayer& out, const TDABLayer& src, const TChannel* mask,
         }
 }
 
+// Smooths Source (with Selection attached, when given) on Workers workers and by the
+// plain loop, each from the same seed: the same layer, and the generator left in the
+// same state.
+void expectSmoothAsThePlainLoop(const TDABLayer& Source, TDABSelect* Selection, const TSmoothCase& c,
+                                unsigned Workers) {
+    TDABLayer ours(Source.W, Source.H), reference(Source.W, Source.H);
+    if (Selection) ours.AttachSelection(Selection);
+    randomGenerator().seed(11);
+    setParallelWorkers(Workers);
+    ours.SelectiveSmoothRect(Source, c.radius, c.threshold, c.rect);
+    setParallelWorkers(0);
+    const int64_t oursNext = randomGenerator().nextInt(1000000);
+    randomGenerator().seed(11);
+    smoothReference(reference, Source, Selection ? &Selection->Mask : nullptr, c.radius, c.threshold, c.rect);
+    EXPECT_TRUE(sameLayer(ours, reference));
+    EXPECT_EQ(oursNext, randomGenerator().nextInt(1000000));
+}
+
 // The random offsets are drawn ahead in pixel order and used by several threads: the
 // result and the generator's state afterwards are the plain loop's for any thread count.
 TEST(LayerFilters, SelectiveSmoothMatchesAPlainLoop) {
@@ -187,23 +207,41 @@ TEST(LayerFilters, SelectiveSmoothMatchesAPlainLoop) {
     for (const TSmoothCase& c : cases)
         for (bool masked : {false, true})
             for (unsigned workers : {1u, 2u, 3u, 8u}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "radius " << c.radius << " masked " << masked << " workers " << workers);
                 const TDABLayer source = randomLayer(30, 20);
-                TDABLayer ours(30, 20), reference(30, 20);
                 auto selection = test::thirdsSelection(source, 77);
                 selection->HasSelection = false; // the plane is used whether or not active
-                if (masked) ours.AttachSelection(selection.get());
-                randomGenerator().seed(11);
-                setParallelWorkers(workers);
-                ours.SelectiveSmoothRect(source, c.radius, c.threshold, c.rect);
-                setParallelWorkers(0);
-                const int64_t oursNext = randomGenerator().nextInt(1000000);
-                randomGenerator().seed(11);
-                smoothReference(reference, source, masked ? &selection->Mask : nullptr, c.radius, c.threshold,
-                                c.rect);
-                EXPECT_TRUE(sameLayer(ours, reference))
-                    << "radius " << c.radius << " masked " << masked << " workers " << workers;
-                EXPECT_EQ(oursNext, randomGenerator().nextInt(1000000)) << "radius " << c.radius;
+                expectSmoothAsThePlainLoop(source, masked ? selection.get() : nullptr, c, workers);
             }
+}
+
+// Columns of 32 rows and more: the windows wholly inside the rectangle and too small
+// for random draws go through the lanes (the last rows again where the run is not a
+// multiple of 32), the others as before; nearly flat layers put many neighbours within
+// the threshold, up to the whole 9 × 9 window of bright pixels.
+TEST(LayerFilters, SelectiveSmoothOfTallLayersMatchesAPlainLoop) {
+    const TSmoothCase cases[] =
+        {
+            {4, 255, {0, 0, 23, 90}}, {4, 12, {2, 5, 21, 83}},   {1, 0, {0, 0, 23, 90}},
+            {0, 30, {3, 0, 20, 90}},  {3, 40, {-4, -6, 30, 95}}, {5, 60, {0, 0, 23, 90}},
+            {2, 9, {0, 10, 23, 43}}, // 33 rows, 29 of them inside
+        };
+    for (const TSmoothCase& c : cases)
+        for (int spread : {256, 6})
+            for (bool masked : {false, true})
+                for (unsigned workers : {1u, 3u}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "radius " << c.radius << " threshold " << c.threshold << " spread "
+                                 << spread << " masked " << masked << " workers " << workers);
+                    TDABLayer source = randomLayer(23, 90);
+                    for (TChannel* plane : {&source.R, &source.G, &source.B})
+                        for (int x = 0; x < 23; ++x)
+                            for (int y = 0; y < 90; ++y)
+                                plane->Column(x)[y] = uint8_t(255 - plane->Column(x)[y] % spread);
+                    auto selection = test::thirdsSelection(source, 77);
+                    expectSmoothAsThePlainLoop(source, masked ? selection.get() : nullptr, c, workers);
+                }
 }
 
 TEST(LayerFilters, SelectiveSmoothWithThresholdZeroKeepsALonePixel) {
@@ -296,6 +334,62 @@ TEST(LayerFilters, RemoveDustOfTallRectanglesMatchesAPlainLoop) {
                                     c.threshold, c.rect);
                 EXPECT_TRUE(sameLayer(ours, *reference));
             }
+}
+
+// The order statistic alone, every window against sorting it: the networks (the 5 × 5
+// one sharing sorted columns and merged pairs between neighbouring windows, so widths of
+// either parity), their last 32 rows taken again where the height is not a multiple of
+// 32, rows one at a time below 32, and the histograms; values from three levels (ties
+// everywhere) and from all 256.
+TEST(LayerFilters, DustOrderStatisticIsTheSortedWindowsPick) {
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {2, 31}, {3, 32}, {4, 33}, {5, 64}, {6, 70}, {7, 5}, {10, 45}};
+    std::mt19937 random(5);
+    for (int r = 0; r <= 3; ++r)
+        for (const auto& size : sizes)
+            for (int levels : {3, 256}) {
+                SCOPED_TRACE(::testing::Message() << "radius " << r << " size " << size.w << " x " << size.h
+                                                  << " levels " << levels);
+                const int n = 2 * r + 1;
+                TPixelArray grid(size.w + 2 * r, size.h + 2 * r);
+                for (size_t k = 0; k < grid.size(); ++k)
+                    grid.data()[k] = uint8_t(random() % unsigned(levels) * (255 / (levels - 1)));
+                std::vector<const uint8_t*> columns;
+                for (int i = 0; i < grid.width(); ++i)
+                    columns.push_back(grid[i]);
+                TPixelArray picked(size.w, size.h);
+                detail::pickOrderStatistic(columns.data(), size.w, size.h, r, picked);
+                int wrong = 0;
+                for (int i = 0; i < size.w; ++i)
+                    for (int j = 0; j < size.h; ++j) {
+                        std::vector<uint8_t> window;
+                        for (int c = i; c < i + n; ++c)
+                            for (int k = j; k < j + n; ++k)
+                                window.push_back(grid[c][k]);
+                        std::sort(window.begin(), window.end());
+                        wrong += picked[i][j] != window[size_t(2 * r * r)];
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+}
+
+// Layers wider than the columns picked at a time, on one worker and on several.
+TEST(LayerFilters, RemoveDustOfWideLayersMatchesAPlainLoop) {
+    for (unsigned workers : {1u, 3u})
+        for (bool inPlace : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "workers " << workers << " in place " << inPlace);
+            const TDABLayer other = randomLayer(101, 40, 0, 0, 23);
+            TDABLayer ours = randomLayer(101, 40, 0, 0, 33);
+            auto reference = copyOf(ours);
+            const TDABLayer& source = inPlace ? ours : other;
+            const auto sourceCopy = copyOf(source);
+            setParallelWorkers(workers);
+            ours.RemoveDust(source, 2, 12);
+            setParallelWorkers(0);
+            removeDustReference(*reference, *sourceCopy, nullptr, 2, 12, {2, 2, 99, 38});
+            EXPECT_TRUE(sameLayer(ours, *reference));
+        }
 }
 
 TEST(LayerFilters, RemoveDustPicksTheThirdSmallestOfNineAndSkipsNarrowLayers) {

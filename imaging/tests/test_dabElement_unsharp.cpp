@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "imaging/dabElement.h"
@@ -46,6 +47,44 @@ TEST(UnsharpMask, SharpensFromTheGaussianAtFullScale) {
                 ASSERT_EQ(P(layer.*plane, x, y), expected) << x << "," << y;
             }
     }
+}
+
+// Sharpening from a blurred layer, for every value over every blurred value (the
+// sharpened values come from a table): the plain formula, rounded half to even, clamped
+// and mixed by the selection's weight.
+TEST(UnsharpMask, SharpeningEveryValueOverEveryBlurredValueIsThePlainFormula) {
+    TDABLayer blurred(256, 256);
+    TDABSelect selection(256, 256, false);
+    for (int v = 0; v < 256; ++v)
+        for (int b = 0; b < 256; ++b) {
+            blurred.R.SetPixel(v, b, b);
+            selection.Mask.SetPixel(v, b, (v * 7 + b * 13) % 256);
+        }
+    for (double amount : {0.5, 1.0, 1.7, 2.5, 5.0})
+        for (int threshold : {0, 7})
+            for (bool masked : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "amount " << amount << " threshold " << threshold << " masked " << masked);
+                TDABLayer layer(256, 256);
+                for (int v = 0; v < 256; ++v)
+                    for (int b = 0; b < 256; ++b)
+                        layer.R.SetPixel(v, b, v);
+                if (masked) {
+                    layer.AttachSelection(&selection);
+                    selection.HasSelection = true;
+                }
+                layer.ApplyUnsharp(blurred, threshold, {0, 0, 256, 256}, amount);
+                int wrong = 0;
+                for (int v = 0; v < 256; ++v)
+                    for (int b = 0; b < 256; ++b) {
+                        const int d = std::abs(2 * (v - b)) < threshold ? 0 : v - b;
+                        const int sharpened = std::clamp(int(std::nearbyint(v + amount * d)), 0, 255);
+                        const int m = masked ? P(selection.Mask, v, b) : 255;
+                        const int expected = m == 255 ? sharpened : ((256 - m) * v + m * sharpened) >> 8;
+                        wrong += P(layer.R, v, b) != expected;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
 }
 
 TEST(UnsharpMask, ZeroAmountHighThresholdAndEmptyRectangleChangeNothing) {
