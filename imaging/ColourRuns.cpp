@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "imaging/Channel_resample.h"
 #include "imaging/Lanes.h"
@@ -36,19 +37,9 @@ inline void maxMin(int r, int g, int b, int& mx, int& mn) {
     mn = std::min({r, g, b});
 }
 
-// Round half to even (as std::nearbyint) of lanes below 2^51 in size, then clamped to a byte.
-inline void roundToBytes(const TDoubles4& v, uint8_t* out) {
-    constexpr double kShift = 6755399441055744.0;
-    TInts4 i = __builtin_convertvector((v + kShift) - kShift, TInts4);
-    i = i < 0 ? 0 : i;
-    i = i > 255 ? 255 : i;
-    for (int k = 0; k < 4; ++k)
-        out[k] = uint8_t(i[k]);
-}
-
 // ---- colour balance ----
 
-inline void bytesToLanes(const uint8_t* p, TDoubles4& v) {
+[[gnu::always_inline]] inline void bytesToLanes(const uint8_t* p, TDoubles4& v) {
     v = TDoubles4{double(p[0]), double(p[1]), double(p[2]), double(p[3])};
 }
 
@@ -114,71 +105,99 @@ void keepLuminosity(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_
 
 // ---- hue, saturation and lightness ----
 
+typedef uint8_t TBytes4 __attribute__((vector_size(4)));
+
+// Round half to even (as std::nearbyint) of lanes below 2^51 in size, clamped to bytes.
+[[gnu::always_inline]] inline void roundToBytes(const TDoubles4& v, uint8_t* out) {
+    constexpr double kShift = 6755399441055744.0;
+    typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+    TInts4 i = __builtin_convertvector((v + kShift) - kShift, TInts4);
+    i = i < 0 ? 0 : i;
+    i = i > 255 ? 255 : i;
+    const TBytes16 wide = TBytes16(i);
+    const TBytes4 bytes = __builtin_shufflevector(wide, wide, 0, 4, 8, 12);
+    std::memcpy(out, &bytes, 4);
+}
+
 // HueToRGB on lanes, × 255 and rounded to bytes: every branch computed, the one HueToRGB
-// takes chosen.
-inline void hueToBytes(TDoubles4 t, const TDoubles4& q, const TDoubles4& p, uint8_t* out) {
-    t = t < 0 ? t + 1 : t;
-    t = t > 1 ? t - 1 : t;
+// takes chosen. Wrap is the one wrap t can need: t = H + 1/3 may pass 1 (Wrap > 0),
+// t = H − 1/3 may fall below 0 (Wrap < 0), t = H neither (H lies in [0, 1]).
+template <int Wrap>
+[[gnu::always_inline]] inline void hueToBytes(TDoubles4 t, const TDoubles4& q, const TDoubles4& p,
+                                              uint8_t* out) {
+    if constexpr (Wrap < 0) t = t < 0 ? t + 1 : t;
+    if constexpr (Wrap > 0) t = t > 1 ? t - 1 : t;
     const TDoubles4 x = 6 * t;
     const TDoubles4 rising = p + (q - p) * x, falling = p + (q - p) * (4 - x);
     roundToBytes((x < 1 ? rising : (t < 0.5 ? q : (x < 4 ? falling : p))) * 255, out);
 }
 
-// Rows [0, n) of the shift, four at a time. The hue is RGBToHSL's: the largest channel
-// picks the difference and the offset, one division by the spread, then ÷ 6 and wrapped;
-// grey pixels have hue 0. Saturation and lightness come in through the pair's span. For
-// a grey result (new saturation 0) the span is Q = P = L (L × (1 + 0) and 2L − L), and
+// The shift of four pixels. The hue is RGBToHSL's: the largest channel picks the
+// difference and the offset, one division by the spread, then ÷ 6 and wrapped; grey
+// pixels have hue 0. Saturation and lightness come in through the pair's span. For a
+// grey result (new saturation 0) the span is Q = P = L (L × (1 + 0) and 2L − L), and
 // HueToRGB gives P + 0 × x = L on every branch: the bytes HSLToRGB gives grey.
-TESSEL_LANE_CLONES
-void shiftHsl(const THslShiftRun::TSpan* spans, double shift, const uint8_t* r, const uint8_t* g,
-              const uint8_t* b, uint8_t* nr, uint8_t* ng, uint8_t* nb, int n) {
+[[gnu::always_inline]] inline void shiftFour(const THslShiftRun::TSpan* spans, double shift, bool beyondTurn,
+                                             const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* nr,
+                                             uint8_t* ng, uint8_t* nb) {
+    TBytes4 br, bg, bb;
+    std::memcpy(&br, r, 4), std::memcpy(&bg, g, 4), std::memcpy(&bb, b, 4);
+    const TInts4 ir = __builtin_convertvector(br, TInts4), ig = __builtin_convertvector(bg, TInts4),
+                 ib = __builtin_convertvector(bb, TInts4);
+    TInts4 top = ir > ig ? ir : ig, bottom = ir < ig ? ir : ig;
+    top = ib > top ? ib : top;
+    bottom = ib < bottom ? ib : bottom;
+    const TInts4 pair = top * (top + 1) / 2 + bottom;
+    // The channels as RGBToHSL reads them, v / 255, from the table (a divider is slow).
     const double* unit = kUnit.V.data();
-    for (int i = 0; i < n; i += 4) {
-        // A short last run repeats its last pixel in the spare lanes and stores them nowhere.
-        int at[4], pair[4];
-        for (int k = 0; k < 4; ++k) {
-            at[k] = std::min(i + k, n - 1);
-            int mx, mn;
-            maxMin(r[at[k]], g[at[k]], b[at[k]], mx, mn);
-            pair[k] = int(pairIndex(mx, mn));
-        }
-        TDoubles4 R, G, B;
-        for (int k = 0; k < 4; ++k) {
-            R[k] = unit[r[at[k]]];
-            G[k] = unit[g[at[k]]];
-            B[k] = unit[b[at[k]]];
-        }
-        TDoubles4 mx = R > G ? R : G, mn = R < G ? R : G;
-        mx = B > mx ? B : mx;
-        mn = B < mn ? B : mn;
-        const TDoubles4 d = mx - mn;
-        const TMask4 redTop = R == mx, greenTop = ~redTop & (G == mx);
-        const TDoubles4 part = (redTop ? G - B : (greenTop ? B - R : R - G)) / d;
-        TDoubles4 H = redTop ? part : (greenTop ? 2 + part : 4 + part);
-        H = H / 6;
-        H = H < 0 ? H + 1 : H;
-        H = mx == mn ? 0 : H;
-        H = H + shift;
-        H = H > 1 ? H - 1 : (H < 0 ? H + 1 : H);
-        // Shifts beyond a full turn: H − floor(H), the floor from truncation (|H| < 2^31).
+    const TDoubles4 R = {unit[r[0]], unit[r[1]], unit[r[2]], unit[r[3]]},
+                    G = {unit[g[0]], unit[g[1]], unit[g[2]], unit[g[3]]},
+                    B = {unit[b[0]], unit[b[1]], unit[b[2]], unit[b[3]]};
+    TDoubles4 mx = R > G ? R : G, mn = R < G ? R : G;
+    mx = B > mx ? B : mx;
+    mn = B < mn ? B : mn;
+    const TMask4 redTop = R == mx, greenTop = ~redTop & (G == mx);
+    const TDoubles4 part = (redTop ? G - B : (greenTop ? B - R : R - G)) / (mx - mn);
+    TDoubles4 H = redTop ? part : (greenTop ? 2 + part : 4 + part);
+    H = H / 6;
+    H = H < 0 ? H + 1 : H;
+    H = mx == mn ? 0 : H;
+    // H lies in [0, 1) here (H ≥ −1/6 before the wrap); with a shift of at most a turn
+    // one wrap brings it back into [0, 1], further turns take H − floor(H).
+    H = H + shift;
+    H = H > 1 ? H - 1 : (H < 0 ? H + 1 : H);
+    if (beyondTurn) {
+        // The floor from truncation (|H| < 2^31).
         const TDoubles4 whole = __builtin_convertvector(__builtin_convertvector(H, TInts4), TDoubles4);
         const TDoubles4 floorH = whole > H ? whole - 1 : whole;
         H = (H < 0) | (H > 1) ? H - floorH : H;
-        TDoubles4 Q, P;
-        for (int k = 0; k < 4; ++k) {
-            Q[k] = spans[pair[k]].Q;
-            P[k] = spans[pair[k]].P;
-        }
-        uint8_t out[3][4];
-        hueToBytes(H + 1.0 / 3.0, Q, P, out[0]);
-        hueToBytes(H, Q, P, out[1]);
-        hueToBytes(H - 1.0 / 3.0, Q, P, out[2]);
-        for (int k = 0; k < std::min(4, n - i); ++k) {
-            nr[i + k] = out[0][k];
-            ng[i + k] = out[1][k];
-            nb[i + k] = out[2][k];
-        }
     }
+    const TDoubles4 Q = {spans[pair[0]].Q, spans[pair[1]].Q, spans[pair[2]].Q, spans[pair[3]].Q};
+    const TDoubles4 P = {spans[pair[0]].P, spans[pair[1]].P, spans[pair[2]].P, spans[pair[3]].P};
+    hueToBytes<1>(H + 1.0 / 3.0, Q, P, nr);
+    hueToBytes<0>(H, Q, P, ng);
+    hueToBytes<-1>(H - 1.0 / 3.0, Q, P, nb);
+}
+
+// Rows [0, n) of the shift, four at a time; a short last run is shifted in a copy that
+// repeats its last pixel.
+TESSEL_LANE_CLONES
+void shiftHsl(const THslShiftRun::TSpan* spans, double shift, const uint8_t* r, const uint8_t* g,
+              const uint8_t* b, uint8_t* nr, uint8_t* ng, uint8_t* nb, int n) {
+    const bool beyondTurn = !(std::fabs(shift) <= 1);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        shiftFour(spans, shift, beyondTurn, r + i, g + i, b + i, nr + i, ng + i, nb + i);
+    if (i == n) return;
+    uint8_t in[3][4], out[3][4];
+    for (int k = 0; k < 4; ++k) {
+        const int at = std::min(i + k, n - 1);
+        in[0][k] = r[at], in[1][k] = g[at], in[2][k] = b[at];
+    }
+    shiftFour(spans, shift, beyondTurn, in[0], in[1], in[2], out[0], out[1], out[2]);
+    std::copy_n(out[0], n - i, nr + i);
+    std::copy_n(out[1], n - i, ng + i);
+    std::copy_n(out[2], n - i, nb + i);
 }
 
 } // namespace
