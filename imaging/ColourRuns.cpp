@@ -132,14 +132,11 @@ template <int Wrap>
     roundToBytes((x < 1 ? rising : (t < 0.5 ? q : (x < 4 ? falling : p))) * 255, out);
 }
 
-// The shift of four pixels. The hue is RGBToHSL's: the largest channel picks the
-// difference and the offset, one division by the spread, then ÷ 6 and wrapped; grey
-// pixels have hue 0. Saturation and lightness come in through the pair's span. For a
-// grey result (new saturation 0) the span is Q = P = L (L × (1 + 0) and 2L − L), and
-// HueToRGB gives P + 0 × x = L on every branch: the bytes HSLToRGB gives grey.
-[[gnu::always_inline]] inline void shiftFour(const THslShiftRun::TSpan* spans, double shift, bool beyondTurn,
-                                             const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* nr,
-                                             uint8_t* ng, uint8_t* nb) {
+// Four pixels' channels as RGBToHSL reads them (v / 255, from the table: a divider is
+// slow), their largest and smallest, and the pairIndex of their largest and smallest bytes.
+[[gnu::always_inline]] inline void loadFour(const uint8_t* r, const uint8_t* g, const uint8_t* b,
+                                            TDoubles4& R, TDoubles4& G, TDoubles4& B, TDoubles4& mx,
+                                            TDoubles4& mn, TInts4& pair) {
     TBytes4 br, bg, bb;
     std::memcpy(&br, r, 4), std::memcpy(&bg, g, 4), std::memcpy(&bb, b, 4);
     const TInts4 ir = __builtin_convertvector(br, TInts4), ig = __builtin_convertvector(bg, TInts4),
@@ -147,57 +144,125 @@ template <int Wrap>
     TInts4 top = ir > ig ? ir : ig, bottom = ir < ig ? ir : ig;
     top = ib > top ? ib : top;
     bottom = ib < bottom ? ib : bottom;
-    const TInts4 pair = top * (top + 1) / 2 + bottom;
-    // The channels as RGBToHSL reads them, v / 255, from the table (a divider is slow).
+    pair = top * (top + 1) / 2 + bottom;
     const double* unit = kUnit.V.data();
-    const TDoubles4 R = {unit[r[0]], unit[r[1]], unit[r[2]], unit[r[3]]},
-                    G = {unit[g[0]], unit[g[1]], unit[g[2]], unit[g[3]]},
-                    B = {unit[b[0]], unit[b[1]], unit[b[2]], unit[b[3]]};
-    TDoubles4 mx = R > G ? R : G, mn = R < G ? R : G;
+    R = TDoubles4{unit[r[0]], unit[r[1]], unit[r[2]], unit[r[3]]};
+    G = TDoubles4{unit[g[0]], unit[g[1]], unit[g[2]], unit[g[3]]};
+    B = TDoubles4{unit[b[0]], unit[b[1]], unit[b[2]], unit[b[3]]};
+    mx = R > G ? R : G, mn = R < G ? R : G;
     mx = B > mx ? B : mx;
     mn = B < mn ? B : mn;
+}
+
+// RGBToHSL's hue of four pixels, in [0, 1): the largest channel picks the difference and
+// the offset, one division by the spread, then ÷ 6 and wrapped; grey pixels have hue 0.
+[[gnu::always_inline]] inline void hueOfFour(const TDoubles4& R, const TDoubles4& G, const TDoubles4& B,
+                                             const TDoubles4& mx, const TDoubles4& mn, TDoubles4& H) {
     const TMask4 redTop = R == mx, greenTop = ~redTop & (G == mx);
     const TDoubles4 part = (redTop ? G - B : (greenTop ? B - R : R - G)) / (mx - mn);
-    TDoubles4 H = redTop ? part : (greenTop ? 2 + part : 4 + part);
+    H = redTop ? part : (greenTop ? 2 + part : 4 + part);
     H = H / 6;
     H = H < 0 ? H + 1 : H;
     H = mx == mn ? 0 : H;
-    // H lies in [0, 1) here (H ≥ −1/6 before the wrap); with a shift of at most a turn
-    // one wrap brings it back into [0, 1], further turns take H − floor(H).
-    H = H + shift;
-    H = H > 1 ? H - 1 : (H < 0 ? H + 1 : H);
-    if (beyondTurn) {
-        // The floor from truncation (|H| < 2^31).
-        const TDoubles4 whole = __builtin_convertvector(__builtin_convertvector(H, TInts4), TDoubles4);
-        const TDoubles4 floorH = whole > H ? whole - 1 : whole;
-        H = (H < 0) | (H > 1) ? H - floorH : H;
-    }
-    const TDoubles4 Q = {spans[pair[0]].Q, spans[pair[1]].Q, spans[pair[2]].Q, spans[pair[3]].Q};
-    const TDoubles4 P = {spans[pair[0]].P, spans[pair[1]].P, spans[pair[2]].P, spans[pair[3]].P};
-    hueToBytes<1>(H + 1.0 / 3.0, Q, P, nr);
-    hueToBytes<0>(H, Q, P, ng);
-    hueToBytes<-1>(H - 1.0 / 3.0, Q, P, nb);
 }
 
-// Rows [0, n) of the shift, four at a time; a short last run is shifted in a copy that
+// Rows [0, n) of a kernel, four at a time; a short last run goes through a copy that
 // repeats its last pixel.
-TESSEL_LANE_CLONES
-void shiftHsl(const THslShiftRun::TSpan* spans, double shift, const uint8_t* r, const uint8_t* g,
-              const uint8_t* b, uint8_t* nr, uint8_t* ng, uint8_t* nb, int n) {
-    const bool beyondTurn = !(std::fabs(shift) <= 1);
+template <class Kernel>
+[[gnu::always_inline]] inline void inFours(const Kernel& kernel, const uint8_t* r, const uint8_t* g,
+                                           const uint8_t* b, uint8_t* nr, uint8_t* ng, uint8_t* nb, int n) {
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        shiftFour(spans, shift, beyondTurn, r + i, g + i, b + i, nr + i, ng + i, nb + i);
+        kernel.four(r + i, g + i, b + i, nr + i, ng + i, nb + i);
     if (i == n) return;
     uint8_t in[3][4], out[3][4];
     for (int k = 0; k < 4; ++k) {
         const int at = std::min(i + k, n - 1);
         in[0][k] = r[at], in[1][k] = g[at], in[2][k] = b[at];
     }
-    shiftFour(spans, shift, beyondTurn, in[0], in[1], in[2], out[0], out[1], out[2]);
+    kernel.four(in[0], in[1], in[2], out[0], out[1], out[2]);
     std::copy_n(out[0], n - i, nr + i);
     std::copy_n(out[1], n - i, ng + i);
     std::copy_n(out[2], n - i, nb + i);
+}
+
+// The three channels of HSLToRGB(H, S, L) for hues H in [0, 1] and the span (Q, P) of S and
+// L, rounded to bytes. For a grey result (S = 0) the span is Q = P = L (L × (1 + 0) and
+// 2L − L), and HueToRGB gives P + 0 × x = L on every branch: the bytes HSLToRGB gives grey.
+[[gnu::always_inline]] inline void hslToBytes(const TDoubles4& H, const TDoubles4& Q, const TDoubles4& P,
+                                              uint8_t* r, uint8_t* g, uint8_t* b) {
+    hueToBytes<1>(H + 1.0 / 3.0, Q, P, r);
+    hueToBytes<0>(H, Q, P, g);
+    hueToBytes<-1>(H - 1.0 / 3.0, Q, P, b);
+}
+
+// The HSL shift of four pixels; saturation and lightness come in through the pair's span.
+struct TShiftFour {
+    const THslShiftRun::TSpan* Spans;
+    double Shift;
+    bool BeyondTurn; // |Shift| over a whole turn
+
+    [[gnu::always_inline]] void four(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* nr,
+                                     uint8_t* ng, uint8_t* nb) const {
+        TDoubles4 R, G, B, mx, mn, H;
+        TInts4 pair;
+        loadFour(r, g, b, R, G, B, mx, mn, pair);
+        hueOfFour(R, G, B, mx, mn, H);
+        // With a shift of at most a turn one wrap brings H back into [0, 1] (it lies in
+        // [0, 1) before); further turns take H − floor(H).
+        H = H + Shift;
+        H = H > 1 ? H - 1 : (H < 0 ? H + 1 : H);
+        if (BeyondTurn) {
+            // The floor from truncation (|H| < 2^31).
+            const TDoubles4 whole = __builtin_convertvector(__builtin_convertvector(H, TInts4), TDoubles4);
+            const TDoubles4 floorH = whole > H ? whole - 1 : whole;
+            H = (H < 0) | (H > 1) ? H - floorH : H;
+        }
+        const TDoubles4 Q = {Spans[pair[0]].Q, Spans[pair[1]].Q, Spans[pair[2]].Q, Spans[pair[3]].Q};
+        const TDoubles4 P = {Spans[pair[0]].P, Spans[pair[1]].P, Spans[pair[2]].P, Spans[pair[3]].P};
+        hslToBytes(H, Q, P, nr, ng, nb);
+    }
+};
+
+TESSEL_LANE_CLONES
+void shiftHsl(const TShiftFour& kernel, const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* nr,
+              uint8_t* ng, uint8_t* nb, int n) {
+    inFours(kernel, r, g, b, nr, ng, nb, n);
+}
+
+// THueSaturation's tables on four pixels: the hue index round(H × 255) picks the range;
+// the saturation and lightness indexes come from the pair, the new ones from the
+// range's tables, and the span of the new saturation and lightness from its table.
+struct THueRangesFour {
+    const THueRangesRun::TTables* Tables;
+
+    [[gnu::always_inline]] void four(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* nr,
+                                     uint8_t* ng, uint8_t* nb) const {
+        constexpr double kShift = 6755399441055744.0; // round half to even, as in roundToBytes
+        TDoubles4 R, G, B, mx, mn, H;
+        TInts4 pair;
+        loadFour(r, g, b, R, G, B, mx, mn, pair);
+        hueOfFour(R, G, B, mx, mn, H);
+        const TInts4 hue = __builtin_convertvector((H * 255 + kShift) - kShift, TInts4);
+        TDoubles4 newHue, Q, P;
+        const THueRangesRun::TTables& t = *Tables;
+        for (int k = 0; k < 4; ++k) {
+            const size_t range = t.Range[size_t(hue[k])];
+            const auto [s, l] = t.SaturationLightness[size_t(pair[k])];
+            newHue[k] = kUnit.V[t.Hue[range][size_t(hue[k])]];
+            const THslShiftRun::TSpan& span =
+                t.Spans[size_t(t.Saturation[range][s]) << 8 | t.Lightness[range][l]];
+            Q[k] = span.Q;
+            P[k] = span.P;
+        }
+        hslToBytes(newHue, Q, P, nr, ng, nb);
+    }
+};
+
+TESSEL_LANE_CLONES
+void hueRanges(const THueRangesFour& kernel, const uint8_t* r, const uint8_t* g, const uint8_t* b,
+               uint8_t* nr, uint8_t* ng, uint8_t* nb, int n) {
+    inFours(kernel, r, g, b, nr, ng, nb, n);
 }
 
 } // namespace
@@ -238,7 +303,38 @@ THslShiftRun::THslShiftRun(int Hue, int Saturation, int Lightness) : Shift_(Hue 
 
 void THslShiftRun::operator()(const uint8_t* R, const uint8_t* G, const uint8_t* B, uint8_t* NR, uint8_t* NG,
                               uint8_t* NB, int N) const {
-    shiftHsl(Spans_.data(), Shift_, R, G, B, NR, NG, NB, N);
+    shiftHsl({Spans_.data(), Shift_, !(std::fabs(Shift_) <= 1)}, R, G, B, NR, NG, NB, N);
+}
+
+THueRangesRun::THueRangesRun(const THueSaturation& Adjustment) : Tables_(std::make_unique<TTables>()) {
+    TTables& t = *Tables_;
+    for (size_t range = 0; range < THueSaturation::kRanges; ++range)
+        for (size_t j = 0; j < 256; ++j) {
+            // A hue shift beyond a full turn leaves 0..255; such hues wrap onto the circle.
+            const int n = Adjustment.HueTable[range][j];
+            t.Hue[range][j] = uint8_t(n >= 0 && n <= 255 ? n : ((n % 255) + 255) % 255);
+            t.Saturation[range][j] = uint8_t(Adjustment.SaturationTable[range][j]);
+            t.Lightness[range][j] = uint8_t(Adjustment.LightnessTable[range][j]);
+        }
+    for (int v = 0; v < 256; ++v)
+        t.Range[size_t(v)] = uint8_t(THueSaturation::RangeOfHue(v));
+    for (int mx = 0; mx < 256; ++mx)
+        for (int mn = 0; mn <= mx; ++mn) {
+            double H, S, L;
+            RGBToHSL(kUnit.V[size_t(mx)], kUnit.V[size_t(mn)], kUnit.V[size_t(mn)], H, S, L);
+            t.SaturationLightness[pairIndex(mx, mn)] = {uint8_t(std::nearbyint(S * 255)),
+                                                        uint8_t(std::nearbyint(L * 255))};
+        }
+    for (size_t s = 0; s < 256; ++s)
+        for (size_t l = 0; l < 256; ++l) {
+            THslShiftRun::TSpan& span = t.Spans[s << 8 | l];
+            HSLSpan(kUnit.V[s], kUnit.V[l], span.Q, span.P);
+        }
+}
+
+void THueRangesRun::operator()(const uint8_t* R, const uint8_t* G, const uint8_t* B, uint8_t* NR, uint8_t* NG,
+                               uint8_t* NB, int N) const {
+    hueRanges({Tables_.get()}, R, G, B, NR, NG, NB, N);
 }
 
 TColorizeRun::TColorizeRun(int Hue, int Saturation, int Lightness) : Colours_(kPairs) {

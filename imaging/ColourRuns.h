@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "imaging/ColorBalance.h"
+#include "imaging/HueSaturation.h"
 
 namespace tessel::detail {
 
@@ -44,6 +46,25 @@ public:
 private:
     double Shift_;
     std::vector<TSpan> Spans_; // by pairIndex(Max, Min)
+};
+
+// THueSaturation's tables applied to every pixel (its ApplyToPlanes), with the tables as
+// they stand when the run is made.
+class THueRangesRun {
+public:
+    explicit THueRangesRun(const THueSaturation& Adjustment);
+    void operator()(const uint8_t* R, const uint8_t* G, const uint8_t* B, uint8_t* NR, uint8_t* NG,
+                    uint8_t* NB, int N) const;
+
+    struct TTables {
+        std::array<std::array<uint8_t, 256>, THueSaturation::kRanges> Hue, Saturation, Lightness;
+        std::array<uint8_t, 256> Range;                                        // of each hue index
+        std::array<std::array<uint8_t, 2>, 256 * 257 / 2> SaturationLightness; // indexes, by pairIndex
+        std::array<THslShiftRun::TSpan, 256 * 256> Spans; // of saturation s and lightness l at s × 256 + l
+    };
+
+private:
+    std::unique_ptr<TTables> Tables_;
 };
 
 // Every pixel given one hue and saturation, its lightness shifted by Lightness percent.
