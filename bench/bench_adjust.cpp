@@ -223,13 +223,26 @@ void BM_hue_saturation_ours(benchmark::State& state) {
     }
 }
 
+// The same shift through OpenCV's 8-bit HLS (hue in 2° steps): 10° is 5 steps, the
+// lightness 5/240 and the saturation 20/240 of the range are 5 and 21 levels of 255. From
+// the photo into outputs made before the timer. The 8-bit HLS rounds each stage: the sides
+// differ by up to 5 levels (PSNR 48.6 dB).
 void BM_hue_saturation_peer(benchmark::State& state) {
-    cv::Mat bgr = photoBGR(), hls = tessel::bench::outputMat(kHeight, kWidth, CV_8UC3);
+    const cv::Mat bgr = photoBGR();
+    cv::Mat hls = tessel::bench::outputMat(kHeight, kWidth, CV_8UC3),
+            out = tessel::bench::outputMat(kHeight, kWidth, CV_8UC3);
     for (auto _ : state) {
         cv::cvtColor(bgr, hls, cv::COLOR_BGR2HLS);
-        cv::add(hls, cv::Scalar(5, 5, 20), hls);
-        cv::cvtColor(hls, bgr, cv::COLOR_HLS2BGR);
+        cv::add(hls, cv::Scalar(5, 5, 21), hls);
+        cv::cvtColor(hls, out, cv::COLOR_HLS2BGR);
     }
+    auto doc = photoDocument();
+    doc->AdjustHueSaturation(10, 20, 5, tessel::osOutput);
+    std::vector<cv::Mat> planes;
+    cv::split(out, planes);
+    cv::Mat stacked;
+    cv::vconcat(std::vector<cv::Mat>{planes[2], planes[1], planes[0]}, stacked);
+    tessel::bench::checkSameWork(state, outputPlanes(*doc), stacked, {6, 45});
 }
 
 // ---- unsharp mask ----

@@ -1,9 +1,9 @@
 #include "imaging/HueSaturation.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "imaging/Channel_resample.h"
+#include "imaging/ColourRuns.h"
 #include "platform/Parallel.h"
 
 namespace tessel {
@@ -52,28 +52,21 @@ int THueSaturation::RangeOfHue(int HueIndex) {
 }
 
 void THueSaturation::ApplyToPlanes(TChannel& R, TChannel& G, TChannel& B, int Width, int Height) const {
+    constexpr int kRun = 256;
     const int w = std::min({Width, R.Width(), G.Width(), B.Width()});
     const int h = std::min({Height, R.Height(), G.Height(), B.Height()});
-    const auto toByte = [](double v) { return uint8_t(std::clamp(std::nearbyint(v * 255), 0.0, 255.0)); };
     if (h <= 0) return;
+    const detail::THueRangesRun run(*this);
     parallelStrips(size_t(std::max(w, 0)), 16, [&](size_t begin, size_t end) {
+        uint8_t nr[kRun], ng[kRun], nb[kRun];
         for (int x = int(begin); x < int(end); ++x) {
             uint8_t *r = R.Column(x), *g = G.Column(x), *b = B.Column(x);
-            for (int y = 0; y < h; ++y) {
-                double H, S, L;
-                ByteRGBToHSL(r[y], g[y], b[y], H, S, L);
-                const int hi = int(std::nearbyint(H * 255)), si = int(std::nearbyint(S * 255)),
-                          li = int(std::nearbyint(L * 255));
-                const size_t range = size_t(RangeOfHue(hi));
-                // A hue shift beyond a full turn leaves 0..255; such hues wrap onto the circle.
-                const int n = HueTable[range][size_t(hi)];
-                const int hue = n >= 0 && n <= 255 ? n : ((n % 255) + 255) % 255;
-                double nr, ng, nb;
-                HSLToRGB(hue / 255.0, SaturationTable[range][size_t(si)] / 255.0,
-                         LightnessTable[range][size_t(li)] / 255.0, nr, ng, nb);
-                r[y] = toByte(nr);
-                g[y] = toByte(ng);
-                b[y] = toByte(nb);
+            for (int y = 0; y < h; y += kRun) {
+                const int n = std::min(kRun, h - y);
+                run(r + y, g + y, b + y, nr, ng, nb, n);
+                std::copy_n(nr, n, r + y);
+                std::copy_n(ng, n, g + y);
+                std::copy_n(nb, n, b + y);
             }
         }
     });

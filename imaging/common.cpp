@@ -141,13 +141,18 @@ double HueToRGB(double t, double q, double p) {
     return p;
 }
 
+void HSLSpan(double S, double L, double& Q, double& P) {
+    Q = L <= 0.5 ? L * (1 + S) : L + S - L * S;
+    P = 2 * L - Q;
+}
+
 void HSLToRGB(double H, double S, double L, double& R, double& G, double& B) {
     if (S == 0) {
         R = G = B = L;
         return;
     }
-    const double q = L <= 0.5 ? L * (1 + S) : L + S - L * S;
-    const double p = 2 * L - q;
+    double q, p;
+    HSLSpan(S, L, q, p);
     R = HueToRGB(H + 1.0 / 3.0, q, p);
     G = HueToRGB(H, q, p);
     B = HueToRGB(H - 1.0 / 3.0, q, p);

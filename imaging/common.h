@@ -180,6 +180,9 @@ double BSplineKernel(double x);
 void RGBToHSL(double R, double G, double B, double& H, double& S, double& L);
 void HSLToRGB(double H, double S, double L, double& R, double& G, double& B);
 double HueToRGB(double t, double q, double p);
+// The largest (Q) and smallest (P) component HSLToRGB gives a saturation and lightness
+// other than grey; HueToRGB blends between them.
+void HSLSpan(double S, double L, double& Q, double& P);
 void ByteRGBToHSL(uint8_t R, uint8_t G, uint8_t B, double& H, double& S, double& L);
 // Components × 255 truncated.
 void HSLToByteRGB(double H, double S, double L, uint8_t& R, uint8_t& G, uint8_t& B);

@@ -125,4 +125,43 @@ template <class F> void mixPixels(TDABLayer& Layer, const TRect& Rect, const TCh
         ProgressBar().step();
 }
 
+// The same visit and the same bytes as mixPixels for a Compute that turns runs of pixels
+// at once: Compute(r, g, b, nr, ng, nb, n) reads n old values from r, g and b and writes
+// the n new ones to nr, ng and nb (arrays of their own). Runs whose mask is 0 throughout
+// are not computed; inside a run a pixel of mask 0 gets its old value back from the mixing.
+template <class F> void mixPixelRuns(TDABLayer& Layer, const TRect& Rect, const TChannel* Mask, F&& Compute) {
+    constexpr int kRun = 256;
+    const TRect c = clipToLayer(Rect, Layer);
+    if (isEmpty(c)) return;
+    const int h = c.Bottom - c.Top, y0 = c.Top - Layer.Top;
+    const TPlaneWindow mask(Mask, c.Left, c.Top, Mask ? c.Right - c.Left : 0, h, 255);
+    parallelStrips(size_t(c.Right - c.Left), 16, [&](size_t begin, size_t end) {
+        uint8_t nr[kRun], ng[kRun], nb[kRun];
+        for (int x = c.Left + int(begin); x < c.Left + int(end); ++x) {
+            uint8_t* r = Layer.R.Column(x - Layer.Left) + y0;
+            uint8_t* g = Layer.G.Column(x - Layer.Left) + y0;
+            uint8_t* b = Layer.B.Column(x - Layer.Left) + y0;
+            const uint8_t* m = Mask ? mask.column(x - c.Left) : nullptr;
+            for (int i = 0; i < h; i += kRun) {
+                const int n = std::min(kRun, h - i);
+                if (m && std::all_of(m + i, m + i + n, [](uint8_t v) { return v == 0; })) continue;
+                Compute(r + i, g + i, b + i, nr, ng, nb, n);
+                if (!m) {
+                    std::copy_n(nr, n, r + i);
+                    std::copy_n(ng, n, g + i);
+                    std::copy_n(nb, n, b + i);
+                    continue;
+                }
+                for (int k = 0; k < n; ++k) {
+                    r[i + k] = mixByWeight(r[i + k], nr[k], m[i + k]);
+                    g[i + k] = mixByWeight(g[i + k], ng[k], m[i + k]);
+                    b[i + k] = mixByWeight(b[i + k], nb[k], m[i + k]);
+                }
+            }
+        }
+    });
+    for (int x = c.Left; x < c.Right; ++x)
+        ProgressBar().step();
+}
+
 } // namespace tessel::detail

@@ -5,9 +5,11 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 #include "imaging/Channel_resample.h"
 #include "imaging/ColorBalance.h"
+#include "imaging/ColourRuns.h"
 #include "imaging/MonotoneCubic.h"
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_pixels.h"
@@ -19,27 +21,18 @@ using detail::mixPixels;
 
 namespace {
 
-inline int roundByte(double v) {
-    return ClampByte(detail::roundIndex(v));
-}
-
-// Bytes of an HSL colour (components 0..1), rounded.
-// mixPixels over Rect with the active selection, the progress bar's total set to
-// Rect's height and reached at the end.
+// mixPixels (or mixPixelRuns, for a Compute of runs) over Rect with the active selection,
+// the progress bar's total set to Rect's height and reached at the end.
 template <class F> void mixRectWithProgress(TDABLayer& Layer, const TRect& Rect, F&& Compute) {
     const int total = std::max(Rect.Bottom - Rect.Top, 0);
     ProgressBar().setTotal(total);
     ProgressBar().setPosition(0);
-    mixPixels(Layer, Rect, Layer.ActiveSelectionMask(), Compute);
+    if constexpr (std::is_invocable_v<F, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*,
+                                      uint8_t*, int>)
+        detail::mixPixelRuns(Layer, Rect, Layer.ActiveSelectionMask(), Compute);
+    else
+        mixPixels(Layer, Rect, Layer.ActiveSelectionMask(), Compute);
     ProgressBar().setPosition(total);
-}
-
-inline void hslToRoundedBytes(double H, double S, double L, int& r, int& g, int& b) {
-    double fr, fg, fb;
-    HSLToRGB(H, S, L, fr, fg, fb);
-    r = roundByte(fr * 255);
-    g = roundByte(fg * 255);
-    b = roundByte(fb * 255);
 }
 
 } // namespace
@@ -233,35 +226,10 @@ void TDABLayer::ApplyColorBalance(TZoneShifts CyanRed, TZoneShifts MagentaGreen,
     const TChannel* mask = UseSelection ? ActiveSelectionMask() : nullptr;
     const TColorBalanceTables tables = ColorBalanceTables(CyanRed, MagentaGreen, YellowBlue, PickR, PickG,
                                                           PickB, PickLevel, PreserveLuminosity);
-    const std::array<int, 256>&tr = tables.R, &tg = tables.G, &tb = tables.B;
-
     ProgressBar().setTotal(W);
     ProgressBar().setPosition(0);
-    mixPixels(*this, layerRect(*this), mask, [&](int& r, int& g, int& b) {
-        int nr = ClampByte(r + tr[size_t(r)]), ng = ClampByte(g + tg[size_t(g)]),
-            nb = ClampByte(b + tb[size_t(b)]);
-        if (PreserveLuminosity) {
-            const double y0 = 0.299 * r + 0.587 * g + 0.114 * b;
-            const double y1 = 0.299 * nr + 0.587 * ng + 0.114 * nb;
-            if (y1 > 0) {
-                const double k = y0 / y1;
-                double c[3] = {k * nr, k * ng, k * nb};
-                double t = 1;
-                for (double v : c)
-                    if (v > 255) t = std::min(t, (255 - y0) / (v - y0));
-                for (double& v : c)
-                    v = v * t + (1 - t) * y0;
-                nr = ClampByte(int(c[0]));
-                ng = ClampByte(int(c[1]));
-                nb = ClampByte(int(c[2]));
-            } else {
-                nr = ng = nb = 0;
-            }
-        }
-        r = ClampByte(nr + Brightness);
-        g = ClampByte(ng + Brightness);
-        b = ClampByte(nb + Brightness);
-    });
+    detail::mixPixelRuns(*this, layerRect(*this), mask,
+                         detail::TBalanceRun(tables, Brightness, PreserveLuminosity));
 }
 
 // ---- Hue, saturation and lightness ----
@@ -269,18 +237,8 @@ void TDABLayer::ApplyColorBalance(TZoneShifts CyanRed, TZoneShifts MagentaGreen,
 void TDABLayer::AdjustHSL(int Hue, int Saturation, int Lightness, bool UseSelection) {
     // Pixels with mask 0 are never computed, so UseSelection changes nothing.
     (void)UseSelection;
-    const double dh = Hue / 360.0, ds = Saturation / 240.0, dl = Lightness / 240.0;
-    mixPixels(*this, layerRect(*this), ActiveSelectionMask(), [&](int& r, int& g, int& b) {
-        double H, S, L;
-        RGBToHSL(r / 255.0, g / 255.0, b / 255.0, H, S, L);
-        H += dh;
-        if (H > 1)
-            H -= 1;
-        else if (H < 0)
-            H += 1;
-        if (H < 0 || H > 1) H -= std::floor(H); // shifts beyond a full turn
-        hslToRoundedBytes(H, std::clamp(S + ds, 0.0, 1.0), std::clamp(L + dl, 0.0, 1.0), r, g, b);
-    });
+    detail::mixPixelRuns(*this, layerRect(*this), ActiveSelectionMask(),
+                         detail::THslShiftRun(Hue, Saturation, Lightness));
 }
 
 void TDABLayer::Colorize(int Hue, int Saturation, int Lightness) {
@@ -288,12 +246,7 @@ void TDABLayer::Colorize(int Hue, int Saturation, int Lightness) {
 }
 
 void TDABLayer::ColorizeRect(int Hue, int Saturation, int Lightness, const TRect& Rect) {
-    const double h = Hue / 360.0, s = Saturation / 100.0, dl = Lightness / 100.0;
-    mixRectWithProgress(*this, Rect, [&](int& r, int& g, int& b) {
-        double H, S, L;
-        RGBToHSL(r / 255.0, g / 255.0, b / 255.0, H, S, L);
-        hslToRoundedBytes(h, s, std::clamp(L + dl, 0.0, 1.0), r, g, b);
-    });
+    mixRectWithProgress(*this, Rect, detail::TColorizeRun(Hue, Saturation, Lightness));
 }
 
 void TDABLayer::TintKeepLuma(int Hue, int Saturation, int Lightness) {

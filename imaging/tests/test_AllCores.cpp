@@ -137,6 +137,10 @@ const std::vector<TLayerOp>& layerOps() {
                                  true);
          }},
         {"AdjustHSL", [](TDABLayer& l, const TDABLayer&) { l.AdjustHSL(40, 30, -20, true); }},
+        {"ColorizeRect",
+         [](TDABLayer& l, const TDABLayer&) {
+             l.ColorizeRect(200, 40, 10, {1, 2, l.W - 1, l.H});
+         }},
         {"Desaturate", [](TDABLayer& l, const TDABLayer&) { l.Desaturate(true); }},
         {"Feather (reduced, blurred, enlarged)",
          [](TDABLayer& l, const TDABLayer&) {

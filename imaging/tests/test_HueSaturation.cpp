@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "PlaneTestUtil.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 namespace {
@@ -61,6 +67,26 @@ TEST(HueSaturation, TablesFollowTheSettings) {
     EXPECT_EQ(hs.SaturationTable[1][100], 0);
 }
 
+// The bytes ApplyToPlanes gives (r, g, b), one pixel at a time in doubles.
+std::array<int, 3> referencePixel(const THueSaturation& hs, int r, int g, int b) {
+    double h, s, l, nr, ng, nb;
+    RGBToHSL(r / 255.0, g / 255.0, b / 255.0, h, s, l);
+    const int hi = int(std::nearbyint(h * 255)), si = int(std::nearbyint(s * 255)),
+              li = int(std::nearbyint(l * 255));
+    const int range = hi <= 20    ? 0
+                      : hi <= 63  ? 1
+                      : hi <= 105 ? 2
+                      : hi <= 148 ? 3
+                      : hi <= 191 ? 4
+                      : hi <= 233 ? 5
+                                  : 0;
+    const int n = hs.HueTable[size_t(range)][size_t(hi)];
+    HSLToRGB((n >= 0 && n <= 255 ? n : ((n % 255) + 255) % 255) / 255.0,
+             hs.SaturationTable[size_t(range)][size_t(si)] / 255.0,
+             hs.LightnessTable[size_t(range)][size_t(li)] / 255.0, nr, ng, nb);
+    return {int(std::nearbyint(nr * 255)), int(std::nearbyint(ng * 255)), int(std::nearbyint(nb * 255))};
+}
+
 TEST(HueSaturation, ApplyMatchesAPixelByPixelReference) {
     THueSaturation hs;
     hs.SetRange(0, 20, 15, -10);
@@ -72,24 +98,78 @@ TEST(HueSaturation, ApplyMatchesAPixelByPixelReference) {
     hs.ApplyToPlanes(R, G, B, 30, 20);
     for (int x = 0; x < 30; ++x)
         for (int y = 0; y < 20; ++y) {
-            double h, s, l, r, g, b;
-            RGBToHSL(r0.Column(x)[y] / 255.0, g0.Column(x)[y] / 255.0, b0.Column(x)[y] / 255.0, h, s, l);
-            const int hi = int(std::nearbyint(h * 255)), si = int(std::nearbyint(s * 255)),
-                      li = int(std::nearbyint(l * 255));
-            const int range = hi <= 20    ? 0
-                              : hi <= 63  ? 1
-                              : hi <= 105 ? 2
-                              : hi <= 148 ? 3
-                              : hi <= 191 ? 4
-                              : hi <= 233 ? 5
-                                          : 0;
-            HSLToRGB(hs.HueTable[size_t(range)][size_t(hi)] / 255.0,
-                     hs.SaturationTable[size_t(range)][size_t(si)] / 255.0,
-                     hs.LightnessTable[size_t(range)][size_t(li)] / 255.0, r, g, b);
-            ASSERT_EQ(R.Column(x)[y], int(std::nearbyint(r * 255)));
-            ASSERT_EQ(G.Column(x)[y], int(std::nearbyint(g * 255)));
-            ASSERT_EQ(B.Column(x)[y], int(std::nearbyint(b * 255)));
+            const auto expected = referencePixel(hs, r0.Column(x)[y], g0.Column(x)[y], b0.Column(x)[y]);
+            ASSERT_EQ(R.Column(x)[y], expected[0]);
+            ASSERT_EQ(G.Column(x)[y], expected[1]);
+            ASSERT_EQ(B.Column(x)[y], expected[2]);
         }
+}
+
+// Every one of the 2^24 colours, under settings across the ranges: the master alone, the
+// extremes, ranges of their own, hue shifts beyond a turn. Odd plane sizes leave short runs.
+TEST(HueSaturation, EveryColourMatchesTheReference) {
+    struct TEntry {
+        int index;
+        double hue, saturation, lightness;
+    };
+    const std::vector<std::vector<TEntry>> settings = {
+        {{0, 0, 0, 0}},
+        {{0, 0, 20, 0}},
+        {{0, 180, -100, 100}},
+        {{0, -180, 100, -100}, {3, 45, 30, -20}},
+        {{0, 20, 15, -10},
+         {1, -40, 30, 5},
+         {2, 33, -7, 12},
+         {4, 170, 60, -45},
+         {5, 90, -60, 20},
+         {6, -5, 0, 9}},
+        {{0, 500, 10, 10}, {2, -900, -20, 0}},
+    };
+    constexpr int kW = 4099, kH = 4093; // 16,777,207 pixels: the colours and then a few again
+    TChannel R(kW, kH), G(kW, kH), B(kW, kH);
+    const auto colourAt = [](int x, int y) { return (int64_t(x) * kH + y) & 0xFFFFFF; };
+    for (int x = 0; x < kW; ++x)
+        for (int y = 0; y < kH; ++y) {
+            const int64_t c = colourAt(x, y);
+            R.Column(x)[y] = uint8_t(c >> 16), G.Column(x)[y] = uint8_t(c >> 8), B.Column(x)[y] = uint8_t(c);
+        }
+    // The colours the planes miss (the last 9 of the 2^24) in a plane of their own.
+    TChannel r9(1, 9), g9(1, 9), b9(1, 9);
+    for (int y = 0; y < 9; ++y) {
+        const int64_t c = (int64_t(kW) * kH + y) & 0xFFFFFF;
+        r9.Column(0)[y] = uint8_t(c >> 16), g9.Column(0)[y] = uint8_t(c >> 8), b9.Column(0)[y] = uint8_t(c);
+    }
+    for (size_t i = 0; i < settings.size(); ++i) {
+        SCOPED_TRACE("settings " + std::to_string(i));
+        THueSaturation hs;
+        for (const TEntry& e : settings[i])
+            hs.SetRange(e.index, e.hue, e.saturation, e.lightness);
+        for (auto [r, g, b, w, h] : {std::tuple{&R, &G, &B, kW, kH}, std::tuple{&r9, &g9, &b9, 1, 9}}) {
+            TChannel nr = *r, ng = *g, nb = *b;
+            hs.ApplyToPlanes(nr, ng, nb, w, h);
+            // The first row of each column that differs from the reference, or -1.
+            std::vector<int> firstWrong(size_t(w), -1);
+            parallelFor(size_t(w), [&](size_t x) {
+                for (int y = 0; y < h && firstWrong[x] < 0; ++y) {
+                    const int c = int(x);
+                    const auto expected =
+                        referencePixel(hs, r->Column(c)[y], g->Column(c)[y], b->Column(c)[y]);
+                    if (nr.Column(c)[y] != expected[0] || ng.Column(c)[y] != expected[1] ||
+                        nb.Column(c)[y] != expected[2])
+                        firstWrong[x] = y;
+                }
+            });
+            const auto wrong =
+                std::find_if(firstWrong.begin(), firstWrong.end(), [](int y) { return y >= 0; });
+            if (wrong == firstWrong.end()) continue;
+            const int x = int(wrong - firstWrong.begin()), y = *wrong;
+            const auto expected = referencePixel(hs, r->Column(x)[y], g->Column(x)[y], b->Column(x)[y]);
+            ADD_FAILURE() << "colour " << int(r->Column(x)[y]) << ", " << int(g->Column(x)[y]) << ", "
+                          << int(b->Column(x)[y]) << " gives " << int(nr.Column(x)[y]) << ", "
+                          << int(ng.Column(x)[y]) << ", " << int(nb.Column(x)[y]) << ", expected "
+                          << expected[0] << ", " << expected[1] << ", " << expected[2];
+        }
+    }
 }
 
 TEST(HueSaturation, RangesOfHues) {
