@@ -8,19 +8,24 @@
 
 #include "imaging/Channel.h"
 #include "imaging/Channel_resample.h"
+#include "platform/Parallel.h"
 
 namespace tessel::detail {
 
-// Copies the overlap of two grids placed at document positions, column by column.
+// Copies the overlap of two grids placed at document positions, column by column, in
+// strips of columns on all cores.
 template <class T>
 void copyOverlap(TColumnArray<T>& Dst, int DstLeft, int DstTop, const TColumnArray<T>& Src, int SrcLeft,
                  int SrcTop) {
     const int x0 = std::max(DstLeft, SrcLeft), x1 = std::min(DstLeft + Dst.width(), SrcLeft + Src.width());
     const int y0 = std::max(DstTop, SrcTop), y1 = std::min(DstTop + Dst.height(), SrcTop + Src.height());
-    if (y1 <= y0) return;
-    for (int x = x0; x < x1; ++x)
-        std::memcpy(Dst[x - DstLeft] + (y0 - DstTop), Src[x - SrcLeft] + (y0 - SrcTop),
-                    size_t(y1 - y0) * sizeof(T));
+    if (y1 <= y0 || x1 <= x0) return;
+    const size_t columnBytes = size_t(y1 - y0) * sizeof(T);
+    parallelStrips(
+        size_t(x1 - x0), std::max<size_t>(1, (size_t(1) << 16) / columnBytes), [&](size_t begin, size_t end) {
+            for (int x = x0 + int(begin); x < x0 + int(end); ++x)
+                std::memcpy(Dst[x - DstLeft] + (y0 - DstTop), Src[x - SrcLeft] + (y0 - SrcTop), columnBytes);
+        });
 }
 
 inline void copyOverlap(TChannel& Dst, const TChannel& Src) {

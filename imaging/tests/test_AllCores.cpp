@@ -127,6 +127,8 @@ const std::vector<TLayerOp>& layerOps() {
         {"RemoveDust r4 in place, threshold (histograms)",
          [](TDABLayer& l, const TDABLayer&) { l.RemoveDust(l, 4, 30); }},
         {"GaussianBlur", [](TDABLayer& l, const TDABLayer& s) { l.GaussianBlur(s, 3.5); }},
+        {"CopyOverlap from a layer placed across this one's edges",
+         [](TDABLayer& l, const TDABLayer&) { l.CopyOverlap(randomLayer(l.W + 2, l.H, 1, -1, 31)); }},
         {"UnsharpMask",
          [](TDABLayer& l, const TDABLayer&) {
              l.UnsharpMask(4, {1, 2, l.W - 1, l.H - 3}, 3, 1.2, 1);
