@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -81,20 +82,41 @@ inline void interleavedToPlanes(const uint8_t* Data, const TInterleaved& Layout,
     }
 }
 
-// Bytes := 255 where a cell is set, 0 elsewhere (grids of one size).
+// Bytes := 255 where a cell is set, 0 elsewhere (grids of one size). Cells hold 0 or 1,
+// so eight at a time times 255 give eight bytes of 0 or 255 without carries.
 inline void cellsToBytes(const TBoolArray& Cells, TPixelArray& Bytes) {
     uint8_t* to = Bytes.data();
     const bool* from = Cells.data();
-    for (size_t i = 0; i < Cells.size(); ++i)
+    const size_t count = Cells.size();
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, from + i, 8);
+        word *= 255;
+        std::memcpy(to + i, &word, 8);
+    }
+    for (; i < count; ++i)
         to[i] = from[i] ? 255 : 0;
 }
 
-// Cells := Bytes != 0, the cells taking the bytes' size.
+// Cells := Bytes != 0, the cells taking the bytes' size. Eight bytes at a time: the low
+// seven bits of each plus 0x7F carry into its top bit when any is set, which the top
+// bit itself joins.
 inline void bytesToCells(const TPixelArray& Bytes, TBoolArray& Cells) {
     Cells.reset(Bytes.width(), Bytes.height());
     bool* to = Cells.data();
     const uint8_t* from = Bytes.data();
-    for (size_t i = 0; i < Bytes.size(); ++i)
+    const size_t count = Bytes.size();
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL, kTop = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, from + i, 8);
+        word = (((word & kLow) + kLow) | word) & kTop;
+        word >>= 7;
+        std::memcpy(to + i, &word, 8);
+    }
+    for (; i < count; ++i)
         to[i] = from[i] != 0;
 }
 

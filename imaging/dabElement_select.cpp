@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "imaging/dabElement.h"
@@ -204,19 +205,28 @@ void TDABSelect::FillBounded(int X, int Y, int Low, int High, int Value, TRect& 
 
 template <class F> TRect TDABSelect::BoundsWhere(F&& Selected) const {
     int minX = W, minY = H, maxX = -1, maxY = -1;
-    for (int x = 0; x < W; ++x) {
-        int first = -1, last = -1;
-        for (int y = 0; y < H; ++y)
-            if (Selected(x, y)) {
-                if (first < 0) first = y;
-                last = y;
-            }
-        if (first < 0) continue;
-        minX = std::min(minX, x);
-        maxX = x;
-        minY = std::min(minY, first);
-        maxY = std::max(maxY, last);
-    }
+    std::mutex boundsLock;
+    // Each column is searched from the top for its first pixel and from the bottom for
+    // its last, on all cores.
+    parallelStrips(size_t(std::max(W, 0)), 16, [&](size_t begin, size_t end) {
+        int x0 = W, y0 = H, x1 = -1, y1 = -1;
+        for (int x = int(begin); x < int(end); ++x) {
+            int first = 0;
+            while (first < H && !Selected(x, first))
+                ++first;
+            if (first == H) continue;
+            int last = H - 1;
+            while (!Selected(x, last))
+                --last;
+            x0 = std::min(x0, x);
+            x1 = x;
+            y0 = std::min(y0, first);
+            y1 = std::max(y1, last);
+        }
+        const std::lock_guard<std::mutex> lock(boundsLock);
+        minX = std::min(minX, x0), maxX = std::max(maxX, x1);
+        minY = std::min(minY, y0), maxY = std::max(maxY, y1);
+    });
     return {Left + minX, Top + minY, Left + maxX + 1, Top + maxY + 1};
 }
 
