@@ -82,6 +82,31 @@ inline void interleavedToPlanes(const uint8_t* Data, const TInterleaved& Layout,
     }
 }
 
+// The index of the first non-zero byte of P[0 .. N), N when there is none; eight bytes at
+// a time.
+inline int firstNonZero(const uint8_t* P, int N) {
+    int i = 0;
+    for (uint64_t word; i + 8 <= N; i += 8) {
+        std::memcpy(&word, P + i, 8);
+        if (word != 0) break;
+    }
+    while (i < N && P[i] == 0)
+        ++i;
+    return i;
+}
+
+// The index of the last non-zero byte of P[0 .. N), −1 when there is none.
+inline int lastNonZero(const uint8_t* P, int N) {
+    int i = N;
+    for (uint64_t word; i >= 8; i -= 8) {
+        std::memcpy(&word, P + i - 8, 8);
+        if (word != 0) break;
+    }
+    while (i > 0 && P[i - 1] == 0)
+        --i;
+    return i - 1;
+}
+
 // Bytes := 255 where a cell is set, 0 elsewhere (grids of one size). Cells hold 0 or 1,
 // so eight at a time times 255 give eight bytes of 0 or 255 without carries.
 inline void cellsToBytes(const TBoolArray& Cells, TPixelArray& Bytes) {
