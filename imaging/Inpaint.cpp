@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 #include "imaging/dabElement_detail.h"
-#include "platform/Parallel.h"
 
 namespace tessel {
 namespace {
@@ -189,29 +187,14 @@ private:
 };
 
 // The bounds (right and bottom exclusive) of the non-zero pixels of Plane inside Rect
-// (document coordinates, within the plane); Right ≤ Left when there are none. Each
-// column is searched from both ends, on all cores.
+// (document coordinates, within the plane); Right ≤ Left when there are none.
 TRect markedBounds(const TChannel& Plane, const TRect& Rect) {
-    TRect bounds{Rect.Right, Rect.Bottom, Rect.Left, Rect.Top};
-    std::mutex boundsLock;
     const int height = Rect.Bottom - Rect.Top;
-    if (height <= 0) return bounds;
-    parallelStrips(size_t(std::max(Rect.Right - Rect.Left, 0)), 64, [&](size_t begin, size_t end) {
-        TRect strip{Rect.Right, Rect.Bottom, Rect.Left, Rect.Top};
-        for (int x = Rect.Left + int(begin); x < Rect.Left + int(end); ++x) {
-            const uint8_t* column = Plane.Column(x - Plane.Left()) + (Rect.Top - Plane.Top());
-            const int first = detail::firstNonZero(column, height);
-            if (first == height) continue;
-            const int last = detail::lastNonZero(column, height);
-            strip.Left = std::min(strip.Left, x), strip.Right = x + 1;
-            strip.Top = std::min(strip.Top, Rect.Top + first);
-            strip.Bottom = std::max(strip.Bottom, Rect.Top + last + 1);
-        }
-        const std::lock_guard<std::mutex> lock(boundsLock);
-        bounds.Left = std::min(bounds.Left, strip.Left), bounds.Right = std::max(bounds.Right, strip.Right);
-        bounds.Top = std::min(bounds.Top, strip.Top), bounds.Bottom = std::max(bounds.Bottom, strip.Bottom);
-    });
-    return bounds;
+    return detail::columnBounds(
+        Rect.Left, Rect.Top, Rect.Right - Rect.Left, height, [&](int x, int& First, int& Last) {
+            const uint8_t* column = Plane.Column(Rect.Left + x - Plane.Left()) + (Rect.Top - Plane.Top());
+            return detail::nonZeroSpan(column, height, First, Last);
+        });
 }
 
 TRect grown(const TRect& Rect, int By) {

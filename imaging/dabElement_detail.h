@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <vector>
 
 #include "imaging/Channel.h"
 #include "imaging/Channel_resample.h"
+#include "platform/Parallel.h"
 
 namespace tessel::detail {
 
@@ -105,6 +107,35 @@ inline int lastNonZero(const uint8_t* P, int N) {
     while (i > 0 && P[i - 1] == 0)
         --i;
     return i - 1;
+}
+
+// The bounds of the rows found in the columns of a W × H extent whose first cell lies at
+// (X0, Y0): Span(x, First, Last) says whether column x (0 .. W − 1) holds any and sets the
+// first and last row (0 .. H − 1). Right and bottom exclusive; with none found, Right ≤
+// Left. Columns on all cores.
+template <class S> TRect columnBounds(int X0, int Y0, int W, int H, S&& Span) {
+    int minX = W, minY = H, maxX = -1, maxY = -1;
+    std::mutex boundsLock;
+    parallelStrips(size_t(std::max(W, 0)), 16, [&](size_t Begin, size_t End) {
+        int x0 = W, y0 = H, x1 = -1, y1 = -1;
+        for (int x = int(Begin); x < int(End); ++x) {
+            int first = 0, last = 0;
+            if (!Span(x, first, last)) continue;
+            x0 = std::min(x0, x), x1 = x;
+            y0 = std::min(y0, first), y1 = std::max(y1, last);
+        }
+        const std::lock_guard<std::mutex> lock(boundsLock);
+        minX = std::min(minX, x0), maxX = std::max(maxX, x1);
+        minY = std::min(minY, y0), maxY = std::max(maxY, y1);
+    });
+    return {X0 + minX, Y0 + minY, X0 + maxX + 1, Y0 + maxY + 1};
+}
+
+// columnBounds' span of the non-zero bytes of an H-byte column.
+inline bool nonZeroSpan(const uint8_t* Column, int H, int& First, int& Last) {
+    if (H <= 0 || (First = firstNonZero(Column, H)) == H) return false;
+    Last = lastNonZero(Column, H);
+    return true;
 }
 
 // Bytes := 255 where a cell is set, 0 elsewhere (grids of one size). Cells hold 0 or 1,

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "imaging/dabElement.h"
@@ -54,6 +53,13 @@ TBoolArray resampleCells(const TBoolArray& Cells, int NewW, int NewH) {
             to[y] = from[rows[size_t(y)]];
     }
     return out;
+}
+// The bounds of the selection's non-zero mask bytes, in document coordinates.
+TRect maskBounds(const TDABSelect& Selection) {
+    return detail::columnBounds(
+        Selection.Left, Selection.Top, Selection.W, Selection.H, [&](int x, int& First, int& Last) {
+            return detail::nonZeroSpan(Selection.Mask.Column(x), Selection.H, First, Last);
+        });
 }
 } // namespace
 
@@ -204,34 +210,19 @@ void TDABSelect::FillBounded(int X, int Y, int Low, int High, int Value, TRect& 
 // ---- bounds ----
 
 template <class F> TRect TDABSelect::BoundsWhere(F&& Selected) const {
-    int minX = W, minY = H, maxX = -1, maxY = -1;
-    std::mutex boundsLock;
-    // Each column is searched from the top for its first pixel and from the bottom for
-    // its last, on all cores.
-    parallelStrips(size_t(std::max(W, 0)), 16, [&](size_t begin, size_t end) {
-        int x0 = W, y0 = H, x1 = -1, y1 = -1;
-        for (int x = int(begin); x < int(end); ++x) {
-            int first = 0;
-            while (first < H && !Selected(x, first))
-                ++first;
-            if (first == H) continue;
-            int last = H - 1;
-            while (!Selected(x, last))
-                --last;
-            x0 = std::min(x0, x);
-            x1 = x;
-            y0 = std::min(y0, first);
-            y1 = std::max(y1, last);
-        }
-        const std::lock_guard<std::mutex> lock(boundsLock);
-        minX = std::min(minX, x0), maxX = std::max(maxX, x1);
-        minY = std::min(minY, y0), maxY = std::max(maxY, y1);
+    // Each column searched from the top for its first pixel and from the bottom for its last.
+    return detail::columnBounds(Left, Top, W, H, [&](int x, int& First, int& Last) {
+        for (First = 0; First < H && !Selected(x, First);)
+            ++First;
+        if (First == H) return false;
+        for (Last = H - 1; !Selected(x, Last);)
+            --Last;
+        return true;
     });
-    return {Left + minX, Top + minY, Left + maxX + 1, Top + maxY + 1};
 }
 
 void TDABSelect::GetBounds(TRect& Rect) {
-    Rect = BoundsWhere([&](int x, int y) { return Mask.Column(x)[y] != 0; });
+    Rect = maskBounds(*this);
     HasSelection = !isEmpty(Rect);
 }
 
@@ -406,12 +397,9 @@ void TDABSelect::FeatherFrom(const TDABSelect& Source, int Radius) {
 void TDABSelect::Feather(double Radius) {
     if (!HasSelection) return;
     TRect bounds;
-    if (HasHardMask()) {
-        cellsToBytes(HardMask, Mask.Pixels());
-        bounds = BoundsWhere([&](int x, int y) { return HardMask[x][y]; });
-    } else {
-        bounds = BoundsWhere([&](int x, int y) { return Mask.Column(x)[y] != 0; });
-    }
+    // With a hard mask the mask becomes its 255 / 0 image, which has the same bounds.
+    if (HasHardMask()) cellsToBytes(HardMask, Mask.Pixels());
+    bounds = maskBounds(*this);
     HasSelection = !isEmpty(bounds);
     LogMemo().addLine(" - feather find Rect - pass");
     if (Radius > 0 && HasSelection) {
