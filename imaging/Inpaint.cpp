@@ -186,6 +186,21 @@ private:
     TChannel* Planes[3];
 };
 
+// The bounds (right and bottom exclusive) of the non-zero pixels of Plane inside Rect
+// (document coordinates, within the plane); Right ≤ Left when there are none.
+TRect markedBounds(const TChannel& Plane, const TRect& Rect) {
+    const int height = Rect.Bottom - Rect.Top;
+    return detail::columnBounds(
+        Rect.Left, Rect.Top, Rect.Right - Rect.Left, height, [&](int x, int& First, int& Last) {
+            const uint8_t* column = Plane.Column(Rect.Left + x - Plane.Left()) + (Rect.Top - Plane.Top());
+            return detail::nonZeroSpan(column, height, First, Last);
+        });
+}
+
+TRect grown(const TRect& Rect, int By) {
+    return {Rect.Left - By, Rect.Top - By, Rect.Right + By, Rect.Bottom + By};
+}
+
 // High-pass radius of the texture by the working area's smaller side.
 double textureRadius(int Side) {
     return Side < 40 ? 4 : Side < 70 ? 6 : Side < 100 ? 7 : Side < 500 ? 8 : 10;
@@ -210,19 +225,12 @@ void TInpaint::Inpaint(const TDABLayer& Source, TDABLayer& Target, const TDABSel
     const int f = std::min(sourceRight, ImageW - 1), c = std::min(sourceBottom, ImageH - 1);
 
     // Bounds of the marked pixels over the source's part of the image.
-    int left = ImageW, top = ImageH, right = 0, bottom = 0;
     const TChannel& mask = Mask.Mask;
     const int x0 = std::max({sourceLeft, mask.Left(), 0}), x1 = std::min(f, mask.Left() + mask.Width() - 1);
     const int y0 = std::max({sourceTop, mask.Top(), 0}), y1 = std::min(c, mask.Top() + mask.Height() - 1);
-    for (int x = x0; x <= x1; ++x) {
-        const uint8_t* column = mask.Column(x - mask.Left());
-        for (int y = y0; y <= y1; ++y)
-            if (column[y - mask.Top()] != 0) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-    }
-    if (right < left || bottom < top) return; // nothing marked
+    const TRect marked = markedBounds(mask, {x0, y0, x1 + 1, y1 + 1});
+    if (marked.Right <= marked.Left) return; // nothing marked
+    int left = marked.Left, top = marked.Top, right = marked.Right - 1, bottom = marked.Bottom - 1;
 
     const int side = std::min(right - left, bottom - top);
     Scale = side > 0 ? std::min(1.0, double(kWorkingSide) / side) : 1.0;
@@ -251,8 +259,16 @@ void TInpaint::Inpaint(const TDABLayer& Source, TDABLayer& Target, const TDABSel
     texture.AttachSelection(&workMask);
     const double strength = std::isfinite(Strength) && Strength > 0 ? Strength : 1.0;
     const TDABLayer textureSource = colourCopy(texture, w, hgt, left, top);
+    // The texture is used only where the working mask is marked, and the high-pass of a
+    // marked pixel reads no further than its kernel reaches: over the marked pixels'
+    // rectangle grown by the kernel's half-width it gives those pixels the bytes it gives
+    // them over the whole layer.
+    const double textureSigma = textureRadius(std::min(w, hgt)) / strength;
+    dIntArray kernel;
+    const int reach = TChannel::GaussianKernel(textureSigma, kernel) / 2;
+    const TRect textureRect = grown(markedBounds(workMask.Mask, {left, top, left + w, top + hgt}), reach);
     const bool textured =
-        std::min(w, hgt) > 40 && texture.HighPass(textureSource, textureRadius(std::min(w, hgt)) / strength);
+        std::min(w, hgt) > 40 && texture.HighPassRect(textureSource, textureRect, textureSigma);
 
     // March at the reduced size.
     const bool reduced = Scale != 1.0;

@@ -36,14 +36,14 @@ void TPointQueue::Push(int X, int Y) {
     if (IsFull()) throw TPointQueueError("TPointQueue overflow");
     if (Count == int(Items.size())) Grow();
     Items[size_t(Tail)] = TPoint{X, Y};
-    Tail = (Tail + 1) % int(Items.size());
+    if (++Tail == int(Items.size())) Tail = 0;
     ++Count;
 }
 
 void TPointQueue::Pop(TPoint& Point) {
     if (IsEmpty()) throw TPointQueueError("TPointQueue underflow");
     Point = Items[size_t(Head)];
-    Head = (Head + 1) % int(Items.size());
+    if (++Head == int(Items.size())) Head = 0;
     --Count;
 }
 

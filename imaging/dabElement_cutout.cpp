@@ -6,9 +6,11 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_pixels.h"
+#include "platform/Parallel.h"
 #include "platform/Random.h"
 
 namespace tessel {
@@ -233,14 +235,24 @@ void TDABLayer::ExtractAlpha(const TDABSelect& Labels, int Fuzziness, int HairFu
     std::vector<AofPixel> columnBg(static_cast<size_t>(W)), columnFg(static_cast<size_t>(W));
     std::vector<AofPixel> rowBg(static_cast<size_t>(H)), rowFg(static_cast<size_t>(H));
 
+    // The edge pixels of each column (ascending rows), found on all cores: the sampling
+    // draws random numbers in pixel order, so it visits only these, one thread.
+    std::vector<std::vector<int>> edgeRows(static_cast<size_t>(W));
+    parallelStrips(size_t(W), 16, [&](size_t begin, size_t end) {
+        for (size_t x = begin; x < end; ++x) {
+            const uint8_t* labels = view.Labels.column(int(x));
+            for (int y = 0; y < H; ++y)
+                if (isEdge(labels[y])) edgeRows[x].push_back(y);
+        }
+    });
+
     // Pass 1, by columns; the edge pixels are also counted per row for pass 2.
     std::vector<int> perRow(size_t(H) + 1, 0);
     for (int x = 0; x < W; ++x) {
-        for (int y = 0; y < H; ++y)
-            if (isEdge(view.Label(x, y))) {
-                collect(view, x, y, columnBg[size_t(x)], columnFg[size_t(x)]);
-                ++perRow[size_t(y) + 1];
-            }
+        for (const int y : edgeRows[size_t(x)]) {
+            collect(view, x, y, columnBg[size_t(x)], columnFg[size_t(x)]);
+            ++perRow[size_t(y) + 1];
+        }
         ProgressBar().step();
     }
     // Pass 2, by rows (left to right within a row), over the edge pixels bucketed by row.
@@ -250,8 +262,8 @@ void TDABLayer::ExtractAlpha(const TDABSelect& Labels, int Fuzziness, int HairFu
     {
         std::vector<int> next(perRow.begin(), perRow.end() - 1);
         for (int x = 0; x < W; ++x)
-            for (int y = 0; y < H; ++y)
-                if (isEdge(view.Label(x, y))) rowEdges[size_t(next[size_t(y)]++)] = x;
+            for (const int y : edgeRows[size_t(x)])
+                rowEdges[size_t(next[size_t(y)]++)] = x;
     }
     for (int y = 0; y < H; ++y) {
         for (int i = perRow[size_t(y)]; i < perRow[size_t(y) + 1]; ++i)
@@ -267,18 +279,18 @@ void TDABLayer::ExtractAlpha(const TDABSelect& Labels, int Fuzziness, int HairFu
     const auto mean = [&](int64_t v) { return count ? int(std::nearbyint(double(v) / double(count))) : 0; };
     const TPixelSample defaultBg = makeSample(0, 0, mean(sum[0]), mean(sum[1]), mean(sum[2]));
 
-    // Pass 4: alpha.
+    // Pass 4: alpha, each pixel on its own (on all cores).
     const int columnBound = Top + H, rowBound = Left + W;
-    for (int x = 0; x < W; ++x) {
-        uint8_t* alpha = Alpha->Column(x);
-        const int dx = x + Left;
-        for (int y = 0; y < H; ++y) {
-            const int label = view.Label(x, y);
-            if (label == 0) {
-                alpha[y] = 0;
-            } else if (label == 255 || label == 196) {
-                alpha[y] = 255;
-            } else {
+    parallelStrips(size_t(W), 16, [&](size_t begin, size_t end) {
+        for (int x = int(begin); x < int(end); ++x) {
+            uint8_t* alpha = Alpha->Column(x);
+            const uint8_t* labels = view.Labels.column(x);
+            for (int y = 0; y < H; ++y)
+                alpha[y] = labels[y] == 0 ? 0 : 255;
+            const int dx = x + Left;
+            for (const int y : edgeRows[size_t(x)]) {
+                const int label = labels[y];
+                if (label == 196) continue;
                 const int dy = y + Top;
                 const TPixelSample* bg = detail::nearestSample(columnBg[size_t(x)], rowBg[size_t(y)], dx, dy,
                                                                columnBound, rowBound);
@@ -288,8 +300,9 @@ void TDABLayer::ExtractAlpha(const TDABSelect& Labels, int Fuzziness, int HairFu
                                              bg ? *bg : defaultBg, fg));
             }
         }
+    });
+    for (int x = 0; x < W; ++x)
         ProgressBar().step();
-    }
 }
 
 void TDABLayer::BlendHairEdge(const TDABLayer& Background, const TDABLayer& Reference,
@@ -298,64 +311,87 @@ void TDABLayer::BlendHairEdge(const TDABLayer& Background, const TDABLayer& Refe
     const TCutoutView view(*this, Labels);
     const int r = int(std::clamp(std::trunc(Radius * 0.5 + 0.5), 0.0, double(W + H)));
 
-    // The band: semi-transparent hair, and opaque hair within r of it.
+    // The band: semi-transparent hair, and opaque hair within r of it. First the
+    // semi-transparent hair and the opaque hair's sums, then, when there is opaque hair,
+    // its search (both on all cores; the sums are exact, so their order does not matter).
     TDABSelect band(W, H, Left, Top, false);
-    std::optional<detail::TLowAlphaDisc> disc;
     int64_t hair[3] = {0, 0, 0}, hairCount = 0;
-    for (int x = 0; x < W; ++x) {
-        const uint8_t* alpha = Alpha->Column(x);
-        uint8_t* out = band.Mask.Column(x);
-        for (int y = 0; y < H; ++y) {
-            if (view.Label(x, y) != 64) continue;
-            if (alpha[y] > 192) {
-                hair[0] += R.Column(x)[y], hair[1] += G.Column(x)[y], hair[2] += B.Column(x)[y], ++hairCount;
-                if (!disc) disc.emplace(Alpha->Pixels(), r);
-                out[y] = disc->Contains(x, y) ? 255 : 0;
-            } else {
-                out[y] = 255;
+    std::mutex sumsLock;
+    parallelStrips(size_t(W), 16, [&](size_t begin, size_t end) {
+        int64_t sums[3] = {0, 0, 0}, count = 0;
+        for (int x = int(begin); x < int(end); ++x) {
+            const uint8_t* alpha = Alpha->Column(x);
+            const uint8_t* labels = view.Labels.column(x);
+            const uint8_t *pr = R.Column(x), *pg = G.Column(x), *pb = B.Column(x);
+            uint8_t* out = band.Mask.Column(x);
+            for (int y = 0; y < H; ++y) {
+                if (labels[y] != 64) continue;
+                if (alpha[y] > 192)
+                    sums[0] += pr[y], sums[1] += pg[y], sums[2] += pb[y], ++count;
+                else
+                    out[y] = 255;
             }
         }
-        ProgressBar().step();
+        const std::lock_guard<std::mutex> lock(sumsLock);
+        hair[0] += sums[0], hair[1] += sums[1], hair[2] += sums[2], hairCount += count;
+    });
+    if (hairCount > 0) {
+        const detail::TLowAlphaDisc disc(Alpha->Pixels(), r);
+        parallelStrips(size_t(W), 16, [&](size_t begin, size_t end) {
+            for (int x = int(begin); x < int(end); ++x) {
+                const uint8_t* alpha = Alpha->Column(x);
+                const uint8_t* labels = view.Labels.column(x);
+                uint8_t* out = band.Mask.Column(x);
+                for (int y = 0; y < H; ++y)
+                    if (labels[y] == 64 && alpha[y] > 192) out[y] = disc.Contains(x, y) ? 255 : 0;
+            }
+        });
     }
+    for (int x = 0; x < W; ++x)
+        ProgressBar().step();
     const auto mean = [&](int64_t v) {
         return hairCount ? int(std::nearbyint(double(v) / double(hairCount))) : 0;
     };
     const int hairR = mean(hair[0]), hairG = mean(hair[1]), hairB = mean(hair[2]);
     const double hairL = hairCount ? luma(hairR, hairG, hairB) : 0.0;
-    disc.reset();
     band.SetHasSelection(true);
     band.Feather(Radius);
 
-    for (int x = 0; x < W; ++x) {
-        const uint8_t* m = band.Mask.Column(x);
-        uint8_t *pr = R.Column(x), *pg = G.Column(x), *pb = B.Column(x);
-        for (int y = 0; y < H; ++y) {
-            if (m[y] == 0 || view.Label(x, y) == 0) continue;
-            const int dx = x + Left, dy = y + Top;
-            const uint32_t b = Background.GetColorAt(dx, dy, 0), c = Reference.GetColorAt(dx, dy, 1);
-            const int br = b & 255, bg = (b >> 8) & 255, bb = (b >> 16) & 255;
-            const int cr = c & 255, cg = (c >> 8) & 255, cb = (c >> 16) & 255;
-            const double l0 = luma(pr[y], pg[y], pb[y]), lb = luma(br, bg, bb);
-            double target = l0;
-            if (Darken) {
-                const double f = l0 <= lb ? std::min(255.0, l0 + 2 * (lb - l0)) : lb;
-                target = l0 * f / 255;
-                if (target < hairL)
-                    target = hairL;
-                else if (target > lb)
-                    target = lb;
+    // Each pixel on its own, on all cores; but a layer that is its own reference reads
+    // the 3 × 3 mean over pixels already blended, so it goes column by column.
+    const size_t strip = &Reference == this ? size_t(W) : 16;
+    parallelStrips(size_t(W), strip, [&](size_t begin, size_t end) {
+        for (int x = int(begin); x < int(end); ++x) {
+            const uint8_t* m = band.Mask.Column(x);
+            uint8_t *pr = R.Column(x), *pg = G.Column(x), *pb = B.Column(x);
+            for (int y = 0; y < H; ++y) {
+                if (m[y] == 0 || view.Label(x, y) == 0) continue;
+                const int dx = x + Left, dy = y + Top;
+                const uint32_t b = Background.GetColorAt(dx, dy, 0), c = Reference.GetColorAt(dx, dy, 1);
+                const int br = b & 255, bg = (b >> 8) & 255, bb = (b >> 16) & 255;
+                const int cr = c & 255, cg = (c >> 8) & 255, cb = (c >> 16) & 255;
+                const double l0 = luma(pr[y], pg[y], pb[y]), lb = luma(br, bg, bb);
+                double target = l0;
+                if (Darken) {
+                    const double f = l0 <= lb ? std::min(255.0, l0 + 2 * (lb - l0)) : lb;
+                    target = l0 * f / 255;
+                    if (target < hairL)
+                        target = hairL;
+                    else if (target > lb)
+                        target = lb;
+                }
+                const double v = std::max({ramp(std::abs(cr - hairR) / 255.0, 0.05, 0.2),
+                                           ramp(std::abs(cg - hairG) / 255.0, 0.05, 0.2),
+                                           ramp(std::abs(cb - hairB) / 255.0, 0.05, 0.2)});
+                const int k = ClampByte(int(std::nearbyint(m[y] * (v / 3 + 0.5))));
+                uint8_t nr = uint8_t(((256 - k) * cr + k * br) >> 8),
+                        ng = uint8_t(((256 - k) * cg + k * bg) >> 8),
+                        nb = uint8_t(((256 - k) * cb + k * bb) >> 8);
+                SetPixelLuminance(nr, ng, nb, (m[y] * target + (256 - m[y]) * l0) / 256);
+                pr[y] = nr, pg[y] = ng, pb[y] = nb;
             }
-            const double v = std::max({ramp(std::abs(cr - hairR) / 255.0, 0.05, 0.2),
-                                       ramp(std::abs(cg - hairG) / 255.0, 0.05, 0.2),
-                                       ramp(std::abs(cb - hairB) / 255.0, 0.05, 0.2)});
-            const int k = ClampByte(int(std::nearbyint(m[y] * (v / 3 + 0.5))));
-            uint8_t nr = uint8_t(((256 - k) * cr + k * br) >> 8),
-                    ng = uint8_t(((256 - k) * cg + k * bg) >> 8),
-                    nb = uint8_t(((256 - k) * cb + k * bb) >> 8);
-            SetPixelLuminance(nr, ng, nb, (m[y] * target + (256 - m[y]) * l0) / 256);
-            pr[y] = nr, pg[y] = ng, pb[y] = nb;
         }
-    }
+    });
     ProgressBar().step();
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <vector>
 
 #include "imaging/Channel.h"
@@ -86,20 +88,95 @@ inline void interleavedToPlanes(const uint8_t* Data, const TInterleaved& Layout,
     }
 }
 
-// Bytes := 255 where a cell is set, 0 elsewhere (grids of one size).
+// The index of the first non-zero byte of P[0 .. N), N when there is none; eight bytes at
+// a time.
+inline int firstNonZero(const uint8_t* P, int N) {
+    int i = 0;
+    for (uint64_t word; i + 8 <= N; i += 8) {
+        std::memcpy(&word, P + i, 8);
+        if (word != 0) break;
+    }
+    while (i < N && P[i] == 0)
+        ++i;
+    return i;
+}
+
+// The index of the last non-zero byte of P[0 .. N), −1 when there is none.
+inline int lastNonZero(const uint8_t* P, int N) {
+    int i = N;
+    for (uint64_t word; i >= 8; i -= 8) {
+        std::memcpy(&word, P + i - 8, 8);
+        if (word != 0) break;
+    }
+    while (i > 0 && P[i - 1] == 0)
+        --i;
+    return i - 1;
+}
+
+// The bounds of the rows found in the columns of a W × H extent whose first cell lies at
+// (X0, Y0): Span(x, First, Last) says whether column x (0 .. W − 1) holds any and sets the
+// first and last row (0 .. H − 1). Right and bottom exclusive; with none found, Right ≤
+// Left. Columns on all cores.
+template <class S> TRect columnBounds(int X0, int Y0, int W, int H, S&& Span) {
+    int minX = W, minY = H, maxX = -1, maxY = -1;
+    std::mutex boundsLock;
+    parallelStrips(size_t(std::max(W, 0)), 16, [&](size_t Begin, size_t End) {
+        int x0 = W, y0 = H, x1 = -1, y1 = -1;
+        for (int x = int(Begin); x < int(End); ++x) {
+            int first = 0, last = 0;
+            if (!Span(x, first, last)) continue;
+            x0 = std::min(x0, x), x1 = x;
+            y0 = std::min(y0, first), y1 = std::max(y1, last);
+        }
+        const std::lock_guard<std::mutex> lock(boundsLock);
+        minX = std::min(minX, x0), maxX = std::max(maxX, x1);
+        minY = std::min(minY, y0), maxY = std::max(maxY, y1);
+    });
+    return {X0 + minX, Y0 + minY, X0 + maxX + 1, Y0 + maxY + 1};
+}
+
+// columnBounds' span of the non-zero bytes of an H-byte column.
+inline bool nonZeroSpan(const uint8_t* Column, int H, int& First, int& Last) {
+    if (H <= 0 || (First = firstNonZero(Column, H)) == H) return false;
+    Last = lastNonZero(Column, H);
+    return true;
+}
+
+// Bytes := 255 where a cell is set, 0 elsewhere (grids of one size). Cells hold 0 or 1,
+// so eight at a time times 255 give eight bytes of 0 or 255 without carries.
 inline void cellsToBytes(const TBoolArray& Cells, TPixelArray& Bytes) {
     uint8_t* to = Bytes.data();
     const bool* from = Cells.data();
-    for (size_t i = 0; i < Cells.size(); ++i)
+    const size_t count = Cells.size();
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, from + i, 8);
+        word *= 255;
+        std::memcpy(to + i, &word, 8);
+    }
+    for (; i < count; ++i)
         to[i] = from[i] ? 255 : 0;
 }
 
-// Cells := Bytes != 0, the cells taking the bytes' size.
+// Cells := Bytes != 0, the cells taking the bytes' size. Eight bytes at a time: the low
+// seven bits of each plus 0x7F carry into its top bit when any is set, which the top
+// bit itself joins.
 inline void bytesToCells(const TPixelArray& Bytes, TBoolArray& Cells) {
     Cells.reset(Bytes.width(), Bytes.height());
     bool* to = Cells.data();
     const uint8_t* from = Bytes.data();
-    for (size_t i = 0; i < Bytes.size(); ++i)
+    const size_t count = Bytes.size();
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL, kTop = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, from + i, 8);
+        word = (((word & kLow) + kLow) | word) & kTop;
+        word >>= 7;
+        std::memcpy(to + i, &word, 8);
+    }
+    for (; i < count; ++i)
         to[i] = from[i] != 0;
 }
 

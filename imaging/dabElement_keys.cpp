@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/Lanes.h"
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_seedfill.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 
@@ -54,6 +56,49 @@ TRGB blockMean(const TDABLayer& Layer, TPoint Seed) {
 
 } // namespace
 
+namespace detail {
+
+namespace {
+
+// To[y] |= (the sum of the eight neighbours of mid[y]) shr 3, shifted left by Shift, for
+// y in [Y0, Y1).
+TESSEL_LANE_CLONES
+void orNeighbourMeans(const uint8_t* __restrict Left, const uint8_t* __restrict Mid,
+                      const uint8_t* __restrict Right, int Y0, int Y1, int Shift, uint32_t* __restrict To) {
+    for (int y = Y0; y < Y1; ++y)
+        To[y] |= uint32_t(Left[y - 1] + Left[y] + Left[y + 1] + Mid[y - 1] + Mid[y + 1] + Right[y - 1] +
+                          Right[y] + Right[y + 1]) >>
+                 3 << Shift;
+}
+
+} // namespace
+
+void neighbourColumn(const TDABLayer& Layer, int X, uint32_t* To) {
+    const int w = Layer.W, h = Layer.H;
+    const bool inner = X > 1 && X < w - 2;
+    const uint8_t *r = Layer.R.Column(X), *g = Layer.G.Column(X), *b = Layer.B.Column(X);
+    for (int y = 0; y < h; ++y)
+        To[y] = inner && y > 1 && y < h - 2 ? 0 : uint32_t(r[y]) | uint32_t(g[y]) << 8 | uint32_t(b[y]) << 16;
+    if (!inner) return;
+    // The eight neighbours' mean where the 3 × 3 block lies inside the layer.
+    int shift = 0;
+    for (const TChannel* plane : {&Layer.R, &Layer.G, &Layer.B}) {
+        orNeighbourMeans(plane->Column(X - 1), plane->Column(X), plane->Column(X + 1), 2, h - 2, shift, To);
+        shift += 8;
+    }
+}
+
+TColumnArray<uint32_t> neighbourColours(const TDABLayer& Layer) {
+    TColumnArray<uint32_t> out(Layer.W, Layer.H);
+    parallelStrips(size_t(std::max(Layer.W, 0)), 16, [&](size_t begin, size_t end) {
+        for (int x = int(begin); x < int(end); ++x)
+            neighbourColumn(Layer, x, out[x]);
+    });
+    return out;
+}
+
+} // namespace detail
+
 void TDABLayer::MagicWand(int X, int Y, int Tolerance) {
     if (!Selection) return;
     const TPoint seed = detail::clampSeed(*this, X, Y);
@@ -68,9 +113,16 @@ void TDABLayer::MagicWand(int X, int Y, int Tolerance) {
 
     // The reference drifts a tenth of the way toward every pixel examined.
     double refH = key.H, refS = key.S, refL = keyL;
+    // Each pixel is examined once for every selected neighbour, and a backdrop repeats a
+    // few colours: the 3 × 3 colours are read once on all cores, and judged once per colour.
+    const TColumnArray<uint32_t> colours = detail::neighbourColours(*this);
+    const auto judge = [](uint32_t Packed) { return judged(detail::unpackColour(Packed)); };
+    detail::TKeyMemo<THSL, decltype(judge)> judgements(judge);
     detail::seedFill(*Selection, seed, [&](int x, int y) {
-        const TRGB c = neighbourColour(*this, x, y);
-        const THSL p = judged(c);
+        const int px = x - Left, py = y - Top;
+        const uint32_t packed = px >= 0 && px < W && py >= 0 && py < H ? colours[px][py] : 0;
+        const TRGB c = detail::unpackColour(packed);
+        const THSL& p = judgements.Get(packed);
         const double pL = p.L / 255.0;
         const double dH = hueDistance(p.H, refH), dS = std::abs(p.S - refS), dL = std::abs(pL - refL);
         const double eH = hueDistance(refH, key.H), eS = std::abs(refS - key.S), eL = std::abs(refL - keyL);
@@ -98,20 +150,29 @@ void TDABLayer::SelectByColor(uint8_t KeyR, uint8_t KeyG, uint8_t KeyB, int Tole
     const bool hard = selection.HasHardMask();
     const int x0 = std::max(Left, selection.Left), x1 = std::min(Left + W, selection.Left + selection.W);
     const int y0 = std::max(Top, selection.Top), y1 = std::min(Top + H, selection.Top + selection.H);
-    for (int x = x0; x < x1; ++x) {
-        const int sx = x - selection.Left;
-        uint8_t* mask = selection.Mask.Column(sx);
-        bool* cells = hard ? selection.HardMask[sx] : nullptr;
-        for (int y = y0; y < y1; ++y) {
-            const THSL p = judged(neighbourColour(*this, x, y));
-            const bool accepted = hueDistance(key.H, p.H) < tH && std::abs(key.L - p.L) / 255.0 < tL &&
-                                  std::abs(key.S - p.S) < tS;
-            if (cells)
-                cells[y - selection.Top] = accepted;
-            else
-                mask[y - selection.Top] = accepted ? 255 : 0;
+    const auto accept = [&](uint32_t Packed) {
+        const THSL p = judged(detail::unpackColour(Packed));
+        return hueDistance(key.H, p.H) < tH && std::abs(key.L - p.L) / 255.0 < tL &&
+               std::abs(key.S - p.S) < tS;
+    };
+    parallelStrips(size_t(std::max(x1 - x0, 0)), 16, [&](size_t begin, size_t end) {
+        // A backdrop repeats a few colours: each is judged once per strip.
+        detail::TKeyMemo<bool, decltype(accept)> accepts(accept);
+        std::vector<uint32_t> colours(static_cast<size_t>(H));
+        for (int x = x0 + int(begin); x < x0 + int(end); ++x) {
+            const int sx = x - selection.Left;
+            uint8_t* mask = selection.Mask.Column(sx);
+            bool* cells = hard ? selection.HardMask[sx] : nullptr;
+            detail::neighbourColumn(*this, x - Left, colours.data());
+            for (int y = y0; y < y1; ++y) {
+                const bool accepted = accepts.Get(colours[size_t(y - Top)]);
+                if (cells)
+                    cells[y - selection.Top] = accepted;
+                else
+                    mask[y - selection.Top] = accepted ? 255 : 0;
+            }
         }
-    }
+    });
     selection.SmoothMajority(int(std::nearbyint(double(W) * double(H) / 1000000 + 0.5)));
     selection.SetHasSelection(true);
 }

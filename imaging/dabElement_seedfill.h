@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "imaging/dabElement.h"
 
@@ -37,6 +40,36 @@ inline TRGB neighbourColour(const TDABLayer& Layer, int X, int Y) {
     }
     return {Layer.R.GetPixel(X, Y), Layer.G.GetPixel(X, Y), Layer.B.GetPixel(X, Y)};
 }
+
+inline TRGB unpackColour(uint32_t Packed) {
+    return {int(Packed & 255), int((Packed >> 8) & 255), int((Packed >> 16) & 255)};
+}
+
+// neighbourColour of the pixels of the layer's column X (plane coordinates), packed
+// R | G << 8 | B << 16 into To[0 .. H).
+void neighbourColumn(const TDABLayer& Layer, int X, uint32_t* To);
+// The same for every column, indexed by plane coordinates; computed on all cores.
+TColumnArray<uint32_t> neighbourColours(const TDABLayer& Layer);
+
+// Get(Key) = Compute(Key) for keys below 2^32 − 1, remembered in a direct-mapped table of
+// 2^Bits slots so that a key asked again while it holds its slot is not computed again.
+template <class V, class F, int Bits = 14> class TKeyMemo {
+public:
+    explicit TKeyMemo(F Compute) : Compute_(std::move(Compute)), Slots_(size_t(1) << Bits) {}
+    const V& Get(uint32_t Key) {
+        TSlot& slot = Slots_[(Key * 2654435761u) >> (32 - Bits)];
+        if (slot.Key != Key) slot.Key = Key, slot.Value = Compute_(Key);
+        return slot.Value;
+    }
+
+private:
+    struct TSlot {
+        uint32_t Key = UINT32_MAX;
+        V Value{};
+    };
+    F Compute_;
+    std::vector<TSlot> Slots_;
+};
 
 // The click point moved in so that its 7 × 7 block fits the layer: three pixels from
 // each edge, or the middle of a layer too small for that.

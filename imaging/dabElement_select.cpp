@@ -10,6 +10,7 @@
 
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_detail.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 
@@ -52,6 +53,13 @@ TBoolArray resampleCells(const TBoolArray& Cells, int NewW, int NewH) {
             to[y] = from[rows[size_t(y)]];
     }
     return out;
+}
+// The bounds of the selection's non-zero mask bytes, in document coordinates.
+TRect maskBounds(const TDABSelect& Selection) {
+    return detail::columnBounds(
+        Selection.Left, Selection.Top, Selection.W, Selection.H, [&](int x, int& First, int& Last) {
+            return detail::nonZeroSpan(Selection.Mask.Column(x), Selection.H, First, Last);
+        });
 }
 } // namespace
 
@@ -202,25 +210,19 @@ void TDABSelect::FillBounded(int X, int Y, int Low, int High, int Value, TRect& 
 // ---- bounds ----
 
 template <class F> TRect TDABSelect::BoundsWhere(F&& Selected) const {
-    int minX = W, minY = H, maxX = -1, maxY = -1;
-    for (int x = 0; x < W; ++x) {
-        int first = -1, last = -1;
-        for (int y = 0; y < H; ++y)
-            if (Selected(x, y)) {
-                if (first < 0) first = y;
-                last = y;
-            }
-        if (first < 0) continue;
-        minX = std::min(minX, x);
-        maxX = x;
-        minY = std::min(minY, first);
-        maxY = std::max(maxY, last);
-    }
-    return {Left + minX, Top + minY, Left + maxX + 1, Top + maxY + 1};
+    // Each column searched from the top for its first pixel and from the bottom for its last.
+    return detail::columnBounds(Left, Top, W, H, [&](int x, int& First, int& Last) {
+        for (First = 0; First < H && !Selected(x, First);)
+            ++First;
+        if (First == H) return false;
+        for (Last = H - 1; !Selected(x, Last);)
+            --Last;
+        return true;
+    });
 }
 
 void TDABSelect::GetBounds(TRect& Rect) {
-    Rect = BoundsWhere([&](int x, int y) { return Mask.Column(x)[y] != 0; });
+    Rect = maskBounds(*this);
     HasSelection = !isEmpty(Rect);
 }
 
@@ -231,40 +233,76 @@ void TDABSelect::GetValueBounds(int Value, TRect& Rect) {
 
 // ---- morphology ----
 
+namespace {
+
+// Count[y] += the selected cells (non-zero bytes) of column In, less those of column Out,
+// in rows y − r .. y + r clipped to the column; a null column counts as empty. Diff is
+// scratch of H + 2r + 1 cells.
+void addWindowColumns(const uint8_t* In, const uint8_t* Out, int H, int r, int32_t* Count, int32_t* Diff) {
+    std::fill(Diff, Diff + r, 0);
+    std::fill(Diff + r + H, Diff + 2 * r + H + 1, 0);
+    int32_t* d = Diff + r;
+    if (In && Out)
+        for (int y = 0; y < H; ++y)
+            d[y] = int32_t(In[y] != 0) - int32_t(Out[y] != 0);
+    else if (In)
+        for (int y = 0; y < H; ++y)
+            d[y] = In[y] != 0;
+    else if (Out)
+        for (int y = 0; y < H; ++y)
+            d[y] = -int32_t(Out[y] != 0);
+    else
+        std::fill(d, d + H, 0);
+    int32_t window = 0; // Diff[y .. y + 2r]: rows y − r .. y + r
+    for (int i = 0; i <= 2 * r; ++i)
+        window += Diff[i];
+    for (int y = 0; y < H; ++y) {
+        Count[y] += window;
+        window += Diff[y + 2 * r + 1] - Diff[y];
+    }
+}
+
+} // namespace
+
 void TDABSelect::SmoothMajority(int Radius) {
-    const int r = std::max(Radius, 0);
     if (W <= 0 || H <= 0) return;
-    const auto selected = [&](int x, int y) {
-        return HasHardMask() ? HardMask[x][y] : Mask.Column(x)[y] != 0;
+    // A window wider than the selection is clipped to all of it.
+    const int r = std::clamp(Radius, 0, std::max(W, H));
+    const bool hard = HasHardMask();
+    // The cells as bytes, non-zero where selected (a bool is stored as 0 or 1).
+    const auto column = [&](int x) -> const uint8_t* {
+        if (x < 0 || x >= W) return nullptr;
+        return hard ? reinterpret_cast<const uint8_t*>(HardMask[x]) : Mask.Column(x);
     };
-    // count[y]: selected pixels of the window's columns in rows y − r .. y + r, slid
-    // along x by adding the column that enters and removing the one that leaves.
-    std::vector<int64_t> count(size_t(H), 0), prefix(size_t(H) + 1);
-    const auto addColumn = [&](int x, int sign) {
-        prefix[0] = 0;
-        for (int y = 0; y < H; ++y)
-            prefix[size_t(y) + 1] = prefix[size_t(y)] + (selected(x, y) ? 1 : 0);
-        for (int y = 0; y < H; ++y)
-            count[size_t(y)] +=
-                sign * (prefix[size_t(std::min(H, y + r + 1))] - prefix[size_t(std::max(0, y - r))]);
-    };
-    for (int x = 0; x < std::min(W, r); ++x)
-        addColumn(x, +1);
-    TBoolArray result(W, H);
-    for (int x = 0; x < W; ++x) {
-        if (x + r < W) addColumn(x + r, +1);
-        if (x - r - 1 >= 0) addColumn(x - r - 1, -1);
-        const int64_t columns = std::min(W - 1, x + r) - std::max(0, x - r) + 1;
-        for (int y = 0; y < H; ++y) {
-            const int64_t rows = std::min(H - 1, y + r) - std::max(0, y - r) + 1;
-            result[x][y] = 2 * count[size_t(y)] >= columns * rows;
+    std::vector<int64_t> rows(static_cast<size_t>(H));
+    for (int y = 0; y < H; ++y)
+        rows[size_t(y)] = std::min(H - 1, y + r) - std::max(0, y - r) + 1;
+    // The counts read the cells as they were, so the result goes to a new grid.
+    TBoolArray cells(hard ? W : 0, hard ? H : 0);
+    TPixelArray bytes(hard ? 0 : W, hard ? 0 : H);
+    // Each strip counts its first window afresh and then slides it along x, adding the
+    // column that enters and removing the one that leaves.
+    parallelStrips(size_t(W), size_t(16) * size_t(r + 1), [&](size_t begin, size_t end) {
+        std::vector<int32_t> count(static_cast<size_t>(H), 0), diff(size_t(H) + 2 * size_t(r) + 1);
+        const int x0 = int(begin);
+        for (int x = x0 - 1 - r; x < x0 + r; ++x)
+            if (x >= 0 && x < W) addWindowColumns(column(x), nullptr, H, r, count.data(), diff.data());
+        const int32_t* counts = count.data();
+        const int64_t* window = rows.data();
+        for (int x = x0; x < int(end); ++x) {
+            addWindowColumns(column(x + r), column(x - r - 1), H, r, count.data(), diff.data());
+            const int64_t columns = std::min(W - 1, x + r) - std::max(0, x - r) + 1;
+            // 0 or 1 for the hard mask, 0 or 255 for the mask bytes.
+            uint8_t* out = hard ? reinterpret_cast<uint8_t*>(cells[x]) : bytes[x];
+            const uint8_t selected = hard ? 1 : 255;
+            for (int y = 0; y < H; ++y)
+                out[y] = 2 * int64_t(counts[y]) >= columns * window[y] ? selected : 0;
         }
-    }
-    if (HasHardMask()) {
-        HardMask = std::move(result);
-        return;
-    }
-    cellsToBytes(result, Mask.Pixels());
+    });
+    if (hard)
+        HardMask = std::move(cells);
+    else
+        Mask.AssignPixels(std::move(bytes));
 }
 
 void TDABSelect::MarkEdgeBand(int Width, const TRect& Rect) {
@@ -359,12 +397,9 @@ void TDABSelect::FeatherFrom(const TDABSelect& Source, int Radius) {
 void TDABSelect::Feather(double Radius) {
     if (!HasSelection) return;
     TRect bounds;
-    if (HasHardMask()) {
-        cellsToBytes(HardMask, Mask.Pixels());
-        bounds = BoundsWhere([&](int x, int y) { return HardMask[x][y]; });
-    } else {
-        bounds = BoundsWhere([&](int x, int y) { return Mask.Column(x)[y] != 0; });
-    }
+    // With a hard mask the mask becomes its 255 / 0 image, which has the same bounds.
+    if (HasHardMask()) cellsToBytes(HardMask, Mask.Pixels());
+    bounds = maskBounds(*this);
     HasSelection = !isEmpty(bounds);
     LogMemo().addLine(" - feather find Rect - pass");
     if (Radius > 0 && HasSelection) {

@@ -3,12 +3,16 @@
 // that leave uneven strips.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "imaging/Channel.h"
+#include "imaging/Inpaint.h"
 #include "imaging/tests/LayerTestUtil.h"
 #include "platform/Parallel.h"
+#include "platform/Random.h"
 
 namespace tessel::test {
 namespace {
@@ -197,6 +201,126 @@ TEST(AllCores, LayerOperationsGiveTheOneThreadBytes) {
                     EXPECT_TRUE(sameLayer(*run(workers), *expected));
                 }
             }
+}
+
+// A portrait-like layer: a noisy blue backdrop behind a noisy orange ellipse.
+TDABLayer portraitLayer(int w, int h, int left, int top) {
+    TDABLayer layer(w, h, left, top);
+    TRandom random(31);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            const double dx = (x - w / 2.0) / (w / 3.0 + 1), dy = (y - h * 0.6) / (h / 2.5 + 1);
+            const bool sitter = dx * dx + dy * dy < 1;
+            const int n = int(random.nextInt(9)) - 4;
+            layer.R.Column(x)[y] = uint8_t((sitter ? 220 : 40) + n);
+            layer.G.Column(x)[y] = uint8_t((sitter ? 150 : 80 + y % 7) + n);
+            layer.B.Column(x)[y] = uint8_t((sitter ? 60 : 200) + n);
+        }
+    return layer;
+}
+
+// The cut-out's label map over the layer: person 255 (196 in one corner of it), an edge
+// band 128, hair 64 above the middle, background 0.
+TDABSelect cutoutLabels(const TDABLayer& layer) {
+    TDABSelect labels(layer.W, layer.H, layer.Left, layer.Top, false);
+    for (int x = 0; x < layer.W; ++x)
+        for (int y = 0; y < layer.H; ++y) {
+            const double d =
+                std::hypot(x - layer.W / 2.0, y - layer.H * 0.6) - std::min(layer.W, layer.H) * 0.35;
+            const int label = d < -3  ? (x < layer.W / 3 && y > layer.H * 0.7 ? 196 : 255)
+                              : d < 0 ? 128
+                                      : (y < layer.H / 2 && d < 5 ? 64 : 0);
+            labels.Mask.Column(x)[y] = uint8_t(label);
+        }
+    return labels;
+}
+
+// An operation writing a layer (alpha included) and the selection attached to it.
+struct TSelectionOp {
+    std::string name;
+    bool hardMask;
+    std::function<void(TDABLayer& layer, TDABSelect& selection)> apply;
+};
+
+const std::vector<TSelectionOp>& selectionOps() {
+    static const std::vector<TSelectionOp> ops = {
+        {"SelectByColor", false, [](TDABLayer& l, TDABSelect&) { l.SelectByColor(40, 80, 200, 40); }},
+        {"SelectByColor, hard mask", true,
+         [](TDABLayer& l, TDABSelect&) { l.SelectByColor(220, 150, 60, 70); }},
+        {"MagicWand from a corner", false, [](TDABLayer& l, TDABSelect&) { l.MagicWand(l.Left, l.Top, 40); }},
+        {"MagicWand in the middle, hard mask", true,
+         [](TDABLayer& l, TDABSelect&) { l.MagicWand(l.Left + l.W / 2, l.Top + l.H * 3 / 5, 90); }},
+        {"SmoothMajority r 3", false,
+         [](TDABLayer&, TDABSelect& s) {
+             s.Mask = randomMask(s.W, s.H, s.Left, s.Top, 41);
+             s.SmoothMajority(3);
+         }},
+        {"SmoothMajority r 24, hard mask", true,
+         [](TDABLayer&, TDABSelect& s) {
+             s.Mask = randomMask(s.W, s.H, s.Left, s.Top, 42);
+             s.ThresholdFrom(s.Mask, 100);
+             s.SmoothMajority(24);
+         }},
+        {"ExtractAlpha", false,
+         [](TDABLayer& l, TDABSelect&) {
+             l.CreateAlpha();
+             randomGenerator().seed(5);
+             l.ExtractAlpha(cutoutLabels(l), 50, 35);
+         }},
+        {"BlendHairEdge from another reference and onto itself", false,
+         [](TDABLayer& l, TDABSelect&) {
+             const TDABSelect labels = cutoutLabels(l);
+             l.CreateAlpha();
+             randomGenerator().seed(6);
+             l.ExtractAlpha(labels, 50, 50);
+             const auto reference = copyOf(l);
+             const TDABLayer background = randomLayer(l.W, l.H, l.Left, l.Top, 43);
+             l.BlendHairEdge(background, *reference, labels, 6, true);
+             l.BlendHairEdge(background, l, labels, 3, false);
+         }},
+        {"Inpaint", false,
+         [](TDABLayer& l, TDABSelect&) {
+             TDABSelect spot(l.W, l.H, l.Left, l.Top, false);
+             for (int x = l.W / 4; x < l.W * 3 / 4; ++x)
+                 for (int y = l.H / 3; y < l.H * 2 / 3; ++y)
+                     spot.Mask.Column(x)[y] = uint8_t(x % 3 == 0 ? 128 : 255);
+             spot.SetHasSelection(true);
+             const auto source = copyOf(l);
+             TInpaint inpaint(l.Left + l.W, l.Top + l.H);
+             inpaint.Inpaint(*source, l, spot, 3, -2, 2.0, 1.0);
+         }},
+    };
+    return ops;
+}
+
+TEST(AllCores, SelectionAndCutoutOperationsGiveTheOneThreadBytes) {
+    const TSize sizes[] = {{1, 1}, {5, 3}, {37, 29}, {203, 61}, {64, 17}, {150, 130}};
+    for (const TSelectionOp& op : selectionOps())
+        for (const TSize size : sizes) {
+            SCOPED_TRACE(op.name + " on " + std::to_string(size.w) + " x " + std::to_string(size.h));
+            const TDABLayer source = portraitLayer(size.w, size.h, 3, 2);
+            struct TResult {
+                std::unique_ptr<TDABLayer> layer;
+                std::unique_ptr<TDABSelect> selection;
+            };
+            const auto run = [&](unsigned workers) {
+                const WorkerCap cap(workers);
+                TResult out{copyOf(source), std::make_unique<TDABSelect>(size.w, size.h, 3, 2, op.hardMask)};
+                out.layer->AttachSelection(out.selection.get());
+                op.apply(*out.layer, *out.selection);
+                out.layer->AttachSelection(nullptr);
+                return out;
+            };
+            const TResult expected = run(1);
+            for (const unsigned workers : kWorkerCounts) {
+                SCOPED_TRACE(std::to_string(workers) + " workers");
+                const TResult result = run(workers);
+                EXPECT_TRUE(sameLayer(*result.layer, *expected.layer));
+                EXPECT_TRUE(samePlane(result.selection->Mask, expected.selection->Mask));
+                EXPECT_TRUE(result.selection->HardMask == expected.selection->HardMask);
+                EXPECT_EQ(result.selection->HasSelection, expected.selection->HasSelection);
+            }
+        }
 }
 
 } // namespace

@@ -224,5 +224,49 @@ INSTANTIATE_TEST_SUITE_P(Spots, InpaintTexture,
                                            TTextureCase{"LargeBlemish", 30, true}),
                          [](const auto& info) { return info.param.Name; });
 
+TEST(Inpaint, TextureHighPassOverTheMarkedPixelsReachEqualsItOverTheWholeLayer) {
+    // The texture is used only where the mask is marked; its high-pass is taken over the
+    // marked pixels' rectangle grown by the kernel's half-width, which must give those
+    // pixels the bytes of the whole layer's, also where the rectangle meets the edges.
+    struct TCase {
+        int w, h;
+        TRect marked; // right and bottom exclusive
+        double sigma;
+    };
+    const TCase cases[] = {{120, 90, {40, 30, 80, 60}, 8},
+                           {120, 90, {0, 50, 30, 90}, 6},
+                           {61, 77, {20, 0, 61, 10}, 4.5},
+                           {50, 50, {10, 10, 40, 40}, 2.5}};
+    for (const TCase& c : cases) {
+        TDABSelect mask(c.w, c.h, 5, 3, false);
+        TRandom random(uint64_t(c.w + c.h));
+        for (int x = c.marked.Left; x < c.marked.Right; ++x)
+            for (int y = c.marked.Top; y < c.marked.Bottom; ++y)
+                mask.Mask.Column(x)[y] = uint8_t(random.nextInt(3) == 0 ? 0 : 1 + random.nextInt(255));
+        mask.SetHasSelection(true);
+        TDABLayer source(c.w, c.h, 5, 3);
+        for (TChannel* plane : {&source.R, &source.G, &source.B})
+            for (int x = 0; x < c.w; ++x)
+                for (int y = 0; y < c.h; ++y)
+                    plane->Column(x)[y] = uint8_t(random.nextInt(256));
+        TDABLayer whole = copyOf(source), reach = copyOf(source);
+        whole.AttachSelection(&mask);
+        reach.AttachSelection(&mask);
+        ASSERT_TRUE(whole.HighPass(source, c.sigma));
+        dIntArray kernel;
+        const int h = TChannel::GaussianKernel(c.sigma, kernel) / 2;
+        ASSERT_TRUE(reach.HighPassRect(
+            source,
+            {5 + c.marked.Left - h, 3 + c.marked.Top - h, 5 + c.marked.Right + h, 3 + c.marked.Bottom + h},
+            c.sigma));
+        for (int x = 0; x < c.w; ++x)
+            for (int y = 0; y < c.h; ++y)
+                if (mask.Mask.Column(x)[y] != 0) {
+                    ASSERT_EQ(reach.R.Column(x)[y], whole.R.Column(x)[y]) << x << ", " << y;
+                    ASSERT_EQ(reach.G.Column(x)[y], whole.G.Column(x)[y]) << x << ", " << y;
+                    ASSERT_EQ(reach.B.Column(x)[y], whole.B.Column(x)[y]) << x << ", " << y;
+                }
+    }
+}
 } // namespace
 } // namespace tessel

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "imaging/dabElement.h"
+#include "imaging/dabElement_seedfill.h"
 #include "imaging/tests/LayerTestUtil.h"
 #include "imaging/tests/PaintedLayerTestUtil.h"
 #include "platform/Random.h"
@@ -94,6 +97,42 @@ TEST(MagicWand, SeedOutsideTheSelectionOrWithoutOneDoesNothing) {
     layer.MagicWand(8, 12, 40);
     EXPECT_EQ(selectedCount(selection), 0);
     EXPECT_FALSE(selection.HasSelection);
+}
+
+// ---- colour reads ----
+
+TEST(NeighbourColours, PlaneAndColumnsMatchTheColourOfEachPixel) {
+    for (const auto& [w, h] : {std::pair{1, 1}, {2, 2}, {4, 5}, {5, 4}, {6, 6}, {37, 29}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const TDABLayer layer = randomLayer(w, h, 3, -2, 17);
+        const TColumnArray<uint32_t> plane = detail::neighbourColours(layer);
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y) {
+                const detail::TRGB expected = detail::neighbourColour(layer, x + 3, y - 2);
+                const detail::TRGB got = detail::unpackColour(plane[x][y]);
+                ASSERT_EQ(std::tuple(got.R, got.G, got.B), std::tuple(expected.R, expected.G, expected.B))
+                    << x << ", " << y;
+            }
+    }
+}
+
+TEST(NeighbourColours, MemoGivesTheComputedValueAlsoWhenKeysShareASlot) {
+    int computed = 0;
+    const auto square = [&](uint32_t key) {
+        ++computed;
+        return uint64_t(key) * key;
+    };
+    detail::TKeyMemo<uint64_t, decltype(square), 4> memo(square);
+    // 16 slots: keys far apart push each other out; a key asked twice in a row is kept.
+    for (uint32_t round = 0; round < 3; ++round)
+        for (uint32_t key = 0; key < 5000; key += 37) {
+            ASSERT_EQ(memo.Get(key), uint64_t(key) * key);
+            ASSERT_EQ(memo.Get(key * 65537u), uint64_t(key * 65537u) * (key * 65537u));
+        }
+    const int before = computed;
+    EXPECT_EQ(memo.Get(12345), 12345ull * 12345);
+    EXPECT_EQ(memo.Get(12345), 12345ull * 12345);
+    EXPECT_EQ(computed, before + 1);
 }
 
 // ---- select by colour ----

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/dabElement.h"
+#include "imaging/dabElement_detail.h"
 #include "platform/Random.h"
 
 namespace tessel {
@@ -221,6 +222,78 @@ TEST(DABSelect, SmoothMajorityMatchesAPlainWindowCount) {
         s.SmoothMajority(r);
         EXPECT_EQ(maskPattern(s), expected) << "radius " << r;
     }
+}
+
+TEST(DABSelect, SmoothMajorityMatchesAPlainWindowCountOnEverySizeAndRadius) {
+    // Strips of columns count their windows afresh: narrow and wide selections, windows
+    // wider than the selection, with and without hard mask.
+    struct TCase {
+        int w, h, r;
+    };
+    const TCase cases[] = {{1, 1, 1},    {2, 5, 3},     {23, 17, 2},  {61, 9, 5},
+                           {130, 40, 1}, {130, 40, 24}, {70, 3, 1000}};
+    for (const TCase& c : cases)
+        for (const bool hard : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " r " + std::to_string(c.r) +
+                         (hard ? " hard" : ""));
+            TDABSelect s(c.w, c.h, 4, 7, hard);
+            TRandom random(uint64_t(c.w * 131 + c.r));
+            for (int x = 0; x < s.W; ++x)
+                for (int y = 0; y < s.H; ++y) {
+                    s.Mask.Column(x)[y] = uint8_t(random.nextInt(3) * 70);
+                    if (hard) s.HardMask[x][y] = random.nextInt(2) == 1;
+                }
+            const auto selected = [&](int x, int y) {
+                return hard ? s.HardMask[x][y] : s.Mask.Column(x)[y] != 0;
+            };
+            std::vector<bool> expected;
+            for (int x = 0; x < s.W; ++x)
+                for (int y = 0; y < s.H; ++y) {
+                    int in = 0, all = 0;
+                    for (int u = std::max(0, x - c.r); u <= std::min(s.W - 1, x + c.r); ++u)
+                        for (int v = std::max(0, y - c.r); v <= std::min(s.H - 1, y + c.r); ++v, ++all)
+                            in += selected(u, v);
+                    expected.push_back(2 * in >= all);
+                }
+            const TChannel softBefore = s.Mask;
+            s.SmoothMajority(c.r);
+            for (int x = 0, i = 0; x < s.W; ++x)
+                for (int y = 0; y < s.H; ++y, ++i) {
+                    ASSERT_EQ(selected(x, y), expected[size_t(i)]) << x << ", " << y;
+                    if (hard)
+                        ASSERT_EQ(s.Mask.Column(x)[y], softBefore.Column(x)[y]);
+                    else
+                        ASSERT_EQ(s.Mask.Column(x)[y], expected[size_t(i)] ? 255 : 0);
+                }
+        }
+}
+
+TEST(DABSelect, CellAndByteConversionsTakeEveryByteValueAtEveryPosition) {
+    // Eight at a time: every value 0..255 in each of the eight positions of a word, and a
+    // tail shorter than a word.
+    TPixelArray bytes(256 * 8 + 5, 1);
+    for (int i = 0; i < bytes.width(); ++i)
+        bytes[i][0] = uint8_t(i / 8 + i % 8);
+    TBoolArray cells;
+    detail::bytesToCells(bytes, cells);
+    TPixelArray back(bytes.width(), 1);
+    detail::cellsToBytes(cells, back);
+    for (int i = 0; i < bytes.width(); ++i) {
+        ASSERT_EQ(cells[i][0], bytes[i][0] != 0) << i;
+        ASSERT_EQ(back[i][0], bytes[i][0] != 0 ? 255 : 0) << i;
+    }
+}
+
+TEST(DABSelect, FirstAndLastNonZeroBytesMatchAPlainSearch) {
+    std::vector<uint8_t> run(41, 0);
+    for (int n = 0; n <= 41; ++n)
+        for (int a = -1; a < n; ++a)
+            for (int b = a; b < n; ++b) {
+                std::fill(run.begin(), run.end(), 0);
+                if (a >= 0) run[size_t(a)] = uint8_t(1 + a), run[size_t(b)] = 0x80;
+                EXPECT_EQ(detail::firstNonZero(run.data(), n), a >= 0 ? a : n) << n << " " << a << " " << b;
+                EXPECT_EQ(detail::lastNonZero(run.data(), n), a >= 0 ? b : -1) << n << " " << a << " " << b;
+            }
 }
 
 TEST(DABSelect, SmoothMajorityWithAHardMaskChangesOnlyTheHardMask) {
