@@ -5,8 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
-#include <mutex>
-#include <system_error>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -17,6 +16,17 @@ inline std::atomic<unsigned>& parallelWorkerLimit() {
     static std::atomic<unsigned> limit{0};
     return limit;
 }
+
+// The processor count, asked once: the library reads it from the system's files on
+// every call.
+inline unsigned processorCount() {
+    static const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    return processors;
+}
+
+// Runs Run(Context, 0) .. Run(Context, Count - 1) on the caller's thread and up to
+// Threads - 1 threads of the kept worker pool; see parallelFor.
+void runParallel(size_t Count, unsigned Threads, void (*Run)(void*, size_t), void* Context);
 } // namespace detail
 
 // Caps the threads parallelFor uses (0: no cap, every processor). Results never depend
@@ -29,45 +39,27 @@ inline void setParallelWorkers(unsigned Count) {
 // at least 1.
 inline unsigned parallelWorkers() {
     const unsigned limit = detail::parallelWorkerLimit();
-    if (limit) return limit;
-    // Asked once: the library reads it from the system's files on every call.
-    static const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    return processors;
+    return limit ? limit : detail::processorCount();
 }
 
 // Runs Job(0) .. Job(Count - 1), each once, on up to parallelWorkers() threads (the
-// caller's among them) and returns when all are done. Jobs start in the order of their
-// index; they must not depend on the order in which they finish. The first exception a job throws is rethrown
-// here, after the others have stopped taking jobs.
+// caller's among them) and returns when all are done. The other threads come from a pool
+// started on first use and kept, so a call costs microseconds, not thread starts; a call
+// made from inside a job is served the same way and always progresses, because its
+// caller works on it. Jobs start in the order of their index; they must not depend on
+// the order in which they finish. The first exception a job throws is rethrown here,
+// after the others have stopped taking jobs.
 template <class F> void parallelFor(size_t Count, F&& Job) {
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr error;
-    std::mutex errorLock;
-    const auto work = [&] {
-        for (size_t i; !failed.load() && (i = next.fetch_add(1)) < Count;) {
-            try {
-                Job(i);
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(errorLock);
-                if (!error) error = std::current_exception();
-                failed = true;
-            }
-        }
-    };
-    const size_t helpers = std::min<size_t>(parallelWorkers(), Count) - (Count > 0 ? 1 : 0);
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    try {
-        for (size_t t = 0; t < helpers; ++t)
-            threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones started and this one do the work.
+    const size_t threads = std::min<size_t>(parallelWorkers(), Count);
+    if (threads <= 1) {
+        for (size_t i = 0; i < Count; ++i)
+            Job(i);
+        return;
     }
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
-    if (error) std::rethrow_exception(error);
+    auto* job = std::addressof(Job);
+    detail::runParallel(
+        Count, unsigned(threads),
+        [](void* context, size_t i) { (**static_cast<decltype(job)*>(context))(i); }, &job);
 }
 
 // Runs Job(Begin, End) over consecutive strips that together cover [0, Count) once,
