@@ -213,7 +213,7 @@ void TMyFilter::Undo(int N) {
     FSelectionRestored = false;
     THistory& history = *FHistory;
     for (int i = 0; i < N && history.AppliedCount > 0; ++i) {
-        // A state folder that cannot be read leaves the document, and so the step, as it was.
+        // A state folder that fails its check leaves the document, and so the step, as it was.
         RestoreHistorySide(history.AppliedCount - 1, false);
         --history.AppliedCount;
     }

@@ -9,6 +9,7 @@
 
 #include "engine/core.h"
 #include "imageio/myCMS.h"
+#include "imaging/BlockSamples.h"
 #include "platform/Parallel.h"
 
 namespace tessel {
@@ -114,6 +115,18 @@ uint8_t overChecker(int Value, int Alpha, int Grey) {
 void fillRect(QImage& Image, const TRect& Rect, uint8_t Value) {
     for (int y = Rect.Top; y < Rect.Bottom; ++y)
         std::memset(Image.scanLine(y) + 4 * Rect.Left, Value, size_t(Rect.Right - Rect.Left) * 4);
+}
+
+// Fills the part of Work outside Inside (a rectangle within it, or empty).
+void fillMargin(QImage& Image, const TRect& Work, const TRect& Inside, uint8_t Value) {
+    if (RectIsEmpty(Inside)) {
+        fillRect(Image, Work, Value);
+        return;
+    }
+    fillRect(Image, {Work.Left, Work.Top, Work.Right, Inside.Top}, Value);
+    fillRect(Image, {Work.Left, Inside.Top, Inside.Left, Inside.Bottom}, Value);
+    fillRect(Image, {Inside.Right, Inside.Top, Work.Right, Inside.Bottom}, Value);
+    fillRect(Image, {Work.Left, Inside.Bottom, Work.Right, Work.Bottom}, Value);
 }
 
 bool hardMaskAt(const TDABSelect& Selection, int X, int Y) {
@@ -237,7 +250,10 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
     if (RectIsEmpty(work)) return;
     const TRect area = intersectRect(
         work, {offX, offY, truncClamped(source.W * s + offX), truncClamped(source.H * s + offY)});
-    if (!(area == work)) fillRect(Image, work, kMarginGrey);
+    // With a margin, the photo's pixels carry the margin's grey in their fourth byte, as
+    // if the whole work area had been filled first.
+    const bool margin = !(area == work);
+    if (margin) fillMargin(Image, work, area, kMarginGrey);
     if (RectIsEmpty(area)) {
         ClearRect(FDisplayRect);
         return;
@@ -348,6 +364,7 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
             pixel[2] = uint8_t(vr);
         }
         tintOverlay(q, n, pixel);
+        if (margin) pixel[3] = kMarginGrey;
     };
 
     uint8_t* const bits = Image.bits(); // detaches once, not per pixel
@@ -363,6 +380,16 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
     const bool direct = !source.Composite && !source.Alpha && coversExtent(source.R) &&
                         coversExtent(source.G) && coversExtent(source.B);
     const bool overlay = blueOverlay || redOverlay;
+    constexpr int kTile = 64;
+    // Below 50 %, the view rows from j on whose source rows step by four, each sampling
+    // rows n, n + 1 and n + 3: their 4 × 4 blocks are read a run at a time.
+    std::vector<int> quarterRun(static_cast<size_t>(direct && Smooth && eightSamples ? rows : 0));
+    for (int j = int(quarterRun.size()) - 1; j >= 0; --j) {
+        const size_t k = size_t(j);
+        if (rowR[k] != rowN[k] + 3) continue;
+        const bool next = k + 1 < quarterRun.size() && quarterRun[k + 1] > 0 && rowN[k + 1] == rowN[k] + 4;
+        quarterRun[k] = next ? quarterRun[k + 1] + 1 : 1;
+    }
     const auto paintDirectColumn = [&](int i, int j0, int j1) {
         const int q = colQ[size_t(i)];
         const uint8_t *qR = source.R->Column(q), *qG = source.G->Column(q), *qB = source.B->Column(q);
@@ -376,6 +403,7 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
                 pixel[1] = qG[n];
                 pixel[2] = qR[n];
                 if (overlay) tintOverlay(q, n, pixel);
+                if (margin) pixel[3] = kMarginGrey;
             }
             return;
         }
@@ -383,6 +411,24 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
         const uint8_t *sR = source.R->Column(sc), *sG = source.G->Column(sc), *sB = source.B->Column(sc);
         const uint8_t *mR = source.R->Column(mc), *mG = source.G->Column(mc), *mB = source.B->Column(mc);
         for (int j = j0; j < j1; ++j) {
+            const int run = eightSamples ? std::min({quarterRun[size_t(j)], j1 - j, kTile}) : 0;
+            if (run >= 8) { // whole 4 × 4 blocks down the columns, eight at a time
+                uint8_t means[3][kTile];
+                const int n = rowN[size_t(j)];
+                QuarterBlockMeans(qB + n, mB + n, sB + n, size_t(run), means[0]);
+                QuarterBlockMeans(qG + n, mG + n, sG + n, size_t(run), means[1]);
+                QuarterBlockMeans(qR + n, mR + n, sR + n, size_t(run), means[2]);
+                for (int t = 0; t < run; ++t) {
+                    uint8_t* pixel = column + bytesPerLine * size_t(area.Top + j + t);
+                    pixel[0] = means[0][t];
+                    pixel[1] = means[1][t];
+                    pixel[2] = means[2][t];
+                    if (overlay) tintOverlay(q, rowN[size_t(j + t)], pixel);
+                    if (margin) pixel[3] = kMarginGrey;
+                }
+                j += run - 1;
+                continue;
+            }
             const int n = rowN[size_t(j)], r = rowR[size_t(j)];
             uint8_t* pixel = column + bytesPerLine * size_t(area.Top + j);
             if (eightSamples) {
@@ -396,29 +442,40 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
                 pixel[2] = uint8_t((qR[n] + qR[r] + sR[n] + sR[r]) >> 2);
             }
             if (overlay) tintOverlay(q, n, pixel);
+            if (margin) pixel[3] = kMarginGrey;
         }
     };
 
-    // Bands of 64 rows on all cores, each band's tiles left to right (a pixel may copy its
-    // finished left neighbour).
-    constexpr int kTile = 64;
-    parallelFor(size_t((rows + kTile - 1) / kTile), [&](size_t band) {
-        const int j0 = int(band) * kTile, j1 = std::min(j0 + kTile, rows);
-        for (int i0 = 0; i0 < span; i0 += kTile) {
-            const int i1 = std::min(i0 + kTile, span);
-            for (int i = i0; i < i1; ++i) {
-                if (direct) paintDirectColumn(i, j0, j1);
-                for (int j = j0; j < j1; ++j) {
-                    if (!computed[size_t(j)]) continue;
-                    const int y = area.Top + j;
-                    if (!direct) paintPixel(i, j, viewRow(y) + 4 * i);
-                    if (MaskOut)
-                        MaskOut[stride * size_t(y) + size_t(area.Left + i)] =
-                            maskAtQ.At(size_t(i), rowN[size_t(j)]);
-                }
+    const auto paintTile = [&](int i0, int i1, int j0, int j1) {
+        for (int i = i0; i < i1; ++i) {
+            if (direct) paintDirectColumn(i, j0, j1);
+            for (int j = j0; j < j1; ++j) {
+                if (!computed[size_t(j)]) continue;
+                const int y = area.Top + j;
+                if (!direct) paintPixel(i, j, viewRow(y) + 4 * i);
+                if (MaskOut)
+                    MaskOut[stride * size_t(y) + size_t(area.Left + i)] =
+                        maskAtQ.At(size_t(i), rowN[size_t(j)]);
             }
         }
-    });
+    };
+    if (direct && Smooth) {
+        // Zoomed out and smoothed: groups of 16 view columns on all cores, each column
+        // painted whole, so the source columns it samples are read in one run each.
+        constexpr int kGroup = 16;
+        parallelFor(size_t((span + kGroup - 1) / kGroup), [&](size_t group) {
+            const int i0 = int(group) * kGroup;
+            paintTile(i0, std::min(i0 + kGroup, span), 0, rows);
+        });
+    } else {
+        // Bands of 64 rows on all cores, each band's tiles left to right (a pixel may copy
+        // its finished left neighbour).
+        parallelFor(size_t((rows + kTile - 1) / kTile), [&](size_t band) {
+            const int j0 = int(band) * kTile, j1 = std::min(j0 + kTile, rows);
+            for (int i0 = 0; i0 < span; i0 += kTile)
+                paintTile(i0, std::min(i0 + kTile, span), j0, j1);
+        });
+    }
     // Rows in order on this thread: a copied row takes the finished (transformed) row above it.
     for (int j = 0; j < rows; ++j) {
         const int y = area.Top + j;

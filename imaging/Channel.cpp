@@ -32,6 +32,10 @@ TChannel::TChannel(int Width, int Height, int Left, int Top)
     ResetCorners();
 }
 
+TChannel::TChannel(TPixelArray Pixels) : Pixels_(std::move(Pixels)) {
+    ResetCorners();
+}
+
 void TChannel::ResetCorners() {
     const int w = Width(), h = Height();
     Corners_[kTopLeft] = {0, 0};

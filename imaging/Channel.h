@@ -27,6 +27,8 @@ public:
     TChannel(int Width, int Height);
     // Zero plane at document position (Left, Top) (CreateAt).
     TChannel(int Width, int Height, int Left, int Top);
+    // The array's pixels as a plane at (0, 0); corners reset.
+    explicit TChannel(TPixelArray Pixels);
 
     // ---- storage and coordinates ----
     int Width() const { return Pixels_.width(); }

@@ -67,6 +67,55 @@ protected:
 class TDABSelect;
 class TDABWVector;
 
+// A layer (".qvl") or selection (".qvs") marker file read in two passes. Opening checks
+// the whole stream as the loaders do (every record, every block against the bytes left)
+// and notes where the pixels the loader would keep lie, reading none of them; the Read
+// calls then read them. A caller loading several files checks them all before it
+// changes anything, and may read the pixels into planes it already holds.
+class TMarkerFile {
+public:
+    enum class TContent { Layer, Selection };
+    // Throws TDABFileError where LoadFromStream would. A selection's hard mask must have
+    // the size of its mask block or, in a file without one, SelectionW × SelectionH.
+    // The stream must outlive the object.
+    TMarkerFile(std::istream& Stream, TContent Content, int SelectionW = 0, int SelectionH = 0);
+    ~TMarkerFile();
+    TMarkerFile(const TMarkerFile&) = delete;
+    TMarkerFile& operator=(const TMarkerFile&) = delete;
+
+    int32_t Left() const { return Left_; }
+    int32_t Top() const { return Top_; }
+    double FeatherWidth() const { return Feather_ / 100.0; }
+    // The pixel block kept (a layer's colour block, a selection's mask block, the last of
+    // each), 0 × 0 when there is none.
+    int Width() const { return Pixels_.W; }
+    int Height() const { return Pixels_.H; }
+    bool HasAlpha() const { return Pixels_.Alpha; }
+    bool HasHardMask() const { return Hard_.W > 0; }
+    int HardMaskWidth() const { return Hard_.W; }
+    int HardMaskHeight() const { return Hard_.H; }
+
+    // The colour block into planes of its size (Alpha only when HasAlpha).
+    void ReadColour(TPixelArray& R, TPixelArray& G, TPixelArray& B, TPixelArray* Alpha);
+    void ReadMask(TPixelArray& Mask);
+    void ReadHardMask(TBoolArray& HardMask);
+
+private:
+    struct TReader;
+    struct TBlockAt {
+        int W = 0;
+        int H = 0;
+        bool Alpha = false;
+        uint64_t At = 0; // where its data start
+    };
+    std::unique_ptr<TReader> Reader_;
+    int32_t Left_ = 0;
+    int32_t Top_ = 0;
+    uint32_t Feather_ = 0;
+    TBlockAt Pixels_;
+    TBlockAt Hard_;
+};
+
 // Three colour planes with an optional alpha plane, all at the layer's position. The
 // stroke mask and the selection are attached, not owned; a missing one counts as none.
 class TDABLayer : public TDABBase {
@@ -159,10 +208,12 @@ public:
     // Source's pixel at (x − DX, y − DY) over Source's pixel at (x, y); nothing for a zero offset.
     void DabCloneStamp(int X, int Y, int DX, int DY, const TDABLayer& Source, bool UseSelection);
     // The heal brush's copy: UseStroke mixes by coverage and marks Mark's mask, else a plain copy.
-    void DabCopyOffset(int X, int Y, int DX, int DY, const TDABLayer& Source, TDABSelect& Mark, bool UseStroke);
+    void DabCopyOffset(int X, int Y, int DX, int DY, const TDABLayer& Source, TDABSelect& Mark,
+                       bool UseStroke);
     // Skin colours by rounded luma, from LumaLow and LumaHigh.
     void BuildSkinColorTables(std::array<uint8_t, 256>& TableR, std::array<uint8_t, 256>& TableG,
-                              std::array<uint8_t, 256>& TableB, int SkinSat, int SkinHue, int ToneShift) const;
+                              std::array<uint8_t, 256>& TableB, int SkinSat, int SkinHue,
+                              int ToneShift) const;
 
     // ---- bitmaps ----
     // Takes the bitmap's size; keeps alpha only when it has some non-zero alpha byte.
@@ -320,8 +371,8 @@ public:
     void SelectByColor(uint8_t KeyR, uint8_t KeyG, uint8_t KeyB, int Tolerance);
     // Alpha from a Gaussian of the weighted hue, saturation and lightness distance to the
     // key: 0 on the key, 255 (or unchanged with Multiply) from 12.48 Spread² / 255² on.
-    void AlphaFromColorKey(uint8_t KeyR, uint8_t KeyG, uint8_t KeyB, int Spread, int HueWeight,
-                           int SatWeight, int LumWeight, bool Multiply);
+    void AlphaFromColorKey(uint8_t KeyR, uint8_t KeyG, uint8_t KeyB, int Spread, int HueWeight, int SatWeight,
+                           int LumWeight, bool Multiply);
 
     // ---- colour-painting regions, eyebrow pictures, cut-out matte (dabElement_regions.cpp,
     // dabElement_eyebrow.cpp, dabElement_cutout.cpp) ----
@@ -389,6 +440,11 @@ public:
     // Replaces size, planes, alpha state and position; on any error throws
     // TDABFileError and leaves the layer unchanged.
     void LoadFromStream(std::istream& Stream);
+    // Takes what a checked file gives, as LoadFromStream does: its position and, when it
+    // has a colour block, its size, alpha state and the block's pixels, read into the
+    // planes passed (R, G, B and, for HasAlpha, Alpha; all ignored without a block).
+    void AdoptFile(const TMarkerFile& File, TPixelArray NewR, TPixelArray NewG, TPixelArray NewB,
+                   std::optional<TPixelArray> NewAlpha);
 
     TChannel R;
     TChannel G;
@@ -466,6 +522,10 @@ public:
     // width; HasSelection is left to the caller. On any error throws TDABFileError and
     // leaves the selection unchanged.
     void LoadFromStream(std::istream& Stream);
+    // Takes what a checked file gives, as LoadFromStream does: position, feather width,
+    // the mask block read into NewMask (ignored without one) and the hard mask read into
+    // NewHardMask (none when the file has none).
+    void AdoptFile(const TMarkerFile& File, TPixelArray NewMask, std::optional<TBoolArray> NewHardMask);
 
     bool HasSelection = false;
     TChannel Mask;

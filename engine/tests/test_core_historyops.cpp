@@ -13,6 +13,7 @@
 #include "engine/tests/EditFixture.h"
 #include "platform/Folders.h"
 #include "platform/MemoryUse.h"
+#include "platform/Parallel.h"
 #include "platform/Random.h"
 
 #include <unistd.h>
@@ -391,6 +392,42 @@ TEST(History, WholeStateStepsKeepTheirOwnFolders) {
     doc->PrepareHistoryEvent(osWholeState);
     doc->CancelHistoryEvent(osWholeState);
     EXPECT_TRUE(std::filesystem::is_empty(privateTempFolder() / "Qv"));
+}
+
+// A whole-state step that keeps the photo's size is read back into the document's own
+// planes: undo and redo give every byte back, with an alpha plane coming and going, on
+// any number of workers.
+TEST(History, WholeStateStepOfTheSameSizeComesBackByteExact) {
+    for (const unsigned workers : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        setParallelWorkers(workers);
+        auto doc = EditDocument(301, 67);
+        const uint64_t before = DocumentState(*doc);
+        doc->PrepareHistoryEvent(osWholeState);
+        doc->FOutput->CreateAlpha();
+        for (int x = 0; x < doc->FWidth; ++x)
+            for (int y = 0; y < doc->FHeight; ++y) {
+                doc->FOutput->R.Column(x)[y] ^= uint8_t(x + y);
+                doc->FOutput->Alpha->Column(x)[y] = uint8_t(x * y);
+                doc->FOriginal->B.Column(x)[y] += uint8_t(3 * x);
+                doc->FSelection->Mask.Column(x)[y] = uint8_t(y * 7);
+                doc->FSelection->HardMask[x][y] = (x + y) % 3 == 0;
+            }
+        doc->FSelection->HasSelection = true; // a state folder keeps a selection active when any pixel is
+        doc->FRetouchParams.prBR = 33;
+        doc->MarkChanged(0, 0, doc->FWidth, doc->FHeight);
+        doc->AddHistoryEvent(osWholeState, "whole", kPixelNone);
+        const uint64_t after = DocumentState(*doc);
+        ASSERT_NE(after, before);
+        doc->Undo(1);
+        EXPECT_EQ(DocumentState(*doc), before);
+        EXPECT_FALSE(doc->FOutput->HasAlpha());
+        doc->Redo(1);
+        EXPECT_EQ(DocumentState(*doc), after);
+        doc->Undo(1);
+        EXPECT_EQ(DocumentState(*doc), before);
+        setParallelWorkers(0);
+    }
 }
 
 TEST(History, FailedWholeStatePrepareLeavesTheHistoryFree) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -201,7 +202,7 @@ QImage referenceView(const TPatternDocument& Pattern, const QImage& Before, int 
         for (int x = 0; x < view.width(); ++x) {
             uint8_t* p = view.scanLine(y) + 4 * x;
             const bool inside = x >= Offset.X && x < right && y >= Offset.Y && y < bottom;
-            if (margin && !inside) p[0] = p[1] = p[2] = p[3] = 127;
+            if (margin) p[0] = p[1] = p[2] = p[3] = 127;
             if (!inside) continue;
             const double u = (x - Offset.X) * inv;
             const int q = std::min(int(std::trunc(u)), W - 1),
@@ -229,9 +230,18 @@ QImage referenceView(const TPatternDocument& Pattern, const QImage& Before, int 
     return view;
 }
 
-// The painter reads an opaque layer straight down its columns; whatever the zoom, offset,
-// smoothing and thread count, it paints what the pixel rules give, also after an edit
-// repainted through the display rectangle.
+// Every byte of two bitmaps of one size, the fourth of each pixel included.
+bool sameBytes(const QImage& A, const QImage& B) {
+    if (A.size() != B.size() || A.format() != B.format()) return false;
+    for (int y = 0; y < A.height(); ++y)
+        if (std::memcmp(A.constScanLine(y), B.constScanLine(y), size_t(A.width()) * 4) != 0) return false;
+    return true;
+}
+
+// The painter reads an opaque layer straight down its columns (below 50 %, whole 4 × 4
+// blocks at a time); whatever the zoom, offset, smoothing and thread count, it paints
+// every byte the pixel rules give, also after an edit repainted through the display
+// rectangle.
 TEST(PaintView, OpaqueLayerPaintsWhatThePixelRulesGive) {
     struct Case {
         int zoom;
@@ -260,8 +270,8 @@ TEST(PaintView, OpaqueLayerPaintsWhatThePixelRulesGive) {
                 QImage view = ViewBitmap(viewW, viewH);
                 pattern.doc->PaintView(view, nullptr, c.zoom, c.offset, {0, 0, viewW, viewH}, false, c.smooth,
                                        kind, false);
-                EXPECT_EQ(view, referenceView(pattern, ViewBitmap(viewW, viewH), c.zoom, c.smooth, c.offset,
-                                              marked));
+                EXPECT_TRUE(sameBytes(view, referenceView(pattern, ViewBitmap(viewW, viewH), c.zoom, c.smooth,
+                                                          c.offset, marked)));
                 // An edit, repainted through the display rectangle only.
                 const TRect edit{60, 50, 97, 81};
                 for (int x = edit.Left; x < edit.Right; ++x)
@@ -275,8 +285,30 @@ TEST(PaintView, OpaqueLayerPaintsWhatThePixelRulesGive) {
                 pattern.doc->SetDisplayRect(edit);
                 pattern.doc->PaintView(view, nullptr, c.zoom, c.offset, {0, 0, viewW, viewH}, true, c.smooth,
                                        kind, false);
-                EXPECT_EQ(view, referenceView(pattern, ViewBitmap(viewW, viewH), c.zoom, c.smooth, c.offset,
-                                              marked));
+                EXPECT_TRUE(sameBytes(view, referenceView(pattern, ViewBitmap(viewW, viewH), c.zoom, c.smooth,
+                                                          c.offset, marked)));
+                setParallelWorkers(0);
+            }
+}
+
+// Photos smaller than a block, with a last row of blocks cut short, or tall enough for
+// long runs of blocks down a column, give the same bytes at the smoothed zooms.
+TEST(PaintView, TinyOddAndTallPhotosPaintWhatThePixelRulesGive) {
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{1, 1}, Size{5, 3}, Size{37, 70}, Size{9, 131}, Size{13, 1203}})
+        for (const int zoom : {25, 50})
+            for (const unsigned workers : {1u, 8u}) {
+                SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << " at " << zoom << " %, "
+                                                << workers << " workers");
+                setParallelWorkers(workers);
+                TPatternDocument pattern(size.w, size.h);
+                QImage view = ViewBitmap(40, 40);
+                pattern.doc->PaintView(view, nullptr, zoom, {1, 0}, {0, 0, 40, 40}, false, true, osOutput,
+                                       false);
+                EXPECT_TRUE(
+                    sameBytes(view, referenceView(pattern, ViewBitmap(40, 40), zoom, true, {1, 0}, false)));
                 setParallelWorkers(0);
             }
 }

@@ -109,13 +109,24 @@ TEST_F(StateFolder, HostileFilesLeaveTheDocumentUnchanged) {
         {"missing selection", "SL.qvs", ""},
         {"truncated layer", "ori.qvl", "QVL"},
         {"truncated selection", "SL.qvs", std::string(40, '\1')},
+        {"output cut inside its pixels", "out.qvl", "half"},
+        {"selection cut inside its hard mask", "SL.qvs", "half"},
     };
     auto source = Step3Document();
     source->FStep = 1;
+    // The folder's pixels differ from the document's, so a layer read before a later file
+    // is refused would show.
+    for (TDABLayer* layer : {source->FOriginal.get(), source->FOutput.get()})
+        for (TChannel* plane : {&layer->R, &layer->G, &layer->B})
+            for (uint8_t* p = plane->Pixels().data(); p != plane->Pixels().data() + plane->Pixels().size();
+                 ++p)
+                *p = uint8_t(255 - *p);
     for (const Case& c : cases) {
         source->SaveState(folder_);
         if (c.Text.empty())
             std::filesystem::remove(folder_ / c.File);
+        else if (c.Text == "half")
+            write(c.File, read(c.File).substr(0, read(c.File).size() - 40));
         else
             write(c.File, c.Text);
         auto doc = Step3Document();

@@ -6,6 +6,7 @@
 
 #include "imaging/dabElement.h"
 #include "imaging/tests/ElementState.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 namespace {
@@ -178,66 +179,147 @@ TEST(DABFiles, SelectionFileWithoutHardMaskDropsAHardMaskOfAnotherSize) {
     EXPECT_FALSE(target.HasHardMask());
 }
 
+// A layer (with or without alpha) and a selection with a hard mask, both W × H, whose
+// bytes Value(x, y, c) gives (planes B, G, R, alpha as c = 0 .. 3, the mask as 4, the hard
+// mask as 5 where its value is a multiple of 3), with the files plain loops make of them.
+struct TFilledFiles {
+    TDABLayer Layer;
+    TDABSelect Selection;
+    Bytes LayerFile, SelectionFile;
+};
+
+TFilledFiles filledFiles(int w, int h, bool alpha, int left, int top, uint8_t (*value)(int, int, int)) {
+    TFilledFiles f{TDABLayer(w, h, left, top), TDABSelect(w, h, 0, 0, true), {}, {}};
+    if (alpha) f.Layer.CreateAlpha();
+    TChannel* planes[4] = {&f.Layer.B, &f.Layer.G, &f.Layer.R, f.Layer.Alpha.get()};
+    const int n = alpha ? 4 : 3;
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            for (int c = 0; c < n; ++c)
+                planes[c]->Column(x)[y] = value(x, y, c);
+            f.Selection.Mask.Column(x)[y] = value(x, y, 4);
+            f.Selection.HardMask[x][y] = value(x, y, 5) % 3 == 0;
+        }
+    Bytes rows, maskRows, bits((size_t(w) * h + 7) / 8);
+    rows.reserve(size_t(w) * h * n);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < n; ++c)
+                rows.push_back(value(x, y, c));
+            maskRows.push_back(value(x, y, 4));
+            const size_t i = size_t(y) * w + x;
+            if (value(x, y, 5) % 3 == 0) bits[i / 8] |= uint8_t(0x80 >> (i % 8));
+        }
+    f.LayerFile = concat({kStart, position(left, top), block(w, h, alpha ? 2 : 1), rows, kBlockEnd, kEnd});
+    f.SelectionFile = concat({kStart,
+                              position(0, 0),
+                              {0xFF, 0xA2, 4, 0},
+                              i32(0),
+                              block(w, h, 3),
+                              maskRows,
+                              kBlockEnd,
+                              block(w, h, 4),
+                              bits,
+                              kBlockEnd,
+                              kEnd});
+    return f;
+}
+
 // Blocks of several megabytes go to and from the file in strips of rows; odd sizes make
 // the last strip short and the rows cross transpose blocks and bit bytes.
 TEST(DABFiles, LargeBlocksAreWrittenAndReadWholeAcrossStrips) {
-    const int w = 1237, h = 3500;
-    const auto value = [](int x, int y, int c) { return uint8_t(x * 7 + y * 3 + c * 61 + (x ^ y)); };
-
-    TDABLayer layer(w, h, -3, 8);
-    layer.CreateAlpha();
-    TChannel* planes[4] = {&layer.B, &layer.G, &layer.R, layer.Alpha.get()};
-    Bytes rows;
-    rows.reserve(size_t(w) * h * 4);
-    for (int c = 0; c < 4; ++c)
-        for (int x = 0; x < w; ++x)
-            for (int y = 0; y < h; ++y)
-                planes[c]->Column(x)[y] = value(x, y, c);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c)
-                rows.push_back(value(x, y, c));
-    const Bytes layerFile = bytesOf(layer);
-    EXPECT_TRUE(layerFile == concat({kStart, position(-3, 8), block(w, h, 2), rows, kBlockEnd, kEnd}));
+    const TFilledFiles f = filledFiles(1237, 3500, true, -3, 8, [](int x, int y, int c) {
+        return uint8_t(x * 7 + y * 3 + c * 61 + (x ^ y));
+    });
+    EXPECT_TRUE(bytesOf(f.Layer) == f.LayerFile);
     TDABLayer back(1, 1);
-    load(back, layerFile);
-    EXPECT_TRUE(stateOf(back) == stateOf(layer));
+    load(back, f.LayerFile);
+    EXPECT_TRUE(stateOf(back) == stateOf(f.Layer));
 
-    TDABSelect selection(w, h, 0, 0, true);
-    Bytes maskRows, bits((size_t(w) * h + 7) / 8);
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y) {
-            selection.Mask.Column(x)[y] = value(x, y, 0);
-            selection.HardMask[x][y] = value(x, y, 1) % 3 == 0;
-        }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            maskRows.push_back(value(x, y, 0));
-            const size_t i = size_t(y) * w + x;
-            if (value(x, y, 1) % 3 == 0) bits[i / 8] |= uint8_t(0x80 >> (i % 8));
-        }
-    const Bytes selectionFile = bytesOf(selection);
-    EXPECT_TRUE(selectionFile == concat({kStart,
-                                         position(0, 0),
-                                         {0xFF, 0xA2, 4, 0},
-                                         i32(0),
-                                         block(w, h, 3),
-                                         maskRows,
-                                         kBlockEnd,
-                                         block(w, h, 4),
-                                         bits,
-                                         kBlockEnd,
-                                         kEnd}));
+    EXPECT_TRUE(bytesOf(f.Selection) == f.SelectionFile);
     TDABSelect backSelection(2, 2, false);
-    load(backSelection, selectionFile);
-    EXPECT_TRUE(stateOf(backSelection) == stateOf(selection));
+    load(backSelection, f.SelectionFile);
+    EXPECT_TRUE(stateOf(backSelection) == stateOf(f.Selection));
 
     // Cut inside the second strip: refused, and what was read so far is not kept.
     TDABLayer kept = smallLayer(true);
     const auto before = stateOf(kept);
-    EXPECT_THROW(load(kept, Bytes(layerFile.begin(), layerFile.begin() + layerFile.size() / 2)),
+    EXPECT_THROW(load(kept, Bytes(f.LayerFile.begin(), f.LayerFile.begin() + f.LayerFile.size() / 2)),
                  TDABFileError);
     EXPECT_TRUE(stateOf(kept) == before);
+}
+
+// The file's rows as plain loops give them, whatever the size (one pixel, rows crossing
+// transpose blocks and vector runs, several strips and column runs) and however many
+// workers convert the strips; the two-pass reader reads back every plane.
+TEST(DABFiles, ColourAndMaskBlocksAreByteExactOnAnyNumberOfWorkers) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{1, 1}, {17, 5}, {33, 47}, {2011, 700}};
+    for (const Size& size : sizes)
+        for (const bool alpha : {false, true}) {
+            const int w = size.w, h = size.h;
+            const TFilledFiles f = filledFiles(w, h, alpha, 4, -1, [](int x, int y, int c) {
+                return uint8_t(x * 5 + y * 11 + c * 37 + (x & y));
+            });
+            for (const unsigned workers : {1u, 2u, 3u, 8u}) {
+                SCOPED_TRACE(::testing::Message()
+                             << w << " x " << h << (alpha ? " with alpha, " : ", ") << workers << " workers");
+                setParallelWorkers(workers);
+                EXPECT_TRUE(bytesOf(f.Layer) == f.LayerFile);
+                EXPECT_TRUE(bytesOf(f.Selection) == f.SelectionFile);
+                TDABLayer back(1, 1);
+                load(back, f.LayerFile);
+                EXPECT_TRUE(stateOf(back) == stateOf(f.Layer));
+                TDABSelect backSelection(1, 1, false);
+                load(backSelection, f.SelectionFile);
+                EXPECT_TRUE(stateOf(backSelection) == stateOf(f.Selection));
+
+                // Two passes: checked whole first, then the pixels into planes held already.
+                std::istringstream in(text(f.LayerFile));
+                TMarkerFile file(in, TMarkerFile::TContent::Layer);
+                ASSERT_EQ(file.Width(), w);
+                ASSERT_EQ(file.HasAlpha(), alpha);
+                TPixelArray r(w, h), g(w, h), b(w, h), a(w, h);
+                file.ReadColour(r, g, b, alpha ? &a : nullptr);
+                TDABLayer adopted(2, 2);
+                adopted.AdoptFile(file, std::move(r), std::move(g), std::move(b),
+                                  alpha ? std::optional<TPixelArray>(std::move(a)) : std::nullopt);
+                EXPECT_TRUE(stateOf(adopted) == stateOf(f.Layer));
+            }
+            setParallelWorkers(0);
+        }
+}
+
+// The two-pass reader refuses what the loader refuses before any pixel is read, and
+// reads the last block of each kind, as the loader keeps it.
+TEST(DABFiles, TwoPassReaderChecksTheWholeFileFirst) {
+    const Bytes rows = smallLayerRows(false);
+    const Bytes cut = concat({kStart, position(1, -2), block(3, 2, 1), Bytes(rows.begin(), rows.end() - 1)});
+    std::istringstream cutIn(text(cut));
+    EXPECT_THROW(TMarkerFile(cutIn, TMarkerFile::TContent::Layer), TDABFileError);
+
+    Bytes other(rows.size(), 9);
+    const Bytes twoBlocks = concat(
+        {kStart, block(3, 2, 1), other, kBlockEnd, position(1, -2), block(3, 2, 1), rows, kBlockEnd, kEnd});
+    std::istringstream in(text(twoBlocks));
+    TMarkerFile file(in, TMarkerFile::TContent::Layer);
+    TPixelArray r(3, 2), g(3, 2), b(3, 2);
+    file.ReadColour(r, g, b, nullptr);
+    TDABLayer adopted(1, 1);
+    adopted.AdoptFile(file, std::move(r), std::move(g), std::move(b), std::nullopt);
+    EXPECT_TRUE(stateOf(adopted) == stateOf(smallLayer(false)));
+    // Planes of another size than the block's are refused, not overrun.
+    TPixelArray small(2, 2), r2(3, 2), g2(3, 2);
+    EXPECT_THROW(file.ReadColour(small, r2, g2, nullptr), std::invalid_argument);
+
+    // A hard mask of another size than the file's mask, or without a mask block than the
+    // selection's own size, is refused.
+    const Bytes hardOnly = concat({kStart, block(2, 2, 4), {0xF0}, kBlockEnd, kEnd});
+    std::istringstream fits(text(hardOnly)), misfits(text(hardOnly));
+    EXPECT_NO_THROW(TMarkerFile(fits, TMarkerFile::TContent::Selection, 2, 2));
+    EXPECT_THROW(TMarkerFile(misfits, TMarkerFile::TContent::Selection, 3, 2), TDABFileError);
 }
 
 struct Hostile {
