@@ -159,10 +159,16 @@ private:
                 startRefused = true;
             }
         }
+        // Returns once every thread is past its start-up, so no thread is still being set
+        // up (and holding the allocator's locks) when the caller forks after its call.
+        for (unsigned seen; (seen = ready.load()) < threads.size();)
+            ready.wait(seen);
     }
 
     // A worker: joins any call with jobs left and room for a helper, else waits for one.
     void serve() {
+        ready.fetch_add(1);
+        ready.notify_all();
         for (;;) {
             const unsigned seen = posted.load();
             Call* call = nullptr;
@@ -213,6 +219,7 @@ private:
             new (&thread) std::thread;
         threads.clear();
         started = 0;
+        ready = 0;
         calls.clear();
         startRefused = false;
         lock.unlock();
@@ -226,6 +233,7 @@ private:
     std::vector<std::thread> threads;
     bool startRefused = false;
     std::atomic<unsigned> started{0}; // threads.size(), for a look without the lock
+    std::atomic<unsigned> ready{0};   // threads that have reached serve()
     std::atomic<unsigned> posted{0};  // bumped when a call is listed or the pool stops
     std::atomic<unsigned> left{0};    // bumped when a helper leaves a call
 };
