@@ -212,8 +212,9 @@ void combineWithSource(TDABLayer& Work, const TDABLayer& Source, const TChannel*
     const TPlaneWindow mask(Mask, rect.Left, rect.Top, w, h, 255);
     const std::array<std::pair<TChannel*, const TChannel*>, 3> planes{
         {{&Work.R, &Source.R}, {&Work.G, &Source.G}, {&Work.B, &Source.B}}};
-    for (const auto& [work, source] : planes) {
-        const TPlaneWindow from(source, rect.Left, rect.Top, w, h);
+    for (const auto& plane : planes) {
+        TChannel* const work = plane.first;
+        const TPlaneWindow from(plane.second, rect.Left, rect.Top, w, h);
         parallelStrips(size_t(w), 16, [&](size_t begin, size_t end) {
             for (int i = int(begin); i < int(end); ++i) {
                 uint8_t* v = work->Column(rect.Left - Work.Left + i) + y0;
