@@ -35,6 +35,16 @@ inline void setParallelWorkers(unsigned Count) {
     detail::parallelWorkerLimit() = Count;
 }
 
+// Caps the threads for as long as it lives, then lifts the cap (for tests and benchmarks
+// that compare thread counts, whether they pass or fail).
+class TParallelWorkersCap {
+public:
+    explicit TParallelWorkersCap(unsigned Count) { setParallelWorkers(Count); }
+    ~TParallelWorkersCap() { setParallelWorkers(0); }
+    TParallelWorkersCap(const TParallelWorkersCap&) = delete;
+    TParallelWorkersCap& operator=(const TParallelWorkersCap&) = delete;
+};
+
 // The most threads parallelFor uses: the cap if one is set, else the processor count;
 // at least 1.
 inline unsigned parallelWorkers() {

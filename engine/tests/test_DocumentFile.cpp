@@ -281,11 +281,6 @@ void fillLayer(TDABLayer& layer, uint32_t seed) {
                 plane->Column(x)[y] = uint8_t(generator());
 }
 
-struct WorkerCount {
-    explicit WorkerCount(unsigned count) { setParallelWorkers(count); }
-    ~WorkerCount() { setParallelWorkers(0); }
-};
-
 } // namespace
 
 // Pictures in and out of column planes, in tiles over several threads, give exactly what a
@@ -293,7 +288,7 @@ struct WorkerCount {
 TEST(DocumentFile, PictureTilesMatchAPixelByPixelCopy) {
     const struct { int w, h; } sizes[] = {{1, 1}, {17, 5}, {64, 64}, {65, 130}, {200, 3}, {3, 200}};
     for (const unsigned workers : {1u, 3u, 8u}) {
-        const WorkerCount limit(workers);
+        const TParallelWorkersCap limit(workers);
         for (const auto& size : sizes) {
             const ImageBuffer picture = patternImage(size.w, size.h);
             TDABLayer layer(size.w, size.h);

@@ -17,12 +17,6 @@
 namespace tessel::test {
 namespace {
 
-// Restores the uncapped worker count when a test ends, passed or not.
-struct WorkerCap {
-    explicit WorkerCap(unsigned count) { setParallelWorkers(count); }
-    ~WorkerCap() { setParallelWorkers(0); }
-};
-
 struct TSize {
     int w, h;
 };
@@ -105,12 +99,12 @@ TEST(AllCores, PlaneOperationsGiveTheOneThreadBytes) {
             const TChannel mask = randomMask(size.w, size.h, 0, 0, 12);
             TChannel expected = source;
             {
-                const WorkerCap cap(1);
+                const TParallelWorkersCap cap(1);
                 op.apply(expected, source, mask);
             }
             for (const unsigned workers : kWorkerCounts) {
                 SCOPED_TRACE(std::to_string(workers) + " workers");
-                const WorkerCap cap(workers);
+                const TParallelWorkersCap cap(workers);
                 TChannel out = source;
                 op.apply(out, source, mask);
                 EXPECT_TRUE(samePlane(out, expected));
@@ -187,7 +181,7 @@ TEST(AllCores, LayerOperationsGiveTheOneThreadBytes) {
                              " x " + std::to_string(size.h));
                 const TDABLayer source = randomLayer(size.w, size.h, 0, 0, 21);
                 const auto run = [&](unsigned workers) {
-                    const WorkerCap cap(workers);
+                    const TParallelWorkersCap cap(workers);
                     auto layer = copyOf(source);
                     const auto selection = thirdsSelection(*layer);
                     if (selected) layer->AttachSelection(selection.get());
@@ -304,7 +298,7 @@ TEST(AllCores, SelectionAndCutoutOperationsGiveTheOneThreadBytes) {
                 std::unique_ptr<TDABSelect> selection;
             };
             const auto run = [&](unsigned workers) {
-                const WorkerCap cap(workers);
+                const TParallelWorkersCap cap(workers);
                 TResult out{copyOf(source), std::make_unique<TDABSelect>(size.w, size.h, 3, 2, op.hardMask)};
                 out.layer->AttachSelection(out.selection.get());
                 op.apply(*out.layer, *out.selection);

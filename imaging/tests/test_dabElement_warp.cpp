@@ -207,12 +207,6 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).Name) + "Mode" + std::to_string(std::get<1>(info.param));
     });
 
-// Restores the uncapped worker count when a test ends, passed or not.
-struct TWorkerCap {
-    explicit TWorkerCap(unsigned Count) { setParallelWorkers(Count); }
-    ~TWorkerCap() { setParallelWorkers(0); }
-};
-
 // Renders of more than 2^16 pixels, which go to the cores, at odd sizes: rows inside the
 // planes are read in lanes, those at the borders one by one, and the field is read past
 // its edges; each must match the plain definition whatever the worker count.
@@ -262,7 +256,7 @@ TEST(ApplyWarp, LargeRendersMatchThePlainDefinitionOnAnyWorkerCount) {
             expected->AttachSelection(&selection);
             referenceWarp(*expected, field, source, all, c.OriginX, c.OriginY, c.Scale, mode);
             for (const unsigned workers : {1u, 2u, 3u, 8u}) {
-                const TWorkerCap cap(workers);
+                const TParallelWorkersCap cap(workers);
                 auto target = copyOf(start);
                 target->AttachSelection(&selection);
                 target->ApplyWarp(field, source, all, c.OriginX, c.OriginY, c.Scale, mode);

@@ -19,12 +19,6 @@
 
 namespace {
 
-// Restores the uncapped worker count when a test ends, passed or not.
-struct WorkerCap {
-    explicit WorkerCap(unsigned count) { tessel::setParallelWorkers(count); }
-    ~WorkerCap() { tessel::setParallelWorkers(0); }
-};
-
 // Every item of [0, Count) seen once by parallelFor on the current worker cap.
 bool eachItemOnce(size_t count) {
     std::vector<std::atomic<int>> seen(count);
@@ -55,7 +49,7 @@ TEST(Parallel, StripsCoverEveryItemOnceWhateverTheWorkerCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.count << " items, strips of " << c.minStrip << ", " << c.workers << " workers");
-        const WorkerCap cap(c.workers);
+        const tessel::TParallelWorkersCap cap(c.workers);
         std::vector<std::atomic<int>> seen(c.count);
         std::atomic<size_t> shortStrips{0};
         tessel::parallelStrips(c.count, c.minStrip, [&](size_t begin, size_t end) {
@@ -72,7 +66,7 @@ TEST(Parallel, StripsCoverEveryItemOnceWhateverTheWorkerCount) {
 }
 
 TEST(Parallel, CapLimitsTheThreadsAndOneMeansTheCallersOwn) {
-    const WorkerCap cap(1);
+    const tessel::TParallelWorkersCap cap(1);
     EXPECT_EQ(tessel::parallelWorkers(), 1u);
     const std::thread::id caller = std::this_thread::get_id();
     tessel::parallelFor(50, [&](size_t) { EXPECT_EQ(std::this_thread::get_id(), caller); });
@@ -82,7 +76,7 @@ TEST(Parallel, CapLimitsTheThreadsAndOneMeansTheCallersOwn) {
 
 TEST(Parallel, AJobsExceptionReachesTheCaller) {
     for (unsigned workers : {1u, 2u, 8u}) {
-        const WorkerCap cap(workers);
+        const tessel::TParallelWorkersCap cap(workers);
         EXPECT_THROW(tessel::parallelStrips(100, 1,
                                             [](size_t begin, size_t end) {
                                                 if (begin <= 42 && 42 < end)
@@ -103,7 +97,7 @@ TEST(Parallel, WavefrontRunsEachPieceAfterItsLeftAndUpperNeighbours) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.bands << " bands of " << c.steps << " steps, " << c.workers << " workers");
-        const WorkerCap cap(c.workers);
+        const tessel::TParallelWorkersCap cap(c.workers);
         std::vector<std::atomic<int>> runs(c.bands * c.steps);
         std::atomic<int> outOfOrder{0};
         const auto finished = [&](size_t band, size_t step) {
@@ -121,7 +115,7 @@ TEST(Parallel, WavefrontRunsEachPieceAfterItsLeftAndUpperNeighbours) {
         EXPECT_EQ(outOfOrder, 0);
     }
     for (unsigned workers : {1u, 2u, 8u}) {
-        const WorkerCap cap(workers);
+        const tessel::TParallelWorkersCap cap(workers);
         EXPECT_THROW(tessel::parallelWavefront(6, 4,
                                                [](size_t band, size_t step) {
                                                    if (band == 2 && step == 1)
@@ -138,7 +132,7 @@ TEST(Parallel, CallsFromInsideJobsFinishWithEveryPieceOnceAndInOrder) {
     constexpr size_t outer = 6, bands = 5, steps = 4, inner = 7;
     for (unsigned workers : {2u, 3u, 8u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
-        const WorkerCap cap(workers);
+        const tessel::TParallelWorkersCap cap(workers);
         std::vector<std::atomic<int>> pieces(outer * bands * steps);
         std::atomic<int> outOfOrder{0};
         tessel::parallelFor(outer, [&](size_t o) {
@@ -175,7 +169,7 @@ TEST(Parallel, CallsFromInsideJobsFinishWithEveryPieceOnceAndInOrder) {
 TEST(Parallel, CallersOnSeveralThreadsAtOnceEachGetTheirOwnJobsDone) {
     for (unsigned workers : {2u, 8u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
-        const WorkerCap cap(workers);
+        const tessel::TParallelWorkersCap cap(workers);
         std::atomic<int> wrong{0};
         std::vector<std::thread> callers;
         for (size_t t = 0; t < 4; ++t)
@@ -194,7 +188,7 @@ TEST(Parallel, CallersOnSeveralThreadsAtOnceEachGetTheirOwnJobsDone) {
 TEST(Parallel, AfterAFailedCallNoJobIsRunningOrStartsLater) {
     for (unsigned workers : {2u, 3u, 8u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
-        const WorkerCap cap(workers);
+        const tessel::TParallelWorkersCap cap(workers);
         std::atomic<int> running{0}, started{0};
         try {
             tessel::parallelFor(200, [&](size_t i) {
@@ -219,7 +213,7 @@ TEST(Parallel, AfterAFailedCallNoJobIsRunningOrStartsLater) {
 // A forked child, whose parent's threads are gone, still gets its calls done, starts its
 // own threads, and leaves through exit() without hanging on threads it never had.
 TEST(Parallel, AForkedChildCallsAndExitsCleanly) {
-    const WorkerCap cap(8);
+    const tessel::TParallelWorkersCap cap(8);
     ASSERT_TRUE(eachItemOnce(100)); // the parent's threads are running
     EXPECT_EQ(inChild([] { return eachItemOnce(100) && eachItemOnce(3); }), 0);
 }
