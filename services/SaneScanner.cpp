@@ -25,7 +25,7 @@ constexpr int64_t kMaxLinePadding = 64 * 1024;
 // complete or a fault is reported, by cancelling it at whatever point it has reached; one
 // cancelled inside the memory allocator (while it starts or ends) hangs the process. The
 // thread is given this long to finish its work first.
-constexpr std::chrono::milliseconds kSettle{100};
+constexpr std::chrono::milliseconds kSettle{250};
 
 [[noreturn]] void Fail(SANE_Status Status) {
     throw TScanError(int(Status), sane_strstatus(Status));
@@ -112,13 +112,20 @@ public:
     // Takes the bytes of the current frame as they come.
     void Take(const uint8_t* Bytes, size_t Count) {
         while (Count > 0) {
+            // Whole lines are taken straight from the bytes, a part line through Line.
+            if (Filled == 0 && Count >= Line.size()) {
+                PutLine(Bytes);
+                Bytes += Line.size();
+                Count -= Line.size();
+                continue;
+            }
             const size_t n = std::min(Count, Line.size() - Filled);
             std::memcpy(Line.data() + Filled, Bytes, n);
             Filled += n;
             Bytes += n;
             Count -= n;
             if (Filled == Line.size()) {
-                PutLine();
+                PutLine(Line.data());
                 Filled = 0;
             }
         }
@@ -137,25 +144,28 @@ private:
         Pixels.reserve(size_t(Width) * 3 * size_t(Lines));
     }
 
-    // A sample of the line: 8 bits, the high byte of 16, or a bit as black or white.
-    uint8_t Sample(int Index) const {
-        switch (Params.depth) {
-        case 8:
-            return Line[size_t(Index)];
-        case 16: {
-            uint16_t v;
-            std::memcpy(&v, Line.data() + 2 * size_t(Index), 2);
-            return uint8_t(v >> 8);
-        }
-        default: {
-            const bool set = (Line[size_t(Index) >> 3] >> (7 - (Index & 7))) & 1;
+    // The line's samples as bytes: 8 bits as they are, the high byte of 16 (in the machine's
+    // order), a bit as black or white.
+    const uint8_t* SampleBytes(const uint8_t* Src) {
+        if (Params.depth == 8) return Src;
+        const size_t n = size_t(Width) * (Params.format == SANE_FRAME_RGB ? 3 : 1);
+        Samples.resize(n);
+        if (Params.depth == 16) {
+            for (size_t i = 0; i < n; ++i) {
+                uint16_t v;
+                std::memcpy(&v, Src + 2 * i, 2);
+                Samples[i] = uint8_t(v >> 8);
+            }
+        } else {
             // A grey line-art bit of 1 is black; a colour bit is its colour at full strength.
-            return (set != (Params.format == SANE_FRAME_GRAY)) ? 255 : 0;
+            const uint8_t On = Params.format == SANE_FRAME_GRAY ? 0 : 255;
+            for (size_t i = 0; i < n; ++i)
+                Samples[i] = (Src[i >> 3] >> (7 - (i & 7))) & 1 ? On : uint8_t(255 - On);
         }
-        }
+        return Samples.data();
     }
 
-    void PutLine() {
+    void PutLine(const uint8_t* Src) {
         if (Row >= Rows) {
             if (Rows >= kMaxImageSide || !imageSizeAllowed(Width, Rows + 1))
                 throw TScanError(SANE_STATUS_NO_MEM, sane_strstatus(SANE_STATUS_NO_MEM));
@@ -163,20 +173,23 @@ private:
             Pixels.resize(size_t(Width) * 3 * size_t(Rows), 255);
         }
         uint8_t* out = Pixels.data() + size_t(Width) * 3 * size_t(Row);
+        const uint8_t* in = SampleBytes(Src);
         switch (Params.format) {
         case SANE_FRAME_RGB:
-            for (int x = 0; x < Width; ++x)
-                for (int k = 0; k < 3; ++k)
-                    out[3 * x + 2 - k] = Sample(3 * x + k);
+            for (int x = 0; x < Width; ++x, out += 3, in += 3) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
             break;
         case SANE_FRAME_GRAY:
-            for (int x = 0; x < Width; ++x)
-                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = Sample(x);
+            for (int x = 0; x < Width; ++x, out += 3)
+                out[0] = out[1] = out[2] = in[x];
             break;
         default: {
             const int k = Params.format == SANE_FRAME_RED ? 2 : Params.format == SANE_FRAME_GREEN ? 1 : 0;
             for (int x = 0; x < Width; ++x)
-                out[3 * x + k] = Sample(x);
+                out[3 * x + k] = in[x];
         }
         }
         ++Row;
@@ -188,6 +201,7 @@ private:
     int Row = 0;  // the current frame's next row
     std::vector<uint8_t> Line;
     size_t Filled = 0;
+    std::vector<uint8_t> Samples; // one line's samples as bytes, for depths other than 8
     std::vector<uint8_t> Pixels;
 };
 

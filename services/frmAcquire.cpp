@@ -1,6 +1,7 @@
 // The scanner dialog: its controls, texts, remembered settings and the print size choice.
 #include "services/frmAcquire.h"
 
+#include "adjust/DialogParts.h"
 #include "platform/PhysicalMemory.h"
 #include "platform/Sinks.h"
 #include "widgets/ViewCanvas.h"
@@ -61,7 +62,7 @@ TFrmAcquireImage::TFrmAcquireImage(QWidget* Parent) : QDialog(Parent) {
 }
 
 TFrmAcquireImage::~TFrmAcquireImage() {
-    qApp->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(this);
 }
 
 void TFrmAcquireImage::BuildView(QWidget* Host) {
@@ -99,6 +100,10 @@ void TFrmAcquireImage::BuildView(QWidget* Host) {
     DMShape1->setGeometry(ImageEnView1->rect());
     DMShape1->hide();
     ProgressBar1 = Named(new QProgressBar(Host), "ProgressBar1");
+    // Its place stays kept, so that the view does not change its size around a scan.
+    QSizePolicy Kept = ProgressBar1->sizePolicy();
+    Kept.setRetainSizeWhenHidden(true);
+    ProgressBar1->setSizePolicy(Kept);
     ProgressBar1->hide();
 
     auto* Column = new QVBoxLayout(Host);
@@ -410,15 +415,15 @@ void TFrmAcquireImage::SetUnitLimits(int Unit) {
 void TFrmAcquireImage::UnitChanged() {
     const int Unit = cmbUnit->currentIndex();
     if (Unit < 0 || Unit == FUnit) return;
-    for (QDoubleSpinBox* E : {edtwidth, edtHeight}) {
-        // Without a preview resolution pixels have no length: the numbers stay.
-        const double Value =
-            ConvertLength(E->value(), TLengthUnit(FUnit), TLengthUnit(Unit), FPreviewDpi).value_or(E->value());
-        SetUnitLimits(Unit);
-        const QSignalBlocker Quiet(E);
-        E->setValue(Value);
-    }
+    // Both lengths converted before the edits take the new unit's steps and limits. Without a
+    // preview resolution pixels have no length: the numbers stay.
+    const auto Convert = [&](const QDoubleSpinBox* E) {
+        return ConvertLength(E->value(), TLengthUnit(FUnit), TLengthUnit(Unit), FPreviewDpi).value_or(E->value());
+    };
+    const double Width = Convert(edtwidth), Height = Convert(edtHeight);
     SetUnitLimits(Unit);
+    SetEditQuietly(edtwidth, Width);
+    SetEditQuietly(edtHeight, Height);
     FUnit = Unit;
     ReadSize();
     ResultOutdated();

@@ -9,6 +9,7 @@
 #include "platform/Process.h"
 
 #include <chrono>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,10 @@ inline void UseTestBackend() {
                                            // Without this the backend starts at a fraction of a dpi.
                                            "resolution 72.0\n";
     ::setenv("SANE_CONFIG_DIR", Folder.c_str(), 1);
+    // Held open for the whole test, so that the backend stays loaded after the library lets
+    // it go and the leak checker can name what it leaves behind.
+    static void* const Backend = ::dlopen(TESSEL_SANE_TEST_BACKEND, RTLD_NOW);
+    (void)Backend;
 }
 
 // The path of a program found on PATH, or empty.

@@ -156,6 +156,9 @@ private slots:
         Click(Dialog->rbtnCustomSize);
         QVERIFY(Dialog->pnCustomSize->isVisible());
         QVERIFY(!Dialog->cmbStandardsize->isVisible());
+        Dialog->cmbUnit->setCurrentIndex(luCm);
+        QCOMPARE(Dialog->edtwidth->value(), 10.16);
+        QCOMPARE(Dialog->edtHeight->value(), 15.24);
         Dialog->cmbUnit->setCurrentIndex(luPixel);
         QCOMPARE(Dialog->edtwidth->value(), 288.0);
         QCOMPARE(Dialog->edtHeight->value(), 432.0);
