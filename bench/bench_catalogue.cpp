@@ -33,7 +33,8 @@ tessel::ImageBuffer Picture(int Width, int Height, uint64_t Seed, bool Alpha) {
         uint8_t* Row = Image.row(y);
         for (int x = 0; x < Width; ++x)
             for (int c = 0; c < 3; ++c)
-                Row[3 * x + c] = uint8_t((x * (c + 1) / 23 + y * (3 - c) / 31 + int(Random.nextInt(16))) & 0xFF);
+                Row[3 * x + c] =
+                    uint8_t((x * (c + 1) / 23 + y * (3 - c) / 31 + int(Random.nextInt(16))) & 0xFF);
     }
     if (Alpha) {
         Image.allocateAlpha(255);

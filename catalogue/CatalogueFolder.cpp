@@ -170,7 +170,8 @@ TCatalogueFolders TCatalogueFolders::Program() {
 }
 
 TCatalogueFolders TCatalogueFolders::Under(const fs::path& Root) {
-    return {TCatalogueFolder::Plain(Root / "Config"), TCatalogueFolder::Plain(Root / "StoredImages" / "Uniform")};
+    return {TCatalogueFolder::Plain(Root / "Config"),
+            TCatalogueFolder::Plain(Root / "StoredImages" / "Uniform")};
 }
 
 } // namespace tessel

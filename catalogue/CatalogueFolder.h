@@ -40,7 +40,8 @@ private:
     // The folders searched, in order.
     std::vector<std::filesystem::path> Bases() const;
     // The file Field names inside Base with the letter case found there, relative to Base.
-    std::optional<std::filesystem::path> Match(const std::filesystem::path& Base, std::string_view Field) const;
+    std::optional<std::filesystem::path> Match(const std::filesystem::path& Base,
+                                               std::string_view Field) const;
 
     std::optional<std::filesystem::path> Relative_; // data folder mode
     std::filesystem::path Folder_;                  // plain mode

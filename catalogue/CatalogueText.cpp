@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace tessel {
@@ -99,8 +99,10 @@ bool IsBlankOrControl(char C) {
 
 } // namespace
 
-TCatalogueError::TCatalogueError(TCatalogueProblem Problem, fs::path File, int Line, const std::string& Detail)
-    : std::runtime_error(ErrorText(File, Line, Detail)), Problem(Problem), File(std::move(File)), Line(Line) {}
+TCatalogueError::TCatalogueError(TCatalogueProblem Problem, fs::path File, int Line,
+                                 const std::string& Detail)
+    : std::runtime_error(ErrorText(File, Line, Detail)), Problem(Problem), File(std::move(File)), Line(Line) {
+}
 
 TTextFile DecodeTextFile(std::string_view Bytes) {
     TTextFile File;
@@ -133,7 +135,8 @@ std::string EncodeTextFile(const std::vector<std::string>& Lines, TTextEncoding 
     // Code page 874 only when it holds every character and its bytes cannot be taken for
     // UTF-8 (which reading would prefer); otherwise UTF-8, so that reading gives the lines back.
     if (Encoding == TTextEncoding::Thai874)
-        if (std::optional<std::string> Thai = Utf8ToThai874(Text); Thai && (*Thai == Text || !isValidUtf8(*Thai)))
+        if (std::optional<std::string> Thai = Utf8ToThai874(Text);
+            Thai && (*Thai == Text || !isValidUtf8(*Thai)))
             return *Thai;
     // Reading drops one leading byte order mark: a text that begins with one keeps it.
     return Text.starts_with(kByteOrderMark) ? std::string(kByteOrderMark) + Text : Text;

@@ -28,7 +28,8 @@ enum class TCatalogueProblem {
 // show the language text of Problem with the file and line.
 class TCatalogueError : public std::runtime_error {
 public:
-    TCatalogueError(TCatalogueProblem Problem, std::filesystem::path File, int Line, const std::string& Detail);
+    TCatalogueError(TCatalogueProblem Problem, std::filesystem::path File, int Line,
+                    const std::string& Detail);
     TCatalogueProblem Problem;
     std::filesystem::path File;
     int Line;

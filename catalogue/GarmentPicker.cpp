@@ -6,8 +6,8 @@
 
 namespace tessel {
 
-TGarmentPicker::TGarmentPicker(QWidget* Parent, TCatalogueFolders Folders, const char* Name, const char* Caption,
-                               QSize MinimumSize)
+TGarmentPicker::TGarmentPicker(QWidget* Parent, TCatalogueFolders Folders, const char* Name,
+                               const char* Caption, QSize MinimumSize)
     : QDialog(Parent), Folders(std::move(Folders)) {
     setObjectName(Name);
     setWindowTitle(QString::fromUtf8(Caption));
@@ -44,7 +44,8 @@ void TGarmentPicker::done(int Result) {
 
 void TGarmentPicker::AcceptPlaced(const std::optional<TGarmentReference>& Reference) {
     Sizes->TakeSelectedSize();
-    const TGarmentPlacement Placement = ComputeGarmentPlacement(Sizes->OutputWidth, Sizes->OutputHeight, Reference);
+    const TGarmentPlacement Placement =
+        ComputeGarmentPlacement(Sizes->OutputWidth, Sizes->OutputHeight, Reference);
     GarmentWidth = Placement.Width;
     GarmentLeft = Placement.Left;
     GarmentTop = Placement.Top;

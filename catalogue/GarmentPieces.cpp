@@ -21,7 +21,8 @@ std::unique_ptr<TDABLayer> LoadPieceLayer(const TCatalogueFolder& Folder, std::s
     } catch (const std::exception& Failure) {
         throw TCatalogueError(TCatalogueProblem::BadPicture, *Path, 0, Failure.what());
     }
-    if (Picture.empty()) throw TCatalogueError(TCatalogueProblem::BadPicture, *Path, 0, "the picture is empty");
+    if (Picture.empty())
+        throw TCatalogueError(TCatalogueProblem::BadPicture, *Path, 0, "the picture is empty");
     if (Picture.hasAlpha()) {
         bool AnyAlpha = false;
         for (int y = 0; y < Picture.height() && !AnyAlpha; ++y) {

@@ -36,17 +36,24 @@ TTargetLines TargetLines(int32_t W, int32_t H) {
 std::optional<TGarmentReference> UniformReference(bool Male, int32_t UniformIndex) {
     if (Male) {
         switch (UniformIndex) {
-        case 0: return TGarmentReference{66, 1387, 2708, 2822};
-        case 1: return TGarmentReference{60, 1381, 2702, 2822};
-        case 2: return TGarmentReference{102, 1423, 2744, 2822};
-        default: return std::nullopt;
+        case 0:
+            return TGarmentReference{66, 1387, 2708, 2822};
+        case 1:
+            return TGarmentReference{60, 1381, 2702, 2822};
+        case 2:
+            return TGarmentReference{102, 1423, 2744, 2822};
+        default:
+            return std::nullopt;
         }
     }
     switch (UniformIndex) {
     case 0:
-    case 2: return TGarmentReference{130, 1486, 2842, 2912};
-    case 1: return TGarmentReference{124, 1480, 2836, 2912};
-    default: return std::nullopt;
+    case 2:
+        return TGarmentReference{130, 1486, 2842, 2912};
+    case 1:
+        return TGarmentReference{124, 1480, 2836, 2912};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -55,7 +62,8 @@ std::optional<TGarmentReference> DegreeReference(int32_t Left, int32_t Centre, i
     return TGarmentReference{Left, Centre, Right, Width};
 }
 
-TGarmentPlacement ComputeGarmentPlacement(int32_t W, int32_t H, const std::optional<TGarmentReference>& Reference) {
+TGarmentPlacement ComputeGarmentPlacement(int32_t W, int32_t H,
+                                          const std::optional<TGarmentReference>& Reference) {
     W = std::max(W, 1);
     H = std::max(H, 1);
     const TTargetLines Lines = TargetLines(W, H);

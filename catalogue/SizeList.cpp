@@ -78,7 +78,8 @@ TSizeResult ComputeCanvasSize(const TSizeRequest& Request) {
     }
     if (Dpi < 1) return {TSizeProblem::TooSmall, {}};
     for (const double Side : {Width, Height})
-        if (const TSizeProblem Problem = SideProblem(Side); Problem != TSizeProblem::None) return {Problem, {}};
+        if (const TSizeProblem Problem = SideProblem(Side); Problem != TSizeProblem::None)
+            return {Problem, {}};
     if (!CanvasSizeAllowed(int64_t(Width), int64_t(Height))) return {TSizeProblem::TooLarge, {}};
     Result.Size = {Request.Name, int32_t(Width), int32_t(Height), Dpi};
     return Result;
@@ -114,7 +115,8 @@ int32_t TSizeList::DefaultIndex() const {
 
 TSizeProblem TSizeList::Add(const TSizeRequest& Request) {
     const std::string Folded = foldCase(Request.Name);
-    if (std::any_of(Sizes_.begin(), Sizes_.end(), [&](const TCanvasSize& S) { return foldCase(S.Name) == Folded; }))
+    if (std::any_of(Sizes_.begin(), Sizes_.end(),
+                    [&](const TCanvasSize& S) { return foldCase(S.Name) == Folded; }))
         return TSizeProblem::Duplicate;
     const TSizeResult Result = ComputeCanvasSize(Request);
     if (Result.Problem != TSizeProblem::None) return Result.Problem;

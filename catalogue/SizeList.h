@@ -50,8 +50,9 @@ enum class TSizeProblem {
 };
 
 // The resolutions sizes snap to, ascending.
-inline constexpr int32_t kStandardDpis[] = {50,   72,   96,   150,  200,  240,  300,  360,  400,  600,  720,  800,
-                                            1200, 1600, 1800, 2400, 3200, 4000, 4800, 5600, 6400, 7200, 8000, 9600};
+inline constexpr int32_t kStandardDpis[] = {50,   72,   96,   150,  200,  240,  300,  360,
+                                            400,  600,  720,  800,  1200, 1600, 1800, 2400,
+                                            3200, 4000, 4800, 5600, 6400, 7200, 8000, 9600};
 // The standard resolution two places below the first one not below Dpi, never below the
 // first (50).
 int32_t StandardDpi(double Dpi);

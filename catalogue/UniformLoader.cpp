@@ -133,11 +133,13 @@ public:
                 for (size_t i = 0; i < File->Lines.size(); ++i) {
                     if (File->Lines[i].empty()) continue;
                     const std::vector<std::string_view> Split = SplitAtCommas(File->Lines[i]);
-                    const TLineFields L(Path, int(i + 1), std::vector<std::string>(Split.begin(), Split.end()));
+                    const TLineFields L(Path, int(i + 1),
+                                        std::vector<std::string>(Split.begin(), Split.end()));
                     TExtraSigns Entry{L.Text(0), {}};
                     if (L.Count() > 3)
                         for (size_t k = 0; k < (L.Count() - 1) / 3; ++k)
-                            Entry.Signs.push_back({L.Text(1 + 3 * k), L.Integer(2 + 3 * k), L.Integer(3 + 3 * k)});
+                            Entry.Signs.push_back(
+                                {L.Text(1 + 3 * k), L.Integer(2 + 3 * k), L.Integer(3 + 3 * k)});
                     S.ExtraSigns.push_back(std::move(Entry));
                 }
         }
@@ -249,8 +251,8 @@ std::optional<fs::path> TGovUniform::BandPreviewFile() const {
 namespace {
 
 // The picture Field names in the sub-folder Sub, moved to (X, Y) and merged over Into.
-void DrawPiece(TDABLayer& Into, const TCatalogueFolder& Pictures, std::string_view Sub, const std::string& Field,
-               int64_t X, int64_t Y) {
+void DrawPiece(TDABLayer& Into, const TCatalogueFolder& Pictures, std::string_view Sub,
+               const std::string& Field, int64_t X, int64_t Y) {
     if (IsNone(Field)) return;
     std::unique_ptr<TDABLayer> Piece = LoadPieceLayer(Pictures, std::string(Sub) + Field);
     if (!Piece) return;
@@ -262,7 +264,8 @@ void DrawPiece(TDABLayer& Into, const TCatalogueFolder& Pictures, std::string_vi
 
 void TGovUniform::ComposeUniform() {
     const TUniformInfo* Uniform = RowAt(S.Uniforms, S.UniformIndex);
-    std::unique_ptr<TDABLayer> Layer = Uniform ? LoadPieceLayer(Folders.Pictures, Uniform->PictureFile) : nullptr;
+    std::unique_ptr<TDABLayer> Layer =
+        Uniform ? LoadPieceLayer(Folders.Pictures, Uniform->PictureFile) : nullptr;
     if (Layer) {
         const TCatalogueFolder& Pictures = Folders.Pictures;
         if (const TOrgInfo* Org = RowAt(S.Orgs, S.OrgIndex)) {
@@ -271,8 +274,10 @@ void TGovUniform::ComposeUniform() {
             DrawPiece(*Layer, Pictures, "pin\\", Org->Pin3File, Org->Pin3X, Org->Pin3Y);
         }
         if (const TLevelInfo* Level = RowAt(S.Levels, S.LevelIndex)) {
-            DrawPiece(*Layer, Pictures, "shoulder\\", Level->Shoulder1File, Level->Shoulder1X, Level->Shoulder1Y);
-            DrawPiece(*Layer, Pictures, "shoulder\\", Level->Shoulder2File, Level->Shoulder2X, Level->Shoulder2Y);
+            DrawPiece(*Layer, Pictures, "shoulder\\", Level->Shoulder1File, Level->Shoulder1X,
+                      Level->Shoulder1Y);
+            DrawPiece(*Layer, Pictures, "shoulder\\", Level->Shoulder2File, Level->Shoulder2X,
+                      Level->Shoulder2Y);
         }
         if (const std::unique_ptr<TDABLayer> Band = BuildBandLayer()) MergePiece(*Layer, *Band);
         if (S.UseExtraSigns)

@@ -47,7 +47,7 @@ struct TBandListEntry {
 
 struct TBandInfo {
     std::string Name, BaseFile, Overlay1File, Overlay2File, PreviewFile;
-    int32_t BaseX = 0, BaseY = 0;                                     // the band's top left on the garment
+    int32_t BaseX = 0, BaseY = 0;                                       // the band's top left on the garment
     int32_t Overlay1X = 0, Overlay1Y = 0, Overlay2X = 0, Overlay2Y = 0; // overlay centres on the base
 };
 
@@ -163,8 +163,8 @@ inline constexpr size_t kMaxFacultyParts = 10;
 
 struct TFacultyItem {
     std::string Name;
-    int32_t Kind = 0;       // 0: fixed (never deleted; as the template: nothing may be added)
-    int32_t ColourMode = 0; // 0 colour paint, 1 hue/saturation shift, 2 colorize
+    int32_t Kind = 0;                 // 0: fixed (never deleted; as the template: nothing may be added)
+    int32_t ColourMode = 0;           // 0 colour paint, 1 hue/saturation shift, 2 colorize
     std::vector<TDecorateItem> Parts; // at most kMaxFacultyParts
     // The code of the file's second field: the colour mode's last digit, then the kind's.
     int32_t Code() const;
@@ -194,8 +194,8 @@ public:
 
     // A copy of the template faculty named Name with its first part's parameters; none
     // when there is no template or it has no parts.
-    std::optional<TFacultyItem> NewFacultyFromTemplate(const std::string& Name, int32_t Param1, int32_t Param2,
-                                                       int32_t Param3) const;
+    std::optional<TFacultyItem> NewFacultyFromTemplate(const std::string& Name, int32_t Param1,
+                                                       int32_t Param2, int32_t Param3) const;
     // Appends Faculty, or removes the faculty at Index, and rewrites the faculty file.
     // When the file cannot be written (TCatalogueError) the list is left as it was.
     void AddFaculty(TFacultyItem Faculty);

@@ -18,8 +18,8 @@ namespace {
 
 // Calls Row with each line of the comma-text file Field names; nothing for a missing file
 // or an empty field. Returns the encoding of the file read.
-template <class F> std::optional<TTextEncoding> ForEachLine(const TCatalogueFolder& Config, const std::string& Field,
-                                                            F&& Row) {
+template <class F>
+std::optional<TTextEncoding> ForEachLine(const TCatalogueFolder& Config, const std::string& Field, F&& Row) {
     if (Field.empty() || IsNone(Field)) return std::nullopt;
     fs::path Path;
     const std::optional<TTextFile> File = Config.ReadText(Field, &Path);
@@ -48,9 +48,9 @@ TFacultyItem ReadFaculty(const TLineFields& L) {
 std::string FacultyLine(const TFacultyItem& Faculty) {
     std::vector<std::string> Fields{Faculty.Name, std::to_string(Faculty.Code())};
     for (const TDecorateItem& Part : Faculty.Parts)
-        for (std::string Field : {Part.File, std::to_string(Part.X), std::to_string(Part.Y),
-                                  std::to_string(Part.Param1), std::to_string(Part.Param2),
-                                  std::to_string(Part.Param3)})
+        for (std::string Field :
+             {Part.File, std::to_string(Part.X), std::to_string(Part.Y), std::to_string(Part.Param1),
+              std::to_string(Part.Param2), std::to_string(Part.Param3)})
             Fields.push_back(std::move(Field));
     return WriteCommaText(Fields);
 }
@@ -124,12 +124,13 @@ public:
         S.FacultyFile = Degree ? Degree->FacultyFile : std::string();
         std::optional<TFacultyItem> Template;
         std::vector<TFacultyItem> Faculties;
-        const std::optional<TTextEncoding> Encoding = ForEachLine(Config, S.FacultyFile, [&](const TLineFields& L) {
-            if (!Template)
-                Template = ReadFaculty(L);
-            else
-                Faculties.push_back(ReadFaculty(L));
-        });
+        const std::optional<TTextEncoding> Encoding =
+            ForEachLine(Config, S.FacultyFile, [&](const TLineFields& L) {
+                if (!Template)
+                    Template = ReadFaculty(L);
+                else
+                    Faculties.push_back(ReadFaculty(L));
+            });
         S.TemplateFaculty = std::move(Template);
         S.Faculties = std::move(Faculties);
         if (Encoding) S.FacultyEncoding = *Encoding;

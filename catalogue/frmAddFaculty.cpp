@@ -133,8 +133,8 @@ int32_t TfrmAddFacultyItem::Mode() const {
 
 void TfrmAddFacultyItem::ComputeColourParams() {
     const TFacultyColourParams Params =
-        tessel::ComputeColourParams(Mode(), uint8_t(Chosen.red()), uint8_t(Chosen.green()), uint8_t(Chosen.blue()),
-                                    BaseHue, BaseSat, BaseLight);
+        tessel::ComputeColourParams(Mode(), uint8_t(Chosen.red()), uint8_t(Chosen.green()),
+                                    uint8_t(Chosen.blue()), BaseHue, BaseSat, BaseLight);
     HueParam = Params.Hue;
     SatParam = Params.Sat;
     LightParam = Params.Light;
@@ -154,10 +154,11 @@ void TfrmAddFacultyItem::UpdatePreview() {
     for (int y = 0; y < kPreviewSide; ++y)
         for (int x = 0; x < kPreviewSide; ++x) {
             const int Lx = int(std::trunc(x * Step)), Ly = int(std::trunc(y * Step));
-            Picture.setPixel(x, y,
-                             Lx < Layer.W && Ly < Layer.H
-                                 ? qRgb(Layer.R.Column(Lx)[Ly], Layer.G.Column(Lx)[Ly], Layer.B.Column(Lx)[Ly])
-                                 : qRgb(0, 0, 0));
+            Picture.setPixel(
+                x, y,
+                Lx < Layer.W && Ly < Layer.H
+                    ? qRgb(Layer.R.Column(Lx)[Ly], Layer.G.Column(Lx)[Ly], Layer.B.Column(Lx)[Ly])
+                    : qRgb(0, 0, 0));
         }
     Image1->setPixmap(QPixmap::fromImage(Picture));
 }

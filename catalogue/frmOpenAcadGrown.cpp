@@ -309,8 +309,9 @@ void TOpenAcadGrownDlg::BitBtn1Click() {
     DegreeIndex = Catalogue->DegreeIndex();
     FacultyIndex = Catalogue->FacultyIndex();
     const TDegreeItem* Degree = Catalogue->CurrentDegree();
-    AcceptPlaced(Degree ? DegreeReference(Degree->RefLeft, Degree->RefCentre, Degree->RefRight, Degree->RefWidth)
-                        : std::nullopt);
+    AcceptPlaced(Degree
+                     ? DegreeReference(Degree->RefLeft, Degree->RefCentre, Degree->RefRight, Degree->RefWidth)
+                     : std::nullopt);
 }
 
 } // namespace tessel

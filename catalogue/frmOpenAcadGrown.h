@@ -23,7 +23,8 @@ class TRadioGroup;
 class TOpenAcadGrownDlg : public TGarmentPicker {
     Q_OBJECT
 public:
-    explicit TOpenAcadGrownDlg(QWidget* Parent = nullptr, TCatalogueFolders Folders = TCatalogueFolders::Program());
+    explicit TOpenAcadGrownDlg(QWidget* Parent = nullptr,
+                               TCatalogueFolders Folders = TCatalogueFolders::Program());
     ~TOpenAcadGrownDlg() override;
 
     // The settings key of the picker's choices, under the running edition's root.

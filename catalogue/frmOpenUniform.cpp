@@ -360,7 +360,8 @@ void TOpenUniformDlg::grpLevelClick(int Item) {
     if (const TLevelInfo* Level = RowAt(Catalogue->Levels(), Catalogue->LevelIndex()))
         RememberedBand = Level->DefaultBand;
     // A default band the list does not hold gives the first band.
-    cmbHonor->setCurrentIndex(RememberedBand >= 0 && RememberedBand < cmbHonor->count() ? RememberedBand : -1);
+    cmbHonor->setCurrentIndex(RememberedBand >= 0 && RememberedBand < cmbHonor->count() ? RememberedBand
+                                                                                        : -1);
     Catalogue->SetBandIndex(cmbHonor->currentIndex());
     BandIndex = Catalogue->BandIndex();
     LevelIndex = Catalogue->LevelIndex();
@@ -371,7 +372,8 @@ void TOpenUniformDlg::cmbBandChange(int Index) {
     Guarded([&] {
         Catalogue->SetBandListIndex(Index);
         FillHonors();
-        if (!Catalogue->Bands().empty()) RememberedBand = ClampIndex(RememberedBand, Catalogue->Bands().size());
+        if (!Catalogue->Bands().empty())
+            RememberedBand = ClampIndex(RememberedBand, Catalogue->Bands().size());
         cmbHonor->setCurrentIndex(RememberedBand < cmbHonor->count() ? RememberedBand : -1);
         Catalogue->SetBandIndex(RememberedBand);
         BandListIndex = Catalogue->BandListIndex();

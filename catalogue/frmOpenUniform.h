@@ -20,7 +20,8 @@ class TRadioGroup;
 class TOpenUniformDlg : public TGarmentPicker {
     Q_OBJECT
 public:
-    explicit TOpenUniformDlg(QWidget* Parent = nullptr, TCatalogueFolders Folders = TCatalogueFolders::Program());
+    explicit TOpenUniformDlg(QWidget* Parent = nullptr,
+                             TCatalogueFolders Folders = TCatalogueFolders::Program());
     ~TOpenUniformDlg() override;
 
     // The settings key of the picker's choices.

@@ -31,7 +31,8 @@ struct TFile {
 const TFile kFiles[] = {
     {"Main.csv", "T, one,u.csv,u.csv\r\nT2,u.csv,u.csv\r\n"},
     {"u.csv", "U,g.png,org.csv\r\nU2,g.png,org.csv\r\n"},
-    {"org.csv", "O,lv.csv,bl.csv,p.png,1,1,none,0,0,p.png,7,7,es.csv\r\nO2,lv.csv,bl.csv,none,0,0,none,0,0,none,0,0,none\r\n"},
+    {"org.csv", "O,lv.csv,bl.csv,p.png,1,1,none,0,0,p.png,7,7,es.csv\r\nO2,lv.csv,bl.csv,none,0,0,none,0,0,"
+                "none,0,0,none\r\n"},
     {"lv.csv", "L,p.png,0,0,none,0,0,1\r\nL2,none,0,0,p.png,3,3,0\r\n"},
     {"bl.csv", "B,bd.csv\r\nB2,bd.csv\r\n"},
     {"bd.csv", "D,p.png,2,2,p.png,1,1,none,0,0,p.png\r\nD2,p.png,2,2,none,0,0,p.png,2,2,none\r\n"},
@@ -40,7 +41,8 @@ const TFile kFiles[] = {
     {"AcadGrown/s.csv", "S,un.csv\r\n"},
     {"AcadGrown/un.csv", "\"A u\",dg.csv\r\nB,dg.csv\r\n"},
     {"AcadGrown/dg.csv", "\"D g\",fc.csv,g.png,1,4,7,8,p.png,p.png\r\nD2,fc.csv,g.png,0,0,0,0\r\n"},
-    {"AcadGrown/fc.csv", "T,11,p.png,1,1,160,120,120\r\n\"F a\",20,p.png,1,1,0,100,0\r\nF2,1,p.png,2,2,1,2,3\r\n"},
+    {"AcadGrown/fc.csv",
+     "T,11,p.png,1,1,160,120,120\r\n\"F a\",20,p.png,1,1,0,100,0\r\nF2,1,p.png,2,2,1,2,3\r\n"},
     {"sizelist.csv", "A,300,10,20\r\nB,72,3,4\r\n"},
     {"customsizelist.csv", "C,150,5,6\r\n"},
 };
@@ -56,8 +58,8 @@ const fs::path& Root() {
         const fs::path Root = privateTempFolder() / "catalogue";
         ImageBuffer Picture(8, 8);
         Picture.allocateAlpha(128);
-        for (const char* Name : {"g.png", "pin/p.png", "shoulder/p.png", "band/p.png", "AcadGrown/g.png",
-                                 "AcadGrown/p.png"}) {
+        for (const char* Name :
+             {"g.png", "pin/p.png", "shoulder/p.png", "band/p.png", "AcadGrown/g.png", "AcadGrown/p.png"}) {
             fs::create_directories((Root / "StoredImages/Uniform" / Name).parent_path());
             writeImageFile(Picture, Root / "StoredImages/Uniform" / Name);
         }
@@ -106,7 +108,8 @@ void WalkGowns(const TCatalogueFolders& Folders) {
     TAcadGrown Catalogue(Folders);
     for (const bool Male : {false, true}) {
         Catalogue.SetMale(Male);
-        for (int University = 0; University < int(Catalogue.Universities().size()) && University < 3; ++University) {
+        for (int University = 0; University < int(Catalogue.Universities().size()) && University < 3;
+             ++University) {
             Catalogue.SetUniversityIndex(University);
             for (int Degree = 0; Degree < int(Catalogue.Degrees().size()) && Degree < 3; ++Degree) {
                 Catalogue.SetDegreeIndex(Degree);

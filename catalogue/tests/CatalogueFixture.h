@@ -35,7 +35,9 @@ public:
 
     TCatalogueFolders Folders() const { return TCatalogueFolders::Under(Root); }
     std::filesystem::path Config(const std::string& Name) const { return Root / "Config" / Name; }
-    std::filesystem::path Picture(const std::string& Name) const { return Root / "StoredImages" / "Uniform" / Name; }
+    std::filesystem::path Picture(const std::string& Name) const {
+        return Root / "StoredImages" / "Uniform" / Name;
+    }
 
     // Writes Bytes as they stand (no line ends added).
     static void Write(const std::filesystem::path& Path, const std::string& Bytes) {

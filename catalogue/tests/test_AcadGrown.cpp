@@ -42,7 +42,9 @@ protected:
         Mask.SaveToStream(Stream);
     }
 
-    void Gown(const std::string& Name, const std::string& Bytes) const { Tree.WriteConfig("AcadGrown/" + Name, Bytes); }
+    void Gown(const std::string& Name, const std::string& Bytes) const {
+        Tree.WriteConfig("AcadGrown/" + Name, Bytes);
+    }
     std::filesystem::path GownFile(const std::string& Name) const { return Tree.Config("AcadGrown/" + Name); }
 
     test::TCatalogueTree Tree;
@@ -79,7 +81,8 @@ TEST_F(AcadGrown, ReadsTheChainInCommaText) {
 }
 
 TEST_F(AcadGrown, AnUnquotedBlankShiftsTheColumnsAndFailsNamingTheLine) {
-    Gown("deg-a.csv", "Good,fac.csv,gown.png,1,2,3,4\r\nBachelor of Arts,fac.csv,gown.png,10,100,190,200\r\n");
+    Gown("deg-a.csv",
+         "Good,fac.csv,gown.png,1,2,3,4\r\nBachelor of Arts,fac.csv,gown.png,10,100,190,200\r\n");
     try {
         TAcadGrown Catalogue(Tree.Folders());
         FAIL();
@@ -97,8 +100,9 @@ TEST_F(AcadGrown, FacultyCodesAndPartCounts) {
     for (int Part = 0; Part < 13; ++Part)
         Eighty += ",p.png,1,2,3,4,5";
     ASSERT_EQ(std::count(Eighty.begin(), Eighty.end(), ',') + 1, 80);
-    Gown("fac.csv", "Template,12\r\n" + Eighty + "\r\nThree,5,a,1,1,1,1,1,b,2,2,2,2,2,c,3,3,3,3,3,d,4,4,4\r\n"
-                    "Negative,-5\r\nLarge,123\r\n");
+    Gown("fac.csv", "Template,12\r\n" + Eighty +
+                        "\r\nThree,5,a,1,1,1,1,1,b,2,2,2,2,2,c,3,3,3,3,3,d,4,4,4\r\n"
+                        "Negative,-5\r\nLarge,123\r\n");
     TAcadGrown Catalogue(Tree.Folders());
     ASSERT_TRUE(Catalogue.TemplateFaculty());
     EXPECT_EQ(Catalogue.TemplateFaculty()->ColourMode, 1);

@@ -44,7 +44,10 @@ TEST(CatalogueText, LinesEndInLfOrCrLfAndACrNeverJoinsAField) {
     EXPECT_EQ(File.Encoding, TTextEncoding::Utf8);
     EXPECT_EQ(DecodeTextFile("").Lines, Fields{});
     EXPECT_EQ(DecodeTextFile("one\n").Lines, Fields{"one"});
-    EXPECT_EQ(DecodeTextFile("\xEF\xBB\xBF" "bom\n").Lines, Fields{"bom"});
+    EXPECT_EQ(DecodeTextFile("\xEF\xBB\xBF"
+                             "bom\n")
+                  .Lines,
+              Fields{"bom"});
 }
 
 TEST(CatalogueText, TextThatIsNotUtf8IsThaiCodePage874AndIsWrittenBackInIt) {
@@ -107,9 +110,18 @@ TEST(CatalogueText, NumbersAreDecimalIntegersWithNothingAfterThem) {
         std::optional<int32_t> Value;
     };
     const Case Cases[] = {
-        {"12", 12},          {" 12", 12},         {"-5", -5},         {"+5", 5},
-        {"12 ", std::nullopt}, {"", std::nullopt}, {"+-5", std::nullopt}, {"0x10", std::nullopt},
-        {"2147483647", 2147483647}, {"2147483648", std::nullopt}, {"-2147483648", INT32_MIN}, {"1.5", std::nullopt},
+        {"12", 12},
+        {" 12", 12},
+        {"-5", -5},
+        {"+5", 5},
+        {"12 ", std::nullopt},
+        {"", std::nullopt},
+        {"+-5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},
+        {"-2147483648", INT32_MIN},
+        {"1.5", std::nullopt},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(ParseDecimal(C.Field), C.Value) << "'" << C.Field << "'";

@@ -16,7 +16,8 @@ namespace tessel {
 namespace {
 
 std::set<std::string> KeysTheCatalogueReads() {
-    const std::filesystem::path Folder = std::filesystem::path(TESSEL_TEST_FIXTURES).parent_path().parent_path();
+    const std::filesystem::path Folder =
+        std::filesystem::path(TESSEL_TEST_FIXTURES).parent_path().parent_path();
     // Keys are read by ReadLangText, some through tables: every literal named like a key.
     const std::regex Lookup(R"re("([A-Za-z][A-Za-z0-9_]*_text)")re");
     std::set<std::string> Keys;

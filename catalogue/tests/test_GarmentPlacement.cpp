@@ -18,8 +18,7 @@ TEST(GarmentPlacement, FitsTheReferenceLinesToTheCanvas) {
         TGarmentPlacement Expected;
     };
     const Case Cases[] = {
-        {1440, 2160, true, 0, {1592, -49, 940}},
-        {1440, 2160, false, 0, {1600, -83, 940}},
+        {1440, 2160, true, 0, {1592, -49, 940}},  {1440, 2160, false, 0, {1600, -83, 940}},
         {1440, 2160, false, 3, {1584, -59, 940}}, // no reference: 110 % of the width, centred
         {2000, 1500, true, 0, {1602, 213, 675}},  // landscape
         {1200, 1200, true, 2, {1282, -46, 548}},  // square
@@ -30,7 +29,7 @@ TEST(GarmentPlacement, FitsTheReferenceLinesToTheCanvas) {
 }
 
 TEST(GarmentPlacement, EachRatioBandHasItsTopFraction) {
-    const std::pair<int, int> Heights[] = {{999, 450}, {1000, 457}, {1250, 554}, {1300, 588},
+    const std::pair<int, int> Heights[] = {{999, 450},  {1000, 457}, {1250, 554}, {1300, 588},
                                            {1400, 606}, {1510, 657}, {1700, 765}};
     for (const auto& [H, Top] : Heights)
         EXPECT_EQ(ComputeGarmentPlacement(1000, H, std::nullopt).Top, Top) << H;
@@ -38,13 +37,15 @@ TEST(GarmentPlacement, EachRatioBandHasItsTopFraction) {
 
 TEST(GarmentPlacement, DegreesWithoutUsableReferenceLinesGetTheDefaultWidth) {
     EXPECT_TRUE(DegreeReference(10, 100, 190, 200));
-    for (const auto& [L, C, R, W] : {std::array{0, 0, 0, 0}, std::array{10, 100, 100, 200},
-                                     std::array{100, 100, 190, 200}, std::array{10, 100, 190, 0},
-                                     std::array{-5, 0, 5, 10}})
+    for (const auto& [L, C, R, W] :
+         {std::array{0, 0, 0, 0}, std::array{10, 100, 100, 200}, std::array{100, 100, 190, 200},
+          std::array{10, 100, 190, 0}, std::array{-5, 0, 5, 10}})
         EXPECT_FALSE(DegreeReference(L, C, R, W)) << L << " " << C << " " << R << " " << W;
-    EXPECT_EQ(ComputeGarmentPlacement(1440, 2160, DegreeReference(0, 0, 0, 0)), (TGarmentPlacement{1584, -59, 940}));
+    EXPECT_EQ(ComputeGarmentPlacement(1440, 2160, DegreeReference(0, 0, 0, 0)),
+              (TGarmentPlacement{1584, -59, 940}));
     // Extreme lines give numbers, not overflow: the garment still fits the target lines.
-    for (const auto& Lines : {std::array{1, 2, INT32_MAX, INT32_MAX}, std::array{INT32_MIN, 1, 2, INT32_MAX}}) {
+    for (const auto& Lines :
+         {std::array{1, 2, INT32_MAX, INT32_MAX}, std::array{INT32_MIN, 1, 2, INT32_MAX}}) {
         const TGarmentPlacement Far =
             ComputeGarmentPlacement(1440, 2160, DegreeReference(Lines[0], Lines[1], Lines[2], Lines[3]));
         EXPECT_GT(Far.Width, 700);
@@ -86,8 +87,8 @@ TEST(FacultyColour, ColourPaintWithTheComputedParametersGivesTheChosenHueAndLuma
     const TFacultyColourParams P = ComputeColourParams(kColourPaint, 232, 130, 162, 160, 120, 120);
     ApplyFacultyColour(Pixel, kColourPaint, P.Hue, P.Sat, P.Light);
     const auto Luma = [](double R, double G, double B) { return 0.299 * R + 0.587 * G + 0.114 * B; };
-    EXPECT_NEAR(Luma(Pixel.R.GetPixel(0, 0), Pixel.G.GetPixel(0, 0), Pixel.B.GetPixel(0, 0)), Luma(232, 130, 162),
-                1.5);
+    EXPECT_NEAR(Luma(Pixel.R.GetPixel(0, 0), Pixel.G.GetPixel(0, 0), Pixel.B.GetPixel(0, 0)),
+                Luma(232, 130, 162), 1.5);
     double Hue, Sat, Value, ChosenHue;
     RGBToHSV(Pixel.R.GetPixel(0, 0), Pixel.G.GetPixel(0, 0), Pixel.B.GetPixel(0, 0), Hue, Sat, Value);
     RGBToHSV(232, 130, 162, ChosenHue, Sat, Value);
@@ -100,10 +101,10 @@ TEST(FacultyColour, ComposingSkipsPartsWhoseParametersAskForNothing) {
         bool Recolours;
     };
     const Case Cases[] = {
-        {kColourPaint, 0, 0, 0, true},  {kColourPaint, -1, 50, 0, false}, {kColourPaint, 10, -1, 0, false},
-        {kHueSatShift, 0, 0, 0, false}, {kHueSatShift, 0, 0, 5, true},     {kHueSatShift, -1, 5, 5, false},
+        {kColourPaint, 0, 0, 0, true},   {kColourPaint, -1, 50, 0, false}, {kColourPaint, 10, -1, 0, false},
+        {kHueSatShift, 0, 0, 0, false},  {kHueSatShift, 0, 0, 5, true},    {kHueSatShift, -1, 5, 5, false},
         {kHueSatShift, 5, -1, 5, false}, {kHueSatShift, -2, -2, 0, true},  {kColorize, 0, 0, -50, true},
-        {kColorize, -5, 10, 0, false},  {3, 10, 10, 10, false},            {-1, 10, 10, 10, false},
+        {kColorize, -5, 10, 0, false},   {3, 10, 10, 10, false},           {-1, 10, 10, 10, false},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(ComposeRecolours(C.Mode, C.P1, C.P2, C.P3), C.Recolours)

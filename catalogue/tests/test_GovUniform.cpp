@@ -21,16 +21,18 @@ protected:
         Tree.WriteConfig("Main.csv", "Dress, full,m.csv,f.csv\r\nWhite,m.csv,f2.csv\r\n");
         Tree.WriteConfig("m.csv", "Male one,um.png,org.csv\r\nMale two,um.png,org2.csv\r\n");
         Tree.WriteConfig("f.csv", "Female one,uf.png,org.csv\r\n");
-        Tree.WriteConfig("org.csv", "Ministry, A,levels.csv,bandlist.csv,p1.png,10,10,none.png,30,10,"
-                                    "p3.png,295,100,signs.csv\r\n"
-                                    "Office B,levels.csv,bandlist-b.csv,p1.png,0,0,NONE,0,0,None,0,0,NoNe\r\n");
+        Tree.WriteConfig("org.csv",
+                         "Ministry, A,levels.csv,bandlist.csv,p1.png,10,10,none.png,30,10,"
+                         "p3.png,295,100,signs.csv\r\n"
+                         "Office B,levels.csv,bandlist-b.csv,p1.png,0,0,NONE,0,0,None,0,0,NoNe\r\n");
         Tree.WriteConfig("org2.csv", "Dept,levels.csv,nolist.csv,none,0,0,none,0,0,none,0,0,none\r\n");
-        Tree.WriteConfig("levels.csv", "Level 1,none,0,0,sh.png,150,5,1\r\nLevel 2,sh.png,5,5,sh.png,150,5,9\r\n");
+        Tree.WriteConfig("levels.csv",
+                         "Level 1,none,0,0,sh.png,150,5,1\r\nLevel 2,sh.png,5,5,sh.png,150,5,9\r\n");
         Tree.WriteConfig("bandlist.csv", "Ribbons, set,bands.csv\r\nOther,bands-missing.csv\r\n");
         Tree.WriteConfig("bands.csv", "Band one,base.png,20,60,ov.png,100,50,none,0,0,prev.png\r\n"
                                       "Band two,NONE,20,60,ov.png,100,50,none,0,0,none\r\n");
-        Tree.WriteConfig("signs.csv",
-                         "Signs A,sig.png,50,5,sig.png,60,5\r\nOnly name\r\nName two,x.png,1\r\n\r\nFive,sig.png,1,2,sig.png,3\r\n");
+        Tree.WriteConfig("signs.csv", "Signs A,sig.png,50,5,sig.png,60,5\r\nOnly name\r\nName "
+                                      "two,x.png,1\r\n\r\nFive,sig.png,1,2,sig.png,3\r\n");
         Tree.WritePicture("um.png", 300, 200, 100, 100, 100);
         Tree.WritePicture("uf.png", 310, 200, 100, 100, 100);
         Tree.WritePicture("pin/p1.png", 10, 10, 255, 0, 0);
@@ -212,7 +214,8 @@ TEST_F(GovUniform, ABadNumberNamesTheFileAndLineAndAFailedSetterChangesNothing) 
         int Line;
     };
     const Case Cases[] = {
-        {"org.csv", "A,levels.csv,bandlist.csv,p1.png,10,10,none,0,0,none,0,0,none\r\nB,l,b,p,1 ,2,p,3,4,p,5,6,none\r\n",
+        {"org.csv",
+         "A,levels.csv,bandlist.csv,p1.png,10,10,none,0,0,none,0,0,none\r\nB,l,b,p,1 ,2,p,3,4,p,5,6,none\r\n",
          TCatalogueProblem::NotANumber, 2},
         {"levels.csv", "L,none,0,0,none,0,0\r\n", TCatalogueProblem::TooFewFields, 1},
         {"bands.csv", "\r\n", TCatalogueProblem::TooFewFields, 1},
@@ -261,14 +264,28 @@ TEST_F(GovUniform, ComposesEveryPieceAtItsPlace) {
     // Band base (200 × 100) at (20, 60); its overlay 40 × 20 centred at (100, 50) covers
     // base x 80..119, y 40..59, so garment x 100..139, y 100..119.
     const Probe Probes[] = {
-        {13, 13, kRed},           {19, 19, kRed},           {20, 20, kGrey},  // pin 1, 10 × 10 at (10, 10)
-        {295, 100, Rgb(0, 255, 0)}, {309, 129, Rgb(0, 255, 0)}, {294, 100, kGrey}, // pin 3, cut at the edge
-        {5, 5, Rgb(0, 0, 255)},   {150, 5, Rgb(0, 0, 255)}, {158, 5, kGrey}, // both shoulder pieces
+        {13, 13, kRed},
+        {19, 19, kRed},
+        {20, 20, kGrey}, // pin 1, 10 × 10 at (10, 10)
+        {295, 100, Rgb(0, 255, 0)},
+        {309, 129, Rgb(0, 255, 0)},
+        {294, 100, kGrey}, // pin 3, cut at the edge
+        {5, 5, Rgb(0, 0, 255)},
+        {150, 5, Rgb(0, 0, 255)},
+        {158, 5, kGrey},          // both shoulder pieces
         {10, 10, Rgb(0, 0, 255)}, // shoulder piece 1 (8 × 8 at (5, 5)) is drawn over pin 1
-        {20, 60, kWhite},         {219, 159, kWhite},       {19, 60, kGrey},  {20, 160, kGrey},
-        {100, 100, kRed},         {139, 119, kRed},         {99, 100, kWhite}, {140, 119, kWhite},
-        {100, 99, kWhite},        {100, 120, kWhite},
-        {50, 5, Rgb(177, 177, 49)}, {60, 8, Rgb(177, 177, 49)}, // extra signs, half over grey
+        {20, 60, kWhite},
+        {219, 159, kWhite},
+        {19, 60, kGrey},
+        {20, 160, kGrey},
+        {100, 100, kRed},
+        {139, 119, kRed},
+        {99, 100, kWhite},
+        {140, 119, kWhite},
+        {100, 99, kWhite},
+        {100, 120, kWhite},
+        {50, 5, Rgb(177, 177, 49)},
+        {60, 8, Rgb(177, 177, 49)}, // extra signs, half over grey
     };
     for (const Probe& P : Probes)
         EXPECT_EQ(test::ColourAt(*Garment, P.X, P.Y), P.Colour) << P.X << ", " << P.Y;

@@ -23,7 +23,8 @@ TEST(SampleCatalogue, EveryUniformChoiceLoadsAndComposes) {
             Catalogue.SetMale(Male);
             ASSERT_EQ(Catalogue.Uniforms().size(), 3u);
             for (int Uniform = 0; Uniform < 3; ++Uniform) {
-                SCOPED_TRACE(testing::Message() << "type " << Type << (Male ? " male " : " female ") << Uniform);
+                SCOPED_TRACE(testing::Message()
+                             << "type " << Type << (Male ? " male " : " female ") << Uniform);
                 Catalogue.SetUniformIndex(Uniform);
                 ASSERT_FALSE(Catalogue.Orgs().empty());
                 for (int Org = 0; Org < Count(Catalogue.Orgs().size()); ++Org) {
@@ -70,15 +71,16 @@ TEST(SampleCatalogue, EveryGownChoiceLoadsAndComposes) {
             for (int Degree = 0; Degree < Count(Catalogue.Degrees().size()); ++Degree) {
                 SCOPED_TRACE(testing::Message() << University << "/" << Degree);
                 Catalogue.SetDegreeIndex(Degree);
-                EXPECT_TRUE(DegreeReference(Catalogue.CurrentDegree()->RefLeft, Catalogue.CurrentDegree()->RefCentre,
-                                            Catalogue.CurrentDegree()->RefRight, Catalogue.CurrentDegree()->RefWidth));
+                EXPECT_TRUE(DegreeReference(
+                    Catalogue.CurrentDegree()->RefLeft, Catalogue.CurrentDegree()->RefCentre,
+                    Catalogue.CurrentDegree()->RefRight, Catalogue.CurrentDegree()->RefWidth));
                 EXPECT_TRUE(Catalogue.HasOverlay());
                 EXPECT_NE(Catalogue.OverlayLayer().ActiveSelectionMask(), nullptr);
                 ASSERT_TRUE(Catalogue.TemplateFaculty());
                 EXPECT_NE(Catalogue.TemplateFaculty()->Kind, 0);
                 ASSERT_EQ(Catalogue.Faculties().size(), 3u);
                 EXPECT_EQ(Catalogue.Faculties()[0].Kind, 0); // one fixed faculty
-                if (Male) continue; // the same files for both sexes: composed once
+                if (Male) continue;                          // the same files for both sexes: composed once
                 for (int Faculty = 0; Faculty < 3; ++Faculty) {
                     Catalogue.SetFacultyIndex(Faculty);
                     Catalogue.ComposeGown();

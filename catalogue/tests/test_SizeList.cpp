@@ -7,8 +7,8 @@ namespace tessel {
 namespace {
 
 TEST(StandardDpi, SnapsTwoPlacesBelowTheFirstStandardNotBelow) {
-    const std::pair<double, int32_t> Cases[] = {{7, 50},     {50, 50},     {51, 50},       {73, 50},
-                                                {467, 360},  {828, 720},   {9600, 7200},   {100000, 8000}};
+    const std::pair<double, int32_t> Cases[] = {{7, 50},    {50, 50},   {51, 50},     {73, 50},
+                                                {467, 360}, {828, 720}, {9600, 7200}, {100000, 8000}};
     for (const auto& [Dpi, Standard] : Cases)
         EXPECT_EQ(StandardDpi(Dpi), Standard) << Dpi;
 }
@@ -37,10 +37,12 @@ TEST(CanvasSize, AutomaticResolutionFollowsThePrintSize) {
 }
 
 TEST(CanvasSize, AGivenResolutionAndTheRefusedSizes) {
-    EXPECT_EQ(ComputeCanvasSize({"s", 4, 6, TSizeUnit::Inch, false, 300}).Size, (TCanvasSize{"s", 1200, 1800, 300}));
+    EXPECT_EQ(ComputeCanvasSize({"s", 4, 6, TSizeUnit::Inch, false, 300}).Size,
+              (TCanvasSize{"s", 1200, 1800, 300}));
     EXPECT_EQ(ComputeCanvasSize({"s", 10, 15, TSizeUnit::Centimetre, false, 254}).Size,
               (TCanvasSize{"s", 1000, 1500, 254}));
-    EXPECT_EQ(ComputeCanvasSize({"s", 640, 480, TSizeUnit::Pixel, false, 72}).Size, (TCanvasSize{"s", 640, 480, 72}));
+    EXPECT_EQ(ComputeCanvasSize({"s", 640, 480, TSizeUnit::Pixel, false, 72}).Size,
+              (TCanvasSize{"s", 640, 480, 72}));
     struct Case {
         TSizeRequest Request;
         TSizeProblem Problem;
@@ -49,14 +51,15 @@ TEST(CanvasSize, AGivenResolutionAndTheRefusedSizes) {
         {{"s", 0, 6, TSizeUnit::Inch, true, 150}, TSizeProblem::BadWidth},
         {{"s", -1, 6, TSizeUnit::Inch, true, 150}, TSizeProblem::BadWidth},
         {{"s", 4, 0, TSizeUnit::Inch, true, 150}, TSizeProblem::BadHeight},
-        {{"s", 0.1, 0.1, TSizeUnit::Inch, false, 1}, TSizeProblem::TooSmall},       // 0 pixels
+        {{"s", 0.1, 0.1, TSizeUnit::Inch, false, 1}, TSizeProblem::TooSmall}, // 0 pixels
         {{"s", 0.5, 6, TSizeUnit::Pixel, true, 150}, TSizeProblem::TooSmall},
-        {{"s", 100, 100, TSizeUnit::Inch, false, 10000}, TSizeProblem::TooLarge},   // 10⁶ on a side
+        {{"s", 100, 100, TSizeUnit::Inch, false, 10000}, TSizeProblem::TooLarge}, // 10⁶ on a side
         {{"s", 65536, 10, TSizeUnit::Pixel, true, 150}, TSizeProblem::TooLarge},
         {{"s", 30000, 30000, TSizeUnit::Pixel, true, 150}, TSizeProblem::TooLarge}, // 900 megapixels
     };
     for (const Case& C : Cases)
-        EXPECT_EQ(ComputeCanvasSize(C.Request).Problem, C.Problem) << C.Request.Width << " × " << C.Request.Height;
+        EXPECT_EQ(ComputeCanvasSize(C.Request).Problem, C.Problem)
+            << C.Request.Width << " × " << C.Request.Height;
     EXPECT_EQ(ComputeCanvasSize({"s", 65535, 6000, TSizeUnit::Pixel, true, 150}).Problem, TSizeProblem::None);
 }
 

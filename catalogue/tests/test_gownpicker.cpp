@@ -29,7 +29,9 @@ class TestGownPicker : public QObject {
     void Gown(const std::string& Name, const std::string& Bytes) const {
         Tree->WriteConfig("AcadGrown/" + Name, Bytes);
     }
-    std::string FacultyFile(const std::string& Name) const { return ReadBytes(Tree->Config("AcadGrown/" + Name)); }
+    std::string FacultyFile(const std::string& Name) const {
+        return ReadBytes(Tree->Config("AcadGrown/" + Name));
+    }
 
     void WriteCatalogue() {
         Tree = std::make_unique<TCatalogueTree>();
@@ -45,8 +47,9 @@ class TestGownPicker : public QObject {
                         "F2,11,p.png,0,0,7,8,9\r\n");
         Gown("fac-fixed.csv", "T,10,p.png,0,0,160,120,120\r\nX,11,p.png,0,0,0,0,0\r\n");
         Gown("fac-b.csv", "T,11\r\nB0,11\r\n");
-        Tree->WriteConfig("sizelist.csv", "A,300,100,200\r\nB,300,100,200\r\nC,300,100,200\r\nD,300,100,200\r\n"
-                                          "E,300,100,200\r\nF,300,100,200\r\n4 x 6,360,1440,2160\r\n");
+        Tree->WriteConfig("sizelist.csv",
+                          "A,300,100,200\r\nB,300,100,200\r\nC,300,100,200\r\nD,300,100,200\r\n"
+                          "E,300,100,200\r\nF,300,100,200\r\n4 x 6,360,1440,2160\r\n");
         Tree->WritePicture("AcadGrown/g.png", 50, 50, 20, 20, 20);
         Tree->WritePicture("AcadGrown/p.png", 10, 10, 64, 64, 191);
         Tree->WritePicture("AcadGrown/sample.png", 40, 20, 64, 64, 191);
@@ -116,7 +119,8 @@ private slots:
         QCOMPARE(Dlg.DegreeIndex, 0);
         QCOMPARE(Dlg.FacultyIndex, 2);
         QCOMPARE(Dlg.Sizes->OutputWidth, 1440);
-        const TGarmentPlacement Expected = ComputeGarmentPlacement(1440, 2160, TGarmentReference{10, 100, 190, 200});
+        const TGarmentPlacement Expected =
+            ComputeGarmentPlacement(1440, 2160, TGarmentReference{10, 100, 190, 200});
         QCOMPARE(Dlg.GarmentWidth, Expected.Width);
         QCOMPARE(Dlg.GarmentLeft, Expected.Left);
         QCOMPARE(Dlg.GarmentTop, 940);
@@ -178,7 +182,8 @@ private slots:
             const std::string Added = "\"Art (ชมพู)\",11,p.png,0,0," + std::to_string(Pink.Hue) + "," +
                                       std::to_string(Pink.Sat) + "," + std::to_string(Pink.Light) + "\r\n";
             QCOMPARE(FacultyFile("fac.csv"), "T,11,p.png,0,0,160,120,120\r\nF0,11,p.png,0,0,1,2,3\r\n"
-                                             "F1,10,p.png,0,0,4,5,6\r\nF2,11,p.png,0,0,7,8,9\r\n" + Added);
+                                             "F1,10,p.png,0,0,4,5,6\r\nF2,11,p.png,0,0,7,8,9\r\n" +
+                                                 Added);
             OpenMenu(Dlg, 2, true, true, Dlg.actDeleteFac);
             QCOMPARE(Dlg.lstFaculty->count(), 3);
             QCOMPARE(Dlg.lstFaculty->currentRow(), 2); // the item now at the same place
@@ -188,7 +193,8 @@ private slots:
             QCOMPARE(Dlg.FacultyIndex, 1);
             QTest::mouseClick(Dlg.BitBtn2, Qt::LeftButton);
         });
-        QCOMPARE(FacultyFile("fac.csv"), "T,11,p.png,0,0,160,120,120\r\nF0,11,p.png,0,0,1,2,3\r\nF1,10,p.png,0,0,4,5,6\r\n");
+        QCOMPARE(FacultyFile("fac.csv"),
+                 "T,11,p.png,0,0,160,120,120\r\nF0,11,p.png,0,0,1,2,3\r\nF1,10,p.png,0,0,4,5,6\r\n");
         QCOMPARE(Stored("faculty"), std::optional<int32_t>(1));
     }
 
@@ -265,10 +271,10 @@ private slots:
             // At once the preview shows the colour OK would give: the second swatch.
             const QImage Start = Colour.Image1->pixmap().toImage();
             const QColor Inside = Start.pixelColor(5, 5);
-            QVERIFY(Inside.red() > Inside.blue()); // red-brown, not the sample's blue
+            QVERIFY(Inside.red() > Inside.blue());                  // red-brown, not the sample's blue
             QCOMPARE(Start.pixelColor(30, 5), QColor(64, 64, 191)); // outside the mask: as it was
             QCOMPARE(Start.pixelColor(50, 5), QColor(0, 0, 0));     // beyond the sample
-            QTest::mouseClick(Colour.Swatches[4], Qt::LeftButton); // "เขียวสด", green
+            QTest::mouseClick(Colour.Swatches[4], Qt::LeftButton);  // "เขียวสด", green
             const QColor Green = Colour.Image1->pixmap().toImage().pixelColor(5, 5);
             QVERIFY(Green.green() > Green.red() && Green.green() > Green.blue());
             QCOMPARE(Colour.Edit2->text(), QString("เขียวสด"));

@@ -96,7 +96,8 @@ private slots:
             QCOMPARE(Dialog->Edit1->text(), QString("ขนาดใหม่2"));
             QCOMPARE(Dialog->cmbUnit->currentIndex(), 1);
             QCOMPARE(Dialog->edtwidth->value(), 20.0);
-            QTest::mouseClick(Dialog->chkAutodpi, Qt::LeftButton, {}, QPoint(6, Dialog->chkAutodpi->height() / 2));
+            QTest::mouseClick(Dialog->chkAutodpi, Qt::LeftButton, {},
+                              QPoint(6, Dialog->chkAutodpi->height() / 2));
             QVERIFY(!Dialog->chkAutodpi->isChecked());
             QVERIFY(Dialog->edtdpi->isVisible());
             QVERIFY(Dialog->Label5->isVisible());

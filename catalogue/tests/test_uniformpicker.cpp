@@ -23,8 +23,9 @@ class TestUniformPicker : public QObject {
     void WriteCatalogue() {
         Tree = std::make_unique<TCatalogueTree>();
         const TCatalogueTree& T = *Tree;
-        T.WriteConfig("Main.csv", "T0,m0.csv,f0.csv\r\nT1,m1.csv,f0.csv\r\nT0 x,m2.csv,f0.csv\r\nT1 x,m0.csv,f0.csv\r\n"
-                                  "T4,m4.csv,f0.csv\r\nT5,m0.csv,f0.csv\r\n");
+        T.WriteConfig("Main.csv",
+                      "T0,m0.csv,f0.csv\r\nT1,m1.csv,f0.csv\r\nT0 x,m2.csv,f0.csv\r\nT1 x,m0.csv,f0.csv\r\n"
+                      "T4,m4.csv,f0.csv\r\nT5,m0.csv,f0.csv\r\n");
         T.WriteConfig("m0.csv", "M0 a,um.png,org.csv\r\nM0 b,um.png,org.csv\r\n");
         T.WriteConfig("m1.csv", "M1,um.png,org.csv\r\n");
         T.WriteConfig("m2.csv", "M2,um.png,org.csv\r\n");
@@ -87,12 +88,13 @@ private slots:
             ClickItem(Dlg.grplevel, 1); // its default band is row 2
             QCOMPARE(Dlg.cmbHonor->currentIndex(), 2);
             QVERIFY(!Dlg.Image1->isVisible()); // band 2 names no preview
-            Choose(Dlg.cmbBand, 1); // list B has two bands: the remembered row is held to them
+            Choose(Dlg.cmbBand, 1);            // list B has two bands: the remembered row is held to them
             QCOMPARE(Dlg.cmbHonor->count(), 2);
             QCOMPARE(Dlg.BandIndex, 1);
             QVERIFY(Dlg.Image1->isVisible());
             Choose(Dlg.cmbHonor, 0);
-            QTest::mouseClick(Dlg.chkAddExtraSign, Qt::LeftButton, {}, QPoint(6, Dlg.chkAddExtraSign->height() / 2));
+            QTest::mouseClick(Dlg.chkAddExtraSign, Qt::LeftButton, {},
+                              QPoint(6, Dlg.chkAddExtraSign->height() / 2));
             QVERIFY(Dlg.cmbExtraSign->isVisible());
             Choose(Dlg.cmbExtraSign, 1);
             QTest::mouseClick(Dlg.BitBtn1, Qt::LeftButton);
@@ -132,10 +134,12 @@ private slots:
             QCOMPARE(Dlg.UniformTypeIndex, 4);
             QCOMPARE(Dlg.cmbUniform->count(), 3);
             ClickItem(Dlg.GrpType, 0);
-            QTest::mouseClick(Dlg.chkUnofficial, Qt::LeftButton, {}, QPoint(6, Dlg.chkUnofficial->height() / 2));
+            QTest::mouseClick(Dlg.chkUnofficial, Qt::LeftButton, {},
+                              QPoint(6, Dlg.chkUnofficial->height() / 2));
             QCOMPARE(Dlg.UniformTypeIndex, 2); // at once, every list refilled
             QCOMPARE(Dlg.cmbUniform->itemText(0), QString("M2"));
-            QTest::mouseClick(Dlg.chkUnofficial, Qt::LeftButton, {}, QPoint(6, Dlg.chkUnofficial->height() / 2));
+            QTest::mouseClick(Dlg.chkUnofficial, Qt::LeftButton, {},
+                              QPoint(6, Dlg.chkUnofficial->height() / 2));
             QCOMPARE(Dlg.UniformTypeIndex, 0);
             ClickItem(Dlg.GrpType, 1);
             QCOMPARE(Dlg.UniformTypeIndex, 1);

@@ -1,10 +1,12 @@
 // Pictures of the garment pickers over the sample catalogue, and of a sample uniform and
 // gown as composed, for the documentation:
 //
-//     xvfb-run -a catalogue_screens OUTPUT_FOLDER
+//     xvfb-run -a build/release/bin/catalogue_screens docs
 //
-// writes uniform-picker.png, gown-picker.png, faculty-colour.png, composed-uniform.png and
-// composed-gown.png.
+// writes catalogue-uniform-picker.png, catalogue-gown-picker.png,
+// catalogue-faculty-colour.png, catalogue-composed-uniform.png and
+// catalogue-composed-gown.png. Run it with its own XDG_CONFIG_HOME: the pickers store
+// their choices as they close.
 #include "catalogue/RadioGroup.h"
 #include "catalogue/UniformLoader.h"
 #include "catalogue/frmAddFaculty.h"
@@ -72,14 +74,14 @@ int main(int argc, char** argv) {
         Uniform.grplevel->Button(1)->click();
         Uniform.chkAddExtraSign->click();
         Uniform.cmbExtraSign->setCurrentIndex(1);
-        Grab(Uniform, Out / "uniform-picker.png");
+        Grab(Uniform, Out / "catalogue-uniform-picker.png");
         Uniform.reject();
     }
     {
         TOpenAcadGrownDlg Gown;
         Gown.show();
         Settle();
-        Grab(Gown, Out / "gown-picker.png");
+        Grab(Gown, Out / "catalogue-gown-picker.png");
         Gown.reject();
     }
     TAcadGrown Gowns;
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
         Colour.show();
         Settle();
         Colour.Swatches[23]->click(); // pink
-        Grab(Colour, Out / "faculty-colour.png");
+        Grab(Colour, Out / "catalogue-faculty-colour.png");
         Colour.reject();
     }
     TGovUniform Uniforms;
@@ -105,9 +107,9 @@ int main(int argc, char** argv) {
     Uniforms.SetUseExtraSigns(true);
     Uniforms.SetExtraSignIndex(1);
     Uniforms.ComposeUniform();
-    SaveGarment(*Uniforms.GarmentLayer(), 900, Out / "composed-uniform.png");
+    SaveGarment(*Uniforms.GarmentLayer(), 900, Out / "catalogue-composed-uniform.png");
     Gowns.SetFacultyIndex(2);
     Gowns.ComposeGown();
-    SaveGarment(*Gowns.GownLayer(), 900, Out / "composed-gown.png");
+    SaveGarment(*Gowns.GownLayer(), 900, Out / "catalogue-composed-gown.png");
     return 0;
 }

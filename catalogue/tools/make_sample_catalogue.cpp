@@ -93,7 +93,8 @@ void Save(const QImage& Picture, const fs::path& Relative) {
 }
 
 QColor Shaded(const QColor& Colour, double Factor) {
-    return QColor(std::clamp(int(Colour.red() * Factor), 0, 255), std::clamp(int(Colour.green() * Factor), 0, 255),
+    return QColor(std::clamp(int(Colour.red() * Factor), 0, 255),
+                  std::clamp(int(Colour.green() * Factor), 0, 255),
                   std::clamp(int(Colour.blue() * Factor), 0, 255), Colour.alpha());
 }
 
@@ -246,7 +247,8 @@ void DrawRibbons(QPainter& P, double Scale, const std::vector<QColor>& Colours) 
     const QColor White(250, 250, 250);
     for (int Row = 0; Row < 3; ++Row)
         for (int Column = 0; Column < 4; ++Column) {
-            const QRectF Ribbon((10 + Column * 126) * Scale, (10 + Row * 44) * Scale, 120 * Scale, 40 * Scale);
+            const QRectF Ribbon((10 + Column * 126) * Scale, (10 + Row * 44) * Scale, 120 * Scale,
+                                40 * Scale);
             const QColor& Colour = Colours[size_t(Row * 4 + Column) % Colours.size()];
             P.fillRect(Ribbon, Colour);
             P.fillRect(QRectF(Ribbon.center().x() - 12 * Scale, Ribbon.top(), 24 * Scale, Ribbon.height()),
@@ -273,7 +275,8 @@ void DrawBandPieces() {
     for (size_t Set = 0; Set < Sets.size(); ++Set) {
         const std::vector<QColor>& Colours = Sets[Set];
         const std::string Number = std::to_string(Set + 1);
-        Save(Painted(524, 152, [&](QPainter& P) { DrawRibbons(P, 1, Colours); }), "band/ribbons-" + Number + ".png");
+        Save(Painted(524, 152, [&](QPainter& P) { DrawRibbons(P, 1, Colours); }),
+             "band/ribbons-" + Number + ".png");
         // The previews: the base with its medals at half size.
         for (const bool Both : {false, true})
             Save(Painted(262, 76,
@@ -284,7 +287,8 @@ void DrawBandPieces() {
                          }),
                  "band/preview-" + Number + (Both ? "b.png" : "a.png"));
     }
-    for (const auto& [Name, Colour] : {std::pair{"medal-gold.png", kGold}, std::pair{"medal-silver.png", kSilver}})
+    for (const auto& [Name, Colour] :
+         {std::pair{"medal-gold.png", kGold}, std::pair{"medal-silver.png", kSilver}})
         Save(Painted(70, 70, [&](QPainter& P) { DrawMedal(P, QPointF(35, 35), 1, Colour); }),
              fs::path("band") / Name);
 }
@@ -311,7 +315,8 @@ void DrawSigns() {
                      P.drawPath(Shield);
                  }),
          "pin/sign-city.png");
-    Save(Painted(60, 60, [](QPainter& P) { P.fillPath(Star(QPointF(30, 31), 28, 11), kGold); }), "pin/sign-star.png");
+    Save(Painted(60, 60, [](QPainter& P) { P.fillPath(Star(QPointF(30, 31), 28, 11), kGold); }),
+         "pin/sign-star.png");
 }
 
 // The organisation, level, band and extra-sign files of one sex, placed on its figure.
@@ -319,14 +324,15 @@ void WriteOrganisationFiles(const TFigure& F, const std::string& Sex) {
     const double L = F.Lines.Left, C = F.Lines.Centre;
     const std::string Levels = "levels-" + Sex + ".csv", BandList = "bandlist-" + Sex + ".csv";
     const std::string Signs = "signs-" + Sex + ".csv";
-    WriteLines(ConfigFolder / ("org-" + Sex + ".csv"),
-               {Joined({"กรมตัวอย่าง", Levels, BandList, "emblem.png", Number(C + 440), "545", "collar-gold.png",
-                        Number(C - F.Neck - 150), "150", "collar-gold.png", Number(C + F.Neck + 70), "150", Signs}),
-                Joined({"สำนักงานสมมุติ, ฝ่ายบริการ", Levels, BandList, "emblem.png", Number(C + 440), "545",
-                        "nameplate.png", Number(C - 680), "880", "NONE", "0", "0", "none"})});
+    WriteLines(
+        ConfigFolder / ("org-" + Sex + ".csv"),
+        {Joined({"กรมตัวอย่าง", Levels, BandList, "emblem.png", Number(C + 440), "545", "collar-gold.png",
+                 Number(C - F.Neck - 150), "150", "collar-gold.png", Number(C + F.Neck + 70), "150", Signs}),
+         Joined({"สำนักงานสมมุติ, ฝ่ายบริการ", Levels, BandList, "emblem.png", Number(C + 440), "545",
+                 "nameplate.png", Number(C - 680), "880", "NONE", "0", "0", "none"})});
     WriteLines(ConfigFolder / ("org-" + Sex + "-plain.csv"),
-               {Joined({"ไม่ระบุหน่วยงาน", Levels, BandList, "none", "0", "0", "none", "0", "0", "none", "0", "0",
-                        "none"})});
+               {Joined({"ไม่ระบุหน่วยงาน", Levels, BandList, "none", "0", "0", "none", "0", "0", "none", "0",
+                        "0", "none"})});
     // Shoulder boards centred on the middle of each shoulder line.
     const double ShoulderX = (C - F.Neck + L + 140) / 2, ShoulderY = (40 + 320) / 2.0;
     const double RightX = 2 * C - ShoulderX;
@@ -341,17 +347,18 @@ void WriteOrganisationFiles(const TFigure& F, const std::string& Sex) {
     for (const int Set : {1, 2}) {
         const std::string Base = "ribbons-" + std::to_string(Set) + ".png";
         const std::string Preview = "preview-" + std::to_string(Set);
-        WriteLines(ConfigFolder / ("bands-" + std::to_string(Set) + "-" + Sex + ".csv"),
-                   {Joined({"ชั้นต้น", Base, BaseX, BaseY, "medal-gold.png", Number(kMedal1.x()), Number(kMedal1.y()),
-                            "none", "0", "0", Preview + "a.png"}),
-                    Joined({"ชั้นสูง", Base, BaseX, BaseY, "medal-gold.png", Number(kMedal1.x()), Number(kMedal1.y()),
-                            "medal-silver.png", Number(kMedal2.x()), Number(kMedal2.y()), Preview + "b.png"})});
+        WriteLines(
+            ConfigFolder / ("bands-" + std::to_string(Set) + "-" + Sex + ".csv"),
+            {Joined({"ชั้นต้น", Base, BaseX, BaseY, "medal-gold.png", Number(kMedal1.x()), Number(kMedal1.y()),
+                     "none", "0", "0", Preview + "a.png"}),
+             Joined({"ชั้นสูง", Base, BaseX, BaseY, "medal-gold.png", Number(kMedal1.x()), Number(kMedal1.y()),
+                     "medal-silver.png", Number(kMedal2.x()), Number(kMedal2.y()), Preview + "b.png"})});
     }
     const std::string SignX = Number(C - 640), SignY = "560";
-    WriteLines(ConfigFolder / Signs, {Joined({"อบต.", "sign-local.png", SignX, SignY}),
-                                      Joined({"เทศบาล", "sign-city.png", SignX, SignY, "sign-star.png",
-                                              Number(C - 615), "680"}),
-                                      Joined({"กทม.", "sign-city.png", SignX, SignY})});
+    WriteLines(ConfigFolder / Signs,
+               {Joined({"อบต.", "sign-local.png", SignX, SignY}),
+                Joined({"เทศบาล", "sign-city.png", SignX, SignY, "sign-star.png", Number(C - 615), "680"}),
+                Joined({"กทม.", "sign-city.png", SignX, SignY})});
 }
 
 void WriteUniforms() {
@@ -540,10 +547,11 @@ void WriteGowns() {
                             Degree("มหาบัณฑิต", "faculties-b.csv", "gown-master.png")});
     // The template (kind 1, the shift) holds the hood's own colour; the first faculty is fixed.
     const std::vector<std::string> Template = Faculty("แม่แบบ", 11, {kHoodHue, kHoodSat, kHoodLight});
-    Write("faculties-a.csv", {Template, FacultyOfSwatch("ครุศาสตร์", 10, 14), FacultyOfSwatch("วิทยาศาสตร์", 11, 39),
-                              FacultyOfSwatch("นิเทศศาสตร์", 11, 23)});
-    Write("faculties-b.csv", {Template, FacultyOfSwatch("วิศวกรรมศาสตร์", 10, 24),
-                              FacultyOfSwatch("สถาปัตยกรรมศาสตร์", 11, 38), FacultyOfSwatch("บริหารธุรกิจ", 11, 18)});
+    Write("faculties-a.csv", {Template, FacultyOfSwatch("ครุศาสตร์", 10, 14),
+                              FacultyOfSwatch("วิทยาศาสตร์", 11, 39), FacultyOfSwatch("นิเทศศาสตร์", 11, 23)});
+    Write("faculties-b.csv",
+          {Template, FacultyOfSwatch("วิศวกรรมศาสตร์", 10, 24), FacultyOfSwatch("สถาปัตยกรรมศาสตร์", 11, 38),
+           FacultyOfSwatch("บริหารธุรกิจ", 11, 18)});
     DrawGown("gown-bachelor.png", false, 101);
     DrawGown("gown-master.png", true, 102);
     DrawGownParts();
@@ -552,15 +560,15 @@ void WriteGowns() {
 // ---- print sizes ----
 
 void WriteSizes() {
-    const std::pair<double, double> Inches[] = {{1, 1.5}, {1.5, 2}, {2, 2}, {2, 3},  {3, 4},   {3.5, 5},
+    const std::pair<double, double> Inches[] = {{1, 1.5}, {1.5, 2}, {2, 2}, {2, 3},  {3, 4},  {3.5, 5},
                                                 {4, 6},   {5, 7},   {6, 8}, {8, 10}, {10, 12}};
     std::vector<std::string> Lines;
     for (const auto& [W, H] : Inches) {
         std::ostringstream Name;
         Name << W << " x " << H << " นิ้ว";
         const TSizeResult Size = ComputeCanvasSize({Name.str(), W, H, TSizeUnit::Inch, true, 150});
-        Lines.push_back(Joined({Size.Size.Name, std::to_string(Size.Size.Dpi), std::to_string(Size.Size.Width),
-                                std::to_string(Size.Size.Height)}));
+        Lines.push_back(Joined({Size.Size.Name, std::to_string(Size.Size.Dpi),
+                                std::to_string(Size.Size.Width), std::to_string(Size.Size.Height)}));
     }
     WriteLines(ConfigFolder / "sizelist.csv", Lines);
 }
