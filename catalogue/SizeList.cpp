@@ -104,6 +104,7 @@ TSizeList::TSizeList(TCatalogueFolder Config) : Config_(std::move(Config)) {
         return true;
     };
     if (!ReadFile(kFixedFile, false)) return;
+    KeepsUserSizes_ = true;
     FixedCount_ = Count();
     ReadFile(kUserFile, true);
 }

@@ -87,6 +87,8 @@ public:
     // shorter list; −1 when there are no rows.
     int32_t DefaultIndex() const;
     const std::vector<TBadSizeRow>& BadRows() const { return BadRows_; }
+    // False without "sizelist.csv": the user's sizes are then not read, nor worth adding.
+    bool KeepsUserSizes() const { return KeepsUserSizes_; }
 
     // Appends the size a request gives and rewrites the user file. Returns the problem
     // that keeps it out (nothing changes then). Throws TCatalogueError when the file
@@ -102,6 +104,7 @@ private:
     TCatalogueFolder Config_;
     std::vector<TCanvasSize> Sizes_;
     int32_t FixedCount_ = 0;
+    bool KeepsUserSizes_ = false;
     std::vector<TBadSizeRow> BadRows_;
     // Lines of the user file that hold no size: written back after the sizes, so saving
     // loses nothing the user had.

@@ -66,7 +66,7 @@ void TSizeSection::RestoreSizeIndex(int32_t Index) {
 
 void TSizeSection::ShowSizes() {
     ComboBox1->setEnabled(!FixedSize);
-    btnAddSize->setVisible(!FixedSize && SizeList);
+    btnAddSize->setVisible(!FixedSize && SizeList && SizeList->KeepsUserSizes());
     ComboBox1->setCurrentIndex(SizeIndex < ComboBox1->count() ? SizeIndex : -1);
     btnDelSize->setVisible(!FixedSize && SizeList && SizeList->IsUserSize(SizeIndex));
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,7 @@ void CheckText(std::string_view Bytes) {
     }
 }
 
+// Every choice of every step once (up to three rows a step), then one composition.
 void WalkUniforms(const TCatalogueFolders& Folders) {
     TGovUniform Catalogue(Folders);
     for (int Type = 0; Type < int(Catalogue.UniformTypes().size()) && Type < 3; ++Type) {
@@ -93,18 +95,18 @@ void WalkUniforms(const TCatalogueFolders& Folders) {
             for (int Org = 0; Org < int(Catalogue.Orgs().size()) && Org < 3; ++Org) {
                 Catalogue.SetOrgIndex(Org);
                 Catalogue.SetLevelIndex(Org);
-                Catalogue.SetBandListIndex(1);
-                Catalogue.SetBandIndex(1);
+                Catalogue.SetBandListIndex(Org);
+                Catalogue.SetBandIndex(Org);
                 Catalogue.SetUseExtraSigns(true);
                 Catalogue.SetExtraSignIndex(Org);
-                Catalogue.ComposeUniform();
                 (void)Catalogue.BandPreviewFile();
             }
         }
     }
+    Catalogue.ComposeUniform();
 }
 
-void WalkGowns(const TCatalogueFolders& Folders) {
+void WalkGowns(const TCatalogueFolders& Folders, bool Rewrite) {
     TAcadGrown Catalogue(Folders);
     for (const bool Male : {false, true}) {
         Catalogue.SetMale(Male);
@@ -114,12 +116,12 @@ void WalkGowns(const TCatalogueFolders& Folders) {
             for (int Degree = 0; Degree < int(Catalogue.Degrees().size()) && Degree < 3; ++Degree) {
                 Catalogue.SetDegreeIndex(Degree);
                 Catalogue.SetFacultyIndex(Degree);
-                Catalogue.ComposeGown();
             }
         }
     }
+    Catalogue.ComposeGown();
     // What is saved reads back as it was, the colour modes to their last digit.
-    if (!Catalogue.TemplateFaculty() || Catalogue.FacultyFile() != "fc.csv") return;
+    if (!Rewrite || !Catalogue.TemplateFaculty() || Catalogue.FacultyFile() != "fc.csv") return;
     std::vector<TFacultyItem> Saved = Catalogue.Faculties();
     Saved.insert(Saved.begin(), *Catalogue.TemplateFaculty());
     for (TFacultyItem& Faculty : Saved)
@@ -139,10 +141,10 @@ void WalkGowns(const TCatalogueFolders& Folders) {
     }
 }
 
-void WalkSizes(const TCatalogueFolders& Folders) {
+void WalkSizes(const TCatalogueFolders& Folders, bool Rewrite) {
     TSizeList Sizes(Folders.Config);
     (void)Sizes.DefaultIndex();
-    if (Sizes.FixedSizeCount() == 0) return;
+    if (!Rewrite || Sizes.FixedSizeCount() == 0) return;
     if (Sizes.Add({"fuzz size", 2, 3, TSizeUnit::Inch, true, 150}) != TSizeProblem::None) return;
     const TSizeList Again(Folders.Config);
     if (Again.Sizes() != Sizes.Sizes()) std::abort();
@@ -159,9 +161,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < std::size(kFiles); ++i)
         Write(Config / kFiles[i].Name, i == Chosen ? Bytes : std::string_view(kFiles[i].Text));
     const TCatalogueFolders Folders = TCatalogueFolders::Under(Root());
-    for (void (*Walk)(const TCatalogueFolders&) : {WalkUniforms, WalkGowns, WalkSizes}) {
+    // The files are written back (synced to disk, so slow) only when they are the input.
+    const std::string_view Name = kFiles[Chosen].Name;
+    const std::function<void()> Walks[] = {
+        [&] { WalkUniforms(Folders); },
+        [&] { WalkGowns(Folders, Name == "AcadGrown/fc.csv"); },
+        [&] { WalkSizes(Folders, Name.ends_with("sizelist.csv")); },
+    };
+    for (const auto& Walk : Walks) {
         try {
-            Walk(Folders);
+            Walk();
         } catch (const TCatalogueError&) {
             // A file the catalogue cannot use: refused with its name.
         }

@@ -101,6 +101,7 @@ TEST_F(SizeList, AShortOrMissingFixedListStillGivesAUsableDefault) {
     const TSizeList None = Load(); // without the fixed list neither file is read
     EXPECT_EQ(None.Count(), 0);
     EXPECT_EQ(None.DefaultIndex(), -1);
+    EXPECT_FALSE(None.KeepsUserSizes());
 }
 
 TEST_F(SizeList, InvalidRowsAreLeftOutAndReportedWithTheirLines) {

@@ -209,6 +209,7 @@ private slots:
         RunModal(NoSizes, [&] {
             QCOMPARE(NoSizes.Sizes->ComboBox1->count(), 0);
             QVERIFY(!NoSizes.BitBtn1->isEnabled());
+            QVERIFY(!NoSizes.Sizes->btnAddSize->isVisible()); // sizes added here would not be read
             QTest::mouseClick(NoSizes.BitBtn2, Qt::LeftButton);
         });
     }
