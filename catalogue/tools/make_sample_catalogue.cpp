@@ -277,15 +277,15 @@ void DrawBandPieces() {
         const std::string Number = std::to_string(Set + 1);
         Save(Painted(524, 152, [&](QPainter& P) { DrawRibbons(P, 1, Colours); }),
              "band/ribbons-" + Number + ".png");
-        // The previews: the base with its medals at half size.
-        for (const bool Both : {false, true})
+        // The previews: the base with its two medals at half size, the second of silver or gold.
+        for (const bool Silver : {false, true})
             Save(Painted(262, 76,
                          [&](QPainter& P) {
                              DrawRibbons(P, 0.5, Colours);
                              DrawMedal(P, kMedal1 * 0.5, 0.5, kGold);
-                             if (Both) DrawMedal(P, kMedal2 * 0.5, 0.5, kSilver);
+                             DrawMedal(P, kMedal2 * 0.5, 0.5, Silver ? kSilver : kGold);
                          }),
-                 "band/preview-" + Number + (Both ? "b.png" : "a.png"));
+                 "band/preview-" + Number + (Silver ? "b.png" : "a.png"));
     }
     for (const auto& [Name, Colour] :
          {std::pair{"medal-gold.png", kGold}, std::pair{"medal-silver.png", kSilver}})
@@ -350,7 +350,7 @@ void WriteOrganisationFiles(const TFigure& F, const std::string& Sex) {
         WriteLines(
             ConfigFolder / ("bands-" + std::to_string(Set) + "-" + Sex + ".csv"),
             {Joined({"ชั้นต้น", Base, BaseX, BaseY, "medal-gold.png", Number(kMedal1.x()), Number(kMedal1.y()),
-                     "none", "0", "0", Preview + "a.png"}),
+                     "medal-gold.png", Number(kMedal2.x()), Number(kMedal2.y()), Preview + "a.png"}),
              Joined({"ชั้นสูง", Base, BaseX, BaseY, "medal-gold.png", Number(kMedal1.x()), Number(kMedal1.y()),
                      "medal-silver.png", Number(kMedal2.x()), Number(kMedal2.y()), Preview + "b.png"})});
     }
