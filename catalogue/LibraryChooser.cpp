@@ -84,7 +84,6 @@ TLibraryChooser::TLibraryChooser(QWidget* Parent, const TChooserKind& Kind)
     Buttons->addWidget(btnSelect);
     Buttons->addWidget(btnCancel);
     Buttons->addWidget(BtnImport);
-    FButtonRow = Buttons;
     auto* PanelColumn = new QVBoxLayout(Panel1);
     PanelColumn->setContentsMargins(0, 0, 0, 0);
     PanelColumn->addLayout(Fields);
@@ -343,10 +342,13 @@ TFormImportBg::TFormImportBg(QWidget* Parent)
     ImageEnPrev = named<QLabel>(this, "ImageEnPrev");
     ImageEnPrev->setFixedSize(kPersonPreviewSide, kPersonPreviewSide);
     ImageEnPrev->hide();
-    auto* Row = static_cast<QHBoxLayout*>(ButtonRow());
-    Row->insertWidget(0, btnOpen);
-    Row->addWidget(BtnRefreshThumb);
-    static_cast<QVBoxLayout*>(layout())->addWidget(ImageEnPrev, 0, Qt::AlignRight);
+    // A second row: opening a file, rebuilding thumbnails, and the try-on preview.
+    auto* Row = new QHBoxLayout;
+    Row->addWidget(btnOpen, 0, Qt::AlignTop);
+    Row->addWidget(BtnRefreshThumb, 0, Qt::AlignTop);
+    Row->addStretch(1);
+    Row->addWidget(ImageEnPrev);
+    static_cast<QVBoxLayout*>(Panel1->layout())->addLayout(Row);
     connect(BtnRefreshThumb, &QPushButton::clicked, this, &TFormImportBg::BtnRefreshThumbClick);
     connect(btnOpen, &QPushButton::clicked, this, &TFormImportBg::btnOpenClick);
 }

@@ -82,8 +82,6 @@ protected:
     void done(int Result) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
-    // The bottom panel's row of buttons, for the background chooser's own.
-    QLayout* ButtonRow() const { return FButtonRow; }
     // The thumbnail of the selected entry; null when none is selected.
     const ImageBuffer* SelectedThumbnail() const;
     // Lists the current type again.
@@ -122,7 +120,6 @@ private:
     std::vector<std::filesystem::path> FPaths;
     std::vector<ImageBuffer> FThumbnails;
     int FMenuRow = -1; // the item the grid's menu was opened on
-    QLayout* FButtonRow = nullptr;
 };
 
 class TFormImportJacket : public TLibraryChooser {

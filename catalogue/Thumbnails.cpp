@@ -107,6 +107,7 @@ template <class F> void compositeOpaque(ImageBuffer& Bitmap, F Blend) {
 
 ImageBuffer BlankThumbnail(int Side) {
     ImageBuffer Blank(Side, Side);
+    std::fill_n(Blank.data(), Blank.byteCount(), uint8_t(255));
     Blank.allocateAlpha(0);
     return Blank;
 }

@@ -9,8 +9,9 @@ namespace tessel {
 // The side of the library's thumbnails.
 inline constexpr int kThumbnailSide = 96;
 
-// A Side × Side picture, every pixel black and fully transparent: the box FitThumbnail
-// fills.
+// A Side × Side picture, every pixel white and fully transparent: the box FitThumbnail
+// fills. What the fitted picture leaves of it shows white once the alpha is dropped (a
+// background's thumbnail file), as over white (a jacket's).
 ImageBuffer BlankThumbnail(int Side = kThumbnailSide);
 
 // Fits Source into Target (already sized: the box) keeping its proportions, centred.

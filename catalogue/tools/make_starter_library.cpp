@@ -151,15 +151,15 @@ enum class TPart { Outside, Cloth, Lapel, Shirt, Tie, Button };
 
 TPart jacketPart(double U, double V) {
     const double D = std::abs(U - 0.5);
-    // The shoulders: from the collar at D 0.13 the line falls gently to the shoulder
-    // points, then rounds down into the sleeves at the edges.
+    // The shoulders: from the collar at D 0.13 the line falls, gently at first and then
+    // ever more steeply, into the sleeves at the edges.
     double Top;
-    if (D < 0.13)
+    if (D < 0.13) {
         Top = 0.27 + (0.13 - D) * 0.75; // the back of the collar, lowest in the middle
-    else if (D < 0.40)
-        Top = 0.27 + 0.10 * std::pow((D - 0.13) / 0.27, 1.6);
-    else
-        Top = 0.37 + 0.9 * std::pow((D - 0.40) / 0.10, 2.2) * 0.1;
+    } else {
+        const double T = (D - 0.13) / 0.37;
+        Top = 0.27 + 0.05 * T + 0.15 * T * T * T;
+    }
     if (V < Top) return TPart::Outside;
     // The opening of the jacket: a V from the collar to the top button.
     const double OpeningBottom = 0.70;
