@@ -226,8 +226,15 @@ private slots:
                 QTest::keyClicks(Editor, Name);
                 QTest::keyClick(Editor, Qt::Key_Return);
             };
+            // A "." typed in the grid asks to delete the selected entry; No keeps it.
             Click(Grid, "Dark");
             Grid->setFocus();
+            QString KeyQuestion;
+            Answer(QMessageBox::No, &KeyQuestion);
+            QTest::keyClick(Grid, '.');
+            QCOMPARE(KeyQuestion, QString("Delete Dark?"));
+            QVERIFY(fs::exists(JacketRoot() / "Suits" / "Dark.qvt"));
+
             RenameSelected("Navy");
             QTRY_COMPARE(Captions(Grid).contains("Navy"), true);
             QVERIFY(fs::exists(JacketRoot() / "Suits" / "Navy.qvt"));
