@@ -60,9 +60,8 @@ TfrmDefaultLayers::TfrmDefaultLayers(QWidget* Parent) : QDialog(Parent) {
     btnOk->setDefault(true);
     btnCancel = new QPushButton(this);
     btnCancel->setObjectName("btnCancel");
-    RzPageControl = new QTabWidget(this);
-    RzPageControl->setObjectName("RzPageControl");
-    const TLayerPage Layers = AddLayerPage(RzPageControl);
+    const TLayerPage Layers = NewLayerPages(this);
+    RzPageControl = Layers.Pages;
     TabSheetLayer = Layers.Page;
     ListViewThumb = Layers.Thumbnails;
     CheckDefault = new QCheckBox(this);

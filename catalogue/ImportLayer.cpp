@@ -163,9 +163,8 @@ void TImportLayerWindow::BuildControls() {
     ImageEnShow = new TLayerPreview;
     ImageScrollBox->setWidget(ImageEnShow);
 
-    RzPageControl = new QTabWidget(this);
-    RzPageControl->setObjectName("RzPageControl");
-    const TLayerPage Layers = AddLayerPage(RzPageControl);
+    const TLayerPage Layers = NewLayerPages(this);
+    RzPageControl = Layers.Pages;
     TabSheetLayer = Layers.Page;
     ListViewThumb = Layers.Thumbnails;
     BtnSave = new QPushButton(TabSheetLayer);

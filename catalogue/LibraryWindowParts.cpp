@@ -85,8 +85,10 @@ QImage ToQImage(const ImageBuffer& Picture) {
     return Image;
 }
 
-TLayerPage AddLayerPage(QTabWidget* Pages) {
+TLayerPage NewLayerPages(QWidget* Parent) {
     TLayerPage Layers;
+    Layers.Pages = new QTabWidget(Parent);
+    Layers.Pages->setObjectName("RzPageControl");
     Layers.Page = new QWidget;
     Layers.Page->setObjectName("TabSheetLayer");
     Layers.Thumbnails = new TThumbnailGrid(Layers.Page);
@@ -94,7 +96,7 @@ TLayerPage AddLayerPage(QTabWidget* Pages) {
     Layers.Thumbnails->SetSingleColumn(true);
     Layers.Column = new QVBoxLayout(Layers.Page);
     Layers.Column->addWidget(Layers.Thumbnails, 1);
-    Pages->addTab(Layers.Page, QString());
+    Layers.Pages->addTab(Layers.Page, QString());
     return Layers;
 }
 

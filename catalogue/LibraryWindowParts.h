@@ -41,14 +41,15 @@ QString LibraryFailureText(const TLibraryError& Failure, std::string_view Failed
 // A picture as Qt shows it: 32-bit with its alpha, or opaque.
 QImage ToQImage(const ImageBuffer& Picture);
 
-// The page "TabSheetLayer" of a layer list: one column of thumbnails ("ListViewThumb"),
-// with room below it in Column.
+// The pages ("RzPageControl") of a layer list, its one page "TabSheetLayer" holding a
+// column of thumbnails ("ListViewThumb") with room below it in Column.
 struct TLayerPage {
+    QTabWidget* Pages;
     QWidget* Page;
     TThumbnailGrid* Thumbnails;
     QVBoxLayout* Column;
 };
-TLayerPage AddLayerPage(QTabWidget* Pages);
+TLayerPage NewLayerPages(QWidget* Parent);
 
 // The hourglass cursor for as long as it lives.
 class TBusyCursor {
