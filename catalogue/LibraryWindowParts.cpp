@@ -1,8 +1,8 @@
 #include "catalogue/LibraryWindowParts.h"
 
 #include "catalogue/LibraryFolders.h"
+#include "engine/core.h"
 #include "imaging/common.h"
-#include "platform/IniFile.h"
 #include "widgets/ThumbnailGrid.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ QString captionOf(QWidget* Parent) {
 
 std::string GetLanguageText(std::string_view Key) {
     SelectLanguageFile();
-    return LoadLanguageFile().readString("Form1", Key, {});
+    return ReadLangText(Key);
 }
 
 QString LanguageQText(std::string_view Key) {

@@ -1,52 +1,34 @@
-// Drives the library's windows as a user would: modal dialogs answered once they are up,
-// message boxes read and answered, menus opened and their items clicked.
+// Drives the library's windows as a user would, beside the pickers' driver: message boxes
+// read and answered, menus opened and their items clicked, modal windows that a failed
+// check leaves open closed.
 #pragma once
 
+#include "PickerDriver.h"
+
 #include <QAction>
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
-#include <QtTest>
-
-#include <functional>
 
 namespace tessel::windowtest {
 
-// Runs Act on the next shown modal widget of type T other than Not.
-template <class T> void WhenModal(std::function<void(T*)> Act, QWidget* Not = nullptr) {
-    auto* Poll = new QTimer;
-    Poll->setInterval(10);
-    QObject::connect(Poll, &QTimer::timeout, [Poll, Act, Not] {
-        auto* Widget = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!Widget || !Widget->isVisible() || Widget == Not) return;
-        Poll->stop();
-        Poll->deleteLater();
-        Act(Widget);
-    });
-    Poll->start();
-}
+using test::WhenShown;
 
 // Answers the next message box with Button, keeping its text in Text.
 inline void Answer(QMessageBox::StandardButton Button, QString* Text = nullptr) {
-    WhenModal<QMessageBox>([=](QMessageBox* Box) {
+    WhenShown<QMessageBox>([=](QMessageBox* Box) {
         if (Text) *Text = Box->text();
         Box->button(Button)->click();
     });
 }
 
-// Shows Dialog modally, lets Act work on it once it is up, and returns the modal result.
-// A dialog Act leaves open (a check failed on the way) is ended with -1 rather than
-// left waiting for ever.
+// test::RunModal, ending with -1 a dialog that Act leaves open (a check failed on the way)
+// rather than leaving it waiting for ever.
 inline int RunModal(QDialog& Dialog, const std::function<void()>& Act) {
-    QTimer::singleShot(0, &Dialog, [&Dialog, Act] {
+    return test::RunModal(Dialog, [&Dialog, Act] {
         Act();
         if (Dialog.isVisible()) Dialog.done(-1);
     });
-    return Dialog.exec();
 }
 
 // Clicks Action in the pop-up menu that is open.

@@ -2,7 +2,7 @@
 // jacket template or a background pair and listed; the resolution a layered file carries;
 // the background files' EXIF; and folder runs with their layer choices, progress, disk
 // stop, failures and replacements.
-#include "CatalogueFixtures.h"
+#include "LibraryFixtures.h"
 #include "catalogue/BackgroundEntry.h"
 #include "catalogue/FolderImport.h"
 #include "catalogue/ImportSource.h"
@@ -27,7 +27,7 @@ namespace tessel {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace cataloguetest;
+using namespace librarytest;
 
 // The template writer's resolution lives for the process: each test starts from the
 // default and leaves it so.

@@ -1,7 +1,7 @@
 // The library on disk: the user's copy of the starter library, names that stay one plain
 // path component, type folders, entry renames and moves that never replace what they
 // should not, and the disk-space rules of a save.
-#include "CatalogueFixtures.h"
+#include "LibraryFixtures.h"
 #include "catalogue/LibraryFolders.h"
 #include "catalogue/LibraryListing.h"
 #include "platform/Folders.h"
@@ -14,7 +14,7 @@ namespace tessel {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace cataloguetest;
+using namespace librarytest;
 
 TLibraryError::TReason ReasonOf(const std::function<void()>& Action) {
     try {

@@ -1,6 +1,6 @@
 // Listing a type folder: what is listed, what is cleaned away (empty files only) and what
 // stays on disk unlisted; and the rebuild of background thumbnails.
-#include "CatalogueFixtures.h"
+#include "LibraryFixtures.h"
 #include "catalogue/LibraryFolders.h"
 #include "catalogue/LibraryListing.h"
 #include "engine/Bmp2Tiff.h"
@@ -15,7 +15,7 @@ namespace tessel {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace cataloguetest;
+using namespace librarytest;
 
 std::set<std::string> ListedNames(const std::vector<TLibraryEntry>& Entries) {
     std::set<std::string> Names;

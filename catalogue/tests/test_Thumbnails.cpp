@@ -1,7 +1,7 @@
 // Thumbnails: a picture that fits is copied centred, a larger one reduced by box means
 // (white gives 254, however large the boxes), the same on one thread as on many; and
 // transparent thumbnails made opaque over white or a checkerboard.
-#include "CatalogueFixtures.h"
+#include "LibraryFixtures.h"
 #include "catalogue/Thumbnails.h"
 #include "imageio/tests/CodecTestImages.h"
 #include "platform/Parallel.h"
@@ -14,7 +14,7 @@
 namespace tessel {
 namespace {
 
-using cataloguetest::Filled;
+using librarytest::Filled;
 
 // The rectangle of Target's pixels with alpha other than 0 (FitThumbnail's own box in a
 // blank target).

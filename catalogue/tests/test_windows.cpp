@@ -1,7 +1,7 @@
 // The library's windows driven as a user would: the choosers return the entry chosen,
 // manage the library through their menus without losing an entry, the import windows
 // save a layer and run a folder import to its end or to the file that stops it.
-#include "CatalogueFixtures.h"
+#include "LibraryFixtures.h"
 #include "WindowDriver.h"
 #include "adjust/tests/Screenshot.h"
 #include "catalogue/DefaultLayers.h"
@@ -33,7 +33,7 @@
 namespace tessel {
 
 namespace fs = std::filesystem;
-using namespace cataloguetest;
+using namespace librarytest;
 using namespace windowtest;
 
 namespace {
@@ -322,7 +322,7 @@ private slots:
             QCOMPARE(Import.CurrentLayer(), 1);
             QCOMPARE(Import.StatusPanels[1]->text(), QString("200 x 300"));
             QVERIFY(Import.StatusPanels[2]->text().startsWith(" Disk: "));
-            WhenModal<TfrmNamedJackets>([&](TfrmNamedJackets* Naming) {
+            WhenShown<TfrmNamedJackets>([&](TfrmNamedJackets* Naming) {
                 QCOMPARE(Naming->EditName->text(), QString("suit"));
                 ChooseType(Naming->CBFolder, "Blazers");
                 Naming->EditName->setText("Evening");
@@ -359,15 +359,15 @@ private slots:
         QString Failure;
         std::vector<int> Seen; // progress shown while the run goes
         RunModal(Import, [&] {
-            WhenModal<QFileDialog>([&](QFileDialog* Folder) {
+            WhenShown<QFileDialog>([&](QFileDialog* Folder) {
                 QCOMPARE(Folder->objectName(), QString("SelectFolderDlg"));
                 Folder->setDirectory(QString::fromStdString(Source.parent_path().string()));
                 Folder->selectFile(QString::fromStdString(Source.string()));
-                WhenModal<TfrmNamedBgs>([&](TfrmNamedBgs* Naming) {
+                WhenShown<TfrmNamedBgs>([&](TfrmNamedBgs* Naming) {
                     QVERIFY(!Naming->EditName->isVisible());
                     QCOMPARE(Naming->windowTitle(), QString("Choose a type"));
                     ChooseType(Naming->CBFolder, "Canvas");
-                    WhenModal<QMessageBox>([&](QMessageBox* Box) {
+                    WhenShown<QMessageBox>([&](QMessageBox* Box) {
                         Failure = Box->text();
                         QVERIFY(Import.Busy() == false);
                         QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -406,12 +406,12 @@ private slots:
         TFormImportLayer Import;
         QString Done;
         RunModal(Import, [&] {
-            WhenModal<QFileDialog>([&](QFileDialog* Folder) {
+            WhenShown<QFileDialog>([&](QFileDialog* Folder) {
                 Folder->setDirectory(QString::fromStdString(Source.parent_path().string()));
                 Folder->selectFile(QString::fromStdString(Source.string()));
-                WhenModal<TfrmNamedJackets>([&](TfrmNamedJackets* Naming) {
+                WhenShown<TfrmNamedJackets>([&](TfrmNamedJackets* Naming) {
                     ChooseType(Naming->CBFolder, "Suits");
-                    WhenModal<TfrmDefaultLayers>([&](TfrmDefaultLayers* Choose) {
+                    WhenShown<TfrmDefaultLayers>([&](TfrmDefaultLayers* Choose) {
                         QCOMPARE(Choose->ListViewThumb->Model()->Count(), 11);
                         QVERIFY(Choose->Label1->text().contains("There are 11 image layers"));
                         QVERIFY(Choose->CheckDefault->isChecked());
@@ -448,10 +448,10 @@ private slots:
                 QTRY_VERIFY(!Text.isEmpty());
                 Said << Text;
             }
-            WhenModal<TfrmNamedJacketTypes>([&](TfrmNamedJacketTypes* Create) {
+            WhenShown<TfrmNamedJacketTypes>([&](TfrmNamedJacketTypes* Create) {
                 QTest::keyClicks(Create->EditName, " Coats ");
                 QTest::keyClick(Create->EditName, Qt::Key_Return);
-            }, &Naming);
+            });
             QTest::mouseClick(Naming.BtnNewFolder, Qt::LeftButton);
             QCOMPARE(Naming.CBFolder->currentText(), QString(" Coats "));
             Naming.EditName->setText("Dark");

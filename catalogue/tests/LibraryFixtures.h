@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tessel::cataloguetest {
+namespace tessel::librarytest {
 
 // An empty folder of the running test's own (a GoogleTest or a Qt Test case).
 std::filesystem::path FreshFolder(const std::string& Name);
@@ -36,4 +36,4 @@ void WriteBackground(const std::filesystem::path& File);
 
 std::string ReadText(const std::filesystem::path& File);
 
-} // namespace tessel::cataloguetest
+} // namespace tessel::librarytest

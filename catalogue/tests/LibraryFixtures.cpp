@@ -1,4 +1,4 @@
-#include "CatalogueFixtures.h"
+#include "LibraryFixtures.h"
 
 #include "catalogue/BackgroundEntry.h"
 #include "catalogue/Thumbnails.h"
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace tessel::cataloguetest {
+namespace tessel::librarytest {
 
 namespace fs = std::filesystem;
 
@@ -77,4 +77,4 @@ std::string ReadText(const fs::path& File) {
     return std::string(Bytes.begin(), Bytes.end());
 }
 
-} // namespace tessel::cataloguetest
+} // namespace tessel::librarytest
