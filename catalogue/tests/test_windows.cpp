@@ -21,11 +21,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTreeView>
 #include <QtTest>
 
 #include <set>
@@ -132,7 +135,6 @@ private slots:
     void EachChooserReturnsTheEntryDoubleClicked() {
         {
             TFormImportJacket Chooser;
-            fs::path Chosen;
             const int Result = RunModal(Chooser, [&] {
                 ChooseType(Chooser.CBFolder, "Suits");
                 QCOMPARE(Captions(Chooser.ListViewThumb).size(), 3);
@@ -357,7 +359,6 @@ private slots:
 
         TFormImportBgLayer Import;
         QString Failure;
-        std::vector<int> Seen; // progress shown while the run goes
         RunModal(Import, [&] {
             WhenShown<QFileDialog>([&](QFileDialog* Folder) {
                 QCOMPARE(Folder->objectName(), QString("SelectFolderDlg"));
@@ -497,7 +498,20 @@ private slots:
                    LayeredFile({Filled(Suit.width(), Suit.height(), 200, 200, 200, 255), Suit}, {"Background", "Jacket"}, 300));
         TFormImportLayer Import;
         RunModal(Import, [&] {
-            Import.LoadSourceFile(Source / "dark suit.psd");
+            // The folder chosen in the tree, the file clicked in the list beside it.
+            const auto* Folders = static_cast<const QFileSystemModel*>(Import.ShellTreeView->model());
+            Import.ShellTreeView->setCurrentIndex(Folders->index(QString::fromStdString(Source.string())));
+            QListView* Files = Import.RzFileListBox;
+            const auto FileRow = [&] {
+                const QModelIndex Shown = Files->rootIndex();
+                for (int Row = 0; Row < Files->model()->rowCount(Shown); ++Row)
+                    if (Files->model()->index(Row, 0, Shown).data().toString() == "dark suit.psd")
+                        return Files->model()->index(Row, 0, Shown);
+                return QModelIndex();
+            };
+            QTRY_VERIFY(FileRow().isValid());
+            QTest::mouseClick(Files->viewport(), Qt::LeftButton, {}, Files->visualRect(FileRow()).center());
+            QTRY_COMPARE(Captions(Import.ListViewThumb), (QStringList{"Background", "Jacket"}));
             Click(Import.ListViewThumb, "Jacket");
             QCOMPARE(Import.CurrentLayer(), 1);
             testing::SaveScreenshot(Import, "jacket-import.png");
