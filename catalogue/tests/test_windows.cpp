@@ -193,7 +193,8 @@ private slots:
             QVERIFY(Tried.pixel(2, 2) != Alone.pixel(2, 2));
             // Inside the person its own colour (fitted to 120 x 120 and laid over at 254 of 255).
             const QColor Inside(Tried.pixel(60, 60));
-            QVERIFY2(qAbs(Inside.red() - 200) <= 3 && qAbs(Inside.green() - 90) <= 3 && qAbs(Inside.blue() - 40) <= 3,
+            QVERIFY2(qAbs(Inside.red() - 200) <= 3 && qAbs(Inside.green() - 90) <= 3 &&
+                         qAbs(Inside.blue() - 40) <= 3,
                      qPrintable(Inside.name()));
             Chooser.reject();
         });
@@ -311,8 +312,9 @@ private slots:
     // A layer of a layered file saved under a name and type the user gives, listed after.
     void TheJacketImportWindowSavesTheLayerShown() {
         const fs::path Source = FreshFolder("import-window");
-        WriteBytes(Source / "suit.psd", LayeredFile({Filled(200, 300, 10, 20, 30, 255), Filled(200, 300, 90, 80, 70, 128)},
-                                                    {"Back", "Jacket"}, 300));
+        WriteBytes(Source / "suit.psd",
+                   LayeredFile({Filled(200, 300, 10, 20, 30, 255), Filled(200, 300, 90, 80, 70, 128)},
+                               {"Back", "Jacket"}, 300));
         TFormImportLayer Import;
         QString Saved;
         RunModal(Import, [&] {
@@ -458,7 +460,8 @@ private slots:
             Naming.EditName->setText("Dark");
             QTest::mouseClick(Naming.BtnOk, Qt::LeftButton);
         });
-        QCOMPARE(Said, (QStringList{"Please enter a name.", Said[1], Said[1], "This type already holds an entry of that name."}));
+        QCOMPARE(Said, (QStringList{"Please enter a name.", Said[1], Said[1],
+                                    "This type already holds an entry of that name."}));
         QVERIFY(Said[1].startsWith("This name cannot be used"));
         QCOMPARE(Naming.result(), int(QDialog::Accepted));
         QCOMPARE(Naming.TypeName, std::string(" Coats "));
@@ -493,9 +496,11 @@ private slots:
         });
 
         const fs::path Source = FreshFolder("screenshot");
-        ImageBuffer Suit = LoadPicture(programFolder() / "StoredImages" / "Jackets" / "Suits" / "Dark suit.qvt");
+        ImageBuffer Suit =
+            LoadPicture(programFolder() / "StoredImages" / "Jackets" / "Suits" / "Dark suit.qvt");
         WriteBytes(Source / "dark suit.psd",
-                   LayeredFile({Filled(Suit.width(), Suit.height(), 200, 200, 200, 255), Suit}, {"Background", "Jacket"}, 300));
+                   LayeredFile({Filled(Suit.width(), Suit.height(), 200, 200, 200, 255), Suit},
+                               {"Background", "Jacket"}, 300));
         TFormImportLayer Import;
         RunModal(Import, [&] {
             // The folder chosen in the tree, the file clicked in the list beside it.

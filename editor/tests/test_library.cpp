@@ -3,34 +3,17 @@
 #include "ToolWindow.h"
 #include "catalogue/ImportLayer.h"
 #include "catalogue/LibraryChooser.h"
+#include "catalogue/tests/PickerDriver.h"
 #include "editor/LanguageTexts.h"
 #include "imaging/common.h"
 
 #include <QAction>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 namespace tessel {
 
-namespace {
-
-// Runs Check on the next shown modal dialog of type T, then closes it.
-template <class T> void WhenShown(std::function<void(T*)> Check) {
-    auto* Poll = new QTimer;
-    Poll->setInterval(10);
-    QObject::connect(Poll, &QTimer::timeout, [Poll, Check] {
-        auto* Dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!Dialog || !Dialog->isVisible()) return;
-        Poll->stop();
-        Poll->deleteLater();
-        Check(Dialog);
-        static_cast<QDialog*>(Dialog)->reject();
-    });
-    Poll->start();
-}
-
-} // namespace
+using test::WhenShown;
 
 class TestLibraryCommands : public QObject {
     Q_OBJECT
@@ -48,6 +31,7 @@ private slots:
         bool Opened = false;
         WhenShown<TFormImportLayer>([&](TFormImportLayer* Import) {
             Opened = Import->windowTitle() == "Import jackets";
+            QTest::mouseClick(Import->BtnExit, Qt::LeftButton);
         });
         Window->smImportJacket->trigger();
         QVERIFY(Opened);
@@ -55,6 +39,7 @@ private slots:
         Opened = false;
         WhenShown<TFormImportBgLayer>([&](TFormImportBgLayer* Import) {
             Opened = Import->windowTitle() == "Import backgrounds";
+            QTest::mouseClick(Import->BtnExit, Qt::LeftButton);
         });
         Window->smImportBg->trigger();
         QVERIFY(Opened);
@@ -63,6 +48,7 @@ private slots:
         WhenShown<TFormImportJacket>([&](TFormImportJacket* Chooser) {
             Opened = Chooser->windowTitle() == "Manage jackets" && !Chooser->btnSelect->isVisible() &&
                      Chooser->btnCancel->text() == "Close";
+            QTest::mouseClick(Chooser->btnCancel, Qt::LeftButton);
         });
         Window->smManageJacket->trigger();
         QVERIFY(Opened);
@@ -71,6 +57,7 @@ private slots:
         WhenShown<TFormImportBg>([&](TFormImportBg* Chooser) {
             Opened = Chooser->windowTitle() == "Manage backgrounds" && !Chooser->btnSelect->isVisible() &&
                      Chooser->btnCancel->text() == "Close";
+            QTest::mouseClick(Chooser->btnCancel, Qt::LeftButton);
         });
         Window->smManageBg->trigger();
         QVERIFY(Opened);
