@@ -3,6 +3,7 @@
 #include "editor/About.h"
 #include "editor/BrushOptions.h"
 #include "editor/RenamePreset.h"
+#include "services/frmAcquire.h"
 
 namespace tessel {
 
@@ -25,6 +26,7 @@ constexpr TFormFactory kLongLivedForms[] = {
     MakeForm<TfrmRenamePreset>, // after TfrmReprocess, TfrmLevels
     MakeForm<TfrmAbout>,
     MakeForm<TfrmBrushOptions>, // after TfrmAdjustColor, TfrmProperties, TfrmHueSats, TfrmHighkeys
+    MakeForm<TFrmAcquireImage>, // after TmyCMSsettingDlg, TfrmMedian, TfrmColorPainting, TfrmBatch, TBatchProgressDlg
 };
 
 std::vector<std::unique_ptr<QWidget>>& Forms() {
