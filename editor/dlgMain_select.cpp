@@ -143,8 +143,12 @@ void TForm1::ActReselectExecute() {
 
 bool TForm1::ReselectDeselected() {
     TDABSelect& Selection = *FDocument->GetSelection();
+    // The mask's bounds, the selection's switch left as it is (a switched-off selection
+    // still holds its mask).
+    const bool Switched = Selection.HasSelection;
     TRect Mask;
     Selection.GetBounds(Mask);
+    Selection.SetHasSelection(Switched);
     if (!RectIsEmpty(Mask) || !FDeselected || FDeselected->W != Selection.W || FDeselected->H != Selection.H)
         return false;
     // Nothing is selected since Deselect dropped it: the selection comes back as a step.

@@ -21,6 +21,7 @@ constexpr int kSelectionBrush = 0;
 constexpr int kEraseSelectionBrush = 1;
 constexpr int kFaceWidthTool = 51;
 constexpr int kRetouchPage = 0;
+constexpr int kToolbarWidth = 32; // a tool button's width
 
 } // namespace
 
@@ -31,7 +32,8 @@ void TForm1::BuildToolbarLayouts() {
     Column->setContentsMargins(0, 0, 0, 0);
     Column->setSpacing(2);
     Column->addStretch(1); // the buttons stand at the top
-    PanelToolbar1->hide();
+    // One button wide on every page, so that the view keeps its width as pages change.
+    PanelToolbar1->setFixedWidth(kToolbarWidth);
     static_cast<QBoxLayout*>(centralWidget()->layout())->insertWidget(0, PanelToolbar1);
 
     auto Command = [this](const char* Name, QKeyCombination Key, void (TForm1::*Slot)()) {
@@ -75,7 +77,6 @@ void TForm1::ShowSelectionToolButtons(bool On) {
         }
         Button->show();
     }
-    PanelToolbar1->setVisible(On);
 }
 
 void TForm1::ShowWarpToolButtons(bool On) {

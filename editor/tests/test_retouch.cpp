@@ -7,6 +7,7 @@
 
 #include "editor/BrushOptions.h"
 #include "editor/panels/ToolsPanel.h"
+#include "platform/Random.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -220,6 +221,8 @@ private slots:
         TDABSelect Selected(W, H, false);
         Selected.CopyOverlap(*Doc.GetSelection());
         const int FaceWidth = Doc.FFWidth;
+        // The retouch dithers: both draw the same numbers.
+        randomGenerator().seed(5);
         QTest::mouseClick(Window->PanelRetouch->btnRetouchOK, Qt::LeftButton);
         TRetouchParams P;
         Doc.GetRetouchParams(P);
@@ -231,6 +234,7 @@ private slots:
         Engine->GetSelection()->CopyOverlap(Selected);
         Engine->FFWidth = FaceWidth;
         Engine->SetRetouchParams(P);
+        randomGenerator().seed(5);
         Engine->RebuildRetouch();
         std::vector<uint8_t> Alone(3 * N);
         Engine->ExportPlanes(Alone.data(), Alone.data() + N, Alone.data() + 2 * N, W, H);

@@ -144,17 +144,20 @@ private slots:
         QVERIFY(Window->Document()->GetSelection()->Mask.GetPixel(80, 60) > 128);
 
         ClickPage(*Window, kToolsPage);
-        QVERIFY(!Toolbar->isVisible());
+        QVERIFY(Toolbar->findChildren<QToolButton*>().isEmpty());
+        QCOMPARE(Button(*Window, "btnSelect")->parentWidget(), Window->FToolsPanel->PnOfButton);
         QVERIFY(Button(*Window, "btnSelect")->isVisible());
         QVERIFY(Button(*Window, "btnSelect")->isEnabled());
         QVERIFY(Button(*Window, "btnESelect")->isVisible());
         QVERIFY2(!Button(*Window, "btnSetFaceWidth")->isVisible(), "the Tools page has no face-width line");
         QVERIFY(Window->ToolRotateCW->isEnabled());
+        const int ViewWidth = Window->Image1->width();
         ClickPage(*Window, kEffectPage);
-        QVERIFY(!Toolbar->isVisible());
+        QVERIFY(Toolbar->findChildren<QToolButton*>().isEmpty());
         ClickPage(*Window, kRetouchPage);
-        QVERIFY(Toolbar->isVisible());
+        QCOMPARE(Button(*Window, "btnSelect")->parentWidget(), Toolbar);
         QVERIFY(Button(*Window, "btnSelect")->isVisible());
+        QCOMPARE(Window->Image1->width(), ViewWidth); // the view keeps its width
     }
 
     // Face warping: the warp buttons, no turns from the toolbar, no selection buttons.
@@ -162,7 +165,7 @@ private slots:
         Open(TEdition{std::string(kVuzazovRoot), kEffectPage});
         QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
         QCOMPARE(Window->FToolbarLayout, kFaceWarpToolbar);
-        QVERIFY(!Window->findChild<QWidget*>("PanelToolbar1")->isVisible());
+        QVERIFY(Window->findChild<QWidget*>("PanelToolbar1")->findChildren<QToolButton*>().isEmpty());
         QVERIFY(Button(*Window, "btnMove_iWarp")->isVisible());
         QVERIFY(!Window->ToolRotateCW->isEnabled());
         QVERIFY(!Window->ToolRotateCCW->isEnabled());

@@ -145,18 +145,19 @@ TEST(History, EmptyEditRecordsNothingAndKeepsRedo) {
 // the selection; erasing from no selection leaves no selection behind.
 TEST(History, PreparedStepTellsWhetherTheStrokeChangedAnything) {
     auto doc = EditDocument(120, 80);
-    doc->SetBrush(10, 200, 255, 0x102030, 1);
     doc->SetBrush(6, 255, 0, 0, 0);
     EXPECT_FALSE(doc->PreparedStepChanges()) << "nothing prepared";
     for (const auto Mode : {TMyFilter::TSnapshotMode::Whole, TMyFilter::TSnapshotMode::OnTouch}) {
-        // The history brush over a photo as it was opened restores nothing.
+        // A brush of no opacity marks its dabs changed and changes nothing.
+        doc->SetBrush(10, 200, 0, 0x102030, 1);
         doc->PrepareHistoryEvent(osOutput, Mode);
         for (int x = 20; x <= 60; x += 5)
-            doc->HistoryBrushDab(x, 40);
+            doc->PaintBrushDab(x, 40);
         doc->ClearStrokeMask();
         EXPECT_FALSE(doc->PreparedStepChanges());
         doc->CancelHistoryEvent(osOutput);
 
+        doc->SetBrush(10, 200, 255, 0x102030, 1);
         doc->PrepareHistoryEvent(osOutput, Mode);
         doc->PaintBrushDab(40, 40);
         doc->ClearStrokeMask();
