@@ -191,6 +191,17 @@ private slots:
         QVERIFY(DrawnOutlinePoints(*Window) > 0);
     }
 
+    // A quarter turn rebuilds the outline for the turned photo.
+    void aTurnRebuildsTheOutline() {
+        OpenRetouching();
+        SelectAll();
+        QTest::mouseClick(Window->ToolRotateCW, Qt::LeftButton);
+        QCOMPARE(Window->Document()->GetWidth(), 120);
+        QCOMPARE(Window->SelectionBorder()->GetWidth(), 120);
+        QVERIFY(OutlineFollowsSelection(*Window));
+        QVERIFY(DrawnOutlinePoints(*Window) > 0);
+    }
+
     // The Retouch page's box shows and hides the outline there; the red-eye panel's box
     // does so on its page.
     void showSelectionBoxesDecideTheOutline() {
