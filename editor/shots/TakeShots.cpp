@@ -190,10 +190,10 @@ std::vector<TShot> Shots() {
         {"editor-warp-after.png",
          [](const TPhotos& Photos, const QString& File) {
              TShotWindow Window(Photos.Portrait, kWarp, kEffectPage, QSize(1440, 900));
-             // The cheeks pushed in and the chin up, as a user slims a face.
-             Window.Drag({{183, 135}, {188, 135}, {193, 135}, {198, 135}, {203, 135}});
-             Window.Drag({{279, 135}, {274, 135}, {269, 135}, {264, 135}, {259, 135}});
-             Window.Drag({{232, 188}, {232, 183}, {232, 178}, {232, 173}});
+             // The cheeks pushed in, as a user slims a face; the push tool pushes once the
+             // pointer has moved half a brush radius.
+             Window.Drag({{168, 135}, {194, 135}});
+             Window.Drag({{292, 135}, {266, 135}});
              return Window.Save(File);
          }},
         {"retouch-before.png",
