@@ -2,12 +2,14 @@
 // tabs, the message boxes and dialogs that the next turn of the event loop shows, and what
 // the view shows of the selection.
 #pragma once
+#include "HostPlanesFixture.h"
 #include "editor/dlgMain.h"
 #include "engine/core.h"
 #include "widgets/SelectionBorder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -15,6 +17,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tessel::drive {
@@ -23,6 +26,32 @@ namespace tessel::drive {
 inline void ClickPage(TForm1& Window, int Page) {
     QTabBar* Tabs = Window.PageControl1->tabBar();
     QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Page).center());
+}
+
+// Edition's window on Host's photo in Window, shown at 1200 × 800, active and with its
+// document loaded.
+inline void ShowWindowOn(std::unique_ptr<TForm1>& Window, const TEdition& Edition, const THostPlanesFixture& Host) {
+    Window = std::make_unique<TForm1>(Edition, THostPlanes::Open(Host.Params()));
+    Window->resize(1200, 800);
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowActive(Window.get()));
+    QVERIFY(QTest::qWaitFor([&] { return Window->Document() != nullptr; }));
+    QTest::qWait(20);
+}
+
+// A right click in the middle of the view, as a user opens the brush options window.
+inline void RightClickView(TForm1& Window) {
+    const QPoint At = Window.Image1->rect().center();
+    QTest::mousePress(Window.Image1, Qt::RightButton, {}, At);
+    QTest::mouseRelease(Window.Image1, Qt::RightButton, {}, At);
+}
+
+// Replaces the text of Edit by Text, typed key by key.
+inline void Type(QLineEdit* Edit, const QString& Text) {
+    Edit->setFocus();
+    Edit->selectAll();
+    QTest::keyClick(Edit, Qt::Key_Backspace);
+    QTest::keyClicks(Edit, Text);
 }
 
 // Runs Act on the next modal widget of type T once it is shown.

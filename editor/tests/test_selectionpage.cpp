@@ -67,12 +67,8 @@ class TestSelectionPage : public QObject {
         Host.reset();
         std::filesystem::remove(SettingsStore::user().file());
         Host = std::make_unique<THostPlanesFixture>(160, 120);
-        Window = std::make_unique<TForm1>(Edition, THostPlanes::Open(Host->Params()));
-        Window->resize(1200, 800);
-        Window->show();
-        QVERIFY(QTest::qWaitForWindowActive(Window.get()));
-        QVERIFY(QTest::qWaitFor([&] { return Window->Document() != nullptr; }));
-        QTest::qWait(20);
+        ShowWindowOn(Window, Edition, *Host);
+        if (QTest::currentTestFailed()) return;
         Window->SetZoom(100, 80, 60);
     }
     void OpenRetouching() { Open(TEdition{std::string(kRetouchingRoot), kRetouchPage}); }

@@ -96,17 +96,6 @@ class TestToolParts : public QObject {
         Options = nullptr;
         Host.reset();
     }
-    void RightClickView() {
-        const QPoint At = Window->Image1->rect().center();
-        QTest::mousePress(Window->Image1, Qt::RightButton, {}, At);
-        QTest::mouseRelease(Window->Image1, Qt::RightButton, {}, At);
-    }
-    static void Type(QLineEdit* Edit, const QString& Text) {
-        Edit->setFocus();
-        Edit->selectAll();
-        QTest::keyClick(Edit, Qt::Key_Backspace);
-        QTest::keyClicks(Edit, Text);
-    }
 
 private slots:
     void initTestCase() { LanguageIndex = kEnglishIndex; }
@@ -127,7 +116,7 @@ private slots:
         OpenRetouching();
         ClickPage(*Window, kToolsPage);
         QTest::mouseClick(Button(*Window, "btnPimple"), Qt::LeftButton);
-        RightClickView();
+        RightClickView(*Window);
         QVERIFY(QTest::qWaitForWindowActive(Options));
         QVERIFY(Options->edtSigmaValue->isVisible());
         QCOMPARE(Options->edtSigmaValue->text(), QString("2.9"));
@@ -139,7 +128,7 @@ private slots:
         Click(*Window, QPoint(100, 75));
         const std::vector<uint8_t> AtDefault = TargetPixels(*Window);
         QTest::mouseClick(Window->grpHistory->btnUndo2, Qt::LeftButton);
-        RightClickView();
+        RightClickView(*Window);
         QVERIFY(QTest::qWaitForWindowActive(Options));
         Type(Options->edtSigmaValue, "4.5");
         QTRY_COMPARE(Window->FPimplePosition, 45);

@@ -140,12 +140,7 @@ class TestViewFollows : public QObject {
         std::filesystem::remove(SettingsStore::user().file());
         Host = MakePhoto();
         QVERIFY(Host);
-        Window = std::make_unique<TForm1>(Edition, THostPlanes::Open(Host->Params()));
-        Window->resize(1200, 800);
-        Window->show();
-        QVERIFY(QTest::qWaitForWindowActive(Window.get()));
-        QVERIFY(QTest::qWaitFor([&] { return Window->Document() != nullptr; }));
-        QTest::qWait(20);
+        ShowWindowOn(Window, Edition, *Host);
     }
     void OpenRetouching() { Open(TEdition{std::string(kRetouchingRoot), kRetouchPage}); }
     // One toolbar zoom step, applied and settled.
