@@ -28,6 +28,19 @@ function(tessel_library folder)
   target_link_libraries(tessel_${folder} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# The objects every test program links: folders of its own (and, for GoogleTest, emptied
+# before each test), so tests run by hand never touch the user's files.
+function(tessel_test_folders)
+  if(TARGET tessel_test_folders)
+    return()
+  endif()
+  add_library(tessel_test_folders OBJECT ${CMAKE_SOURCE_DIR}/platform/tests/FreshFolders.cpp)
+  target_compile_options(tessel_test_folders PRIVATE ${TESSEL_WARNINGS})
+  add_library(tessel_test_folders_each_test OBJECT ${CMAKE_SOURCE_DIR}/platform/tests/FreshFoldersEachTest.cpp)
+  target_compile_options(tessel_test_folders_each_test PRIVATE ${TESSEL_WARNINGS})
+  target_link_libraries(tessel_test_folders_each_test PRIVATE GTest::gtest)
+endfunction()
+
 # tessel_gtest(folder NAME SOURCES ... [LIBS ...] [LABEL unit])
 # A GoogleTest executable whose cases become ctest tests named "folder.Suite.Case".
 # Each case runs through the isolating launcher with fresh XDG and temp folders.
@@ -40,7 +53,9 @@ function(tessel_gtest folder name)
   add_executable(${target} ${ARG_SOURCES})
   tessel_needs_data(${target})
   target_compile_options(${target} PRIVATE ${TESSEL_WARNINGS})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  tessel_test_folders()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
+    tessel_test_folders tessel_test_folders_each_test)
   target_compile_definitions(${target} PRIVATE TESSEL_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/isolated.sh)
   include(GoogleTest)
@@ -77,7 +92,8 @@ function(tessel_qtest folder name)
   tessel_needs_data(${target})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_compile_options(${target} PRIVATE ${TESSEL_WARNINGS})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} Qt6::Test)
+  tessel_test_folders()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} Qt6::Test tessel_test_folders)
   tessel_test_command(NAME ${folder}.${name} LABEL ${ARG_LABEL}
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:${target}>)
 endfunction()

@@ -116,6 +116,9 @@ struct TToolSlot {
     bool operator==(const TToolSlot&) const = default;
 };
 inline constexpr int kToolSlotCount = 16;
+// The pencil's tool slot, and the hardest brush the slots hold.
+inline constexpr int kPencilSlot = 13;
+inline constexpr int kHardestBrush = 254;
 // The operation that corrects red eyes inside the selection.
 inline constexpr int kRedEyeCorrectionOp = 48;
 // The adjustment operations of the panels and one-step commands.
@@ -135,6 +138,8 @@ inline constexpr int kDeselectOp = 10;
 inline constexpr int kReselectOp = 31;
 inline constexpr int kHueSatOp = 22;
 inline constexpr int kHighKeyOp = 42;
+// The left toolbar's layouts: plain, retouch (the selection buttons) and face warp.
+inline constexpr int kPlainToolbar = 0, kRetouchToolbar = 1, kFaceWarpToolbar = 2;
 using TToolSlots = std::array<TToolSlot, kToolSlotCount>;
 // The slot values a new window starts with.
 TToolSlots DefaultToolSlots();
@@ -174,6 +179,8 @@ public:
 
     // ---- view, zoom and navigation (dlgMain_view.cpp) ----
     void ResetViewForDocument();
+    // The photo's size in the status bar (empty without a photo).
+    void ShowPhotoSize();
     void RedrawView(bool ChangedOnly);
     void RedrawOriginalView();
     int FZoom = 100;
@@ -251,8 +258,15 @@ public:
     void ChooseRedEyeTool();
     // The visible part of the photo copied into the preview region and backed up.
     void BuildPreviewRegion();
+    // The preview region of the visible part of the photo at the view's zoom and origin,
+    // which the view remembers: a region made for another view is not shown.
+    void CreateViewRegion();
+    // Whether the document's preview region was made for the view as it is now.
+    bool RegionFitsView() const;
     // The preview region shown in the view at its place.
     void PaintPreviewRegion();
+    int FRegionZoom = 0;  // the zoom and origin of the view the preview region was made for
+    QPoint FRegionOrigin;
 
     // ---- colour painting (dlgMain_colour.cpp) ----
     // The colour painting workspace over the target layer, recorded as one step.
@@ -422,9 +436,22 @@ public:
     // Operation on the target as one history step of Kind named by the text of Key.
     void ApplyAdjustmentStep(int Kind, const std::function<void()>& Operation, std::string_view Key);
     void RunAutoCorrection(const std::function<void()>& Correction, std::string_view Key);
+    // As a command on the photo starts: eyebrow adding ends (the user asked), the free
+    // transform ends and, with LeaveSelection, selection mode; false when the user keeps
+    // the eyebrows, and the command then does nothing.
+    bool EndModesForCommand(bool LeaveSelection);
     // The adjustment operations of ApplyToolAt; false for an Op that is none of them.
     bool ApplyAdjustmentOp(int Op);
     void RotateBy(int Turn);
+    // The face-warping work layers, selection, mask and field turned with the photo, which
+    // measured PhotoBefore before its turn.
+    void RotateWarpLayers(bool CounterClockwise, QSize PhotoBefore);
+    // The view after a change of the photo's pixels: the working layers, or the face
+    // warp's work layers taken again from the photo with the warp kept.
+    void ShowChangedPhoto();
+    // The face warp's work layers taken again from the photo after its pixels changed; the
+    // warp made so far stays.
+    void RetakeWarpLayers();
     int FPreparedKind = 0; // the history kind the running command prepared
     QAction *actAutoLevel = nullptr, *actAutoColor = nullptr, *actAutoBalance = nullptr,
             *actDesaturate = nullptr;
@@ -559,6 +586,27 @@ public slots:
     void actHandExecute();
     void z(); // the selection brush size slider moved
     void edtSelBrushSizeChange();
+
+public:
+    // ---- the left toolbar's layouts and the selection commands (dlgMain_toolbar.cpp) ----
+    void BuildToolbarLayouts();
+    // 0 plain, 1 retouch (the selection buttons beside the view), 2 face warp (the warp
+    // buttons; the photo does not turn under the warp).
+    void SetToolbarLayout(int Layout);
+    // The layout of the page shown: retouch on the Retouch page with a document, else plain.
+    void SetPageToolbarLayout();
+    void ShowSelectionToolButtons(bool On);
+    void ShowWarpToolButtons(bool On);
+    // In the retouch layout actSelect, actESelect and btnPreviewRetouch work exactly when
+    // something is selected; elsewhere the selection brushes work with any document.
+    void UpdateSelectionCommands();
+    bool SelectionActive() const;
+    QWidget* PanelToolbar1 = nullptr;
+    QAction *actSelect = nullptr, *actESelect = nullptr;
+    int FToolbarLayout = 0;
+public slots:
+    void actSelectExecute();
+    void actESelectExecute();
 
 public:
     // ---- canvas mouse (dlgMain_mouse.cpp) ----
@@ -708,6 +756,9 @@ public:
     std::unique_ptr<QObject> ApplicationEvents1;
     QListWidget* lstTool = nullptr;             // pending operations of a panel preview, as decimal ids
     std::vector<QAction*> FToolShortcutActions; // the tools page's shortcuts, pressing tool buttons
+    QAction* actReset = nullptr;                // Ctrl+R on the tools page: the history's reset
+    // Whether the face-width line's button is down.
+    bool FaceWidthLineChosen() const;
     QAction* MirelleHelp1 = nullptr;
     QAction* mnuGotowebsite = nullptr;
     QAction* mnuProperties = nullptr;
@@ -888,6 +939,9 @@ public:
     void EraseSelectionBorder();
     // The view pixels the outline's points cover now.
     QRect BorderBounds() const;
+    // The selection Deselect dropped back as one step, when nothing is selected since.
+    bool ReselectDeselected();
+    std::unique_ptr<TDABSelect> FDeselected; // the selection the last Deselect dropped
     std::unique_ptr<TSelectionBorder> FSelectionBorder;
     bool FShowSelectionBorder = true;
     int FSelectionBorderZoom = 0; // the zoom the outline's points were mapped at
@@ -900,11 +954,19 @@ public:
 public slots:
     void actSelectAllExecute();
     void actDeselectExecute();
-    // Switches the selection's masking off and on (no history step).
+    // Switches the selection's masking off and on (no history step); with nothing selected
+    // since Deselect it brings the dropped selection back as a step.
     void ActReselectExecute();
     // Leaves selection mode, the feather applied.
     void actApplySelectExecute();
     void chkShowSelectionClick();
+    // The show-outline boxes of the Retouch page and the red-eye panel.
+    void chkShowSelection2Click();
+    void chkShowSelection3Click();
+
+public:
+    // While Page shows, Box decides whether the outline is drawn.
+    void ShowSelectionAsPageSays(const QCheckBox* Box, int Page);
 
 public:
     // Components, named as the window's own.
@@ -949,6 +1011,7 @@ public:
     std::array<int, 16> FWarpBrushSizes{};
     std::array<int, 16> FWarpBrushOpacities{};
     int FCurrentSlot = 0;
+    int FPimplePosition = kPimplePositionDefault; // the pimple strength slider's position
 
 public slots:
     void tmrOneShotTimer();

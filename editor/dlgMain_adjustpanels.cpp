@@ -172,8 +172,7 @@ int TForm1::PendingPanelOp() const {
 // The region of the visible part of the photo, its backup and the work layers of Op.
 void TForm1::BuildPanelPreview(int Op) {
     FreePreviewWork();
-    FDocument->CreateRegion(FZoom, TPoint{FViewOffset.x(), FViewOffset.y()},
-                            TRect{0, 0, Image1->width(), Image1->height()});
+    CreateViewRegion();
     FDocument->BeginBackup(osPreview);
     if (Op == kUnsharpOp) FDocument->CreateBlurWorkLayer();
     if (Op == kShadowHighlightOp) FDocument->CreateShadowHighlightLayers();

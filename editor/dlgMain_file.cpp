@@ -222,7 +222,7 @@ bool TForm1::OpenDocument(const fs::path& FileName, const ImageBuffer* Picture, 
     FDocument->FDpi = Dpi;
     FDocument->FHistoryBudget = HistoryBudgetKB(PhysicalMemoryBytes());
     Busy.Step();
-    StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+    ShowPhotoSize();
     RefreshHistoryList();
     RebuildSelectionBorder();
     SetDocumentStep(1);
@@ -245,7 +245,7 @@ bool TForm1::OpenProjectFile(const fs::path& FileName) {
     const QString Caption = QString::fromStdString(GetLanguageText("Main_Caption_text"));
     setWindowTitle(Caption + " " + QString::fromStdString(VersionText) + " - [" +
                    QString::fromStdString(FileName.string()) + "]");
-    StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+    ShowPhotoSize();
     RefreshHistoryList();
     RebuildSelectionBorder();
     ResetViewForDocument();
@@ -272,6 +272,7 @@ void TForm1::CloseDocument() {
     EndEyebrowAdding(false, false);
     FDocument.reset();
     FSelectionBorder.reset();
+    FDeselected.reset();
     SetDocumentStep(0);
     lstTool->clear();
     for (QWidget* W : std::initializer_list<QWidget*>{grpHistory->lstHistory, grpHistory->btnUndo2,
@@ -403,7 +404,7 @@ void TForm1::actLoadStateExecute() {
     if (!RunGuarded([this] { FDocument->LoadState(WorkingStateFolder()); })) return;
     SetDocumentStep(std::max(FDocument->GetStep(), 1));
     if (W != FDocument->GetWidth() || H != FDocument->GetHeight()) {
-        StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+        ShowPhotoSize();
         ResetViewForDocument();
     }
     RebuildSelectionBorder();

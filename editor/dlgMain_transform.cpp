@@ -119,6 +119,7 @@ void TForm1::FinishFreeTransform(bool Ask, bool Apply) {
         Apply = QMessageBox::question(this, windowTitle(),
                                       QString::fromStdString(GetLanguageText("Exit_Freetransform_text")),
                                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    bool Applied = false;
     if (Apply && FDocument && !FDocument->IsHistoryPrepared()) {
         TBusyWindow Busy(this);
         const TFrameMetrics M = TFrameMetrics::Of(FFrame, FFrameReference);
@@ -136,6 +137,7 @@ void TForm1::FinishFreeTransform(bool Ask, bool Apply) {
             FDocument->AddHistoryEvent(Kind, GetLanguageText("act_Freetransform"), Reshaped ? 2 : 4);
             RefreshHistoryList();
             ProgressBar1->setValue(ProgressBar1->maximum());
+            Applied = true;
         } catch (const std::exception& Error) {
             FDocument->CancelHistoryEvent(Kind);
             QMessageBox::warning(this, windowTitle(), QString::fromUtf8(Error.what()));
@@ -147,7 +149,10 @@ void TForm1::FinishFreeTransform(bool Ask, bool Apply) {
         FFreeTransform = false;
         actHandExecute();
     }
-    RedrawView(false);
+    if (Applied)
+        ShowChangedPhoto();
+    else
+        RedrawView(false);
 }
 
 // ---- the move tool's frame ----
@@ -220,7 +225,7 @@ void TForm1::ReleaseRotateTool() {
         FDocument->PrepareHistoryEvent(Kind);
         FDocument->RotateTarget(Angle);
         RecordHistoryStep(Kind, GetLanguageText("Menu_Adjustments_Rotate"));
-        RedrawView(false);
+        ShowChangedPhoto();
     }
     Memo1->appendPlainText(QString::asprintf("Rotate with angle %2f succeed", Angle));
 }
@@ -232,7 +237,7 @@ void TWindowToolContext::ShowFrame() {
 }
 
 void TWindowToolContext::PrepareRotation() {
-    F.Document()->CreateRegion(F.FZoom, TPoint{F.FViewOffset.x(), F.FViewOffset.y()}, ClientRect(F.Image1));
+    F.CreateViewRegion();
 }
 
 void TWindowToolContext::Press(bool Rotate, const TToolPoint& P) {

@@ -453,6 +453,10 @@ public:
     void AddHistoryEvent(int Kind, const std::string& Caption, int PixelClass);
     void CancelHistoryEvent(int Kind);
     bool IsHistoryPrepared() const;
+    // Whether the prepared step's layer or selection differs from what it was when the
+    // step was prepared, in the area marked changed since (a whole-state step always
+    // counts as a change). False when no step is prepared.
+    bool PreparedStepChanges();
     void Undo(int N);
     void Redo(int N);
     // Makes Index + 1 steps applied.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "engine/History.h"
@@ -63,6 +64,44 @@ TDABLayer* TMyFilter::HistoryLayer(int Kind) const {
 
 bool TMyFilter::IsHistoryPrepared() const {
     return FHistory && FHistory->Busy;
+}
+
+namespace {
+
+// Whether the planes differ anywhere in Rect (document coordinates inside both).
+bool planesDiffer(const TChannel& A, const TChannel& B, const TRect& Rect) {
+    const size_t Rows = size_t(Rect.Bottom - Rect.Top);
+    for (int x = Rect.Left; x < Rect.Right; ++x)
+        if (std::memcmp(A.Column(x - A.Left()) + (Rect.Top - A.Top()), B.Column(x - B.Left()) + (Rect.Top - B.Top()),
+                        Rows) != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TMyFilter::PreparedStepChanges() {
+    if (!IsHistoryPrepared()) return false;
+    THistory& history = *FHistory;
+    const int Kind = history.PreparedKind;
+    if (Kind == osWholeState) return true;
+    if (Kind == osMarked) {
+        const TDABSelect& before = *history.SnapshotSelection;
+        const TRect rect = clipTo(clipTo(FHistoryRect, FSelection->Left, FSelection->Top, FSelection->W, FSelection->H),
+                                  before.Left, before.Top, before.W, before.H);
+        return before.HasSelection != FSelection->HasSelection ||
+               (!RectIsEmpty(rect) && planesDiffer(before.Mask, FSelection->Mask, rect));
+    }
+    const TDABLayer& layer = *HistoryLayer(Kind);
+    const TDABLayer& before = *history.SnapshotLayer;
+    if (before.Left != layer.Left || before.Top != layer.Top || before.W != layer.W || before.H != layer.H ||
+        before.HasAlpha() != layer.HasAlpha())
+        return true;
+    const TRect rect = clipTo(FHistoryRect, layer.Left, layer.Top, layer.W, layer.H);
+    if (RectIsEmpty(rect)) return false;
+    history.TakeSnapshot(rect); // what the stroke did not touch is still as it was
+    return planesDiffer(before.R, layer.R, rect) || planesDiffer(before.G, layer.G, rect) ||
+           planesDiffer(before.B, layer.B, rect) || (layer.HasAlpha() && planesDiffer(*before.Alpha, *layer.Alpha, rect));
 }
 
 void TMyFilter::PrepareHistoryEvent(int Kind, TSnapshotMode Mode) {
