@@ -8,6 +8,7 @@
 #include "engine/core.h"
 #include "imageio/ImageFile.h"
 #include "imageio/myCMS.h"
+#include "platform/PhysicalMemory.h"
 #include "platform/Sinks.h"
 #include "widgets/SelectionBorder.h"
 
