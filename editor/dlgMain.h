@@ -426,6 +426,7 @@ public:
     bool ApplyAdjustmentOp(int Op);
     void RotateBy(int Turn);
     int FPreparedKind = 0; // the history kind the running command prepared
+    TAutoColorSettings FAutoColor; // the automatic colour's settings (also the batch's)
     QAction *actAutoLevel = nullptr, *actAutoColor = nullptr, *actAutoBalance = nullptr,
             *actDesaturate = nullptr;
     QAction *ActRotateCW = nullptr, *ActRotateCCW = nullptr, *ActRotate180 = nullptr;
