@@ -177,12 +177,12 @@ TEST(JpegFile, ReducedDecodingKeepsTheLongerSideAtLeastTheBox) {
             ASSERT_EQ(image.width(), C.Width);
             ASSERT_EQ(image.height(), C.Height);
             EXPECT_EQ(image.metadata().orientation, orientation);
-            const int scale = upright.width() / image.width();
             for (int by = 0; by < 4; ++by)
                 for (int bx = 0; bx < 8; ++bx) {
                     const int x = bx * 32 + 16, y = by * 32 + 16;
+                    const int rx = x * image.width() / upright.width(), ry = y * image.height() / upright.height();
                     for (int c = 0; c < 3; ++c)
-                        EXPECT_NEAR(image.row(y / scale)[x / scale * 3 + c], upright.row(y)[x * 3 + c], 12);
+                        EXPECT_NEAR(image.row(ry)[rx * 3 + c], upright.row(y)[x * 3 + c], 12);
                 }
         }
     }
