@@ -190,6 +190,8 @@ public:
     // mask, no second copy, no stroke mask, no I/O parameters; step 0.
     static std::unique_ptr<TMyFilter> CreateWithoutHistory(const uint8_t* R, const uint8_t* G,
                                                            const uint8_t* B, int W, int H);
+    // The same from a picture's interleaved pixels.
+    static std::unique_ptr<TMyFilter> CreateWithoutHistory(const ImageBuffer& Picture);
     ~TMyFilter();
     TMyFilter(const TMyFilter&) = delete;
     TMyFilter& operator=(const TMyFilter&) = delete;

@@ -255,13 +255,7 @@ std::unique_ptr<TMyFilter> AdjustedBatchDocument(const ImageBuffer& Picture, con
                                                  const TAutoColorSettings& AutoColor,
                                                  const std::function<void()>& Step,
                                                  const std::function<bool()>& Cancelled) {
-    std::unique_ptr<TMyFilter> Document;
-    {
-        std::vector<uint8_t> R, G, B;
-        SplitBitmapPlanes(Picture, R, G, B);
-        Document = TMyFilter::CreateWithoutHistory(R.data(), G.data(), B.data(), Picture.width(),
-                                                   Picture.height());
-    }
+    std::unique_ptr<TMyFilter> Document = TMyFilter::CreateWithoutHistory(Picture);
     Step();
     if (Cancelled()) return nullptr;
     Document->SetTarget(osOutput);
