@@ -16,17 +16,20 @@
 namespace tessel {
 namespace {
 
-// The editor's own sources (tests left out), each as one string.
+// The sources of the editor and of the windows it opens from services/ (tests left out),
+// each as one string.
 std::vector<std::string> EditorSources() {
     std::vector<std::string> Sources;
-    for (const auto& Entry : std::filesystem::recursive_directory_iterator(TESSEL_EDITOR_SOURCES)) {
-        const auto Extension = Entry.path().extension();
-        if (Entry.path().parent_path().filename() == "tests" || (Extension != ".cpp" && Extension != ".h"))
-            continue;
-        std::ifstream File(Entry.path());
-        std::stringstream Text;
-        Text << File.rdbuf();
-        Sources.push_back(Text.str());
+    for (const char* Folder : {TESSEL_EDITOR_SOURCES, TESSEL_SERVICES_SOURCES}) {
+        for (const auto& Entry : std::filesystem::recursive_directory_iterator(Folder)) {
+            const auto Extension = Entry.path().extension();
+            if (Entry.path().parent_path().filename() == "tests" || (Extension != ".cpp" && Extension != ".h"))
+                continue;
+            std::ifstream File(Entry.path());
+            std::stringstream Text;
+            Text << File.rdbuf();
+            Sources.push_back(Text.str());
+        }
     }
     return Sources;
 }
@@ -63,6 +66,7 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyTheCodeReads) {
     // Keys that only tables hold: the tool buttons' hints and the face-warping panel's captions.
     EXPECT_TRUE(Keys.count("act_Retouch2"));
     EXPECT_TRUE(Keys.count("frmIwarp_HBrush_text"));
+    EXPECT_TRUE(Keys.count("frmBatch_caption")); // the batch dialog's, in services/
     for (int Index = 0; Index < kLanguageCount; ++Index) {
         LanguageIndex = Index;
         SelectLanguageFile();
