@@ -837,8 +837,11 @@ public:
     QAction* Fileopen1 = nullptr;
     QAction* FileSaveAs1 = nullptr;
     QAction* actClose = nullptr;
+    QAction* smBatchProcessing = nullptr; // the batch command (dlgMain_batch.cpp)
 public slots:
     void Fileopen1Execute();
+    // Batch processing: the batch dialog, then the run over its files with the progress window.
+    void actMultiRetouchExecute();
     void FileSaveAs1Execute();
     void actCloseExecute();
     void FormDblClick();

@@ -99,6 +99,7 @@ void TForm1::BuildFileCommands() {
     Fileopen1 = Action("Fileopen1", &TForm1::Fileopen1Execute);
     FileSaveAs1 = Action("FileSaveAs1", &TForm1::FileSaveAs1Execute);
     actClose = Action("actClose", &TForm1::actCloseExecute);
+    smBatchProcessing = Action("smBatchProcessing", &TForm1::actMultiRetouchExecute);
     File1->insertSeparator(Quit1);
     connect(ToolOpen, &QToolButton::clicked, this, &TForm1::Fileopen1Execute);
     connect(ToolSave, &QToolButton::clicked, this, &TForm1::FileSaveAs1Execute);
@@ -110,6 +111,7 @@ void TForm1::ApplyFileLanguage() {
     Fileopen1->setText(Text("Menu_File_Open"));
     FileSaveAs1->setText(Text("Menu_File_SaveAs"));
     actClose->setText(Text("Menu_File_Close"));
+    smBatchProcessing->setText(Text("Menu_File_BatchProcessing"));
     ToolOpen->setToolTip(Text("act_Open"));
     ToolSave->setToolTip(Text("Menu_File_SaveAs"));
 }
