@@ -16,11 +16,11 @@
 namespace tessel {
 namespace {
 
-// The sources of the editor and of the windows it opens from services/ (tests left out),
-// each as one string.
+// The editor's own sources and the windows it opens from services/ and the library's
+// (tests left out), each as one string.
 std::vector<std::string> EditorSources() {
     std::vector<std::string> Sources;
-    for (const char* Folder : {TESSEL_EDITOR_SOURCES, TESSEL_SERVICES_SOURCES}) {
+    for (const char* Folder : {TESSEL_EDITOR_SOURCES, TESSEL_SERVICES_SOURCES, TESSEL_CATALOGUE_SOURCES}) {
         for (const auto& Entry : std::filesystem::recursive_directory_iterator(Folder)) {
             const auto Extension = Entry.path().extension();
             if (Entry.path().parent_path().filename() == "tests" || (Extension != ".cpp" && Extension != ".h"))
@@ -45,7 +45,7 @@ std::set<std::string> Matches(const std::regex& Pattern, const std::string& Sour
 // other string literal that names a key of the English file — the tables of captions, hints
 // and history steps hold keys that reach a lookup later.
 std::set<std::string> KeysTheCodeReads() {
-    const std::regex Lookup(R"re(\b(?:GetLanguageText|LanguageText|Text)\(\s*"([^"]+)")re");
+    const std::regex Lookup(R"re(\b(?:GetLanguageText|LanguageText|LanguageQText|Text)\(\s*"([^"]+)")re");
     const std::regex Literal(R"re("([A-Za-z][A-Za-z0-9_]*)")re");
     LanguageIndex = kEnglishIndex;
     SelectLanguageFile();
@@ -67,6 +67,10 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyTheCodeReads) {
     EXPECT_TRUE(Keys.count("act_Retouch2"));
     EXPECT_TRUE(Keys.count("frmIwarp_HBrush_text"));
     EXPECT_TRUE(Keys.count("frmBatch_caption")); // the batch dialog's, in services/
+    // The library windows' keys, some only in their tables.
+    EXPECT_TRUE(Keys.count("menu_File_importJacket"));
+    EXPECT_TRUE(Keys.count("frmImportBg_RefreshThumb_text"));
+    EXPECT_TRUE(Keys.count("frmImportJacket_MoveFile_text"));
     for (int Index = 0; Index < kLanguageCount; ++Index) {
         LanguageIndex = Index;
         SelectLanguageFile();
