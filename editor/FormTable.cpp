@@ -4,6 +4,8 @@
 #include "editor/BrushOptions.h"
 #include "editor/RenamePreset.h"
 #include "services/frmAcquire.h"
+#include "services/frmBatchprocessing.h"
+#include "services/frmBatchprogress.h"
 
 namespace tessel {
 
@@ -26,7 +28,9 @@ constexpr TFormFactory kLongLivedForms[] = {
     MakeForm<TfrmRenamePreset>, // after TfrmReprocess, TfrmLevels
     MakeForm<TfrmAbout>,
     MakeForm<TfrmBrushOptions>, // after TfrmAdjustColor, TfrmProperties, TfrmHueSats, TfrmHighkeys
-    MakeForm<TFrmAcquireImage>, // after TmyCMSsettingDlg, TfrmMedian, TfrmColorPainting, TfrmBatch, TBatchProgressDlg
+    MakeForm<TfrmBatch>,        // after TmyCMSsettingDlg, TfrmMedian, TfrmColorPainting
+    MakeForm<TBatchProgressDlg>,
+    MakeForm<TFrmAcquireImage>,
 };
 
 std::vector<std::unique_ptr<QWidget>>& Forms() {

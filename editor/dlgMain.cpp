@@ -3,7 +3,7 @@
 #include "editor/About.h"
 #include "editor/FormTable.h"
 #include "editor/LanguageTexts.h"
-#include "editor/ProgramIcons.h"
+#include "widgets/ProgramIcons.h"
 #include "editor/SplashDialog.h"
 #include "editor/WindowToolContext.h"
 #include "editor/panels/FaceWarpPanel.h"

@@ -453,6 +453,7 @@ public:
     // warp made so far stays.
     void RetakeWarpLayers();
     int FPreparedKind = 0; // the history kind the running command prepared
+    TAutoColorSettings FAutoColor; // the automatic colour's settings (also the batch's)
     QAction *actAutoLevel = nullptr, *actAutoColor = nullptr, *actAutoBalance = nullptr,
             *actDesaturate = nullptr;
     QAction *ActRotateCW = nullptr, *ActRotateCCW = nullptr, *ActRotate180 = nullptr;
@@ -890,8 +891,11 @@ public:
     QAction* FileSaveAs1 = nullptr;
     QAction* actClose = nullptr;
     QAction* Acquirefromscanner1 = nullptr;
+    QAction* smBatchProcessing = nullptr; // the batch command (dlgMain_batch.cpp)
 public slots:
     void Fileopen1Execute();
+    // Batch processing: the batch dialog, then the run over its files with the progress window.
+    void actMultiRetouchExecute();
     void FileSaveAs1Execute();
     void actCloseExecute();
     // The scanner dialog; its scan opens as the document once unsaved changes are settled.

@@ -21,10 +21,7 @@ namespace tessel {
 
 namespace {
 
-// The automatic corrections' clips and choices (percent).
-constexpr bool kAutoColorQuantityClip = false;
-constexpr bool kAutoColorLimited = true;
-constexpr double kAutoColorBlackClip = 1.0, kAutoColorWhiteClip = 1.0;
+// The automatic balance's clips (percent).
 constexpr double kAutoBalanceBlackClip = 5.0, kAutoBalanceWhiteClip = 5.0;
 
 // The turns actRotate performs by its data: 1 a quarter turn counter-clockwise, 2 clockwise,
@@ -169,8 +166,8 @@ void TForm1::RunAutoCorrection(const std::function<void()>& Correction, std::str
 void TForm1::actAutoColorExecute() {
     RunAutoCorrection(
         [this] {
-            FDocument->AutoColor(kAutoColorQuantityClip, kAutoColorLimited, kAutoColorBlackClip,
-                                 kAutoColorWhiteClip);
+            FDocument->AutoColor(FAutoColor.QuantityClip, FAutoColor.Limited, FAutoColor.BlackClip,
+                                 FAutoColor.WhiteClip);
         },
         "act_AutoColor");
 }

@@ -4,7 +4,7 @@
 // panels come from the program's shared preset lists.
 #include "adjust/AdditionalUI.h"
 #include "adjust/PresetCombo.h"
-#include "editor/ProgramIcons.h"
+#include "widgets/ProgramIcons.h"
 #include "editor/RenamePreset.h"
 #include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"

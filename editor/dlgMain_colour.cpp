@@ -3,7 +3,7 @@
 #include "adjust/cmsSettingDlg.h"
 #include "adjust/frmColorPaint.h"
 #include "editor/BrushOptions.h"
-#include "editor/ProgramIcons.h"
+#include "widgets/ProgramIcons.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/BrushOptionsHost.h"
 #include "engine/core.h"

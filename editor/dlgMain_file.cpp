@@ -10,6 +10,7 @@
 #include "engine/core.h"
 #include "imageio/ImageFile.h"
 #include "imageio/myCMS.h"
+#include "platform/PhysicalMemory.h"
 #include "platform/Sinks.h"
 #include "services/frmAcquire.h"
 #include "widgets/SelectionBorder.h"
@@ -104,6 +105,7 @@ void TForm1::BuildFileCommands() {
     FileSaveAs1 = AddFileCommand("FileSaveAs1", &TForm1::FileSaveAs1Execute);
     actClose = AddFileCommand("actClose", &TForm1::actCloseExecute);
     Acquirefromscanner1 = AddFileCommand("Acquirefromscanner1", &TForm1::Acquirefromscanner1Click);
+    smBatchProcessing = AddFileCommand("smBatchProcessing", &TForm1::actMultiRetouchExecute);
     File1->insertSeparator(Quit1);
     connect(ToolOpen, &QToolButton::clicked, this, &TForm1::Fileopen1Execute);
     connect(ToolSave, &QToolButton::clicked, this, &TForm1::FileSaveAs1Execute);
@@ -116,6 +118,7 @@ void TForm1::ApplyFileLanguage() {
     FileSaveAs1->setText(Text("Menu_File_SaveAs"));
     actClose->setText(Text("Menu_File_Close"));
     Acquirefromscanner1->setText(Text("Menu_File_Acquire"));
+    smBatchProcessing->setText(Text("Menu_File_BatchProcessing"));
     ToolOpen->setToolTip(Text("act_Open"));
     ToolSave->setToolTip(Text("Menu_File_SaveAs"));
 }

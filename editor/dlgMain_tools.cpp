@@ -5,7 +5,7 @@
 #include "adjust/PresetCombo.h"
 #include "editor/BrushOptions.h"
 #include "editor/CanvasOverlays.h"
-#include "editor/ProgramIcons.h"
+#include "widgets/ProgramIcons.h"
 #include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/ColourPanels.h"

@@ -197,6 +197,13 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateWithoutHistory(const uint8_t* R, con
     return doc;
 }
 
+std::unique_ptr<TMyFilter> TMyFilter::CreateWithoutHistory(const ImageBuffer& Picture) {
+    std::unique_ptr<TMyFilter> doc(new TMyFilter());
+    doc->InitLayers(Picture.width(), Picture.height(),
+                    [&](TDABLayer& Original) { ImportPicture(Picture, Original); });
+    return doc;
+}
+
 // ---- accessors ----
 
 TDABLayer* TMyFilter::GetHistorySnapshot() const {

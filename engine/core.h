@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/op_color.h"
 #include "engine/op_tone.h"
 #include "imageio/ImageBuffer.h"
 #include "imaging/common.h"
@@ -87,18 +88,17 @@ static_assert(offsetof(TRetouchParams, prPreCutOutR) == 8 && offsetof(TRetouchPa
 
 // ---- Batch parameters ----
 // The batch's per-file adjustment and retouch settings; it keeps one per file and a default.
+// The adjustments are the parameter structs of the Adjust page: master levels (input black
+// LevelLow, input white LevelHigh and the gamma exponent; the other points stay neutral)
+// and the colour balance (zone shifts, the skin shift FaceOffset and skin tone
+// TargetLevel, preserve luminosity; brightness and contrast stay 0).
 struct TGeneralParam {
     std::string FileName; // full path
-    uint8_t LevelLow = 0;
-    uint8_t LevelHigh = 255;
+    TLevelsParams Levels;
     bool AutoLevel = false;
     bool AutoColor = false;
     bool LimitAutoColor = true;
-    double Gamma = 1.0;                // master levels: output = 255 × t^Gamma
-    std::array<int8_t, 12> Balance{};  // red zones 0..3, then green, then blue; −100..100
-    std::array<int8_t, 3> SkinShift{}; // R, G, B
-    uint8_t SkinTone = 128;
-    bool PreserveLum = false;
+    TColorBalanceParams ColorBalance;
     uint8_t SaveMode = 255; // 0 replace, 1 prefix + name + suffix, 2 into folder, 3 no save, 255 none
     std::string SaveFolder;
     std::string SavePrefix;
@@ -112,6 +112,15 @@ struct TGeneralParam {
     bool UseHighContrast = false;
     int32_t HighContrastOpacity = 77;
     double Angle = 0; // degrees: −90, 0, 90 or 180, counter-clockwise positive
+};
+
+// The automatic colour's settings (TMyFilter::AutoColor): clip by quantity, limit a
+// strong cast, and the clips in percent.
+struct TAutoColorSettings {
+    bool QuantityClip = false;
+    bool Limited = true;
+    double BlackClip = 1.0;
+    double WhiteClip = 1.0;
 };
 
 // ---- Compositing set of step 4 ----
@@ -181,6 +190,8 @@ public:
     // mask, no second copy, no stroke mask, no I/O parameters; step 0.
     static std::unique_ptr<TMyFilter> CreateWithoutHistory(const uint8_t* R, const uint8_t* G,
                                                            const uint8_t* B, int W, int H);
+    // The same from a picture's interleaved pixels.
+    static std::unique_ptr<TMyFilter> CreateWithoutHistory(const ImageBuffer& Picture);
     ~TMyFilter();
     TMyFilter(const TMyFilter&) = delete;
     TMyFilter& operator=(const TMyFilter&) = delete;

@@ -1,7 +1,7 @@
 #include "editor/panels/ToolsPanel.h"
 
 #include "editor/LanguageTexts.h"
-#include "editor/ProgramIcons.h"
+#include "widgets/ProgramIcons.h"
 #include "editor/panels/SidePanel.h"
 #include "editor/tools/ToolRegistry.h"
 

@@ -66,6 +66,7 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyTheCodeReads) {
     // Keys that only tables hold: the tool buttons' hints and the face-warping panel's captions.
     EXPECT_TRUE(Keys.count("act_Retouch2"));
     EXPECT_TRUE(Keys.count("frmIwarp_HBrush_text"));
+    EXPECT_TRUE(Keys.count("frmBatch_caption")); // the batch dialog's, in services/
     // The library windows' keys, some only in their tables.
     EXPECT_TRUE(Keys.count("menu_File_importJacket"));
     EXPECT_TRUE(Keys.count("frmImportBg_RefreshThumb_text"));

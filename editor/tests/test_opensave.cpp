@@ -12,6 +12,7 @@
 #include "engine/DocumentFile.h"
 #include "imageio/ImageFile.h"
 #include "imageio/tests/CodecTestImages.h"
+#include "platform/PhysicalMemory.h"
 #include "imageio/tests/TestProfiles.h"
 #include "widgets/SelectionBorder.h"
 

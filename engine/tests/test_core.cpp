@@ -81,6 +81,27 @@ TEST(DocumentCreate, DocumentWithoutHistoryKeepsOnlyWhatTheViewerNeeds) {
     EXPECT_EQ(doc->FTargetKind, osOutput);
 }
 
+// The light document of a picture holds the same pixels as the one of its planes.
+TEST(DocumentCreate, DocumentWithoutHistoryFromAPictureMatchesTheOneFromItsPlanes) {
+    const TPlanes planes(5, 3);
+    ImageBuffer picture(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const size_t i = size_t(y * 5 + x);
+            uint8_t* p = picture.row(y) + 3 * x;
+            p[0] = planes.B[i], p[1] = planes.G[i], p[2] = planes.R[i];
+        }
+    const auto fromPicture = TMyFilter::CreateWithoutHistory(picture);
+    const auto fromPlanes = TMyFilter::CreateWithoutHistory(planes.R.data(), planes.G.data(), planes.B.data(), 5, 3);
+    EXPECT_FALSE(fromPicture->FHistory);
+    for (const auto& [Ours, Theirs] : {std::pair{fromPicture->FOriginal.get(), fromPlanes->FOriginal.get()},
+                                       std::pair{fromPicture->FOutput.get(), fromPlanes->FOutput.get()}}) {
+        EXPECT_EQ(Ours->R.Pixels(), Theirs->R.Pixels());
+        EXPECT_EQ(Ours->G.Pixels(), Theirs->G.Pixels());
+        EXPECT_EQ(Ours->B.Pixels(), Theirs->B.Pixels());
+    }
+}
+
 TEST(DocumentCreate, RefusesSizesItCannotHold) {
     const std::vector<uint8_t> byte(16, 0);
     const uint8_t* p = byte.data();
