@@ -9,6 +9,7 @@
 #include "engine/core.h"
 #include "imaging/common.h"
 #include "widgets/ProgressControls.h"
+#include "widgets/WorkspaceFrame.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -19,31 +20,34 @@ namespace tessel {
 
 namespace {
 
-// The colour painting workspace as owner of the brush options window: a right click on its
-// view opens the window for the current tool, which hands its values back to the workspace.
-class TPaintingBrushOptions final : public QObject, public TBrushOptionsOwner {
+constexpr int kFuzzinessLayout = 5; // the magic wand's fuzziness alone
+
+// A workspace as owner of the brush options window: a right click on its view opens the
+// window for the current tool, which hands its values back to the workspace.
+class TWorkspaceBrushOptions final : public QObject, public TBrushOptionsOwner {
 public:
-    explicit TPaintingBrushOptions(TfrmColorPainting& Workspace)
-        : QObject(&Workspace), FWorkspace(Workspace),
-          FHost(new TBrushOptionsHost(*this, Workspace.PnImage, Workspace.Image1, this)) {
-        Workspace.ToggleBrushOptions = [this](int X, int Y) { FHost->Toggle(X, Y); };
-        Workspace.CloseBrushOptions = [this] { FHost->Close(); };
+    TWorkspaceBrushOptions(QWidget* Workspace, TWorkspaceFrame& Frame, TWorkspaceBrushTools& Tools)
+        : QObject(Workspace), FTools(Tools), FHost(new TBrushOptionsHost(*this, Frame.PnImage, Frame.Image1, this)) {
+        Frame.ToggleBrushOptions = [this](int X, int Y) { FHost->Toggle(X, Y); };
+        Frame.CloseBrushOptions = [this] { FHost->Close(); };
     }
-    int CurrentBrushOptionsLayout() const override { return FWorkspace.ToolOptionsLayout(); }
-    QString BrushOptionsCaption() const override { return FWorkspace.GroupBox1->title(); }
+    int CurrentBrushOptionsLayout() const override { return FTools.ToolOptionsLayout(); }
+    QString BrushOptionsCaption() const override { return FTools.BrushOptionsCaption(); }
     void GiveBrushOptionValues(TfrmBrushOptions& Options) const override {
-        const TfrmColorPainting::TBrushValues Values = FWorkspace.BrushOptionValues();
+        const TWorkspaceBrush Values = FTools.BrushOptionValues();
         Options.SetBrushSize(Values.Size);
         Options.SetBrushOpacity(Values.Opacity);
         Options.SetBrushHardness(Values.Hardness);
+        if (FTools.ToolOptionsLayout() == kFuzzinessLayout) Options.SetMagicWandFuzziness(Values.Fuzziness);
     }
     void TakeBrushOptionValues(const TfrmBrushOptions& Options) override {
-        FWorkspace.TakeBrushOptionValues({Options.BrushSize, Options.BrushOpacity, Options.BrushHardness});
+        FTools.TakeBrushOptionValues(
+            {Options.BrushSize, Options.BrushOpacity, Options.BrushHardness, Options.MagicWandFuzziness});
     }
-    void HideBrushOutline() override { FWorkspace.HideBrushOutline(); }
+    void HideBrushOutline() override { FTools.HideBrushOutline(); }
 
 private:
-    TfrmColorPainting& FWorkspace;
+    TWorkspaceBrushTools& FTools;
     TBrushOptionsHost* FHost;
 };
 
@@ -63,7 +67,7 @@ void TForm1::RegisterColorSettingsDialog() {
 void TForm1::BuildColorPainting() {
     frmColorPainting = new TfrmColorPainting(this, FEdition.SettingsRoot,
                                              [this](std::string_view Key) { return GetLanguageText(Key); });
-    new TPaintingBrushOptions(*frmColorPainting);
+    new TWorkspaceBrushOptions(frmColorPainting, *frmColorPainting->Frame, *frmColorPainting);
     frmColorPainting->SetToolIcons(ProgramIcon);
     mnuAdjustments->addSeparator();
     N15 = mnuAdjustments->addAction(QString());

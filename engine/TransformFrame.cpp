@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
+
+#include "imageio/ImageBuffer.h"
 
 namespace tessel {
 
@@ -215,6 +218,37 @@ bool TFrameDrag::MoveTo(TPoint P, TTransformFrame& Frame) {
     if (folded(S.TL, S.TR, f.TL, f.TR) || folded(S.TL, S.BL, f.TL, f.BL)) return false;
     Frame = f;
     return true;
+}
+
+void TransformLayer(TDABLayer& Layer, int Left, int Top, double Angle, double ScaleX, double ScaleY,
+                    TLayerResampler Resampler) {
+    const auto refuse = [] { throw std::length_error("The transformed layer's size is not supported"); };
+    if (!std::isfinite(Angle) || !std::isfinite(ScaleX) || !std::isfinite(ScaleY)) refuse();
+    const auto nearOne = [](double S) { return S >= 0.9998 && S <= 1.0002; };
+    const bool scaled = !nearOne(ScaleX) || !nearOne(ScaleY);
+    if (Angle != 0 || ScaleX != 1 || ScaleY != 1) {
+        // Any turn of a W × H layer fits in (W + H) × (W + H): the result, scaled and turned
+        // again, stays within twice that scaled; checked before anything changes.
+        const double side = double(Layer.W) + Layer.H;
+        const double bound = 2 * side * std::max(std::max(std::fabs(ScaleX), std::fabs(ScaleY)), 1.0) + 2;
+        if (!(bound < 1e9) || !imageSizeAllowed(int64_t(bound), int64_t(bound))) refuse();
+        const auto& c = Layer.R.Corners();
+        const double turn =
+            std::atan2(double(c[kTopRight].Y - c[kTopLeft].Y), double(c[kTopRight].X - c[kTopLeft].X)) * 180 /
+            std::numbers::pi;
+        if (turn != 0) Layer.RotateAngle(-turn);
+        if (scaled) {
+            const int w = int(std::max(1.0, std::nearbyint(std::fabs(ScaleX) * Layer.W)));
+            const int h = int(std::max(1.0, std::nearbyint(std::fabs(ScaleY) * Layer.H)));
+            if (Resampler == TLayerResampler::LineFit)
+                Layer.ResizeLineFit(w, h);
+            else
+                Layer.Resize(w, h);
+        }
+        const double degrees = Angle * 180 / std::numbers::pi + turn;
+        if (degrees != 0) Layer.RotateAngle(degrees);
+    }
+    Layer.SetPosition(Left, Top);
 }
 
 } // namespace tessel

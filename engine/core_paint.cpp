@@ -34,13 +34,6 @@ TRect intersectRect(const TRect& A, const TRect& B) {
             std::min(A.Bottom, B.Bottom)};
 }
 
-uint8_t alphaAt(const TDABLayer& Layer, int X, int Y) {
-    if (Layer.Alpha) return Layer.Alpha->GetPixel(X, Y);
-    const bool inside =
-        unsigned(X - Layer.Left) < unsigned(Layer.W) && unsigned(Y - Layer.Top) < unsigned(Layer.H);
-    return inside ? 255 : 0;
-}
-
 // What a painter shows: three planes (one plane three times for a grey source) with an
 // optional alpha plane over the checkerboard, or the step-4 composite.
 struct TPaintSource {
@@ -145,43 +138,12 @@ void ensure32Bit(QImage& Image) {
 
 void TMyFilter::CompositeRead(int X, int Y, const TDABLayer* Moved, int MX, int MY, int Grey,
                               uint8_t* Pixel) const {
-    int m = 255, sumR = 0, sumG = 0, sumB = 0;
-    const auto add = [&](const TDABLayer& Layer, int Weight) {
-        const int x = &Layer == Moved ? MX : X, y = &Layer == Moved ? MY : Y;
-        sumR += Layer.R.GetPixel(x, y) * Weight;
-        sumG += Layer.G.GetPixel(x, y) * Weight;
-        sumB += Layer.B.GetPixel(x, y) * Weight;
-    };
-    const auto alpha = [&](const TDABLayer& Layer) {
-        return &Layer == Moved ? alphaAt(Layer, MX, MY) : alphaAt(Layer, X, Y);
-    };
-    const TDABLayer* jacket = FComposite.FHasJacket ? FJacket.get() : nullptr;
-    const TDABLayer* portrait = FComposite.FHasPortrait ? FOutput.get() : nullptr;
-    const TDABLayer* background = FComposite.FHasBackground ? FBackground.get() : nullptr;
-    if (jacket) {
-        const int a = alpha(*jacket);
-        add(*jacket, a);
-        m = 255 - a;
-    }
-    if (m > 0 && portrait) {
-        const int pa = alpha(*portrait);
-        const int o = m == 255 ? pa : (m * pa) >> 8;
-        add(*portrait, o);
-        m -= o;
-    }
-    if (m > 0) {
-        if (background) {
-            add(*background, m);
-        } else {
-            const int g = Grey >= 0 ? Grey : CheckerGrey(X, Y);
-            sumR += g * m;
-            sumG += g * m;
-            sumB += g * m;
-        }
-    }
-    Pixel[0] = uint8_t(sumB >> 8);
-    Pixel[1] = uint8_t(sumG >> 8);
-    Pixel[2] = uint8_t(sumR >> 8);
+    TCompositeLayers set;
+    set.Front = FComposite.FHasJacket ? FJacket.get() : nullptr;
+    set.Middle = FComposite.FHasPortrait ? FOutput.get() : nullptr;
+    set.Back = FComposite.FHasBackground ? FBackground.get() : nullptr;
+    set.BackEverywhere = true;
+    CompositeAt(set, FChecker, X, Y, Pixel, Moved, MX, MY, Grey);
 }
 
 void TMyFilter::CompositePixel(int X, int Y, uint8_t* Pixel) const {
@@ -533,30 +495,9 @@ void TMyFilter::PaintTransformPreview(QImage& Image, int DX, int DY, double Angl
     TPoint p0, p1, p2, p3;
     GetTargetCorners(p0, p1, p2, p3);
     const double theta0 = std::atan2(double(p2.Y - p0.Y), double(p2.X - p0.X));
-    const double c1 = std::cos(AngleDelta + theta0), s1 = std::sin(AngleDelta + theta0);
-    const double c0 = std::cos(-theta0), s0 = std::sin(-theta0);
     const TDABBase& moved = source.Composite ? *FTarget : *source.Geometry;
     const int w = moved.W, h = moved.H, left = moved.Left, top = moved.Top;
-    const double cx = roundClamped(ScaleX * w / 2) + left, cy = roundClamped(ScaleY * h / 2) + top;
-    const int hw = w / 2, hh = h / 2;
-
-    const auto layerPosition = [&](int V, int N, int& u, int& v) {
-        const double x = V - DX, y = N - DY;
-        if (AngleDelta == 0) {
-            u = roundClamped((x - left) / ScaleX);
-            v = roundClamped((y - top) / ScaleY);
-        } else {
-            const double a = x - cx, b = y - cy;
-            u = roundClamped((a * c1 + b * s1 + cx - left) / ScaleX);
-            v = roundClamped((b * c1 - a * s1 + cy - top) / ScaleY);
-        }
-        if (theta0 != 0) {
-            const int ur = roundClamped((u - hw) * c0 + (v - hh) * s0 + hw);
-            const int vr = roundClamped((v - hh) * c0 - (u - hw) * s0 + hh);
-            u = ur;
-            v = vr;
-        }
-    };
+    const TTransformPreviewMap map({left, top, left + w, top + h}, theta0, DX, DY, AngleDelta, ScaleX, ScaleY);
     const bool redOverlay = Kind == osOutputMarked && FSelection->HasSelection;
 
     int prevN = -1;
@@ -579,7 +520,7 @@ void TMyFilter::PaintTransformPreview(QImage& Image, int DX, int DY, double Angl
             }
             prevV = V;
             int u, v;
-            layerPosition(V, n, u, v);
+            map.Map(V, n, u, v);
             if (source.Composite) {
                 CompositeRead(V, n, FTarget, left + u, top + v, -1, pixel);
             } else if (u < 0 || u >= w || v < 0 || v >= h) {

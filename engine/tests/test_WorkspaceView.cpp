@@ -1,4 +1,4 @@
-#include "adjust/ColorPaintView.h"
+#include "engine/WorkspaceView.h"
 #include "imaging/tests/LayerTestUtil.h"
 #include "platform/Parallel.h"
 
@@ -51,7 +51,7 @@ QImage ReferenceView(QSize Size, const TDABLayer& L, const TDABSelect* Labels, i
             if (Overlay) {
                 const uint8_t Label = Labels->Mask.Column(DX)[DY];
                 if (Label) {
-                    const auto T = LabelTint(Label);
+                    const auto T = RegionTint(Label);
                     const int S = B + G + R;
                     B = (S + T[2]) / 4;
                     G = (S + T[1]) / 4;
@@ -67,6 +67,33 @@ QImage ReferenceView(QSize Size, const TDABLayer& L, const TDABSelect* Labels, i
         }
     }
     return Out;
+}
+
+// The colour painting's view: one layer, exact boxes (kept sums at 25 %), the regions'
+// overlay, grey 127 outside.
+struct TRegionViewArgs {
+    int Zoom = 100;
+    bool Overlay = false;
+    QRect Rect;
+    QPoint Offset;
+    std::optional<TRect> Limit;
+    const TQuarterSums* Sums = nullptr;
+};
+
+void PaintRegionView(QImage& Bitmap, const TDABLayer& Layer, const TDABSelect* Labels, const TRegionViewArgs& A) {
+    TWorkspaceView View;
+    View.Layer = &Layer;
+    View.Canvas = QSize(Layer.W, Layer.H);
+    View.Grey = 127;
+    View.Sampling = TViewSampling::Box;
+    View.Sums = A.Sums;
+    View.Overlay = A.Overlay ? TViewOverlay::Regions : TViewOverlay::None;
+    View.Labels = Labels;
+    View.Zoom = A.Zoom;
+    View.Offset = A.Offset;
+    View.Rect = A.Rect;
+    View.Limit = A.Limit;
+    PaintWorkspaceView(Bitmap, View);
 }
 
 // Labels in bands across the image: every region and unlabelled pixels.
@@ -92,7 +119,7 @@ TDABSelect BandedLabels(int W, int H) {
     return ::testing::AssertionSuccess();
 }
 
-TEST(ColorPaintView, MatchesTheReferenceAtEveryZoomAndOffset) {
+TEST(WorkspaceViewRegions, MatchesTheReferenceAtEveryZoomAndOffset) {
     const TDABLayer Layer = randomLayer(97, 61);
     const TDABSelect Labels = BandedLabels(97, 61);
     const QSize View(120, 90);
@@ -107,12 +134,12 @@ TEST(ColorPaintView, MatchesTheReferenceAtEveryZoomAndOffset) {
         for (bool Overlay : {false, true}) {
             QImage Bitmap(View, QImage::Format_RGB32);
             Bitmap.fill(Qt::black);
-            TColorViewArgs Args;
+            TRegionViewArgs Args;
             Args.Zoom = C.Zoom;
             Args.Overlay = Overlay;
             Args.Rect = Bitmap.rect();
             Args.Offset = C.Offset;
-            PaintColorView(Bitmap, Layer, &Labels, Args);
+            PaintRegionView(Bitmap, Layer, &Labels, Args);
             EXPECT_TRUE(SameView(Bitmap, ReferenceView(View, Layer, &Labels, C.Zoom, Overlay, C.Offset)))
                 << "zoom " << C.Zoom << " offset " << C.Offset.x() << "," << C.Offset.y() << " overlay "
                 << Overlay;
@@ -122,20 +149,20 @@ TEST(ColorPaintView, MatchesTheReferenceAtEveryZoomAndOffset) {
 // The quarter-size view read from kept block sums is the view the box filter paints, byte
 // for byte: on a layer whose sides are not multiples of 4, at any offset, with the sums
 // built on any number of threads, and after an edit updated only where it happened.
-TEST(ColorPaintView, KeptSumsPaintTheQuarterViewTheBoxFilterPaints) {
+TEST(WorkspaceViewRegions, KeptSumsPaintTheQuarterViewTheBoxFilterPaints) {
     TDABLayer Layer = randomLayer(1001, 603, 0, 0, 5);
     const TDABSelect Labels = BandedLabels(1001, 603);
     const QSize View(270, 160);
     const auto Paint = [&](const TQuarterSums* Sums, QPoint Offset, bool Overlay) {
         QImage Bitmap(View, QImage::Format_RGB32);
         Bitmap.fill(Qt::black);
-        TColorViewArgs Args;
+        TRegionViewArgs Args;
         Args.Zoom = 25;
         Args.Overlay = Overlay;
         Args.Rect = Bitmap.rect();
         Args.Offset = Offset;
         Args.Sums = Sums;
-        PaintColorView(Bitmap, Layer, &Labels, Args);
+        PaintRegionView(Bitmap, Layer, &Labels, Args);
         return Bitmap;
     };
     const QPoint Offsets[] = {{0, 0}, {7, 3}, {-41, -17}, {-1, 9}};
@@ -167,7 +194,7 @@ TEST(ColorPaintView, KeptSumsPaintTheQuarterViewTheBoxFilterPaints) {
     EXPECT_TRUE(SameView(Paint(&Other, {3, 2}, false), Paint(nullptr, {3, 2}, false)));
 }
 
-TEST(ColorPaintView, FaceTintAtQuarterSizeAndGreyOutside) {
+TEST(WorkspaceViewRegions, FaceTintAtQuarterSizeAndGreyOutside) {
     // (R, G, B) = (10, 20, 30); the left half labelled face.
     const TDABLayer Layer = solidLayer(16, 8, 10, 20, 30);
     TDABSelect Labels(16, 8, false);
@@ -175,8 +202,8 @@ TEST(ColorPaintView, FaceTintAtQuarterSizeAndGreyOutside) {
         for (int Y = 0; Y < 8; ++Y)
             Labels.Mask.Column(X)[Y] = kLabelFace;
     QImage Bitmap(4, 2, QImage::Format_RGB32);
-    TColorViewArgs Args{25, true, true, Bitmap.rect(), {0, 0}, std::nullopt};
-    PaintColorView(Bitmap, Layer, &Labels, Args);
+    TRegionViewArgs Args{25, true, Bitmap.rect(), {0, 0}};
+    PaintRegionView(Bitmap, Layer, &Labels, Args);
     const uint8_t* Face = Bitmap.constScanLine(1) + 4;
     EXPECT_EQ(Face[0], (60 + 20) / 4);  // blue with the tint's blue
     EXPECT_EQ(Face[1], (60 + 100) / 4); // green
@@ -186,28 +213,28 @@ TEST(ColorPaintView, FaceTintAtQuarterSizeAndGreyOutside) {
         EXPECT_EQ(Plain[Channel], (30 + 2 * 20 + 10) / 4);
 }
 
-TEST(ColorPaintView, LimitPaintsOnlyTheDabAreaWidenedByOnePixel) {
+TEST(WorkspaceViewRegions, LimitPaintsOnlyTheDabAreaWidenedByOnePixel) {
     const TDABLayer Layer = solidLayer(100, 100, 200, 200, 200);
     QImage Bitmap(100, 100, QImage::Format_RGB32);
     Bitmap.fill(Qt::black);
-    TColorViewArgs Args;
+    TRegionViewArgs Args;
     Args.Zoom = 100;
     Args.Rect = Bitmap.rect();
     Args.Offset = {0, 0};
     Args.Limit = TRect{40, 50, 60, 70};
-    PaintColorView(Bitmap, Layer, nullptr, Args);
+    PaintRegionView(Bitmap, Layer, nullptr, Args);
     const QRect Painted(QPoint(39, 49), QPoint(60, 70));
     for (int Y = 0; Y < 100; ++Y)
         for (int X = 0; X < 100; ++X)
             ASSERT_EQ(Bitmap.constScanLine(Y)[X * 4] == 200, Painted.contains(X, Y)) << X << "," << Y;
 }
 
-TEST(ColorPaintView, OutsideTheImageIsMidGrey) {
+TEST(WorkspaceViewRegions, OutsideTheImageIsMidGrey) {
     const TDABLayer Layer = solidLayer(10, 10, 0, 0, 0);
     QImage Bitmap(30, 20, QImage::Format_RGB32);
     Bitmap.fill(Qt::white);
-    TColorViewArgs Args{100, false, true, Bitmap.rect(), {10, 5}, std::nullopt};
-    PaintColorView(Bitmap, Layer, nullptr, Args);
+    TRegionViewArgs Args{100, false, Bitmap.rect(), {10, 5}};
+    PaintRegionView(Bitmap, Layer, nullptr, Args);
     EXPECT_EQ(Bitmap.constScanLine(0)[0], 127);
     EXPECT_EQ(Bitmap.constScanLine(19)[29 * 4], 127);
     EXPECT_EQ(Bitmap.constScanLine(5)[10 * 4], 0);
