@@ -8,16 +8,11 @@
 
 namespace tessel {
 
-namespace {
-
-// Layer's R, G and B take From's over the overlap; the alpha stays.
-void copyColours(TDABLayer& Layer, const TDABLayer& From) {
+void CopyColours(TDABLayer& Layer, const TDABLayer& From) {
     detail::copyOverlap(Layer.R, From.R);
     detail::copyOverlap(Layer.G, From.G);
     detail::copyOverlap(Layer.B, From.B);
 }
-
-} // namespace
 
 // ---- cut-out ----
 
@@ -66,7 +61,7 @@ void Apply(TDABLayer& Person, const TDABLayer& Source, TDABSelect& Labels, const
     ErodeChannel(*Person.Alpha, 1, Labels.Mask, 1);
     progress.setPosition(2 * H + 20 * hairWidth + 12 * W);
     // The person's own colours; levels and sharpening only served the matte.
-    copyColours(Person, Source);
+    CopyColours(Person, Source);
     progress.setPosition(total);
 }
 

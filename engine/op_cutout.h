@@ -29,6 +29,9 @@ struct TCutOutParams {
     bool operator==(const TCutOutParams&) const = default;
 };
 
+// Layer's R, G and B take From's over their overlap (document coordinates); the alpha stays.
+void CopyColours(TDABLayer& Layer, const TDABLayer& From);
+
 // The erosion radius of the matte on a W × H canvas: Trunc(edge tolerance × W × H / 104000000).
 int CutOutErosion(const TCutOutParams& Params, int W, int H);
 // The sigma of the matte's soft edge: W × H / 4000000 − 0.5, at least 0.1, plus 0.7, at most 1.5.

@@ -39,7 +39,8 @@ TDABSelect VignetteMask(int W, int H, const TVignetteParams& Params, bool Previe
         const TRect& e = p.Ellipse;
         painter.drawEllipse(QRect(e.Left + kMaskMargin, e.Top + kMaskMargin, e.Right - e.Left, e.Bottom - e.Top));
     }
-    const int o = int(std::trunc(p.Opacity * 2.55));
+    // Trunc(opacity × 2.55), in integers: 2.55 has no exact binary form.
+    const int o = p.Opacity * 255 / 100;
     for (int y = 0; y < mh; ++y) {
         const uint8_t* row = picture.constScanLine(y);
         for (int x = 0; x < mw; ++x)
