@@ -18,40 +18,6 @@
 
 namespace tessel {
 
-namespace {
-
-constexpr int kFuzzinessLayout = 5; // the magic wand's fuzziness alone
-
-// A workspace as owner of the brush options window: a right click on its view opens the
-// window for the current tool, which hands its values back to the workspace.
-class TWorkspaceBrushOptions final : public QObject, public TBrushOptionsOwner {
-public:
-    TWorkspaceBrushOptions(QWidget* Workspace, TWorkspaceFrame& Frame, TWorkspaceBrushTools& Tools)
-        : QObject(Workspace), FTools(Tools), FHost(new TBrushOptionsHost(*this, Frame.PnImage, Frame.Image1, this)) {
-        Frame.ToggleBrushOptions = [this](int X, int Y) { FHost->Toggle(X, Y); };
-        Frame.CloseBrushOptions = [this] { FHost->Close(); };
-    }
-    int CurrentBrushOptionsLayout() const override { return FTools.ToolOptionsLayout(); }
-    QString BrushOptionsCaption() const override { return FTools.BrushOptionsCaption(); }
-    void GiveBrushOptionValues(TfrmBrushOptions& Options) const override {
-        const TWorkspaceBrush Values = FTools.BrushOptionValues();
-        Options.SetBrushSize(Values.Size);
-        Options.SetBrushOpacity(Values.Opacity);
-        Options.SetBrushHardness(Values.Hardness);
-        if (FTools.ToolOptionsLayout() == kFuzzinessLayout) Options.SetMagicWandFuzziness(Values.Fuzziness);
-    }
-    void TakeBrushOptionValues(const TfrmBrushOptions& Options) override {
-        FTools.TakeBrushOptionValues(
-            {Options.BrushSize, Options.BrushOpacity, Options.BrushHardness, Options.MagicWandFuzziness});
-    }
-    void HideBrushOutline() override { FTools.HideBrushOutline(); }
-
-private:
-    TWorkspaceBrushTools& FTools;
-    TBrushOptionsHost* FHost;
-};
-
-} // namespace
 
 void TForm1::RegisterColorSettingsDialog() {
     setCMSSettingsDialog([this](TCMSDialogValues& Values) {
@@ -87,44 +53,39 @@ void TForm1::RestoreProgressControls() {
 
 void TForm1::ActColorPaintingExecute() {
     if (!FDocument || FCommandBusy) return;
-    if (FEyebrowAdding && !EndEyebrowAdding(true, true)) return;
-    if (FFreeTransform) SetFreeTransform(false);
-    SetSelectMode(false);
-    CloseBrushOptions();
-    TDABSelect* Selection = FDocument->GetSelection();
-    const int Kind = FDocument->FTargetKind;
-    FDocument->PrepareHistoryEvent(Kind);
-    const TDABLayer* Snapshot = FDocument->GetHistorySnapshot();
-    if (!Snapshot) {
-        FDocument->CancelHistoryEvent(Kind);
-        return;
-    }
-    // The selection does not mask the brushes of the workspace.
-    const bool HadSelection = Selection->HasSelection;
-    Selection->SetHasSelection(false);
-    // Whatever happens inside, the workspace lets go of the layers and this window takes
-    // the progress bar and log back.
-    struct TAfterPainting {
-        TForm1& F;
-        ~TAfterPainting() {
-            F.frmColorPainting->FormDestroy();
-            F.RestoreProgressControls();
-            QApplication::processEvents();
+    RunGuarded([this] {
+        TDABSelect* Selection = FDocument->GetSelection();
+        const int Kind = FDocument->FTargetKind;
+        FPreparedKind = Kind;
+        FDocument->PrepareHistoryEvent(Kind);
+        const TDABLayer* Snapshot = FDocument->GetHistorySnapshot();
+        // The selection does not mask the brushes of the workspace.
+        const bool HadSelection = Selection->HasSelection;
+        Selection->SetHasSelection(false);
+        // Whatever happens inside, the workspace lets go of the layers and this window takes
+        // the progress bar and log back.
+        struct TAfterPainting {
+            TForm1& F;
+            ~TAfterPainting() {
+                F.frmColorPainting->FormDestroy();
+                F.RestoreProgressControls();
+                QApplication::processEvents();
+            }
+        } After{*this};
+        frmColorPainting->AttachLayers(Snapshot, FDocument->FTarget, Selection);
+        const bool Accepted = ExecWorkspace(frmColorPainting) == QDialog::Accepted;
+        if (!Accepted) FDocument->FTarget->CopyOverlap(*Snapshot);
+        // The workspace may have painted anywhere on the layer.
+        FDocument->RefreshRect(TRect{0, 0, FDocument->GetWidth(), FDocument->GetHeight()});
+        Selection->SetHasSelection(HadSelection);
+        if (Accepted && frmColorPainting->Changed()) {
+            RecordHistoryStep(Kind, GetLanguageText("Act_ColorPaint"));
+            FDocument->FModified = true;
+        } else {
+            FDocument->CancelHistoryEvent(Kind);
         }
-    } After{*this};
-    frmColorPainting->AttachLayers(Snapshot, FDocument->FTarget, Selection);
-    const bool Accepted = frmColorPainting->exec() == QDialog::Accepted;
-    if (!Accepted) FDocument->FTarget->CopyOverlap(*Snapshot);
-    // The workspace may have painted anywhere on the layer.
-    FDocument->RefreshRect(TRect{0, 0, FDocument->GetWidth(), FDocument->GetHeight()});
-    Selection->SetHasSelection(HadSelection);
-    if (Accepted && frmColorPainting->Changed()) {
-        RecordHistoryStep(Kind, GetLanguageText("Act_ColorPaint"));
-        FDocument->FModified = true;
-    } else {
-        FDocument->CancelHistoryEvent(Kind);
-    }
-    RedrawView(false);
+        RedrawView(false);
+    }, TCommandPrep::Workspace);
 }
 
 } // namespace tessel

@@ -468,6 +468,11 @@ public:
     void setHistoryLimit(int N);
     void ClearHistory();
     int64_t FreeHistoryMemory(int64_t KB);
+    // Room for a workspace that works on Pixels pixels of BytesPerPixel bytes each with a
+    // history of its own: while (Pixels × BytesPerPixel + the heap in use) / 1024 KB passes
+    // the document's budget (a negative budget always), the oldest steps are freed by the
+    // difference. Returns the budget the workspace's history gets: the document's.
+    int64_t MakeRoomForWorkspace(int64_t Pixels, int BytesPerPixel);
 
     // ---- adjustments (core_adjust.cpp; levels and colour balance are in op_color.h) ----
     // Kind 5 works on the preview region, any other Kind on the target (unless noted).

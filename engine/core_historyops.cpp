@@ -3,6 +3,7 @@
 // flag and the warp field that travel with a step, and the whole state of kind 255.
 #include "engine/History.h"
 #include "engine/core.h"
+#include "platform/MemoryUse.h"
 
 namespace tessel {
 
@@ -120,6 +121,12 @@ void TMyFilter::ClearHistory() {
 
 int64_t TMyFilter::FreeHistoryMemory(int64_t KB) {
     return FRecorder.FreeMemory(KB);
+}
+
+int64_t TMyFilter::MakeRoomForWorkspace(int64_t Pixels, int BytesPerPixel) {
+    const int64_t need = (Pixels * BytesPerPixel + ProgramMemoryUse().InUse) / 1024;
+    if (FHistoryBudget < need) FreeHistoryMemory(need - FHistoryBudget);
+    return FHistoryBudget;
 }
 
 } // namespace tessel

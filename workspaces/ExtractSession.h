@@ -19,6 +19,10 @@
 
 namespace tessel {
 
+// The memory a change of background works with for each pixel of the photo: what the
+// document frees of its history before the workspace opens.
+inline constexpr int kExtractBytesPerPixel = 14;
+
 // Layer kinds of the workspace history.
 enum TExtractKind : int {
     ekSource = 0,     // the unedited portrait
