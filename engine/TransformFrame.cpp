@@ -227,25 +227,41 @@ void TransformLayer(TDABLayer& Layer, int Left, int Top, double Angle, double Sc
     const auto nearOne = [](double S) { return S >= 0.9998 && S <= 1.0002; };
     const bool scaled = !nearOne(ScaleX) || !nearOne(ScaleY);
     if (Angle != 0 || ScaleX != 1 || ScaleY != 1) {
-        // Any turn of a W × H layer fits in (W + H) × (W + H): the result, scaled and turned
-        // again, stays within twice that scaled; checked before anything changes.
-        const double side = double(Layer.W) + Layer.H;
-        const double bound = 2 * side * std::max(std::max(std::fabs(ScaleX), std::fabs(ScaleY)), 1.0) + 2;
-        if (!(bound < 1e9) || !imageSizeAllowed(int64_t(bound), int64_t(bound))) refuse();
         const auto& c = Layer.R.Corners();
         const double turn =
             std::atan2(double(c[kTopRight].Y - c[kTopLeft].Y), double(c[kTopRight].X - c[kTopLeft].X)) * 180 /
             std::numbers::pi;
+        const double degrees = Angle * 180 / std::numbers::pi + turn;
+        // The size each stage holds, checked before anything changes: the layer upright, scaled,
+        // then turned (a turn's resampling may add a pixel on each side).
+        const auto fits = [](double W, double H) {
+            return W < 1e9 && H < 1e9 &&
+                   imageSizeAllowed(int64_t(std::ceil(W)) + 2, int64_t(std::ceil(H)) + 2);
+        };
+        double w = Layer.W, h = Layer.H;
+        if (turn != 0) {
+            w = std::hypot(double(c[kTopRight].X - c[kTopLeft].X), double(c[kTopRight].Y - c[kTopLeft].Y));
+            h = std::hypot(double(c[kBottomLeft].X - c[kTopLeft].X),
+                           double(c[kBottomLeft].Y - c[kTopLeft].Y));
+            if (!fits(w, h)) refuse();
+        }
+        if (scaled) {
+            w = std::max(1.0, std::fabs(ScaleX) * w);
+            h = std::max(1.0, std::fabs(ScaleY) * h);
+            if (!fits(w, h)) refuse();
+        }
+        const double r = degrees * std::numbers::pi / 180;
+        const double cs = std::fabs(std::cos(r)), sn = std::fabs(std::sin(r));
+        if (!fits(w * cs + h * sn, w * sn + h * cs)) refuse();
         if (turn != 0) Layer.RotateAngle(-turn);
         if (scaled) {
-            const int w = int(std::max(1.0, std::nearbyint(std::fabs(ScaleX) * Layer.W)));
-            const int h = int(std::max(1.0, std::nearbyint(std::fabs(ScaleY) * Layer.H)));
+            const int NewW = int(std::max(1.0, std::nearbyint(std::fabs(ScaleX) * Layer.W)));
+            const int NewH = int(std::max(1.0, std::nearbyint(std::fabs(ScaleY) * Layer.H)));
             if (Resampler == TLayerResampler::LineFit)
-                Layer.ResizeLineFit(w, h);
+                Layer.ResizeLineFit(NewW, NewH);
             else
-                Layer.Resize(w, h);
+                Layer.Resize(NewW, NewH);
         }
-        const double degrees = Angle * 180 / std::numbers::pi + turn;
         if (degrees != 0) Layer.RotateAngle(degrees);
     }
     Layer.SetPosition(Left, Top);

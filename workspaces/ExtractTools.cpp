@@ -68,7 +68,7 @@ class TMagicWandTool final : public TExtractTool {
 public:
     TMagicWandTool() : TExtractTool(etMagicWand) {}
     int Step() const override { return 0; }
-    TExtractButton Button() const override { return {"btnMagicwand", "magic-wand", "frmXtract_MagicWand_hint"}; }
+    TExtractButton Button() const override { return {"btnMagicwand", "magic-wand", "frmxtract_grpMagicwand_text"}; }
     unsigned Slots() const override { return tsOpacity; }
     int EditMode() const override { return 2; }
     int OptionsLayout() const override { return 5; }

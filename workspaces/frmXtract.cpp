@@ -48,10 +48,9 @@ namespace {
 struct TSlotDefault {
     int Tool, Size, Opacity, Hardness;
 };
-constexpr TSlotDefault kSlotDefaults[] = {{4, 75, 0, 0},     {5, 50, 0, 0},     {6, 25, 0, 0},
-                                          {9, 200, 255, 200}, {10, 200, 255, 200}, {12, 200, 51, 0},
-                                          {13, 200, 255, 0},  {15, 0, 50, 0},    {17, 200, 0, 0},
-                                          {19, 200, 0, 0}};
+constexpr TSlotDefault kSlotDefaults[] = {
+    {4, 75, 0, 0},    {5, 50, 0, 0},     {6, 25, 0, 0},  {9, 200, 255, 200}, {10, 200, 255, 200},
+    {12, 200, 51, 0}, {13, 200, 255, 0}, {15, 0, 50, 0}, {17, 200, 0, 0},    {19, 200, 0, 0}};
 
 // Restores the pointer however an operation ends.
 struct TBusy {
@@ -132,20 +131,21 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     FToolButtons->setExclusive(true);
     for (const auto& Tool : FTools.All())
         if (Tool->Button().Name) Tools->addWidget(ToolButton(*Tool));
-    btnHand = Pntoolbar->findChild<QToolButton*>("btnHand");
-    btnZoom = Pntoolbar->findChild<QToolButton*>("btnZoom");
-    btnMagicwand = Pntoolbar->findChild<QToolButton*>("btnMagicwand");
-    btnSelect = Pntoolbar->findChild<QToolButton*>("btnSelect");
-    btnHairSelect = Pntoolbar->findChild<QToolButton*>("btnHairSelect");
-    btnMaskSelect = Pntoolbar->findChild<QToolButton*>("btnMaskSelect");
-    BtnMDeselect = Pntoolbar->findChild<QToolButton*>("BtnMDeselect");
-    btnFillMask = Pntoolbar->findChild<QToolButton*>("btnFillMask");
-    btnLine = Pntoolbar->findChild<QToolButton*>("btnLine");
-    btnDeleteAlpha = Pntoolbar->findChild<QToolButton*>("btnDeleteAlpha");
-    btnRecoverAlpha = Pntoolbar->findChild<QToolButton*>("btnRecoverAlpha");
-    btnMultiply = Pntoolbar->findChild<QToolButton*>("btnMultiply");
-    btnPFreetransForm = Pntoolbar->findChild<QToolButton*>("btnPFreetransForm");
-    btnCut = Pntoolbar->findChild<QToolButton*>("btnCut");
+    const auto ById = [this](int Id) { return static_cast<QToolButton*>(FToolButtons->button(Id)); };
+    btnHand = ById(etHand);
+    btnZoom = ById(etZoomIn);
+    btnMagicwand = ById(etMagicWand);
+    btnSelect = ById(etEdgeBrush);
+    btnHairSelect = ById(etHairBrush);
+    btnMaskSelect = ById(etBodyBrush);
+    BtnMDeselect = ById(etLabelEraser);
+    btnFillMask = ById(etFill);
+    btnLine = ById(etLine);
+    btnDeleteAlpha = ById(etAlphaEraser);
+    btnRecoverAlpha = ById(etRecover);
+    btnMultiply = ById(etBackgroundColour);
+    btnPFreetransForm = ById(etFreeTransform);
+    btnCut = ById(etCut);
     btnDeselect = new QToolButton(Pntoolbar);
     btnDeselect->setObjectName("btnDeselect");
     btnDeselect->setIcon(WorkspaceIcon("select-erase"));
@@ -179,9 +179,9 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     btnOrigView = Button(pnBrushOptions, "btnOrigView");
     SaveToFileBtn = Button(pnBrushOptions, "SaveToFileBtn");
     auto* Options = new QVBoxLayout(pnBrushOptions);
-    for (QWidget* W : std::initializer_list<QWidget*>{GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting, CutOut,
-                                                      btnNextstep, btnBackStep, GrpBackground, btnMakeTranslucent,
-                                                      grpHistory})
+    for (QWidget* W : std::initializer_list<QWidget*>{GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting,
+                                                      CutOut, btnNextstep, btnBackStep, GrpBackground,
+                                                      btnMakeTranslucent, grpHistory})
         Options->addWidget(W);
     Options->addStretch(1);
     pnMakeTranslucent = new TTranslucentPanel(this);
@@ -192,8 +192,8 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     Side->addWidget(pnBrushOptions, 1);
     Side->addWidget(pnMakeTranslucent, 1);
     Side->addWidget(cmbZoom);
-    for (QWidget* W : std::initializer_list<QWidget*>{btnOrigView, BtnReset, SaveToFileBtn, RzBitBtn1, RzBitBtn2,
-                                                      ProgressBar1})
+    for (QWidget* W : std::initializer_list<QWidget*>{btnOrigView, BtnReset, SaveToFileBtn, RzBitBtn1,
+                                                      RzBitBtn2, ProgressBar1})
         Side->addWidget(W);
     auto* SidePanel = new QWidget(this);
     SidePanel->setLayout(Side);
@@ -275,8 +275,10 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     });
     for (auto [Edit, Slider] :
          {std::pair{pnMakeTranslucent->edtHue, static_cast<QSlider*>(pnMakeTranslucent->trbHue)},
-          std::pair{pnMakeTranslucent->edtDesatFuzziness, static_cast<QSlider*>(pnMakeTranslucent->trbDesatFuzziness)},
-          std::pair{pnMakeTranslucent->edtDesatStrength, static_cast<QSlider*>(pnMakeTranslucent->trbDesatStrength)}})
+          std::pair{pnMakeTranslucent->edtDesatFuzziness,
+                    static_cast<QSlider*>(pnMakeTranslucent->trbDesatFuzziness)},
+          std::pair{pnMakeTranslucent->edtDesatStrength,
+                    static_cast<QSlider*>(pnMakeTranslucent->trbDesatStrength)}})
         connect(Edit, &QSpinBox::editingFinished, this, [this, Edit, Slider] {
             Slider->setValue(Edit->value());
             RefreshHueBar();
@@ -531,13 +533,15 @@ void TFrmExtract::UpdateCurrentTool() {
         FDeferredTool = true;
         return;
     }
-    const int Tool = TExtractTools::Derive(ButtonTool(), Frame->Space(), Frame->Alt(), Frame->Ctrl(), FEditMode == 5);
+    const int Tool =
+        TExtractTools::Derive(ButtonTool(), Frame->Space(), Frame->Alt(), Frame->Ctrl(), FEditMode == 5);
     if (Tool != FTool && !FSession.History().Prepared()) SelectTool(Tool);
     UpdateCirCursor();
 }
 
 void TFrmExtract::ShowGroups(QWidget* Shown) {
-    for (QWidget* Group : std::initializer_list<QWidget*>{GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting})
+    for (QWidget* Group :
+         std::initializer_list<QWidget*>{GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting})
         Group->setVisible(Group == Shown);
 }
 
@@ -588,7 +592,8 @@ void TFrmExtract::trbBrushSizeChange() {
 
 void TFrmExtract::trbBrushOpacityChange() {
     const TExtractTool* Tool = FTools.Find(FTool);
-    if (Tool && (Tool->Slots() & tsOpacity)) BrushOpacities[size_t(FTool)] = GroupBox1->trbBrushOpacity->value();
+    if (Tool && (Tool->Slots() & tsOpacity))
+        BrushOpacities[size_t(FTool)] = GroupBox1->trbBrushOpacity->value();
     ApplyBrushSettings();
 }
 
@@ -618,7 +623,8 @@ QString TFrmExtract::BrushOptionsCaption() const {
 
 TWorkspaceBrush TFrmExtract::BrushOptionValues() const {
     const size_t Slot = size_t(std::clamp(FTool, 0, kExtractToolSlots - 1));
-    return {BrushSizes[Slot], BrushOpacities[Slot], BrushHardnesses[Slot], GrpMagicwand->trbMagicwandFuzzy->value()};
+    return {BrushSizes[Slot], BrushOpacities[Slot], BrushHardnesses[Slot],
+            GrpMagicwand->trbMagicwandFuzzy->value()};
 }
 
 void TFrmExtract::TakeBrushOptionValues(const TWorkspaceBrush& Values) {
@@ -669,9 +675,10 @@ void TFrmExtract::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifier
     }
     TExtractTool* Tool = FTools.Find(FTool);
     if (!FMouseDown || !Tool) return;
-    const int Radius = FTool == etEdgeBrush || FTool == etHairBrush || FTool == etBodyBrush || FTool == etLabelEraser
-                           ? FSession.Labels()->GetRadius()
-                           : FSession.PersonRadius();
+    const int Radius =
+        FTool == etEdgeBrush || FTool == etHairBrush || FTool == etBodyBrush || FTool == etLabelEraser
+            ? FSession.Labels()->GetRadius()
+            : FSession.PersonRadius();
     const double Spacing = Tool->Spacing() * Radius;
     const double DX = Doc.x() - FLastDab.x(), DY = Doc.y() - FLastDab.y();
     if (Tool->Spacing() == 0 || DX * DX + DY * DY > Spacing * Spacing) {
@@ -739,8 +746,10 @@ void TFrmExtract::RepaintChanged(bool) {
     if (Changed.Right <= Changed.Left || Changed.Bottom <= Changed.Top) return;
     const int Z = Frame->Zoom();
     const QPoint O = Frame->ViewOffset();
-    const QRect Area(QPoint(int(int64_t(Changed.Left) * Z / 100) + O.x() - 1, int(int64_t(Changed.Top) * Z / 100) + O.y() - 1),
-                     QPoint(int(int64_t(Changed.Right) * Z / 100) + O.x(), int(int64_t(Changed.Bottom) * Z / 100) + O.y()));
+    const QRect Area(QPoint(int(int64_t(Changed.Left) * Z / 100) + O.x() - 1,
+                            int(int64_t(Changed.Top) * Z / 100) + O.y() - 1),
+                     QPoint(int(int64_t(Changed.Right) * Z / 100) + O.x(),
+                            int(int64_t(Changed.Bottom) * Z / 100) + O.y()));
     Frame->Repaint(Area & Image1->rect());
     FSession.PendingRect = {};
     QApplication::processEvents();
@@ -796,7 +805,8 @@ void TFrmExtract::ZoomAt(bool In, QPoint Doc) {
     const TDABLayer* Person = FSession.Person();
     if (!Person || Doc.x() < 0 || Doc.y() < 0 || Doc.x() >= Person->W || Doc.y() >= Person->H) return;
     const int Z = StepZoomPercent(Frame->Zoom(), In);
-    Frame->SetZoom(Z, QPoint(int(std::nearbyint(Z * Doc.x() / 100.0)), int(std::nearbyint(Z * Doc.y() / 100.0))));
+    Frame->SetZoom(
+        Z, QPoint(int(std::nearbyint(Z * Doc.x() / 100.0)), int(std::nearbyint(Z * Doc.y() / 100.0))));
     QApplication::processEvents();
 }
 
@@ -892,7 +902,9 @@ void TFrmExtract::PersonStroke(int Tool, QPoint Doc, bool Start) {
 void TFrmExtract::EndPersonStroke(int Tool) {
     if (!FSession.History().Prepared()) return;
     FSession.EndStroke();
-    const char* Key = Tool == etAlphaEraser ? "act_eraser" : Tool == etRecover ? "act_HBrush" : "act_blendBGBrush";
+    const char* Key = Tool == etAlphaEraser ? "act_eraser"
+                      : Tool == etRecover   ? "act_HBrush"
+                                            : "act_blendBGBrush";
     const int Class = Tool == etAlphaEraser ? kPixelAlpha : Tool == etRecover ? kPixelRGBA : kPixelRGB;
     FSession.History().Add(ekPerson, Text(Key), Class);
     FSession.PendingRect = FSession.HistoryRect = {};
@@ -972,7 +984,8 @@ void TFrmExtract::FinishFreeTransform(bool Apply, bool Ask) {
     FEditMode = 0;
     tmrRepeatcommand->stop();
     if (Ask)
-        Apply = QMessageBox::question(this, windowTitle(), QString::fromStdString(Text("Exit_Freetransform_text")),
+        Apply = QMessageBox::question(this, windowTitle(),
+                                      QString::fromStdString(Text("Exit_Freetransform_text")),
                                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (Apply) {
         TBusy Busy;
@@ -1012,7 +1025,8 @@ void TFrmExtract::PolygonPointAt(QPoint Doc, QPoint) {
     if (FPolygon.size() >= 2) {
         const int Z = Frame->Zoom();
         const TPoint First = FPolygon.front();
-        if (std::abs(int64_t(First.X - Doc.x()) * Z / 100) < 5 && std::abs(int64_t(First.Y - Doc.y()) * Z / 100) < 5)
+        if (std::abs(int64_t(First.X - Doc.x()) * Z / 100) < 5 &&
+            std::abs(int64_t(First.Y - Doc.y()) * Z / 100) < 5)
             return ChangeEditMode(0, true, false);
     }
     FPolygon.push_back(ToTPoint(Doc));
@@ -1259,119 +1273,103 @@ void TFrmExtract::TmrPreviewTimer() {
     }
 }
 
-void TFrmExtract::BtnHueSatClick() {
+void TFrmExtract::RunPreviewDialog(QDialog& Dialog, const std::function<void()>& Prepare,
+                                   const std::function<void()>& Apply, const std::function<void()>& Reset) {
     SetEditMode(0);
     {
         TBusy Busy;
         QApplication::processEvents();
         setEnabled(false);
-        CreatePreviewLayers(TPreviewVariant::Composite);
+        Prepare();
         setEnabled(true);
     }
     TmrPreview->start();
     struct TAfter {
         TFrmExtract& W;
+        const std::function<void()>& Reset;
         ~TAfter() {
             W.TmrPreview->stop();
-            W.frmHueSats->Changed = 0;
+            Reset();
             W.setEnabled(true);
             W.FreePreviewLayers();
             W.RepaintAll();
         }
-    } After{*this};
-    if (frmHueSats->exec() != QDialog::Accepted) return;
+    } After{*this, Reset};
+    if (Dialog.exec() != QDialog::Accepted) return;
     TBusy Busy;
     setEnabled(false);
-    const THueSaturationParams& P = frmHueSats->Params;
-    FSession.AdjustHueSaturation(P.Hue, P.Saturation, P.Lightness, Text("Act_HueSat"));
+    Apply();
     FillHistoryList();
+}
+
+void TFrmExtract::BtnHueSatClick() {
+    RunPreviewDialog(
+        *frmHueSats, [this] { CreatePreviewLayers(TPreviewVariant::Composite); },
+        [this] {
+            const THueSaturationParams& P = frmHueSats->Params;
+            FSession.AdjustHueSaturation(P.Hue, P.Saturation, P.Lightness, Text("Act_HueSat"));
+        },
+        [this] { frmHueSats->Changed = 0; });
 }
 
 void TFrmExtract::btnLevelClick() {
-    SetEditMode(0);
-    {
-        TBusy Busy;
-        setEnabled(false);
-        // The preview shows the person without its present levels.
-        TDABLayer& Person = *FSession.Person();
-        const std::unique_ptr<TDABLayer> Kept = CopyLayer(Person);
-        FSession.RestorePersonColors();
-        CreatePreviewLayers(TPreviewVariant::Composite);
-        CopyColours(Person, *Kept);
-        // The background's histograms where only the background shows, the person's elsewhere.
-        THistograms Back{}, Front{};
-        const TDABLayer& Preview = *FPreview.Preview;
-        for (int x = 0; x < Preview.W; ++x)
-            for (int y = 0; y < Preview.H; ++y) {
-                THistograms& H = FPreview.Visibility->Mask.Column(x)[y] == 255 ? Back : Front;
-                H[0][Preview.R.Column(x)[y]]++;
-                H[1][Preview.G.Column(x)[y]]++;
-                H[2][Preview.B.Column(x)[y]]++;
+    RunPreviewDialog(
+        *frmbglevels, [this] { PrepareLevelsPreview(); },
+        [this] {
+            const TLevelsParams& Back = frmbglevels->Background;
+            if (Back.Master.InLow > 0 || Back.Master.InHigh < 255 || Back.Gamma != 1)
+                FSession.BackgroundLevels(Back.Master, Back.Gamma,
+                                          Text("act_Level") + Text("frmxtract_LevelBackground_text"));
+            const TLevelsParams& Portrait = frmbglevels->Portrait;
+            const TPersonLevels Person{Portrait.Master.InLow, Portrait.Master.InHigh, Portrait.Gamma};
+            if (!(Person == FSession.PersonLevels)) {
+                FSession.PersonLevelsStep(Person, Text("act_Level") + Text("frmxtract_LevelPerson_text"));
+            } else {
+                FSession.SampleBackgroundColors();
+                FSession.BlendHairEdge(false);
             }
-        for (THistograms* H : {&Back, &Front})
-            for (THistogram& Channel : *H)
-                Channel[256] = *std::max_element(Channel.begin(), Channel.begin() + 256);
-        frmbglevels->BackgroundHistograms = Back;
-        frmbglevels->PortraitHistograms = Front;
-        const TPersonLevels& L = FSession.PersonLevels;
-        frmbglevels->Portrait.Master = {L.InLow, L.InHigh, 0, 255};
-        frmbglevels->Portrait.Gamma = L.Gamma;
-        setEnabled(true);
-    }
-    TmrPreview->start();
-    struct TAfter {
-        TFrmExtract& W;
-        ~TAfter() {
-            W.TmrPreview->stop();
-            W.frmbglevels->ResetLevels();
-            W.frmbglevels->Changed = false;
-            W.setEnabled(true);
-            W.FreePreviewLayers();
-            W.RepaintAll();
+        },
+        [this] {
+            frmbglevels->ResetLevels();
+            frmbglevels->Changed = false;
+        });
+}
+
+void TFrmExtract::PrepareLevelsPreview() {
+    // The preview shows the person without its present levels.
+    TDABLayer& Person = *FSession.Person();
+    const std::unique_ptr<TDABLayer> Kept = CopyLayer(Person);
+    FSession.RestorePersonColors();
+    CreatePreviewLayers(TPreviewVariant::Composite);
+    CopyColours(Person, *Kept);
+    // The background's histograms where only the background shows, the person's elsewhere.
+    THistograms Back{}, Front{};
+    const TDABLayer& Preview = *FPreview.Preview;
+    for (int x = 0; x < Preview.W; ++x)
+        for (int y = 0; y < Preview.H; ++y) {
+            THistograms& H = FPreview.Visibility->Mask.Column(x)[y] == 255 ? Back : Front;
+            H[0][Preview.R.Column(x)[y]]++;
+            H[1][Preview.G.Column(x)[y]]++;
+            H[2][Preview.B.Column(x)[y]]++;
         }
-    } After{*this};
-    if (frmbglevels->exec() != QDialog::Accepted) return;
-    TBusy Busy;
-    setEnabled(false);
-    const TLevelsParams& Back = frmbglevels->Background;
-    if (Back.Master.InLow > 0 || Back.Master.InHigh < 255 || Back.Gamma != 1)
-        FSession.BackgroundLevels(Back.Master, Back.Gamma, Text("act_Level") + Text("frmxtract_LevelBackground_text"));
-    const TLevelsParams& Portrait = frmbglevels->Portrait;
-    const TPersonLevels Person{Portrait.Master.InLow, Portrait.Master.InHigh, Portrait.Gamma};
-    if (!(Person == FSession.PersonLevels)) {
-        FSession.PersonLevelsStep(Person, Text("act_Level") + Text("frmxtract_LevelPerson_text"));
-    } else {
-        FSession.SampleBackgroundColors();
-        FSession.BlendHairEdge(false);
-    }
-    FillHistoryList();
+    for (THistograms* H : {&Back, &Front})
+        for (THistogram& Channel : *H)
+            Channel[256] = *std::max_element(Channel.begin(), Channel.begin() + 256);
+    frmbglevels->BackgroundHistograms = Back;
+    frmbglevels->PortraitHistograms = Front;
+    const TPersonLevels& L = FSession.PersonLevels;
+    frmbglevels->Portrait.Master = {L.InLow, L.InHigh, 0, 255};
+    frmbglevels->Portrait.Gamma = L.Gamma;
 }
 
 void TFrmExtract::btnBlurClick() {
-    SetEditMode(0);
-    {
-        TBusy Busy;
-        setEnabled(false);
-        CreatePreviewLayers(TPreviewVariant::Composite);
-        setEnabled(true);
-    }
-    TmrPreview->start();
-    struct TAfter {
-        TFrmExtract& W;
-        ~TAfter() {
-            W.TmrPreview->stop();
-            W.frmGaussianBlur->Changed = 0;
-            W.frmbglevels->ResetLevels();
-            W.setEnabled(true);
-            W.FreePreviewLayers();
-            W.RepaintAll();
-        }
-    } After{*this};
-    if (frmGaussianBlur->exec() != QDialog::Accepted) return;
-    TBusy Busy;
-    setEnabled(false);
-    FSession.Blur(frmGaussianBlur->Radius, Text("act_blur"));
-    FillHistoryList();
+    RunPreviewDialog(
+        *frmGaussianBlur, [this] { CreatePreviewLayers(TPreviewVariant::Composite); },
+        [this] { FSession.Blur(frmGaussianBlur->Radius, Text("act_blur")); },
+        [this] {
+            frmGaussianBlur->Changed = 0;
+            frmbglevels->ResetLevels();
+        });
 }
 
 // ---- make translucent ----
@@ -1520,7 +1518,8 @@ void TFrmExtract::PickKeyColour(QPoint At) {
     QLabel* Image = pnMakeTranslucent->pickColorImage;
     if (!FAlphaPreview) return;
     // The picture is centred in its control.
-    const QPoint P = At - QPoint((Image->width() - FAlphaPreview->W) / 2, (Image->height() - FAlphaPreview->H) / 2);
+    const QPoint P =
+        At - QPoint((Image->width() - FAlphaPreview->W) / 2, (Image->height() - FAlphaPreview->H) / 2);
     if (P.x() < 0 || P.y() < 0 || P.x() >= FAlphaPreview->W || P.y() >= FAlphaPreview->H) return;
     FSession.Translucent.Key = FAlphaPreview->GetColorAt(P.x(), P.y(), 0);
     PaintSwatch(pnMakeTranslucent->makeTranslucentColorShape, FSession.Translucent.Key);
@@ -1554,7 +1553,8 @@ void TFrmExtract::FileSaveAs1Execute() {
     if (Composite) {
         const std::string Ext = LowerExtension(DocumentFileName);
         Dialog.selectNameFilter(Filters[Ext == ".tif" || Ext == ".tiff" ? 1 : 0]);
-        Dialog.selectFile(QString::fromStdString(std::filesystem::path(DocumentFileName).filename().string()));
+        Dialog.selectFile(
+            QString::fromStdString(std::filesystem::path(DocumentFileName).filename().string()));
     }
     for (;;) {
         if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return;
@@ -1597,7 +1597,8 @@ void TFrmExtract::LoadSettings() {
     SettingsStore& Store = SettingsStore::user();
     if (!Store.keyExists(FSettingsKey)) return;
     const auto Slider = [&](QSlider* S, const char* Name) {
-        if (const auto V = readIntegerWithin(Store, FSettingsKey, Name, S->minimum(), S->maximum())) S->setValue(*V);
+        if (const auto V = readIntegerWithin(Store, FSettingsKey, Name, S->minimum(), S->maximum()))
+            S->setValue(*V);
     };
     Slider(CutOut->trbFuzzyness, "Fuzzyness");
     Slider(CutOut->trbHFuzzyness, "Hair Fuzzyness");
@@ -1620,7 +1621,8 @@ void TFrmExtract::SaveSettings() {
         Store.writeInteger(FSettingsKey, "Fuzzyness", CutOut->trbFuzzyness->value());
         Store.writeInteger(FSettingsKey, "Hair Fuzzyness", CutOut->trbHFuzzyness->value());
         Store.writeInteger(FSettingsKey, "Magicwand Fuzzy", GrpMagicwand->trbMagicwandFuzzy->value());
-        Store.writeInteger(FSettingsKey, "MakeTransluent Fuzzy", pnMakeTranslucent->trbMakeTranslucentFuzzyness->value());
+        Store.writeInteger(FSettingsKey, "MakeTransluent Fuzzy",
+                           pnMakeTranslucent->trbMakeTranslucentFuzzyness->value());
         for (int Slot = 0; Slot < kExtractSavedSlots; ++Slot) {
             const std::string Id = std::to_string(Slot);
             Store.writeInteger(FSettingsKey, "brushSize" + Id, BrushSizes[size_t(Slot)]);

@@ -122,8 +122,8 @@ public:
     void PreviewTranslucent();
 
     // ---- commands ----
-    void Button1Click();      // the cut-out
-    void ChooseBackground();  // the background step begins with a chosen background
+    void Button1Click();     // the cut-out
+    void ChooseBackground(); // the background step begins with a chosen background
     void BtnHueSatClick();
     void btnLevelClick();
     void btnBlurClick();
@@ -161,9 +161,10 @@ public:
     // ---- controls ----
     QWidget* Pntoolbar = nullptr;
     QToolButton *btnHand = nullptr, *btnZoom = nullptr, *btnMagicwand = nullptr, *btnSelect = nullptr,
-                *btnHairSelect = nullptr, *btnMaskSelect = nullptr, *BtnMDeselect = nullptr, *btnFillMask = nullptr,
-                *btnLine = nullptr, *btnDeleteAlpha = nullptr, *btnRecoverAlpha = nullptr, *btnMultiply = nullptr,
-                *btnPFreetransForm = nullptr, *btnCut = nullptr;
+                *btnHairSelect = nullptr, *btnMaskSelect = nullptr, *BtnMDeselect = nullptr,
+                *btnFillMask = nullptr, *btnLine = nullptr, *btnDeleteAlpha = nullptr,
+                *btnRecoverAlpha = nullptr, *btnMultiply = nullptr, *btnPFreetransForm = nullptr,
+                *btnCut = nullptr;
     QToolButton* btnDeselect = nullptr;
     TViewCanvas* Image1 = nullptr;
     QComboBox* cmbZoom = nullptr;
@@ -181,8 +182,9 @@ public:
     TBackgroundGroup* GrpBackground = nullptr;
     TTranslucentPanel* pnMakeTranslucent = nullptr;
     THistoryGroup* grpHistory = nullptr;
-    QPushButton *btnNextstep = nullptr, *btnBackStep = nullptr, *btnMakeTranslucent = nullptr, *BtnReset = nullptr,
-                *btnOrigView = nullptr, *SaveToFileBtn = nullptr, *RzBitBtn1 = nullptr, *RzBitBtn2 = nullptr;
+    QPushButton *btnNextstep = nullptr, *btnBackStep = nullptr, *btnMakeTranslucent = nullptr,
+                *BtnReset = nullptr, *btnOrigView = nullptr, *SaveToFileBtn = nullptr, *RzBitBtn1 = nullptr,
+                *RzBitBtn2 = nullptr;
     TfrmHueSats* frmHueSats = nullptr;
     TFrmGaussianBlur* frmGaussianBlur = nullptr;
     Tfrmbglevels* frmbglevels = nullptr;
@@ -232,6 +234,11 @@ private:
     // ---- the adjustment previews ----
     TPreviewRequest PreviewRequest(TPreviewVariant Variant) const;
     void CreatePreviewLayers(TPreviewVariant Variant);
+    // Runs an adjustment dialog over the preview copies Prepare makes; on OK, Apply records
+    // the step before Reset clears the dialog and the copies are freed.
+    void RunPreviewDialog(QDialog& Dialog, const std::function<void()>& Prepare,
+                          const std::function<void()>& Apply, const std::function<void()>& Reset);
+    void PrepareLevelsPreview();
     void PaintPreview(bool Composite);
     void FreePreviewLayers();
     // ---- make translucent ----
