@@ -305,11 +305,11 @@ TFrmExtract::~TFrmExtract() {
 }
 
 QToolButton* TFrmExtract::ToolButton(const TExtractTool& Tool) {
-    const TExtractButton Spec = Tool.Button();
+    const TExtractButton Look = Tool.Button();
     auto* B = new QToolButton(Pntoolbar);
-    B->setObjectName(Spec.Name);
+    B->setObjectName(Look.Name);
     B->setCheckable(true);
-    B->setIcon(WorkspaceIcon(Spec.Icon));
+    B->setIcon(WorkspaceIcon(Look.Icon));
     B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     B->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     B->setFocusPolicy(Qt::NoFocus);
@@ -1682,10 +1682,10 @@ void TFrmExtract::ApplyLanguage() {
     P.btnApplyTranslucent->setText(T("Apply_text"));
     P.btnCancelTranslucent->setText(T("Cancel_text"));
     for (const auto& Tool : FTools.All()) {
-        const TExtractButton Spec = Tool->Button();
-        if (QAbstractButton* B = Spec.Name ? FToolButtons->button(Tool->Id()) : nullptr) {
-            B->setToolTip(T(Spec.HintKey));
-            B->setText(T(Spec.HintKey));
+        const TExtractButton Look = Tool->Button();
+        if (QAbstractButton* B = Look.Name ? FToolButtons->button(Tool->Id()) : nullptr) {
+            B->setToolTip(T(Look.HintKey));
+            B->setText(T(Look.HintKey));
         }
     }
     btnDeselect->setToolTip(T("frmxtract_Deselect_hint"));
