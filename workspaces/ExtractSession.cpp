@@ -1,14 +1,11 @@
 #include "workspaces/ExtractSession.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "engine/PolygonCut.h"
 #include "engine/TransformFrame.h"
 #include "engine/core.h"
-#include "imageio/ImageFile.h"
-#include "platform/FileIO.h"
 
 namespace tessel {
 
@@ -494,18 +491,6 @@ QImage TExtractSession::PersonPicture(int Side) const {
     QImage bitmap;
     picture.SaveToBitmap(bitmap);
     return bitmap;
-}
-
-ImageBuffer TExtractSession::ReadBackgroundFile(const std::string& Path) {
-    std::string extension = std::filesystem::path(Path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char C) { return char(std::tolower(C)); });
-    if (extension != ".qvj") return readImageFile(Path);
-    // A library background: a JPEG picture under its own extension.
-    const std::vector<uint8_t> bytes = readFileBytes(Path);
-    if (detectFormat(bytes.data(), bytes.size()) != ImageFormat::Jpeg)
-        throw TExtractError("File format is not supported");
-    return decodeImage(bytes.data(), bytes.size());
 }
 
 void TExtractSession::SetBackground(const ImageBuffer& Picture) {

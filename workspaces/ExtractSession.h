@@ -31,12 +31,6 @@ enum TExtractKind : int {
     ekLabels = 3,     // the label map
 };
 
-// Raised when a background file holds no picture the workspace takes.
-class TExtractError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 class TExtractSession final : private THistoryOwner {
 public:
     TExtractSession();
@@ -161,8 +155,6 @@ public:
     // A small picture of the person (and the garment over it) fitted into Side × Side for
     // the chooser; null when the person is too small to show.
     QImage PersonPicture(int Side) const;
-    // The picture of a background file: ".qvj" files must hold a JPEG picture.
-    static ImageBuffer ReadBackgroundFile(const std::string& Path);
     // The new background behind the person: fitted, colours sampled, hair blended; the
     // person's colours and levels start over; the background step.
     void SetBackground(const ImageBuffer& Picture);

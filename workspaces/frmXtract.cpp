@@ -5,6 +5,7 @@
 #include "adjust/frmGaussianRadius.h"
 #include "adjust/frmHueSat.h"
 #include "adjust/frmbglevel.h"
+#include "engine/PictureFormats.h"
 #include "engine/WorkspaceView.h"
 #include "engine/core.h"
 #include "imaging/common.h"
@@ -1089,7 +1090,7 @@ void TFrmExtract::ChooseBackground() {
     TBusy Busy;
     ProgressBar().setPosition(0);
     try {
-        FSession.SetBackground(TExtractSession::ReadBackgroundFile(Path));
+        FSession.SetBackground(LoadPicture(Path));
         SetStep(1);
     } catch (const std::exception& Error) {
         QMessageBox::warning(this, windowTitle(), QString::fromUtf8(Error.what()));
