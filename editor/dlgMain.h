@@ -1007,7 +1007,7 @@ private:
     int ExecWorkspace(QDialog* Workspace);
     // The background file the user chose for the change of background, given the picture of
     // the person; empty when none.
-    std::string ChooseExtractBackground(const QImage& Person);
+    std::string ChooseExtractBackground(const ImageBuffer& Person);
     // ProgressBar1 and Memo1 registered again after a workspace had its own, the bar full.
     void RestoreProgressControls();
     void SaveCmsSettings(const std::string& Key);

@@ -2,17 +2,16 @@
 // layer and the vignette from the Filter menu, each folded back into the document as one
 // step.
 #include "adjust/frmFloatPic.h"
+#include "catalogue/LibraryChooser.h"
+#include "catalogue/LibraryWindowParts.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/BrushOptionsHost.h"
 #include "engine/PicturePlanes.h"
 #include "engine/core.h"
 #include "imaging/common.h"
-#include "platform/Folders.h"
 #include "workspaces/frmXtract.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileDialog>
 #include <QMenu>
 #include <QProgressBar>
 
@@ -29,7 +28,9 @@ void TForm1::BuildCompositing() {
         if (!Result.Ok()) ReportSaveFailure(Result, FileName);
         return Result.Error;
     });
-    frmXtract->ChooseBackgroundFile = [this](const QImage& Person) { return ChooseExtractBackground(Person); };
+    frmXtract->ChooseBackgroundFile = [this](const ImageBuffer& Person) {
+        return ChooseExtractBackground(Person);
+    };
     frmXtract->SaveStartFolder = [this] { return SaveDialogStartFolder().string(); };
     frmFloatpicture = new TFrmFloatpicture(this, FEdition.SettingsRoot);
     frmFloatpicture->Texts = Text;
@@ -58,19 +59,16 @@ int TForm1::ExecWorkspace(QDialog* Workspace) {
     return Result;
 }
 
-std::string TForm1::ChooseExtractBackground(const QImage&) {
-    // The user's background library, else the shipped one, else the home folder.
-    std::filesystem::path Folder = dataPath("StoredImages/Backgrounds");
-    std::error_code Error;
-    if (!std::filesystem::is_directory(Folder, Error)) Folder = QDir::homePath().toStdString();
-    QFileDialog Dialog(frmXtract, QString::fromStdString(GetLanguageText("frmxtract_ChangeBackground_text")),
-                       QString::fromStdString(Folder.string()));
-    Dialog.setObjectName("BackgroundFileDialog");
-    Dialog.setOption(QFileDialog::DontUseNativeDialog);
-    Dialog.setFileMode(QFileDialog::ExistingFile);
-    Dialog.setNameFilter("*.qvj *.jpg *.jpeg *.png *.tif *.tiff *.bmp");
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return {};
-    return Dialog.selectedFiles().constFirst().toStdString();
+std::string TForm1::ChooseExtractBackground(const ImageBuffer& Person) {
+    // The background library, the person tried on each background; any picture file may
+    // be opened from it instead.
+    std::string Chosen;
+    ShowFailures(frmXtract, [&] {
+        TFormImportBg Library(frmXtract);
+        Library.SetPersonPreview(Person);
+        if (Library.exec() == QDialog::Accepted) Chosen = Library.SelectedFile().string();
+    });
+    return Chosen;
 }
 
 void TForm1::ActExtractExecute() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/ViewBoxes.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
 #include "imaging/BlockSamples.h"
@@ -18,16 +19,7 @@ namespace {
 
 constexpr uint8_t kMarginGrey = 127;
 
-// Trunc of a finite or infinite real into the int range.
-int truncClamped(double Value) {
-    if (!(Value == Value)) return 0;
-    return int(std::trunc(std::clamp(Value, -1e9, 1e9)));
-}
-
-int roundClamped(double Value) {
-    if (!(Value == Value)) return 0;
-    return int(std::nearbyint(std::clamp(Value, -1e9, 1e9)));
-}
+using detail::TruncClamped;
 
 TRect intersectRect(const TRect& A, const TRect& B) {
     return {std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
@@ -204,14 +196,14 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
     TRect work = ClientRect;
     if (OnlyDirty) {
         const TRect& d = FDisplayRect;
-        work = intersectRect({truncClamped(d.Left * s) + offX - 1, truncClamped(d.Top * s) + offY - 1,
-                              truncClamped(d.Right * s) + offX + 1, truncClamped(d.Bottom * s) + offY + 1},
+        work = intersectRect({TruncClamped(d.Left * s) + offX - 1, TruncClamped(d.Top * s) + offY - 1,
+                              TruncClamped(d.Right * s) + offX + 1, TruncClamped(d.Bottom * s) + offY + 1},
                              ClientRect);
     }
     work = intersectRect(work, {0, 0, Image.width(), Image.height()});
     if (RectIsEmpty(work)) return;
     const TRect area = intersectRect(
-        work, {offX, offY, truncClamped(source.W * s + offX), truncClamped(source.H * s + offY)});
+        work, {offX, offY, TruncClamped(source.W * s + offX), TruncClamped(source.H * s + offY)});
     // With a margin, the photo's pixels carry the margin's grey in their fourth byte, as
     // if the whole work area had been filled first.
     const bool margin = !(area == work);
@@ -228,8 +220,8 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
     std::vector<int> colQ(static_cast<size_t>(span)), colS(colQ), colM(colQ);
     for (int i = 0; i < span; ++i) {
         const double u = (area.Left + i - offX) * inv;
-        colQ[size_t(i)] = std::min(truncClamped(u), source.W - 1);
-        colS[size_t(i)] = std::clamp(truncClamped(u + inv) - composite1, 0, source.W - 1);
+        colQ[size_t(i)] = std::min(TruncClamped(u), source.W - 1);
+        colS[size_t(i)] = std::clamp(TruncClamped(u + inv) - composite1, 0, source.W - 1);
         colM[size_t(i)] = (colQ[size_t(i)] + colS[size_t(i)]) >> 1;
     }
     const TSourceColumns atQ(source, colQ);
@@ -256,8 +248,8 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
     std::vector<uint8_t> computed(static_cast<size_t>(rows));
     for (int j = 0; j < rows; ++j) {
         const int y = area.Top + j;
-        rowN[size_t(j)] = std::min(truncClamped((y - offY) * inv), source.H - 1);
-        rowR[size_t(j)] = std::clamp(truncClamped((y - offY + 1) * inv) - composite1, 0, source.H - 1);
+        rowN[size_t(j)] = std::min(TruncClamped((y - offY) * inv), source.H - 1);
+        rowR[size_t(j)] = std::clamp(TruncClamped((y - offY + 1) * inv) - composite1, 0, source.H - 1);
         computed[size_t(j)] = Smooth || j == 0 || rowN[size_t(j)] != rowN[size_t(j - 1)];
     }
 
@@ -489,7 +481,7 @@ void TMyFilter::PaintTransformPreview(QImage& Image, int DX, int DY, double Angl
     const TRect work = intersectRect(ClientRect, {0, 0, Image.width(), Image.height()});
     if (RectIsEmpty(work)) return;
     const TRect area = intersectRect(
-        work, {offX, offY, truncClamped(source.W * s + offX), truncClamped(source.H * s + offY)});
+        work, {offX, offY, TruncClamped(source.W * s + offX), TruncClamped(source.H * s + offY)});
     if (!(area == work)) fillRect(Image, work, kMarginGrey);
 
     TPoint p0, p1, p2, p3;
@@ -505,7 +497,7 @@ void TMyFilter::PaintTransformPreview(QImage& Image, int DX, int DY, double Angl
     const size_t rowBytes = size_t(std::max(area.Right - area.Left, 0)) * 4;
     for (int y = area.Top; y < area.Bottom; ++y) {
         uint8_t* row = Image.scanLine(y);
-        const int n = (truncClamped((y - offY) * inv) >> Shift) << Shift;
+        const int n = (TruncClamped((y - offY) * inv) >> Shift) << Shift;
         if (n == prevN) {
             std::memcpy(row + 4 * area.Left, prevRow, rowBytes);
             continue;
@@ -513,7 +505,7 @@ void TMyFilter::PaintTransformPreview(QImage& Image, int DX, int DY, double Angl
         int prevV = -1;
         for (int x = area.Left; x < area.Right; ++x) {
             uint8_t* pixel = row + 4 * x;
-            const int V = (truncClamped((x - offX) * inv) >> Shift) << Shift;
+            const int V = (TruncClamped((x - offX) * inv) >> Shift) << Shift;
             if (source.Composite && V == prevV) {
                 std::memcpy(pixel, pixel - 4, 3);
                 continue;
@@ -598,15 +590,15 @@ void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool
     std::vector<int> First(static_cast<size_t>(Count)), Last(static_cast<size_t>(Count));
     double q = (Area.left() - Origin.x()) * t;
     for (int i = 0; i < Count; ++i, q += t) {
-        First[size_t(i)] = std::clamp(truncClamped(q), 0, W - 1);
-        Last[size_t(i)] = std::clamp(truncClamped(q + t), First[size_t(i)] + 1, W);
+        First[size_t(i)] = std::clamp(TruncClamped(q), 0, W - 1);
+        Last[size_t(i)] = std::clamp(TruncClamped(q + t), First[size_t(i)] + 1, W);
     }
     const TPixelArray& R = Source.Layer.R.Pixels();
     const TPixelArray& G = Source.Layer.G.Pixels();
     const TPixelArray& B = Source.Layer.B.Pixels();
     for (int y = Area.top(); y <= Area.bottom(); ++y) {
-        const int sy = std::clamp(truncClamped((y - Origin.y()) * t), 0, H - 1);
-        const int syEnd = std::clamp(truncClamped((y - Origin.y() + 1) * t), sy + 1, H);
+        const int sy = std::clamp(TruncClamped((y - Origin.y()) * t), 0, H - 1);
+        const int syEnd = std::clamp(TruncClamped((y - Origin.y() + 1) * t), sy + 1, H);
         uint8_t* Row = Bitmap.scanLine(y) + size_t(Area.left()) * 4;
         uint8_t* Pixel = Row;
         for (int i = 0; i < Count; ++i, Pixel += 4) {

@@ -471,7 +471,7 @@ bool TExtractSession::PolygonCut(const std::vector<TPoint>& Points, double Feath
 
 // ---- the background ----
 
-QImage TExtractSession::PersonPicture(int Side) const {
+ImageBuffer TExtractSession::PersonPicture(int Side) const {
     const TDABLayer& person = *FTarget;
     const double k = double(Side) / std::max({person.W, person.H, 1});
     const int w = int(std::trunc(person.W * k)), h = int(std::trunc(person.H * k));
@@ -488,8 +488,8 @@ QImage TExtractSession::PersonPicture(int Side) const {
         garment.SetPosition(int(std::nearbyint(FGarment->Left * k)), int(std::nearbyint(FGarment->Top * k)));
         picture.CompositeOver(picture, garment, extentOf(picture));
     }
-    QImage bitmap;
-    picture.SaveToBitmap(bitmap);
+    ImageBuffer bitmap;
+    picture.SaveToIEBitmap(bitmap);
     return bitmap;
 }
 

@@ -4,7 +4,7 @@
 // Cancel and Save As give back. The window calls these and paints the view.
 #pragma once
 
-#include <QImage>
+#include <QPoint>
 #include <QSize>
 
 #include <functional>
@@ -153,8 +153,8 @@ public:
 
     // ---- the background ----
     // A small picture of the person (and the garment over it) fitted into Side × Side for
-    // the chooser; null when the person is too small to show.
-    QImage PersonPicture(int Side) const;
+    // the chooser, with its transparency; empty when the person is too small to show.
+    ImageBuffer PersonPicture(int Side) const;
     // The new background behind the person: fitted, colours sampled, hair blended; the
     // person's colours and levels start over; the background step.
     void SetBackground(const ImageBuffer& Picture);

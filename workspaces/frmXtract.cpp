@@ -5,6 +5,7 @@
 #include "adjust/frmGaussianRadius.h"
 #include "adjust/frmHueSat.h"
 #include "adjust/frmbglevel.h"
+#include "catalogue/Thumbnails.h"
 #include "engine/PictureFormats.h"
 #include "engine/WorkspaceView.h"
 #include "engine/core.h"
@@ -1083,8 +1084,8 @@ void TFrmExtract::Button1Click() {
 
 void TFrmExtract::ChooseBackground() {
     if (!FSession.Active() || !ChooseBackgroundFile) return;
-    const QImage Person = FSession.PersonPicture(120);
-    if (Person.isNull()) return;
+    const ImageBuffer Person = FSession.PersonPicture(kPersonPreviewSide);
+    if (Person.width() == 0) return;
     const std::string Path = ChooseBackgroundFile(Person);
     if (Path.empty()) return;
     TBusy Busy;

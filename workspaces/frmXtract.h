@@ -73,7 +73,7 @@ public:
     void RegisterSaveHandler(TSaveHandler Handler) { FSaveHandler = std::move(Handler); }
     // The background chooser: given the picture of the person, the path of the chosen
     // background file, empty when the user chose none.
-    std::function<std::string(const QImage& Person)> ChooseBackgroundFile;
+    std::function<std::string(const ImageBuffer& Person)> ChooseBackgroundFile;
     // The folder Save As starts in.
     std::function<std::string()> SaveStartFolder;
     // The document's file (its name and type are proposed in the background step).

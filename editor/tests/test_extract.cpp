@@ -11,6 +11,10 @@
 #include "adjust/frmFloatPic.h"
 #include "adjust/tests/DialogDriver.h"
 #include "adjust/tests/Screenshot.h"
+#include "catalogue/BackgroundEntry.h"
+#include "catalogue/LibraryChooser.h"
+#include "catalogue/LibraryFolders.h"
+#include "catalogue/Thumbnails.h"
 #include "imageio/ImageFile.h"
 #include "widgets/ViewCanvas.h"
 #include "widgets/WorkspaceFrame.h"
@@ -20,6 +24,9 @@
 #include "workspaces/tests/PortraitFixture.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -53,8 +60,9 @@ std::unique_ptr<THostPlanesFixture> PortraitHost(int W, int H) {
     return Host;
 }
 
-// A library background: a JPEG picture of a sunset gradient saved as ".qvj".
-std::string BackgroundFile(int W, int H) {
+// A background of the user's library, in its own type: a sunset gradient with its
+// thumbnail, written as the library's import writes entries.
+void AddLibraryBackground(const std::string& Type, const std::string& Name, int W, int H) {
     ImageBuffer Picture(W, H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -63,10 +71,11 @@ std::string BackgroundFile(int W, int H) {
             P[1] = uint8_t(90 + 60 * x / W);   // green
             P[2] = uint8_t(200 - 100 * y / H); // red
         }
-    const std::filesystem::path Jpeg = tempFolder() / "sunset.jpg", Library = tempFolder() / "sunset.qvj";
-    writeImageFile(Picture, Jpeg);
-    std::filesystem::rename(Jpeg, Library);
-    return Library.string();
+    ImageBuffer Thumbnail = BlankThumbnail();
+    FitThumbnail(Picture, Thumbnail);
+    const std::filesystem::path Folder = LibraryRoot(TLibraryKind::Backgrounds) / Type;
+    std::filesystem::create_directories(Folder);
+    WriteBackgroundEntry({}, Folder / (Name + kBackgroundExtension), Thumbnail, Picture);
 }
 
 // The view pixel of document point Doc in the workspace.
@@ -165,12 +174,24 @@ private slots:
     void backgroundChangedAsOneStep() {
         const auto Before = TargetPixels(*Window);
         const size_t Steps = HistorySteps(*Window).size();
-        const std::string Library = BackgroundFile(W * 2, H);
+        AddLibraryBackground("Sunsets", "Evening", W * 2, H);
+        // The background chosen from the library, the person tried on it.
         bool SawPerson = false;
-        Window->frmXtract->ChooseBackgroundFile = [&](const QImage& Person) {
-            SawPerson = !Person.isNull() && std::max(Person.width(), Person.height()) == 120;
-            return Library;
-        };
+        QTimer Poll;
+        Poll.setInterval(10);
+        QObject::connect(&Poll, &QTimer::timeout, [&] {
+            auto* Chooser = qobject_cast<TFormImportBg*>(QApplication::activeModalWidget());
+            if (!Chooser) return;
+            Poll.stop();
+            SawPerson = Chooser->ImageEnPrev->isVisible() && !Chooser->ImageEnPrev->pixmap().isNull();
+            const int Type = Chooser->CBFolder->findText("Sunsets");
+            QVERIFY(Type >= 0);
+            Chooser->CBFolder->setCurrentIndex(Type);
+            emit Chooser->CBFolder->activated(Type);
+            Chooser->EditFileName->setText("Evening");
+            QTest::mouseClick(Chooser->btnSelect, Qt::LeftButton);
+        });
+        Poll.start();
         std::vector<uint8_t> Composed;
         InWorkspace([&](TFrmExtract& X) {
             CutThePersonOut(X);
