@@ -73,6 +73,8 @@ class TRedEyePanel;
 class TDustPanel;
 class TfrmMedian;
 class TfrmColorPainting;
+class TFrmExtract;
+class TFrmFloatpicture;
 class TFaceWarpPanel;
 class TRetouchPanel;
 class TSelectionBorder;
@@ -271,9 +273,15 @@ public:
     // ---- colour painting (dlgMain_colour.cpp) ----
     // The colour painting workspace over the target layer, recorded as one step.
     void ActColorPaintingExecute();
+    void ActExtractExecute();
+    void actFloatPicExecute();
     QMenu* mnuAdjustments = nullptr;
     QAction* N15 = nullptr; // colour painting
     TfrmColorPainting* frmColorPainting = nullptr;
+    QAction* ActExtract = nullptr;  // the change of background (menu item smExtract)
+    QAction* actFloatPic = nullptr; // the vignette (menu item smfloatpic)
+    TFrmExtract* frmXtract = nullptr;
+    TFrmFloatpicture* frmFloatpicture = nullptr;
 
     // ---- dust removal: the dust panel and the dust dialog (dlgMain_dust.cpp) ----
     void BuildDust();
@@ -424,10 +432,17 @@ public:
     void BuildAdjustCommands();
     void ApplyAdjustLanguage();
     std::vector<QAction*> AdjustCommands() const;
-    // Runs Command with the window disabled and the hourglass shown. When it throws, a
-    // prepared history step is dropped, a panel preview put back and its work freed, the
-    // window enabled, the cursor restored and the message shown; false then.
-    bool RunGuarded(const std::function<void()>& Command);
+    // What a command needs of the window before it runs: nothing more; the common
+    // preparation of a workspace (eyebrow adding ended with the question, the free
+    // transform and the selection mode left, pending messages processed, the levels preview
+    // stopped and the brush options closed); the same keeping the window enabled.
+    enum class TCommandPrep { None, Workspace, InPlace };
+    // Runs Command with the window disabled (unless InPlace) and the hourglass shown, after
+    // the preparation; false without running it when the user cancels the eyebrows'
+    // question. When it throws, a prepared history step is dropped, a panel preview put back
+    // and its work freed, the window enabled, the cursor restored and the message shown;
+    // false then.
+    bool RunGuarded(const std::function<void()>& Command, TCommandPrep Prep = TCommandPrep::None);
     // Frees the preview region, its backup and every preview work layer, the region put
     // back first while a preview is pending.
     void FreePreviewWork();
@@ -865,6 +880,9 @@ public:
     void CloseDocument();
     // Writes the document to FileName (a SaveFileName) as Kind; a failure is shown and false.
     bool SaveDocument(const std::filesystem::path& FileName, TSaveKind Kind);
+    // Writes Picture as Kind to FileName with the document's metadata, profile and resolution.
+    TSaveResult WritePicture(ImageBuffer Picture, const std::filesystem::path& FileName, TSaveKind Kind);
+    void ReportSaveFailure(const TSaveResult& Result, const std::filesystem::path& FileName);
     // The save dialog and the save; true only when the document was saved.
     bool RunSaveAs();
     // Before unsaved changes are dropped: "Save_message_text". Yes saves (false when the
@@ -1051,6 +1069,15 @@ private:
     void RegisterColorSettingsDialog();
     void BuildColorPainting();
     void ApplyColorPaintingLanguage();
+    // ---- the compositing commands (dlgMain_compositing.cpp) ----
+    void BuildCompositing();
+    void ApplyCompositingLanguage();
+    // Shows a workspace modally with the pointer and the window as a user needs them, and
+    // gives the hourglass back afterwards; its modal result.
+    int ExecWorkspace(QDialog* Workspace);
+    // The background file the user chose for the change of background, given the picture of
+    // the person; empty when none.
+    std::string ChooseExtractBackground(const ImageBuffer& Person);
     // ProgressBar1 and Memo1 registered again after a workspace had its own, the bar full.
     void RestoreProgressControls();
     void SaveCmsSettings(const std::string& Key);

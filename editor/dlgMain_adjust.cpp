@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -81,9 +82,19 @@ std::vector<QAction*> TForm1::AdjustCommands() const {
             ActRotateCW,  ActRotateCCW, ActRotate180};
 }
 
-bool TForm1::RunGuarded(const std::function<void()>& Command) {
-    setEnabled(false);
+bool TForm1::RunGuarded(const std::function<void()>& Command, TCommandPrep Prep) {
+    if (Prep != TCommandPrep::None) {
+        if (FEyebrowAdding && !EndEyebrowAdding(true, true)) return false;
+        if (FFreeTransform) SetFreeTransform(false);
+        LeaveSelectMode();
+    }
+    if (Prep != TCommandPrep::InPlace) setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (Prep != TCommandPrep::None) QApplication::processEvents();
+    if (Prep == TCommandPrep::Workspace) {
+        tmrOrigLevelPreview->stop();
+        CloseBrushOptions();
+    }
     bool Done = true;
     try {
         Command();

@@ -354,22 +354,12 @@ bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {
     if (!FDocument) return false;
     std::optional<TLongCommand> Busy(std::in_place, *this, 5);
     QApplication::processEvents();
-    TSaveOptions Options;
-    Options.Kind = Kind;
-    Options.Source = FDocument->GetIOParams();
-    Options.Dpi = FDocument->FDpi;
-    // The working profile when colour management embeds it; otherwise the pixels are the
-    // file's own and its profile still describes them.
-    if (GlobalCMS && GlobalCMS->EmbedProfileEnabled())
-        Options.Profile = GlobalCMS->ProfileBytes;
-    else if (Options.Source)
-        Options.Profile = Options.Source->icc;
     TSaveResult Result;
     try {
         Busy->Step();
         ImageBuffer Picture = DocumentPicture(*FDocument);
         Busy->Step();
-        Result = WriteDocumentFile(std::move(Picture), FileName, Options);
+        Result = WritePicture(std::move(Picture), FileName, Kind);
     } catch (const std::exception& Error) {
         Result = {kSaveOtherError, Error.what()};
     }
@@ -378,6 +368,29 @@ bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {
         FDocument->FModified = false;
         return true;
     }
+    ReportSaveFailure(Result, FileName);
+    return false;
+}
+
+TSaveResult TForm1::WritePicture(ImageBuffer Picture, const fs::path& FileName, TSaveKind Kind) {
+    TSaveOptions Options;
+    Options.Kind = Kind;
+    Options.Source = FDocument ? FDocument->GetIOParams() : nullptr;
+    Options.Dpi = FDocument ? FDocument->FDpi : 0;
+    // The working profile when colour management embeds it; otherwise the pixels are the
+    // file's own and its profile still describes them.
+    if (GlobalCMS && GlobalCMS->EmbedProfileEnabled())
+        Options.Profile = GlobalCMS->ProfileBytes;
+    else if (Options.Source)
+        Options.Profile = Options.Source->icc;
+    try {
+        return WriteDocumentFile(std::move(Picture), FileName, Options);
+    } catch (const std::exception& Error) {
+        return {kSaveOtherError, Error.what()};
+    }
+}
+
+void TForm1::ReportSaveFailure(const TSaveResult& Result, const fs::path& FileName) {
     const std::string Cannot = GetLanguageText("Msg_CannotCreate_text") + FileName.string();
     const std::string Code = " : error " + std::to_string(Result.Error);
     switch (Result.Error) {
@@ -391,7 +404,6 @@ bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {
     default:
         reporter().showMessage(Cannot + Code);
     }
-    return false;
 }
 
 // ---- the working state ----

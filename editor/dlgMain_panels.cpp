@@ -73,6 +73,7 @@ void TForm1::BuildEffectPanels() {
     BuildAdjustCommands();
     BuildColorPainting();  // its command joins the adjustments menu
     BuildDialogCommands(); // their commands join the adjustments and filter menus
+    BuildCompositing();    // the change of background and the vignette
     // Back at a command list the photo may turn again.
     for (TSidePanel* List :
          {static_cast<TSidePanel*>(PanelEffect), static_cast<TSidePanel*>(PanelColorLevels)})
@@ -108,6 +109,7 @@ void TForm1::ApplyPanelsLanguage() {
     ApplyDustLanguage();
     ApplyAdjustLanguage();
     ApplyColorPaintingLanguage();
+    ApplyCompositingLanguage();
     ApplyEyebrowsLanguage();
     ApplyDialogCommandsLanguage();
     PanelRetouch->ApplyLanguage();

@@ -451,6 +451,8 @@ void TForm1::SetDocumentStep(int Step) {
     for (QAction* Command : DialogCommands())
         Command->setEnabled(HasDocument);
     N15->setEnabled(HasDocument);
+    ActExtract->setEnabled(HasDocument);
+    actFloatPic->setEnabled(HasDocument);
     actAddEB->setEnabled(HasDocument);
     if (HasDocument) {
         actBackToStep1->setEnabled(false);

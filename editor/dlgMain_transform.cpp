@@ -4,6 +4,7 @@
 #include "editor/dlgMain.h"
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
+#include "widgets/ProgramCursors.h"
 #include "widgets/myshape.h"
 
 #include <QAbstractButton>
@@ -250,6 +251,12 @@ void TWindowToolContext::Drag(bool Rotate, const TToolPoint& P) {
 
 void TWindowToolContext::Release(bool Rotate) {
     Rotate ? F.ReleaseRotateTool() : F.ReleaseLayerFrame();
+}
+
+void TWindowToolContext::Hover(QPoint View) {
+    if (!F.FFreeTransform) return;
+    const int Hit = F.QvShape1->HitTestFrame(View.x(), View.y());
+    if (const auto Cursor = FrameHitCursor(Hit, View, F.QvShape1->Centre())) F.Image1->setCursor(*Cursor);
 }
 
 void TWindowToolContext::PaintPreview(bool Rotate) {

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/HistoryRecorder.h"
+#include "engine/Composite.h"
 #include "engine/op_color.h"
 #include "engine/op_tone.h"
 #include "imageio/ImageBuffer.h"
@@ -175,7 +177,7 @@ struct TEyebrowColour {
     double Gamma = 1.0;
 };
 
-class TMyFilter {
+class TMyFilter : private THistoryOwner {
 public:
     // ---- construction ----
     // The document of a photo given as three planes of W × H bytes (index x + W × y).
@@ -458,7 +460,7 @@ public:
     // every write goes through the brush dabs below may leave the snapshot of a layer to
     // be taken as the stroke touches it (OnTouch): the dabs and MarkChanged take each area
     // before it is written, and GetHistorySnapshot completes it for any other reader.
-    enum class TSnapshotMode { Whole, OnTouch };
+    using TSnapshotMode = THistoryRecorder::TSnapshotMode;
     void PrepareHistoryEvent(int Kind, TSnapshotMode Mode = TSnapshotMode::Whole);
     // Records the prepared step; Kind must be the prepared one.
     void AddHistoryEvent(int Kind, const std::string& Caption, int PixelClass);
@@ -481,6 +483,11 @@ public:
     void setHistoryLimit(int N);
     void ClearHistory();
     int64_t FreeHistoryMemory(int64_t KB);
+    // Room for a workspace that works on Pixels pixels of BytesPerPixel bytes each with a
+    // history of its own: while (Pixels × BytesPerPixel + the heap in use) / 1024 KB passes
+    // the document's budget (a negative budget always), the oldest steps are freed by the
+    // difference. Returns the budget the workspace's history gets: the document's.
+    int64_t MakeRoomForWorkspace(int64_t Pixels, int BytesPerPixel);
 
     // ---- adjustments (core_adjust.cpp; levels and colour balance are in op_color.h) ----
     // Kind 5 works on the preview region, any other Kind on the target (unless noted).
@@ -563,8 +570,7 @@ public:
     bool FRetouchMaskShown = false;
     TCompositeSet FComposite;
     std::unique_ptr<TChannel> FStrokeMask;
-    std::vector<uint8_t> FCheckerColumns; // 1 where the column's cell is even
-    std::vector<uint8_t> FCheckerRows;
+    TCheckerboard FChecker;
 
     // ---- selections ----
     std::unique_ptr<TDABSelect> FSelection;
@@ -599,7 +605,7 @@ public:
     std::unique_ptr<ImageMetadata> FIOParams;
     // ---- history and brush state (core_historyops.cpp, core_brush.cpp) ----
     bool FBackToStep1AtPrepare = false;
-    std::unique_ptr<TOwnedFolder> FPreparedState; // a whole-state step's folder until it is recorded
+    THistoryRecorder FRecorder{*this, FHistory, FHistoryRect, FHistoryBudget};
     std::unique_ptr<TDABWVector> FWarpField;
 
     // ---- filter work objects (core_filters.cpp) ----
@@ -640,13 +646,22 @@ public:
 private:
     TMyFilter();
     // ---- history internals (core_historyops.cpp) ----
-    // The layer a history kind names (1, 2, 6, 7, 8, 9), or null.
-    TDABLayer* HistoryLayer(int Kind) const;
+    // The document as the history's owner: kind 0 the main selection, 1, 2, 6, 7, 8, 9
+    // the layers, 255 the whole state.
+    THistoryKindClass HistoryKindClass(int Kind) const override;
+    TDABLayer* HistoryLayer(int Kind) const override;
+    TDABSelect* HistorySelection(int Kind) const override;
+    void HistoryPrepared(int Kind) override;
+    void StampHistorySide(TEventBufferSpace& Side, bool After) const override;
+    void HistoryMoveBegins() override;
+    void HistoryMoveEnds() override;
+    void HistorySideRestored(const TEvent& Event, const TEventBufferSpace& Side) override;
+    void MarkHistoryChanged(const TRect* Area) override;
+    void SaveHistoryState(const std::filesystem::path& Folder) override { SaveState(Folder); }
+    void LoadHistoryState(const std::filesystem::path& Folder) override;
     // Attaches the main selection and the stroke mask again to every layer that uses
     // them, after either was replaced.
     void ReattachSharedPlanes();
-    // Puts one side of Events[Index] back into the document.
-    void RestoreHistorySide(int Index, bool AfterSide);
     // The marking, painting and recompute of a painting brush dab.
     template <class Paint> void TargetDab(int X, int Y, bool Recompute, Paint&& Apply);
     // Size check and the layers both constructors make: original loaded from the planes,
@@ -678,10 +693,7 @@ private:
     // The output as the portrait of the composite, step 4, then the output recomputed.
     void EnterCompositing(int OverlayKind);
     // Checker grey (255 or 180) of document pixel (X, Y); 255 outside the document.
-    int CheckerGrey(int X, int Y) const {
-        const bool inside = unsigned(X) < FCheckerColumns.size() && unsigned(Y) < FCheckerRows.size();
-        return !inside || FCheckerColumns[size_t(X)] == FCheckerRows[size_t(Y)] ? 255 : 180;
-    }
+    int CheckerGrey(int X, int Y) const { return FChecker.Grey(X, Y); }
 };
 
 // A new layer of Source's size, position and corner points holding a copy of its pixels

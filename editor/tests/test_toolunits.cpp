@@ -139,6 +139,7 @@ public:
     void Drag(bool, const TToolPoint&) override {}
     void Release(bool) override {}
     void PaintPreview(bool) override {}
+    void Hover(QPoint) override {}
     void EnterEyebrowMode() override { ++EyebrowModes; }
     bool CurvesShown() const override { return !BrowLines.empty(); }
     void PlaceCurves(QPoint Start, QPoint End) override { BrowLines.push_back({Start, End}); }

@@ -227,6 +227,9 @@ public:
     virtual void Release(bool Rotate) = 0;
     // Paints the frame's or the rotation's preview for the pointer where it rests.
     virtual void PaintPreview(bool Rotate) = 0;
+    // The pointer over the view without a button: over the frame the pointer tells what a
+    // press would grab.
+    virtual void Hover(QPoint View) = 0;
 };
 
 // The eyebrow curves the eyebrow tool places along its line and whose handles it drags.

@@ -61,8 +61,8 @@ TEST(DocumentCreate, NewDocumentStartsInStepOneWithCopiesOfThePhoto) {
     EXPECT_EQ(doc->FHistory->SnapshotLayer->W, 7);
     ASSERT_TRUE(doc->FIOParams);
     EXPECT_EQ(doc->FIOParams->dpiX, 300);
-    EXPECT_EQ(doc->FCheckerColumns.size(), 7u);
-    EXPECT_EQ(doc->FCheckerRows.size(), 5u);
+    EXPECT_EQ(doc->FChecker.Columns.size(), 7u);
+    EXPECT_EQ(doc->FChecker.Rows.size(), 5u);
 }
 
 TEST(DocumentCreate, DocumentWithoutHistoryKeepsOnlyWhatTheViewerNeeds) {
@@ -310,9 +310,9 @@ TEST(DocumentBitmaps, SplitPlanesAndPackedBGRRoundTrip) {
 TEST(DocumentChecker, CellSizeFollowsTheZoom) {
     const auto doc = TPlanes(8, 4).Document();
     doc->SetCheckerZoom(800); // cells of Round(1.5) = 2 pixels
-    EXPECT_EQ(doc->FCheckerColumns, (std::vector<uint8_t>{1, 1, 0, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(doc->FChecker.Columns, (std::vector<uint8_t>{1, 1, 0, 0, 1, 1, 0, 0}));
     doc->SetCheckerZoom(0);
-    EXPECT_EQ(doc->FCheckerRows, (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(doc->FChecker.Rows, (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
 } // namespace
