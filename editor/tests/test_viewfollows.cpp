@@ -347,7 +347,8 @@ private slots:
         QVERIFY(!Window->Document());
         // The menus' commands: only those that need no photo work.
         const std::set<QString> Free{"Fileopen1", "Quit1", "ColorSettings1", "mnuOneWindow", "mnuTwoWindows",
-                                     "About1", "MirelleHelp1", "mnuGotowebsite", "mnuProperties"};
+                                     "About1", "MirelleHelp1", "mnuGotowebsite", "mnuProperties", "Acquirefromscanner1",
+                                     "smBatchProcessing", "smImportJacket", "smImportBg", "smManageJacket", "smManageBg"};
         for (QAction* Menu : Window->menuBar()->actions())
             for (QAction* Command : Menu->menu()->actions()) {
                 if (Command->menu() || Command->isSeparator() || !Command->isVisible() ||
