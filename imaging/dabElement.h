@@ -45,7 +45,7 @@ public:
 
     // DistanceTable[i][j] = (r − i)² + (r − j)².
     void BuildDistanceTable();
-    // Weights 0..1 from a blurred radial profile, with a ±5 % jitter.
+    // Weights 0..1 from a blurred radial profile, with a ±5 % jitter unless SmoothWeights.
     void BuildWeightTable();
 
     int32_t W = 0;
@@ -62,6 +62,11 @@ public:
 
 protected:
     TDABBase(int Width, int Height, int NewLeft, int NewTop);
+
+    // Weights that run on smoothly with the distance: no jitter, and the profile read
+    // between its whole pixels without rounding. A warp field's weights are distances a
+    // dab moves the picture by, where a jitter would be noise in the geometry.
+    bool SmoothWeights = false;
 };
 
 class TDABSelect;

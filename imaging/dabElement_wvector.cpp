@@ -75,6 +75,7 @@ double marginWeight(double Distance, double Span) {
 
 TDABWVector::TDABWVector(int FieldWidth, int FieldHeight)
     : TDABBase(0, 0, 0, 0), Width(std::max(FieldWidth, 0)), Height(std::max(FieldHeight, 0)) {
+    SmoothWeights = true;
     Vectors.X.reset(Width, Height);
     Vectors.Y.reset(Width, Height);
     FitScratch();

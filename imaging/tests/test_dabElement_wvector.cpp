@@ -59,6 +59,27 @@ TEST(WarpFieldBrush, RadiusChangeRebuildsBothTablesAndScratchAtAnyHardness) {
     }
 }
 
+// A warp field's brush weights are how far a dab moves each pixel: they fall off smoothly
+// from the middle, without the paint brushes' jitter, so two builds are alike.
+TEST(WarpFieldBrush, WeightsFallOffSmoothlyWithoutJitter) {
+    TDABWVector field(20, 20);
+    field.SetHardness(0);
+    field.SetBrushRadius(60);
+    const doubleArray2 first = field.WeightTable;
+    field.SetBrushRadius(59);
+    field.SetBrushRadius(60);
+    EXPECT_EQ(field.WeightTable, first);
+    // Along the middle row from the middle outward: never rising, and no step larger than
+    // the soft profile's own slope allows.
+    const std::vector<double>& row = first[60];
+    for (size_t i = 61; i < row.size(); ++i) {
+        EXPECT_LE(row[i], row[i - 1] + 1e-12) << i;
+        EXPECT_LT(row[i - 1] - row[i], 0.04) << i;
+    }
+    EXPECT_GT(row[61], 0.9);
+    EXPECT_LT(row.back(), 0.05);
+}
+
 TEST(WarpFieldBrush, ADabAfterABaseRadiusChangeStillFitsItsScratch) {
     TDABWVector field(30, 30);
     field.SetOpacity(255);
