@@ -340,6 +340,49 @@ private slots:
         QCOMPARE(int(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()]), 0);
     }
 
+    // A push drag moves the picture whatever the brush size, the zoom and the length of each
+    // pointer move: the view changes during the drag, and the release shows nothing that the
+    // drag did not already show.
+    void everyPushDragWarps() {
+        auto Host = GradientHost(3200, 2000); // warped on a 50 % copy
+        auto Window = OpenWarpWindow(*Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        struct TCase {
+            const char* Zoom; // of the photo, as typed
+            const char* Size;
+            int Step, Moves;  // view pixels per pointer move, and how many
+        };
+        const TCase Cases[] = {
+            {"24", "400", 4, 8},  {"24", "400", 20, 2},  {"24", "100", 4, 8}, {"24", "150", 20, 2},
+            {"100", "150", 4, 8}, {"100", "400", 4, 75}, {"100", "400", 20, 15}, {"100", "100", 4, 8},
+            {"50", "250", 4, 8},  {"50", "400", 20, 2},
+        };
+        for (const TCase& C : Cases) {
+            const QString Name = QString("%1 %, size %2, %3 × %4 px").arg(C.Zoom, C.Size).arg(C.Moves).arg(C.Step);
+            QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
+            TypeZoom(W, C.Zoom);
+            W.PanelIwarp->edtBrushSize_iwarp->setFocus();
+            W.PanelIwarp->edtBrushSize_iwarp->setText(C.Size);
+            QTest::keyClick(W.PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
+            QCOMPARE(W.PanelIwarp->trbBrushSize_iwarp->value(), QString(C.Size).toInt());
+            const QImage Before = ViewCopy(W);
+            QPoint View(W.Image1->width() / 2 - C.Step * C.Moves / 2, W.Image1->height() / 2);
+            QTest::mousePress(W.Image1, Qt::LeftButton, {}, View);
+            for (int k = 0; k < C.Moves; ++k) {
+                View.rx() += C.Step;
+                QMouseEvent Move(QEvent::MouseMove, QPointF(View), QPointF(W.Image1->mapToGlobal(View)),
+                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(W.Image1, &Move);
+            }
+            QVERIFY2(W.WarpFieldMoves(), qPrintable(Name));
+            const QImage During = ViewCopy(W);
+            QVERIFY2(During != Before, qPrintable(Name));
+            QTest::mouseRelease(W.Image1, Qt::LeftButton, {}, View);
+            QVERIFY2(ViewCopy(W) == During, qPrintable(Name));
+        }
+    }
+
     // The panel's View Original and the toolbar's alike.
     void viewOriginalShowsTheUnwarpedPhotoWhileHeld() {
         auto Window = OpenPortraitWindow();
