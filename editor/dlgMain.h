@@ -193,6 +193,11 @@ public:
     // Steps FZoom and lets tmrZoomKey show it (toolbar, zoom keys and the zoom tool).
     void StepZoomDeferred(bool Up);
     QPoint DocumentPointAtViewCentre() const;
+    // The part of the picture (document or work layer pixels) the working view shows.
+    QRect ShownContentRect() const;
+    // F5's second view narrows the working view: the part it showed, to be kept whole at
+    // its next size.
+    std::optional<QRect> FKeepShown;
     // The zoom box speaks of the photo; on the face-warping page FZoom is the smaller work
     // layer's zoom, and these convert between the two.
     int PhotoZoomOf(int ViewZoom) const;

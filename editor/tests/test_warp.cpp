@@ -383,6 +383,30 @@ private slots:
         }
     }
 
+    // F5 on the face-warping page of a large photo shown whole: the narrower working view
+    // still shows all of it, and the second view the same part, unwarped, all of it.
+    void secondViewShowsWhatTheWarpViewShows() {
+        auto Host = GradientHost(6000, 4000);
+        auto Window = OpenWarpWindow(*Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        QVERIFY(QTest::qWaitForWindowActive(&W));
+        QTest::keyClick(&W, Qt::Key_F5);
+        QVERIFY(W.Panel2->isVisible());
+        QTRY_COMPARE(W.Image1->Bitmap().size(), W.Image1->size());
+        QTest::qWait(50);
+        // The photo was shown whole, and still is in the narrower working view.
+        QVERIFY(W.FViewOffset.x() >= 0 && W.FViewOffset.y() >= 0);
+        QVERIFY(W.FViewOffset.x() + W.FWarpSize.width() * W.FZoom / 100 <= W.Image1->width());
+        QVERIFY(W.FViewOffset.y() + W.FWarpSize.height() * W.FZoom / 100 <= W.Image1->height());
+        // Nothing warped yet: the original is the working view's picture, pixel for pixel.
+        QCOMPARE(W.Image2->Bitmap().size(), W.Image1->Bitmap().size());
+        QVERIFY(W.Image2->Bitmap() == W.Image1->Bitmap());
+        // Shown whole in its panel, scaled to its width.
+        QVERIFY(W.Image2->width() <= W.Panel2->width());
+        QVERIFY(W.Image2->geometry().right() <= W.Panel2->rect().right());
+    }
+
     // The panel's View Original and the toolbar's alike.
     void viewOriginalShowsTheUnwarpedPhotoWhileHeld() {
         auto Window = OpenPortraitWindow();
