@@ -776,6 +776,10 @@ public:
     void RepaintWarpViews();
     void CentreWarpView();
     bool WarpFieldMoves() const;
+    // The full-size photo the view shows where it enlarges the work layer (the target the
+    // warp applies to, or the unedited photo while the original is shown); null where the
+    // work layer has the photo's own size.
+    const TDABLayer* WarpViewPhoto() const;
     std::unique_ptr<TDABLayer> FWarpLayer, FWarpRenderSource, FWarpOriginalLayer;
     std::unique_ptr<TDABSelect> FWarpSelection, FWarpOriginalSelection, FWarpMask;
     std::unique_ptr<TDABWVector> FWarpField;

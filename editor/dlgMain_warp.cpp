@@ -118,13 +118,24 @@ void TForm1::PaintWarpView(TViewCanvas* Image, int Zoom, bool MaskTint, bool Smo
             std::fill_n(reinterpret_cast<QRgb*>(Bitmap.scanLine(y)) + Region.left(), Region.width(), Grey);
     }
     if (!Area.isEmpty()) {
-        const TDABSelect* Selection =
-            FWarpSelection && FWarpSelection->HasSelection ? FWarpSelection.get() : nullptr;
-        const TWarpViewSource Source{*Layer, MaskTint && FWarpMask ? &FWarpMask->Mask : nullptr,
-                                     Selection ? &Selection->Mask : nullptr};
-        PaintWarpRows(Bitmap, Source, Zoom, Smooth && Zoom < 101, Area, Origin);
+        const TChannel* Mask = MaskTint && FWarpMask ? &FWarpMask->Mask : nullptr;
+        const TChannel* Selection =
+            FWarpSelection && FWarpSelection->HasSelection ? &FWarpSelection->Mask : nullptr;
+        // Enlarged, the work layer would show its own pixels as blocks: the photo shows instead.
+        if (const TDABLayer* Photo = WarpViewPhoto(); Photo && Zoom > 100)
+            PaintWarpPhotoRows(Bitmap,
+                               {*Photo, FShowWarped ? FWarpField.get() : nullptr, FWarpScale / 100.0,
+                                FWarpSourceRect.Left, FWarpSourceRect.Top, Mask, Selection},
+                               Zoom, Area, Origin);
+        else
+            PaintWarpRows(Bitmap, {*Layer, Mask, Selection}, Zoom, Smooth && Zoom < 101, Area, Origin);
     }
     Image->Invalidate(Region);
+}
+
+const TDABLayer* TForm1::WarpViewPhoto() const {
+    if (FWarpScale >= 100 || !FDocument) return nullptr;
+    return FShowWarped ? FDocument->FTarget : FDocument->FTmpOriginal.get();
 }
 
 void TForm1::RepaintWarpViews() {

@@ -562,6 +562,8 @@ public:
     // last cell on take their cell without interpolation; 0 where the limit selection is 0.
     double SampleDX(double X, double Y) const;
     double SampleDY(double X, double Y) const;
+    // Both components at once, as SampleDX and SampleDY give them.
+    void SampleDXY(double X, double Y, double& DX, double& DY) const;
     // Bilinear value of the edge mask; 0 without edge masks or where the 2 × 2
     // neighbourhood leaves the mask.
     double EdgeMaskAt(double X, double Y) const;

@@ -128,6 +128,26 @@ double TDABWVector::SampleDX(double X, double Y) const {
     return Sample(Vectors.X, X, Y);
 }
 
+void TDABWVector::SampleDXY(double X, double Y, double& DX, double& DY) const {
+    DX = DY = 0;
+    if (Width <= 0 || Height <= 0) return;
+    const TAxisCell ax = axisCell(X, Width), ay = axisCell(Y, Height);
+    if (const TChannel* limit = LimitMask(); limit && limit->GetPixel(ax.Cell, ay.Cell) == 0) return;
+    const int x1 = ax.Fraction > 0 ? ax.Cell + 1 : ax.Cell, y1 = ay.Fraction > 0 ? ay.Cell + 1 : ay.Cell;
+    // As Sample mixes them, in double precision.
+    const auto mix = [&](const TColumnArray<float>& C) {
+        const float *c0 = C[ax.Cell], *c1 = C[x1];
+        const auto row = [&](int y) {
+            const double v0 = c0[y];
+            return v0 + (c1[y] - v0) * ax.Fraction;
+        };
+        const double a = row(ay.Cell);
+        return ay.Fraction == 0 ? a : a + (row(y1) - a) * ay.Fraction;
+    };
+    DX = mix(Vectors.X);
+    DY = mix(Vectors.Y);
+}
+
 double TDABWVector::SampleDY(double X, double Y) const {
     return Sample(Vectors.Y, X, Y);
 }

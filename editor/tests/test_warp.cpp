@@ -11,6 +11,7 @@
 #include "engine/core.h"
 #include "imageio/myCMS.h"
 #include "imaging/dabElement.h"
+#include "imaging/tests/LineCrossings.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
 #include "platform/Sinks.h"
@@ -29,6 +30,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -381,6 +383,68 @@ private slots:
             QTest::mouseRelease(W.Image1, Qt::LeftButton, {}, View);
             QVERIFY2(ViewCopy(W) == During, qPrintable(Name));
         }
+    }
+
+    // A push on a photo of one-pixel lines, seen at the photo's own size and zoomed out: in
+    // the view every line stays one smooth line across the pushed area, not broken into dots
+    // and not in the steps of the reduced work layer's pixels.
+    void warpViewKeepsThinLinesWhole() {
+        constexpr int kSpacing = 40;
+        auto Host = std::make_unique<THostPlanesFixture>(6000, 4000); // warped on a 27 % copy
+        for (SharedMemory* Plane : {&Host->Red, &Host->Green, &Host->Blue})
+            for (int y = 0; y < 4000; ++y)
+                std::memset(Plane->data() + size_t(y) * 6000, y % kSpacing == kSpacing / 2 ? 0 : 255, 6000);
+        auto Window = OpenWarpWindow(*Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        GlobalCMS->SetEnabled(false);
+        struct TCase {
+            const char* Zoom; // of the photo
+            const char* Size;
+            int Step;  // view pixels per move (zoomed out each goes further on the work layer)
+            int Faint; // the ink of a line's faintest pixel on the view
+        };
+        for (const TCase& C : {TCase{"100", "100", 4, 24}, TCase{"25", "400", 10, 6}}) {
+            QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
+            TypeZoom(W, C.Zoom);
+            W.PanelIwarp->edtBrushSize_iwarp->setFocus();
+            W.PanelIwarp->edtBrushSize_iwarp->setText(C.Size);
+            QTest::keyClick(W.PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
+            // Down across the lines through the middle of the view, a step at a time.
+            const QPoint Middle(W.Image1->width() / 2, W.Image1->height() / 2);
+            QPoint View = Middle - QPoint(0, 20);
+            QTest::mousePress(W.Image1, Qt::LeftButton, {}, View);
+            for (int k = 0; k < 40 / C.Step; ++k) {
+                View.ry() += C.Step;
+                QMouseEvent Move(QEvent::MouseMove, QPointF(View), QPointF(W.Image1->mapToGlobal(View)),
+                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(W.Image1, &Move);
+            }
+            QTest::mouseRelease(W.Image1, Qt::LeftButton, {}, View);
+            QVERIFY(W.WarpFieldMoves());
+            // The view's rows from the gap before the line k on: lines lie on photo rows
+            // 20 + 40 k, the work layer is the photo at FWarpScale, the view at FZoom.
+            const double PerPhotoRow = W.FWarpScale / 100.0 * W.FZoom / 100.0;
+            const auto GapBefore = [&](int k) {
+                return int(std::lround(W.FViewOffset.y() + (kSpacing * k) * PerPhotoRow));
+            };
+            // Lines from about 250 view pixels above the stroke to as far below: beyond the
+            // brush's reach, where nothing moved.
+            const int First = int((Middle.y() - 250 - W.FViewOffset.y()) / (kSpacing * PerPhotoRow)) + 1;
+            const int Lines = int(500 / (kSpacing * PerPhotoRow));
+            const TRect Area{Middle.x() - 100, GapBefore(First), Middle.x() + 100, GapBefore(First + Lines)};
+            QVERIFY(Area.Top >= 0 && Area.Bottom <= W.Image1->height());
+            const QImage Shown = ViewCopy(W);
+            const auto Value = [&Shown](int X, int Y) { return qGreen(Shown.pixel(X, Y)); };
+            const test::TLineCrossings Crossings = test::LineCrossings(Value, Area, Lines, C.Faint);
+            QVERIFY2(Crossings.Breaks == 0, qPrintable(QString("%1 %: %2 breaks").arg(C.Zoom).arg(Crossings.Breaks)));
+            QVERIFY2(Crossings.Step <= 0.75, qPrintable(QString("%1 %: a step of %2 at %3, %4")
+                                                            .arg(C.Zoom)
+                                                            .arg(Crossings.Step)
+                                                            .arg(Crossings.At.X)
+                                                            .arg(Crossings.At.Y)));
+        }
+        GlobalCMS->SetEnabled(true);
     }
 
     // F5 on the face-warping page of a large photo shown whole: the narrower working view

@@ -7,6 +7,7 @@
 
 #include "imaging/dabElement.h"
 #include "imaging/tests/LayerTestUtil.h"
+#include "imaging/tests/LineCrossings.h"
 #include "platform/Parallel.h"
 #include "platform/Random.h"
 
@@ -508,42 +509,6 @@ TEST(ApplyWarp, AWorkingCopysFieldWarpsTheFullPhotoSmoothly) {
 // line stays one line: in each column (row) of the pushed area each line crosses in one
 // run of inked pixels, never broken into two and never missing, and its middle moves on
 // smoothly from column to column, without the steps of a ragged, serrated edge.
-struct TLineCrossings {
-    int Breaks = 0;   // lines missing or split in a column
-    double Step = 0;  // the largest step of a line's middle from one column to the next
-    TPoint At{};      // where that step is
-};
-
-// Lines every Spacing rows, 10 rows after Area's top: per column of Area the runs of inked
-// pixels (ink 255 − Value(x, y)), each compared with the column before it.
-template <class TValue> TLineCrossings LineCrossings(TValue Value, const TRect& Area, int Spacing) {
-    TLineCrossings Result;
-    std::vector<double> Previous;
-    for (int x = Area.Left; x < Area.Right; ++x) {
-        std::vector<double> Middles;
-        double Ink = 0, Moment = 0;
-        for (int y = Area.Top; y <= Area.Bottom; ++y) {
-            const double v = y < Area.Bottom ? 255 - Value(x, y) : 0;
-            if (v > 24) {
-                Ink += v;
-                Moment += v * y;
-                continue;
-            }
-            if (Ink > 0) Middles.push_back(Moment / Ink);
-            Ink = Moment = 0;
-        }
-        if (int(Middles.size()) != (Area.Bottom - Area.Top) / Spacing) ++Result.Breaks;
-        if (Middles.size() == Previous.size())
-            for (size_t k = 0; k < Middles.size(); ++k)
-                if (std::abs(Middles[k] - Previous[k]) > Result.Step) {
-                    Result.Step = std::abs(Middles[k] - Previous[k]);
-                    Result.At = {x, int(Middles[k])};
-                }
-        Previous = std::move(Middles);
-    }
-    return Result;
-}
-
 TEST(ApplyWarp, APushKeepsOnePixelLinesWholeAtFullSize) {
     constexpr int kW = 6000, kH = 4000, kFieldW = 1600, kFieldH = 1067, kSpacing = 40;
     constexpr double kScale = 1600.0 / 6000;
@@ -573,7 +538,7 @@ TEST(ApplyWarp, APushKeepsOnePixelLinesWholeAtFullSize) {
         // Vertical lines are read across, as rows of the transposed picture.
         const auto ink = [&](int X, int Y) { return Vertical ? target.G.Column(Y)[X] : target.G.Column(X)[Y]; };
         const TRect area = Vertical ? TRect{pushed.Top, pushed.Left, pushed.Bottom, pushed.Right} : pushed;
-        const TLineCrossings lines = LineCrossings(ink, area, kSpacing);
+        const test::TLineCrossings lines = test::LineCrossings(ink, area, (area.Bottom - area.Top) / kSpacing);
         EXPECT_EQ(lines.Breaks, 0);
         // The push bends the lines by up to half a pixel per pixel along them; a field with
         // noise in it makes steps of more than a pixel.
