@@ -667,22 +667,28 @@ void MarkWarpPixel(const TChannel* Mask, const TChannel* Selection, int X, int Y
     R = R * s / 256;
 }
 
+// Passes the rows of Area through the display colour transform, in order.
+void TransformWarpRows(QImage& Bitmap, const QRect& Area) {
+    if (!GlobalCMS) return;
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        uint8_t* Row = Bitmap.scanLine(y) + size_t(Area.left()) * 4;
+        GlobalCMS->TransformPixels(Row, Row, Area.width());
+    }
+}
+
 // Paints every row of Area with Row(y, first pixel of the row) on all cores, then passes
-// the rows through the display colour transform in order.
+// the rows through the display colour transform.
 template <class TRow> void PaintWarpArea(QImage& Bitmap, const QRect& Area, TRow&& Row) {
     if (Area.isEmpty()) return;
     uint8_t* const Bits = Bitmap.bits(); // detaches once, before the threads share the rows
     const size_t Stride = size_t(Bitmap.bytesPerLine());
-    const auto RowAt = [&](int y) { return Bits + size_t(y) * Stride + size_t(Area.left()) * 4; };
     constexpr int kBand = 16;
     parallelFor(size_t((Area.height() + kBand - 1) / kBand), [&](size_t Band) {
         const int y0 = Area.top() + int(Band) * kBand;
         for (int y = y0; y < std::min(y0 + kBand, Area.bottom() + 1); ++y)
-            Row(y, RowAt(y));
+            Row(y, Bits + size_t(y) * Stride + size_t(Area.left()) * 4);
     });
-    if (!GlobalCMS) return;
-    for (int y = Area.top(); y <= Area.bottom(); ++y)
-        GlobalCMS->TransformPixels(RowAt(y), RowAt(y), Area.width());
+    TransformWarpRows(Bitmap, Area);
 }
 
 // The position along one axis of a plane of N pixels clamped as the warp render clamps
@@ -691,7 +697,7 @@ struct TWarpTap {
     int I, I1;
     double F;
 };
-TWarpTap warpTap(double S, int N) {
+inline TWarpTap warpTap(double S, int N) {
     if (!(S > 0)) return {0, std::min(1, N - 1), 0.0};
     if (S >= N - 1) return {N - 1, N - 1, 0.0};
     const int i = int(S);
@@ -752,9 +758,9 @@ void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool
 void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom, const QRect& Area,
                         QPoint Origin) {
     const TDABLayer& Photo = Source.Photo;
-    if (Photo.W <= 0 || Photo.H <= 0 || Zoom <= 0 || !(Source.Scale > 0)) return;
-    const double t = 100.0 / Zoom;         // work-layer pixels per view pixel
-    const double k = t / Source.Scale;     // photo pixels per view pixel
+    if (Photo.W <= 0 || Photo.H <= 0 || Zoom <= 0 || !(Source.Scale > 0) || Area.isEmpty()) return;
+    const double t = 100.0 / Zoom;     // work-layer pixels per view pixel
+    const double k = t / Source.Scale; // photo pixels per view pixel
     // A view pixel over several photo pixels averages n × n points of its own; one inside a
     // photo pixel shows that pixel, as the full-size render makes it.
     const int n = k > 1 ? std::min(int(std::ceil(k)), 4) : 1;
@@ -767,22 +773,42 @@ void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom
         const double P = (V - O) * k;
         return k > 1 ? P - 0.5 : std::floor(P);
     };
-    PaintWarpArea(Bitmap, Area, [&](int y, uint8_t* Pixel) {
-        const int my = std::clamp(truncClamped((y + 0.5 - Origin.y()) * t), 0, MarkH - 1);
-        for (int x = Area.left(); x <= Area.right(); ++x, Pixel += 4) {
-            double Sum[3] = {0, 0, 0};
-            for (int b = 0; b < n; ++b) {
-                const double py = photoAt(y + (b + 0.5) / n, Origin.y());
-                for (int a = 0; a < n; ++a) {
-                    double px = photoAt(x + (a + 0.5) / n, Origin.x()), pyMoved = py;
+    // Per point down the area: its photo row and its row on the field; the field's rows they reach.
+    std::vector<double> Down;
+    std::vector<TDABWVector::TRowTap> FieldRows;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int b = 0; b < n; ++b) {
+            Down.push_back(photoAt(y + (b + 0.5) / n, Origin.y()));
+            if (Source.Field) FieldRows.push_back(Source.Field->RowTap(Source.Scale * Down.back()));
+        }
+    const int FieldFirst = FieldRows.empty() ? 0 : FieldRows.front().Cell;
+    const int FieldLast = FieldRows.empty() ? 0 : FieldRows.back().Cell + 1;
+    const double PerFieldPixel = 1 / Source.Scale, PerPoint = 1.0 / (n * n);
+    uint8_t* const Bits = Bitmap.bits();
+    const size_t Stride = size_t(Bitmap.bytesPerLine());
+    // Column by column, so that the photo's columns are read down their length: groups of
+    // 16 view columns on all cores.
+    constexpr int kGroup = 16;
+    parallelFor(size_t((Area.width() + kGroup - 1) / kGroup), [&](size_t Group) {
+        const int x0 = Area.left() + int(Group) * kGroup;
+        std::vector<double> Sums;
+        TDABWVector::TColumnMix Mix;
+        for (int x = x0; x < std::min(x0 + kGroup, Area.right() + 1); ++x) {
+            Sums.assign(size_t(Area.height()) * 3, 0.0);
+            for (int a = 0; a < n; ++a) {
+                const double px = photoAt(x + (a + 0.5) / n, Origin.x());
+                if (Source.Field) Source.Field->MixColumn(Source.Scale * px, FieldFirst, FieldLast, Mix);
+                for (size_t p = 0; p < Down.size(); ++p) {
+                    double pxMoved = px, pyMoved = Down[p];
                     if (Source.Field) {
                         double DX, DY;
-                        Source.Field->SampleDXY(Source.Scale * px, Source.Scale * py, DX, DY);
-                        px += DX / Source.Scale;
-                        pyMoved += DY / Source.Scale;
+                        TDABWVector::SampleColumn(Mix, FieldRows[p], DX, DY);
+                        pxMoved += DX * PerFieldPixel;
+                        pyMoved += DY * PerFieldPixel;
                     }
-                    const TWarpTap tx = warpTap(px + Source.OriginX - Photo.Left, Photo.W);
+                    const TWarpTap tx = warpTap(pxMoved + Source.OriginX - Photo.Left, Photo.W);
                     const TWarpTap ty = warpTap(pyMoved + Source.OriginY - Photo.Top, Photo.H);
+                    double* Sum = Sums.data() + 3 * (p / size_t(n));
                     for (int c = 0; c < 3; ++c) {
                         const uint8_t* c0 = (*Planes[c])[tx.I];
                         const uint8_t* c1 = (*Planes[c])[tx.I1];
@@ -792,17 +818,23 @@ void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom
                     }
                 }
             }
-            int v[3];
-            for (int c = 0; c < 3; ++c)
-                v[c] = std::clamp(roundClamped(Sum[c] / (n * n)), 0, 255);
             const int mx = std::clamp(truncClamped((x + 0.5 - Origin.x()) * t), 0, MarkW - 1);
-            MarkWarpPixel(Source.Mask, Source.Selection, mx, my, v[0], v[1], v[2]);
-            Pixel[0] = uint8_t(v[0]);
-            Pixel[1] = uint8_t(v[1]);
-            Pixel[2] = uint8_t(v[2]);
-            Pixel[3] = 255;
+            for (int j = 0; j < Area.height(); ++j) {
+                const int y = Area.top() + j;
+                int v[3];
+                for (int c = 0; c < 3; ++c)
+                    v[c] = std::clamp(roundClamped(Sums[size_t(3 * j + c)] * PerPoint), 0, 255);
+                const int my = std::clamp(truncClamped((y + 0.5 - Origin.y()) * t), 0, MarkH - 1);
+                MarkWarpPixel(Source.Mask, Source.Selection, mx, my, v[0], v[1], v[2]);
+                uint8_t* Pixel = Bits + size_t(y) * Stride + size_t(x) * 4;
+                Pixel[0] = uint8_t(v[0]);
+                Pixel[1] = uint8_t(v[1]);
+                Pixel[2] = uint8_t(v[2]);
+                Pixel[3] = 255;
+            }
         }
     });
+    TransformWarpRows(Bitmap, Area);
 }
 
 } // namespace tessel

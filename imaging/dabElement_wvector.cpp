@@ -165,6 +165,35 @@ double TDABWVector::EdgeMaskAt(double X, double Y) const {
     return a + (b - a) * fy;
 }
 
+void TDABWVector::MixColumn(double X, int First, int Last, TColumnMix& Mix) const {
+    Mix.First = std::clamp(First, 0, std::max(Height - 1, 0));
+    const int last = std::clamp(Last, Mix.First, std::max(Height - 1, 0));
+    const size_t n = Width > 0 && Height > 0 ? size_t(last - Mix.First + 1) : 0;
+    Mix.X.resize(n);
+    Mix.Y.resize(n);
+    Mix.Moves.assign(n, 1);
+    if (n == 0) return;
+    const TAxisCell ax = axisCell(X, Width);
+    const int x1 = ax.Fraction > 0 ? ax.Cell + 1 : ax.Cell;
+    const auto across = [&](const TColumnArray<float>& C, std::vector<double>& Out) {
+        const float *c0 = C[ax.Cell] + Mix.First, *c1 = C[x1] + Mix.First;
+        for (size_t i = 0; i < n; ++i) {
+            const double v0 = c0[i];
+            Out[i] = v0 + (c1[i] - v0) * ax.Fraction;
+        }
+    };
+    across(Vectors.X, Mix.X);
+    across(Vectors.Y, Mix.Y);
+    if (const TChannel* limit = LimitMask())
+        for (size_t i = 0; i < n; ++i)
+            Mix.Moves[i] = limit->GetPixel(ax.Cell, Mix.First + int(i)) != 0;
+}
+
+TDABWVector::TRowTap TDABWVector::RowTap(double Y) const {
+    const TAxisCell ay = axisCell(Y, std::max(Height, 1));
+    return {ay.Cell, ay.Fraction};
+}
+
 // ---- brushes ----
 
 void TDABWVector::WarpDab(int PrevX, int PrevY, int X, int Y, int Mode) {

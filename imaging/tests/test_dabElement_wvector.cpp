@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "imaging/dabElement.h"
 
@@ -117,6 +118,37 @@ TEST(WarpFieldSample, TheLimitSelectionZeroesTheField) {
     EXPECT_EQ(field.SampleDX(1, 1), 3.0);
     limit.HasSelection = false; // an inactive selection limits nothing
     EXPECT_EQ(field.SampleDX(2, 1), 3.0);
+}
+
+// Down one column, the components mixed once give at every row what sampling each point
+// gives, also where the limit selection holds cells still and at the field's edges.
+TEST(WarpFieldSample, AColumnMixedOnceSamplesAsEachPoint) {
+    TDABWVector field(5, 6);
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 6; ++y) {
+            field.Vectors.X[x][y] = float(std::sin(x * 1.7 + y * 0.9) * 3);
+            field.Vectors.Y[x][y] = float(std::cos(x * 0.6 - y * 1.3) * 2);
+        }
+    TDABSelect limit(5, 6, false);
+    limit.SelectAll();
+    limit.Mask.Column(1)[3] = 0;
+    limit.Mask.Column(3)[0] = 0;
+    for (const bool Limited : {false, true}) {
+        field.AttachSelection(Limited ? &limit : nullptr);
+        for (const double X : {-2.0, 0.0, 0.4, 1.0, 1.75, 3.5, 4.0, 4.6, 9.0}) {
+            const std::vector<double> Ys = {-1.0, 0.0, 0.3, 2.5, 3.0, 3.8, 4.99, 5.0, 7.0};
+            const int First = field.RowTap(Ys.front()).Cell, Last = field.RowTap(Ys.back()).Cell + 1;
+            TDABWVector::TColumnMix Mix;
+            field.MixColumn(X, First, Last, Mix);
+            for (const double Y : Ys) {
+                double DX, DY, EX, EY;
+                TDABWVector::SampleColumn(Mix, field.RowTap(Y), DX, DY);
+                field.SampleDXY(X, Y, EX, EY);
+                EXPECT_EQ(DX, EX) << X << ", " << Y << (Limited ? " limited" : "");
+                EXPECT_EQ(DY, EY) << X << ", " << Y << (Limited ? " limited" : "");
+            }
+        }
+    }
 }
 
 // One dab of radius 2 at (4, 4) on a zero 9 × 9 field with weight 1: the vector at
