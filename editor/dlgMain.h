@@ -754,6 +754,12 @@ public:
     static int WarpScalePercent(int Width, int Height);
     // The Vuzazov edition's start: the effect page with the face-warping panel open.
     void OpenFaceWarpAtStart();
+    // The start into face warping shows the photo before the document is made: the work
+    // layer straight from the host's planes (made with the window), painted at the zoom
+    // face warping takes; face warping then takes that layer for its own.
+    void MakeHostWarpLayer();
+    void PaintHostWarpLayer();
+    std::unique_ptr<TDABLayer> FHostWarpLayer;
     void StartFaceWarp();
     void ApplyWarpBrushSettings();
     void UpdateWarpBrushCursor();

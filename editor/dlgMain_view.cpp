@@ -168,7 +168,10 @@ void TForm1::RedrawView(bool ChangedOnly) {
     QImage& Bitmap = Image1->Bitmap();
     if (Bitmap.isNull()) return;
     if (!FDocument) {
-        Bitmap.fill(kNoDocument);
+        if (FHostWarpLayer)
+            PaintHostWarpLayer(); // the host's photo while its document is being made
+        else
+            Bitmap.fill(kNoDocument);
         Image1->Invalidate();
         return;
     }

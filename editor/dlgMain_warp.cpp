@@ -168,6 +168,33 @@ void TForm1::OpenFaceWarpAtStart() {
     btnImageWarpingClick();
 }
 
+void TForm1::MakeHostWarpLayer() {
+    if (!FPlanes || FEdition.SettingsRoot != kVuzazovRoot) return;
+    const THostParams& Host = FPlanes->Params();
+    const int Scale = WarpScalePercent(Host.Width, Host.Height);
+    FHostWarpLayer = std::make_unique<TDABLayer>(std::max(Scale * Host.Width / 100, 1),
+                                                 std::max(Scale * Host.Height / 100, 1));
+    FHostWarpLayer->LoadPlanesResized(FPlanes->Red(), FPlanes->Green(), FPlanes->Blue(), Host.Width,
+                                      Host.Height);
+}
+
+void TForm1::PaintHostWarpLayer() {
+    const THostParams& Host = FPlanes->Params();
+    const int W = FHostWarpLayer->W, H = FHostWarpLayer->H;
+    // As face warping will show it: the photo fitted, the work layer at the size the photo
+    // has then, in the middle.
+    const int Fitted = FitZoom(Image1->width(), Image1->height(), Host.Width, Host.Height);
+    const int L = std::max(Host.Width, Host.Height);
+    const int Zoom = L > kWarpSideLimit ? static_cast<int>(std::nearbyint(double(L) * Fitted / kWarpSideLimit))
+                                        : Fitted;
+    const QSize Shown(W * Zoom / 100, H * Zoom / 100);
+    const QPoint Origin((Image1->width() - Shown.width()) / 2, (Image1->height() - Shown.height()) / 2);
+    QImage& Bitmap = Image1->Bitmap();
+    Bitmap.fill(QColor(127, 127, 127));
+    PaintWarpRows(Bitmap, {*FHostWarpLayer, nullptr, nullptr}, Zoom, true, QRect(Origin, Shown) & Bitmap.rect(),
+                  Origin);
+}
+
 void TForm1::btnImageWarpingClick() {
     if (!FDocument) return;
     SetFreeTransform(false);
@@ -175,7 +202,18 @@ void TForm1::btnImageWarpingClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);
     FWarpScale = WarpScalePercent(FDocument->GetWidth(), FDocument->GetHeight());
-    FDocument->CopyTargetForWarp(FWarpLayer, FWarpSelection, FWarpScale, FWarpSourceRect);
+    if (FHostWarpLayer) {
+        // Made from the host's planes, which the document just made holds unchanged, as its
+        // unedited copy does too.
+        FWarpLayer = std::move(FHostWarpLayer);
+        FWarpSelection = std::make_unique<TDABSelect>(FWarpLayer->W, FWarpLayer->H, true);
+        FWarpSelection->SelectAll();
+        FWarpLayer->AttachSelection(FWarpSelection.get());
+        FWarpSourceRect = {0, 0, FDocument->GetWidth(), FDocument->GetHeight()};
+        FWarpOriginalLayer = CopyLayer(*FWarpLayer);
+    } else {
+        FDocument->CopyTargetForWarp(FWarpLayer, FWarpSelection, FWarpScale, FWarpSourceRect);
+    }
     if (!FWarpOriginalLayer) {
         const int Kind = FDocument->FTargetKind;
         TRect OriginalRect;
@@ -223,6 +261,7 @@ void TForm1::StartFaceWarp() {
 }
 
 void TForm1::FreeWarpLayers() {
+    FHostWarpLayer.reset();
     FWarpRenderSource.reset();
     FWarpLayer.reset();
     FWarpOriginalLayer.reset();

@@ -385,6 +385,35 @@ private slots:
         }
     }
 
+    // A large host photo is in the view as soon as the window shows, before its document is
+    // made, where face warping then shows it; the work layer made that early is the one the
+    // document would give.
+    void largePhotoShowsBeforeItsDocumentIsMade() {
+        auto Host = GradientHost(3200, 2000); // warped on a half-size copy
+        GlobalCMS->SetEnabled(false);
+        TForm1 Window(kVuzazov, THostPlanes::Open(Host->Params()));
+        Window.show(); // the document is made on a later turn of the event loop
+        QVERIFY(!Window.Document());
+        const QPoint Middle(Window.Image1->width() / 2, Window.Image1->height() / 2);
+        const std::array<int, 3> Shown = ViewPixel(*Window.Image1, Middle);
+        QVERIFY(Shown != (std::array<int, 3>{255, 255, 255}) && Shown != (std::array<int, 3>{127, 127, 127}));
+
+        QVERIFY(QTest::qWaitFor([&] { return Window.FWarpLayer != nullptr; }));
+        QTest::qWait(20);
+        QCOMPARE(Window.FWarpSize, QSize(1600, 1000));
+        // The panel's layout settles the view a few pixels smaller: the middle shows the same.
+        const std::array<int, 3> Warping =
+            ViewPixel(*Window.Image1, QPoint(Window.Image1->width() / 2, Window.Image1->height() / 2));
+        for (size_t c = 0; c < 3; ++c)
+            QVERIFY(std::abs(Warping[c] - Shown[c]) <= 4);
+        std::unique_ptr<TDABLayer> Copied;
+        std::unique_ptr<TDABSelect> Selection;
+        TRect Source;
+        Window.Document()->CopyTargetForWarp(Copied, Selection, Window.FWarpScale, Source);
+        for (const auto Plane : {&TDABLayer::R, &TDABLayer::G, &TDABLayer::B})
+            QVERIFY((Window.FWarpLayer.get()->*Plane).Pixels() == ((*Copied).*Plane).Pixels());
+        GlobalCMS->SetEnabled(true);
+    }
     // A push on a photo of one-pixel lines, seen at the photo's own size and zoomed out: in
     // the view every line stays one smooth line across the pushed area, not broken into dots
     // and not in the steps of the reduced work layer's pixels.
