@@ -243,6 +243,7 @@ void TForm1::BuildPanels() {
     BuildWarpPanel();
     BuildPickButtons();
     BuildFileCommands();
+    BuildLibraryCommands();
     BuildSelectionCommands();
     BuildRetouch();
     BrushOptionsHost = new TBrushOptionsHost(*this, pnImage, Image1, this);

@@ -49,7 +49,7 @@ std::set<std::string> Matches(const std::regex& Pattern, const std::string& Sour
 // every other string literal that names a key of the English file — the tables of captions,
 // hints and history steps hold keys that reach a lookup later.
 std::set<std::string> KeysTheCodeReads() {
-    const std::regex Lookup(R"re(\b(?:GetLanguageText|LanguageText|ReadLangText|Text)\(\s*"([^"]+)")re");
+    const std::regex Lookup(R"re(\b(?:GetLanguageText|LanguageText|LanguageQText|ReadLangText|Text)\(\s*"([^"]+)")re");
     const std::regex Literal(R"re("([A-Za-z][A-Za-z0-9_]*)")re");
     LanguageIndex = kEnglishIndex;
     SelectLanguageFile();
@@ -70,6 +70,10 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyTheCodeReads) {
     // Keys that only tables hold: the tool buttons' hints and the face-warping panel's captions.
     EXPECT_TRUE(Keys.count("act_Retouch2"));
     EXPECT_TRUE(Keys.count("frmIwarp_HBrush_text"));
+    // The library windows' keys, some only in their tables.
+    EXPECT_TRUE(Keys.count("menu_File_importJacket"));
+    EXPECT_TRUE(Keys.count("frmImportBg_RefreshThumb_text"));
+    EXPECT_TRUE(Keys.count("frmImportJacket_MoveFile_text"));
     for (int Index = 0; Index < kLanguageCount; ++Index) {
         LanguageIndex = Index;
         SelectLanguageFile();
