@@ -97,6 +97,7 @@ TForm1::TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmS
         // The plug-in then keeps the path it had; the editor itself needs nothing more.
     }
     LoadSettings();
+    MakeHostWarpLayer();
 
     tmrOneShot = new QTimer(this);
     tmrOneShot->setObjectName("tmrOneShot");

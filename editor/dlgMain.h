@@ -202,6 +202,11 @@ public:
     // Steps FZoom and lets tmrZoomKey show it (toolbar, zoom keys and the zoom tool).
     void StepZoomDeferred(bool Up);
     QPoint DocumentPointAtViewCentre() const;
+    // The part of the picture (document or work layer pixels) the working view shows.
+    QRect ShownContentRect() const;
+    // F5's second view narrows the working view: the part it showed, to be kept whole at
+    // its next size.
+    std::optional<QRect> FKeepShown;
     // The zoom box speaks of the photo; on the face-warping page FZoom is the smaller work
     // layer's zoom, and these convert between the two.
     int PhotoZoomOf(int ViewZoom) const;
@@ -816,6 +821,12 @@ public:
     static int WarpScalePercent(int Width, int Height);
     // The Vuzazov edition's start: the effect page with the face-warping panel open.
     void OpenFaceWarpAtStart();
+    // The start into face warping shows the photo before the document is made: the work
+    // layer straight from the host's planes (made with the window), painted at the zoom
+    // face warping takes; face warping then takes that layer for its own.
+    void MakeHostWarpLayer();
+    void PaintHostWarpLayer();
+    std::unique_ptr<TDABLayer> FHostWarpLayer;
     void StartFaceWarp();
     void ApplyWarpBrushSettings();
     void UpdateWarpBrushCursor();
@@ -838,6 +849,10 @@ public:
     void RepaintWarpViews();
     void CentreWarpView();
     bool WarpFieldMoves() const;
+    // The full-size photo the view shows where it enlarges the work layer (the target the
+    // warp applies to, or the unedited photo while the original is shown); null where the
+    // work layer has the photo's own size.
+    const TDABLayer* WarpViewPhoto() const;
     std::unique_ptr<TDABLayer> FWarpLayer, FWarpRenderSource, FWarpOriginalLayer;
     std::unique_ptr<TDABSelect> FWarpSelection, FWarpOriginalSelection, FWarpMask;
     std::unique_ptr<TDABWVector> FWarpField;

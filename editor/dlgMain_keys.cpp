@@ -504,6 +504,9 @@ void TForm1::SizeSecondView() {
 }
 
 void TForm1::SetTwoWindows(bool Two) {
+    // The narrower working view still shows all it showed, and the second view the same.
+    FKeepShown.reset();
+    if (Two && FDocument && Panel2->isHidden()) FKeepShown = ShownContentRect();
     SizeSecondView();
     mnuOneWindow->setChecked(!Two);
     mnuTwoWindows->setChecked(Two);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tessel {
 
@@ -134,6 +135,12 @@ QPoint TForm1::DocumentPointAtViewCentre() const {
                   static_cast<int>(std::trunc((Image1->height() / 2 - FViewOffset.y()) * 100.0 / FZoom)));
 }
 
+QRect TForm1::ShownContentRect() const {
+    const QPoint TopLeft = ViewToDocument(0, 0);
+    const QPoint BottomRight = ViewToDocument(Image1->width(), Image1->height());
+    return QRect(TopLeft, BottomRight - QPoint(1, 1)) & QRect(QPoint(0, 0), ViewContentSize());
+}
+
 // The work layer of the face-warping page is the photo at FWarpScale percent. The page
 // counts from its opening to its closing: a zoom box that loses the focus as the page goes
 // speaks of the work layer still.
@@ -182,7 +189,10 @@ void TForm1::RedrawView(bool ChangedOnly) {
     QImage& Bitmap = Image1->Bitmap();
     if (Bitmap.isNull()) return;
     if (!FDocument) {
-        Bitmap.fill(kNoDocument);
+        if (FHostWarpLayer)
+            PaintHostWarpLayer(); // the host's photo while its document is being made
+        else
+            Bitmap.fill(kNoDocument);
         Image1->Invalidate();
         return;
     }
@@ -329,6 +339,14 @@ void TForm1::ViewResized() {
     if (!FDocument) {
         RedrawView(false);
         return;
+    }
+    if (const std::optional<QRect> Keep = std::exchange(FKeepShown, std::nullopt); Keep && !Keep->isEmpty()) {
+        // What no longer fits is zoomed out until it does, about its middle.
+        const double Fits = std::min(double(Image1->width()) / Keep->width(), double(Image1->height()) / Keep->height());
+        const int Zoom = std::clamp(std::min(FZoom, static_cast<int>(std::floor(Fits * FZoom))), kMinZoom, kMaxZoom);
+        const QPointF Middle = QRectF(*Keep).center();
+        SetZoom(Zoom, static_cast<int>(std::nearbyint(Middle.x() * Zoom / 100)),
+                static_cast<int>(std::nearbyint(Middle.y() * Zoom / 100)));
     }
     FViewOffset = ClampedOrigin(FViewOffset);
     if (RedEyePanelShown()) MapRedEyeMarksToView(FZoom / 100.0);

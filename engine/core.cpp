@@ -49,7 +49,7 @@ void importPlane(const uint8_t* Buffer, TChannel& Plane, int W, int H) {
 // ---- free routines ----
 
 std::string ReadLangText(std::string_view Key) {
-    return LoadLanguageFile().read("Form1", Key).value_or(std::string());
+    return LoadLanguageFile()->read("Form1", Key).value_or(std::string());
 }
 
 void SplitBitmapPlanes(const ImageBuffer& Bitmap, std::vector<uint8_t>& R, std::vector<uint8_t>& G,

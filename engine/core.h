@@ -714,4 +714,23 @@ struct TWarpViewSource {
 void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool Smooth, const QRect& Area,
                    QPoint Origin);
 
+// What the warp view shows where the work layer, a reduced copy of the photo, would be
+// enlarged: the full-size photo moved by the field the work layer was warped with.
+struct TWarpPhotoSource {
+    const TDABLayer& Photo;   // the full-size photo, at document coordinates
+    const TDABWVector* Field; // on the work layer's pixels; null shows the photo unmoved
+    double Scale;             // work-layer pixels per photo pixel (below 1)
+    int OriginX, OriginY;     // the photo point the work layer's pixel (0, 0) was copied from
+    const TChannel* Mask;     // the tint and the selection as TWarpViewSource gives them, on
+    const TChannel* Selection; // the work layer's pixels
+};
+
+// Paints Area of a face-warp view at Zoom percent of the work layer, its pixel (0, 0) at
+// Origin, from the full-size photo: each view pixel reads the field bilinearly where it
+// lies on the work layer and the photo bilinearly where the field moves it, as the
+// full-size render does; a view pixel that covers several photo pixels averages up to
+// 4 × 4 points of its own. The display colour transform applies.
+void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom, const QRect& Area,
+                        QPoint Origin);
+
 } // namespace tessel

@@ -581,6 +581,64 @@ void TMyFilter::EnterCompositing(int OverlayKind) {
     RecomputeOutput(false);
 }
 
+namespace {
+
+// The warp view's marks on a pixel read at layer pixel (X, Y): the mask's red tint, and the
+// darkening outside the warp selection.
+void MarkWarpPixel(const TChannel* Mask, const TChannel* Selection, int X, int Y, int& B, int& G, int& R) {
+    if (Mask && Mask->GetPixel(X, Y) != 0) {
+        B /= 2;
+        G /= 2;
+        R = R / 2 + 127;
+    }
+    if (!Selection) return;
+    const int Value = Selection->GetPixel(X, Y);
+    if (Value == 255) return;
+    const int s = 256 - (256 - Value) * 192 / 256;
+    B = B * s / 256;
+    G = G * s / 256;
+    R = R * s / 256;
+}
+
+// Passes the rows of Area through the display colour transform, in order.
+void TransformWarpRows(QImage& Bitmap, const QRect& Area) {
+    if (!GlobalCMS) return;
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        uint8_t* Row = Bitmap.scanLine(y) + size_t(Area.left()) * 4;
+        GlobalCMS->TransformPixels(Row, Row, Area.width());
+    }
+}
+
+// Paints every row of Area with Row(y, first pixel of the row) on all cores, then passes
+// the rows through the display colour transform.
+template <class TRow> void PaintWarpArea(QImage& Bitmap, const QRect& Area, TRow&& Row) {
+    if (Area.isEmpty()) return;
+    uint8_t* const Bits = Bitmap.bits(); // detaches once, before the threads share the rows
+    const size_t Stride = size_t(Bitmap.bytesPerLine());
+    constexpr int kBand = 16;
+    parallelFor(size_t((Area.height() + kBand - 1) / kBand), [&](size_t Band) {
+        const int y0 = Area.top() + int(Band) * kBand;
+        for (int y = y0; y < std::min(y0 + kBand, Area.bottom() + 1); ++y)
+            Row(y, Bits + size_t(y) * Stride + size_t(Area.left()) * 4);
+    });
+    TransformWarpRows(Bitmap, Area);
+}
+
+// The position along one axis of a plane of N pixels clamped as the warp render clamps
+// it: the pixel, the next one (the last at the end) and the fraction toward it.
+struct TWarpTap {
+    int I, I1;
+    double F;
+};
+inline TWarpTap warpTap(double S, int N) {
+    if (!(S > 0)) return {0, std::min(1, N - 1), 0.0};
+    if (S >= N - 1) return {N - 1, N - 1, 0.0};
+    const int i = int(S);
+    return {i, i + 1, S - i};
+}
+
+} // namespace
+
 void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool Smooth, const QRect& Area,
                    QPoint Origin) {
     const double t = 100.0 / Zoom;
@@ -596,11 +654,9 @@ void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool
     const TPixelArray& R = Source.Layer.R.Pixels();
     const TPixelArray& G = Source.Layer.G.Pixels();
     const TPixelArray& B = Source.Layer.B.Pixels();
-    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+    PaintWarpArea(Bitmap, Area, [&](int y, uint8_t* Pixel) {
         const int sy = std::clamp(TruncClamped((y - Origin.y()) * t), 0, H - 1);
         const int syEnd = std::clamp(TruncClamped((y - Origin.y() + 1) * t), sy + 1, H);
-        uint8_t* Row = Bitmap.scanLine(y) + size_t(Area.left()) * 4;
-        uint8_t* Pixel = Row;
         for (int i = 0; i < Count; ++i, Pixel += 4) {
             const int sx = First[size_t(i)];
             int b, g, r;
@@ -623,27 +679,95 @@ void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool
                 g = G[sx][sy];
                 r = R[sx][sy];
             }
-            if (Source.Mask && Source.Mask->GetPixel(sx, sy) != 0) {
-                b /= 2;
-                g /= 2;
-                r = r / 2 + 127;
-            }
-            if (Source.Selection) {
-                const int Value = Source.Selection->GetPixel(sx, sy);
-                if (Value != 255) {
-                    const int s = 256 - (256 - Value) * 192 / 256;
-                    b = b * s / 256;
-                    g = g * s / 256;
-                    r = r * s / 256;
-                }
-            }
+            MarkWarpPixel(Source.Mask, Source.Selection, sx, sy, b, g, r);
             Pixel[0] = uint8_t(b);
             Pixel[1] = uint8_t(g);
             Pixel[2] = uint8_t(r);
             Pixel[3] = 255;
         }
-        if (GlobalCMS) GlobalCMS->TransformPixels(Row, Row, Count);
-    }
+    });
+}
+
+void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom, const QRect& Area,
+                        QPoint Origin) {
+    const TDABLayer& Photo = Source.Photo;
+    if (Photo.W <= 0 || Photo.H <= 0 || Zoom <= 0 || !(Source.Scale > 0) || Area.isEmpty()) return;
+    const double t = 100.0 / Zoom;     // work-layer pixels per view pixel
+    const double k = t / Source.Scale; // photo pixels per view pixel
+    // A view pixel over several photo pixels averages n × n points of its own; one inside a
+    // photo pixel shows that pixel, as the full-size render makes it.
+    const int n = k > 1 ? std::min(int(std::ceil(k)), 4) : 1;
+    const TPixelArray* Planes[3] = {&Photo.B.Pixels(), &Photo.G.Pixels(), &Photo.R.Pixels()};
+    const int MarkW = Source.Mask ? Source.Mask->Width() : Source.Selection ? Source.Selection->Width() : 1;
+    const int MarkH = Source.Mask ? Source.Mask->Height() : Source.Selection ? Source.Selection->Height() : 1;
+    // The photo pixel (centres at whole numbers, from the work layer's corner) a point of
+    // the view at view coordinate V shows, along an axis whose origin is O.
+    const auto photoAt = [&](double V, int O) {
+        const double P = (V - O) * k;
+        return k > 1 ? P - 0.5 : std::floor(P);
+    };
+    // Per point down the area: its photo row and its row on the field; the field's rows they reach.
+    std::vector<double> Down;
+    std::vector<TDABWVector::TRowTap> FieldRows;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int b = 0; b < n; ++b) {
+            Down.push_back(photoAt(y + (b + 0.5) / n, Origin.y()));
+            if (Source.Field) FieldRows.push_back(Source.Field->RowTap(Source.Scale * Down.back()));
+        }
+    const int FieldFirst = FieldRows.empty() ? 0 : FieldRows.front().Cell;
+    const int FieldLast = FieldRows.empty() ? 0 : FieldRows.back().Cell + 1;
+    const double PerFieldPixel = 1 / Source.Scale, PerPoint = 1.0 / (n * n);
+    uint8_t* const Bits = Bitmap.bits();
+    const size_t Stride = size_t(Bitmap.bytesPerLine());
+    // Column by column, so that the photo's columns are read down their length: groups of
+    // 16 view columns on all cores.
+    constexpr int kGroup = 16;
+    parallelFor(size_t((Area.width() + kGroup - 1) / kGroup), [&](size_t Group) {
+        const int x0 = Area.left() + int(Group) * kGroup;
+        std::vector<double> Sums;
+        TDABWVector::TColumnMix Mix;
+        for (int x = x0; x < std::min(x0 + kGroup, Area.right() + 1); ++x) {
+            Sums.assign(size_t(Area.height()) * 3, 0.0);
+            for (int a = 0; a < n; ++a) {
+                const double px = photoAt(x + (a + 0.5) / n, Origin.x());
+                if (Source.Field) Source.Field->MixColumn(Source.Scale * px, FieldFirst, FieldLast, Mix);
+                for (size_t p = 0; p < Down.size(); ++p) {
+                    double pxMoved = px, pyMoved = Down[p];
+                    if (Source.Field) {
+                        double DX, DY;
+                        TDABWVector::SampleColumn(Mix, FieldRows[p], DX, DY);
+                        pxMoved += DX * PerFieldPixel;
+                        pyMoved += DY * PerFieldPixel;
+                    }
+                    const TWarpTap tx = warpTap(pxMoved + Source.OriginX - Photo.Left, Photo.W);
+                    const TWarpTap ty = warpTap(pyMoved + Source.OriginY - Photo.Top, Photo.H);
+                    double* Sum = Sums.data() + 3 * (p / size_t(n));
+                    for (int c = 0; c < 3; ++c) {
+                        const uint8_t* c0 = (*Planes[c])[tx.I];
+                        const uint8_t* c1 = (*Planes[c])[tx.I1];
+                        const double top = c0[ty.I] + (c1[ty.I] - c0[ty.I]) * tx.F;
+                        const double bottom = c0[ty.I1] + (c1[ty.I1] - c0[ty.I1]) * tx.F;
+                        Sum[c] += top + (bottom - top) * ty.F;
+                    }
+                }
+            }
+            const int mx = std::clamp(TruncClamped((x + 0.5 - Origin.x()) * t), 0, MarkW - 1);
+            for (int j = 0; j < Area.height(); ++j) {
+                const int y = Area.top() + j;
+                int v[3];
+                for (int c = 0; c < 3; ++c)
+                    v[c] = std::clamp(roundClamped(Sums[size_t(3 * j + c)] * PerPoint), 0, 255);
+                const int my = std::clamp(TruncClamped((y + 0.5 - Origin.y()) * t), 0, MarkH - 1);
+                MarkWarpPixel(Source.Mask, Source.Selection, mx, my, v[0], v[1], v[2]);
+                uint8_t* Pixel = Bits + size_t(y) * Stride + size_t(x) * 4;
+                Pixel[0] = uint8_t(v[0]);
+                Pixel[1] = uint8_t(v[1]);
+                Pixel[2] = uint8_t(v[2]);
+                Pixel[3] = 255;
+            }
+        }
+    });
+    TransformWarpRows(Bitmap, Area);
 }
 
 } // namespace tessel

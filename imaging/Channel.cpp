@@ -12,6 +12,7 @@
 
 #include "imaging/Bilinear.h"
 #include "imaging/Channel_resample.h"
+#include "imaging/Transpose.h"
 #include "imaging/Lanes.h"
 #include "platform/Parallel.h"
 
@@ -569,10 +570,22 @@ struct TRowBoxes {
     }
 };
 
+// Columns of bytes, contiguous each, one after another: a plane's pixels, or a row-major
+// buffer read row by row as the columns of its transpose.
+struct TColumnsView {
+    TColumnsView(const TPixelArray& Plane) : Data(Plane.data()), W(Plane.width()), H(Plane.height()) {}
+    TColumnsView(const uint8_t* Columns, int Count, int Length) : Data(Columns), W(Count), H(Length) {}
+    const uint8_t* operator[](int c) const { return Data + size_t(c) * size_t(H); }
+    int width() const { return W; }
+    int height() const { return H; }
+    const uint8_t* Data;
+    int W, H;
+};
+
 // Box averages of src over cols[j] × rows[i] into out[j][i]: round(sum / area), where the
 // area counts the whole box and the sum the pixels of src inside it (outside reads 0);
 // an empty box gives 255.
-void boxAverage(const TPixelArray& src, const std::vector<TRange>& cols, const std::vector<TRange>& rows,
+void boxAverage(const TColumnsView& src, const std::vector<TRange>& cols, const std::vector<TRange>& rows,
                 TPixelArray& out) {
     const int w = src.width(), h = src.height(), n = int(rows.size());
     const TRowBoxes boxes(rows, h);
@@ -783,6 +796,26 @@ void TChannel::Resize(int W, int H) {
     Pixels_ = std::move(out);
     for (TPoint& corner : Corners_)
         corner = {scaledRound(corner.X, double(W) / w), scaledRound(corner.Y, double(H) / h)};
+}
+
+void TChannel::LoadRowsResized(const uint8_t* Rows, int W, int H, int NewW, int NewH) {
+    if (!Rows || W <= 0 || H <= 0 || NewW < 1 || NewH < 1) return;
+    const float sx = float(W) / float(NewW), sy = float(H) / float(NewH);
+    if (sx < 2 || sy < 2) {
+        // Not reduced by half or more both ways: as Resize does it, from a full-size copy.
+        Reshape(TPixelArray(W, H));
+        CopyFromBuffer(Rows, W, H);
+        Resize(NewW, NewH);
+        return;
+    }
+    // The buffer's rows are the columns of its transpose: the boxes are taken across them
+    // into the transpose of the result, which is the result's rows one after another.
+    const std::vector<float> U = positions(0.0f, sx, NewW), V = positions(0.0f, sy, NewH);
+    TPixelArray transposed(NewH, NewW);
+    boxAverage(TColumnsView(Rows, H, W), centredRanges(V, sy, H), centredRanges(U, sx, W), transposed);
+    TPixelArray out(NewW, NewH);
+    TransposeBytes(transposed.data(), size_t(NewW), out.data(), size_t(NewH), NewH, NewW);
+    Reshape(std::move(out));
 }
 
 void TChannel::ResizeToWidth(int W) {

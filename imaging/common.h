@@ -230,7 +230,8 @@ void SelectLanguageFile();
 // The texts of the current language file (LanguageFile, the user's copy first); empty
 // while no language is selected. A file that cannot serve as a language file (missing,
 // not a regular file, unreadable, not UTF-8, no "Form1" texts) counts as missing:
-// "English.lng" is read in its place, and the fault is noted once.
-IniFile LoadLanguageFile();
+// "English.lng" is read in its place, and the fault is noted once. The file is read again
+// only when it changed on disk since the last call.
+std::shared_ptr<const IniFile> LoadLanguageFile();
 
 } // namespace tessel

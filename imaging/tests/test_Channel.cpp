@@ -369,6 +369,32 @@ TEST(Channel, ResizeByHalfHeightMatchesTheReference) {
         }
 }
 
+// A row-major buffer made smaller in one step gives the plane that loading it whole and
+// resizing gives: box averages straight from its rows when it is reduced by half or more
+// both ways, the whole plane resized otherwise.
+TEST(Channel, LoadRowsResizedIsLoadingThenResizing) {
+    const std::array<int, 4> cases[] = {
+        {400, 260, 100, 65}, // a quarter
+        {403, 261, 107, 70}, // steps that are not whole
+        {301, 141, 150, 70}, // about half
+        {40, 30, 24, 18},    // 60 %: the whole plane resized
+        {40, 30, 12, 20},    // a third across, two thirds down: the same
+        {9, 1, 3, 1},        // one row
+    };
+    for (const auto& [w, h, W, H] : cases) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h << " -> " << W << "x" << H);
+        const TChannel c = randomPlane(w, h, 0, 0, 5);
+        std::vector<uint8_t> rows(size_t(w) * size_t(h));
+        c.CopyToBuffer(rows.data(), w, h);
+        TChannel resized = c;
+        resized.Resize(W, H);
+        TChannel loaded(1, 1);
+        loaded.LoadRowsResized(rows.data(), w, h, W, H);
+        EXPECT_TRUE(samePlane(loaded, resized));
+        EXPECT_EQ(loaded.Corners()[kBottomRight], (TPoint{W, H}));
+    }
+}
+
 TEST(Channel, ResizeExtrapolatesWithoutWrapping) {
     TChannel c = planeOf({{200, 250}, {200, 250}});
     c.Resize(4, 2);
