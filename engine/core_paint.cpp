@@ -21,6 +21,12 @@ constexpr uint8_t kMarginGrey = 127;
 
 using detail::TruncClamped;
 
+// Round to nearest of a real into the int range (NaN gives 0).
+int roundClamped(double Value) {
+    if (!(Value == Value)) return 0;
+    return int(std::nearbyint(std::clamp(Value, -1e9, 1e9)));
+}
+
 TRect intersectRect(const TRect& A, const TRect& B) {
     return {std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
             std::min(A.Bottom, B.Bottom)};
