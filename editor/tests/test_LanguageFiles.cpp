@@ -100,6 +100,12 @@ const std::map<std::string, std::set<std::string>, std::less<>> kSameAsEnglish =
     {"Menu_Filter", {"Indo.lng"}},
     {"frmLevel_Gamma_text", {"Spanish.lng", "Italian.lng", "Indo.lng"}},
     {"Levels_Gamma_text", {"Spanish.lng", "Italian.lng", "Indo.lng"}},
+    {"cm_text", {"*"}},
+    {"pixels_text", {"Italian.lng"}},
+    {"texture_text", {"Italian.lng"}},
+    {"GBlur_Medium", {"Spanish.lng", "Indo.lng"}},
+    {"Natural_text", {"Spanish.lng"}},
+    {"frmBatch_Folder", {"Indo.lng"}},
 };
 
 // Every text of the English file is translated in the other eight: a file whose text of a
