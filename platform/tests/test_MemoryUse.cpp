@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 using namespace tessel;
@@ -25,7 +27,7 @@ TEST(MemoryUse, OurMappingsCountWhileTheyExist) {
         bool Shared;
     };
     for (const Case& c :
-         {Case{"large buffer", 64 * kMB, false}, Case{"odd-sized large buffer", 9 * kMB + 7, false},
+         {Case{"large buffer", 96 * kMB, false}, Case{"odd-sized large buffer", 9 * kMB + 7, false},
           Case{"shared plane", 12 * kMB, true}}) {
         SCOPED_TRACE(c.Name);
         const TMemoryUse before = ProgramMemoryUse();
@@ -45,6 +47,31 @@ TEST(MemoryUse, OurMappingsCountWhileTheyExist) {
         }
         const TMemoryUse after = ProgramMemoryUse();
         EXPECT_LT(after.InUse - before.InUse, kMB);
-        EXPECT_LT(after.Obtained - before.Obtained, kMB);
+        // A freed buffer of a few tens of megabytes may stay mapped for the next of its size.
+        const bool mayBeKept = !c.Shared && c.Bytes <= 64 * kMB;
+        EXPECT_LT(after.Obtained - before.Obtained, mayBeKept ? c.Bytes + 3 * kMB : kMB);
     }
+}
+
+// A freed large buffer stays mapped for the next one of its size (rounded to huge pages),
+// which takes its place: zeroed again, unless it is to be overwritten.
+TEST(MemoryUse, AFreedLargeBufferIsTakenByTheNextOfItsSize) {
+    const size_t bytes = size_t(9 * kMB + 7);
+    void* first = allocateLarge(bytes);
+    std::memset(first, 0xAB, bytes);
+    freeLarge(first);
+    const TMemoryUse freed = ProgramMemoryUse();
+    void* again = allocateLarge(size_t(9 * kMB + 1));
+    EXPECT_EQ(again, first);
+    EXPECT_GE(ProgramMemoryUse().InUse - freed.InUse, 9 * kMB);
+    EXPECT_EQ(ProgramMemoryUse().Obtained, freed.Obtained); // nothing new mapped
+    const auto* bytesOf = static_cast<const uint8_t*>(again);
+    EXPECT_TRUE(std::all_of(bytesOf, bytesOf + 9 * kMB + 1, [](uint8_t b) { return b == 0; }));
+    freeLarge(again);
+    void* overwritten = allocateLargeForOverwrite(bytes);
+    EXPECT_EQ(overwritten, first);
+    freeLarge(overwritten);
+    void* other = allocateLarge(size_t(3 * kMB)); // another size: a mapping of its own
+    EXPECT_NE(other, first);
+    freeLarge(other);
 }
