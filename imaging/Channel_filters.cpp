@@ -660,17 +660,7 @@ void TChannel::LevelsRect(const TChannel& Source, uint8_t InLow, uint8_t InHigh,
             const uint8_t* s = source.column(x + Left_);
             uint8_t* out = Pixels_[x] + c.top;
             if (!Mask) {
-                // Eight pixels read, looked up and written as one word.
-                int y = 0;
-                for (; y + 8 <= n; y += 8) {
-                    uint64_t in, looked = 0;
-                    std::memcpy(&in, s + y, 8);
-                    for (int k = 0; k < 8; ++k)
-                        looked |= uint64_t(table[(in >> (8 * k)) & 0xff]) << (8 * k);
-                    std::memcpy(out + y, &looked, 8);
-                }
-                for (; y < n; ++y)
-                    out[y] = table[s[y]];
+                detail::lookUpRun(table.data(), s, out, n);
                 continue;
             }
             const uint8_t* m = mask.column(x + Left_);
@@ -680,6 +670,15 @@ void TChannel::LevelsRect(const TChannel& Source, uint8_t InLow, uint8_t InHigh,
     });
     for (int x = c.left; x < c.right; ++x)
         ProgressBar().step();
+}
+
+void TChannel::LookUp(const std::array<uint8_t, 256>& Table) {
+    const int h = Height();
+    parallelStrips(size_t(Width()), 16, [&](size_t begin, size_t end) {
+        const std::array<uint8_t, 256> table = Table; // the strip's own: stores cannot change it
+        for (size_t x = begin; x < end; ++x)
+            detail::lookUpRun(table.data(), Pixels_[int(x)], Pixels_[int(x)], h);
+    });
 }
 
 void TChannel::Levels(const TChannel& Source, uint8_t InLow, uint8_t InHigh, uint8_t OutLow, uint8_t OutHigh,
