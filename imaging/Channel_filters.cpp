@@ -5,16 +5,17 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "imaging/Channel.h"
 #include "imaging/Channel_resample.h"
 #include "imaging/Lanes.h"
+#include "imaging/Transpose.h"
 #include "platform/Parallel.h"
 
 namespace tessel {
 
-using detail::forEachTiled;
 using detail::roundDiv;
 using detail::roundIndex;
 using detail::roundQuotient;
@@ -604,27 +605,31 @@ void TChannel::BlurEdges(const TRect& Rect, double Sigma) {
         sum += w;
     // Horizontal pass on a row-major copy of the rectangle widened by its predecessor column.
     const int rw = c.width() + 1, rh = c.height();
-    std::vector<uint8_t> rows(size_t(rw) * size_t(rh)), blurred;
-    forEachTiled(rw, rh,
-                 [&](int i, int y) { rows[size_t(y) * rw + i] = Pixels_[c.left - 1 + i][c.top + y]; });
-    blurred = rows;
+    const size_t cells = size_t(rw) * size_t(rh);
+    const auto rows = std::make_unique_for_overwrite<uint8_t[]>(cells);
+    const auto blurred = std::make_unique_for_overwrite<uint8_t[]>(cells);
+    TransposeBytesOnAllCores(Pixels_[c.left - 1] + c.top, size_t(Height()), rows.get(), size_t(rw), rw, rh);
+    std::memcpy(blurred.get(), rows.get(), cells);
     // Both passes in strips on all cores: each row, then each column, stands alone.
     parallelStrips(size_t(rh), 16, [&](size_t begin, size_t end) {
         for (size_t y = begin; y < end; ++y)
-            blurTransitionRuns(rows.data() + y * size_t(rw), blurred.data() + y * size_t(rw), 1, rw, kernel,
-                               h, sum);
+            blurTransitionRuns(rows.get() + y * size_t(rw), blurred.get() + y * size_t(rw), 1, rw, kernel, h,
+                               sum);
     });
     for (int y = 0; y < rh; ++y)
         ProgressBar().step();
-    // V: this plane with the horizontal results; the vertical pass reads its columns.
-    TPixelArray V = Pixels_;
-    forEachTiled(rw - 1, rh,
-                 [&](int i, int y) { V[c.left + i][c.top + y] = blurred[size_t(y) * rw + i + 1]; });
+    // V: the rectangle's columns, each the row above the rectangle then the horizontal
+    // results; the vertical pass reads them and writes this plane's rows from that row on.
+    const int vh = rh + 1;
+    TPixelArray V = TPixelArray::ForOverwrite(c.width(), vh);
+    for (int i = 0; i < c.width(); ++i)
+        V[i][0] = Pixels_[c.left + i][c.top - 1];
+    TransposeBytesOnAllCores(blurred.get() + 1, size_t(rw), V.data() + 1, size_t(vh), rh, rw - 1);
     std::atomic<int64_t> runs{0};
     parallelStrips(size_t(c.width()), 16, [&](size_t begin, size_t end) {
         int64_t stripRuns = 0;
-        for (int x = c.left + int(begin); x < c.left + int(end); ++x)
-            stripRuns += blurTransitionRuns(V[x], Pixels_[x], c.top, c.bottom, kernel, h, sum);
+        for (int i = int(begin); i < int(end); ++i)
+            stripRuns += blurTransitionRuns(V[i], Pixels_[c.left + i] + c.top - 1, 1, vh, kernel, h, sum);
         runs += stripRuns;
     });
     for (int64_t r = 0; r < runs; ++r)
