@@ -245,6 +245,27 @@ void TChannel::MaskedCopy(const TChannel& Source, const TChannel* Mask) {
 
 namespace {
 
+// Num[y] += W × (M[y] ? S[y] : C[y]) for y < N: a masked blur's tap, where a masked-out
+// neighbour counts as the centre C. Eight rows at a time in 32-bit lanes (the caller keeps
+// every sum within 32 bits), the rest one by one.
+TESSEL_LANE_CLONES
+void addMaskedTap(int32_t* Num, const uint8_t* S, const uint8_t* M, const uint8_t* C, int32_t W, int N) {
+    int y = 0;
+    for (; y + 8 <= N; y += 8) {
+        detail::TBytes8 s, m, c;
+        detail::loadLanes(s, S + y);
+        detail::loadLanes(m, M + y);
+        detail::loadLanes(c, C + y);
+        const TInts8 vs = __builtin_convertvector(s, TInts8), vm = __builtin_convertvector(m, TInts8),
+                     vc = __builtin_convertvector(c, TInts8);
+        TInts8 num;
+        detail::loadLanes(num, Num + y);
+        detail::storeLanes(Num + y, TInts8(num + (vm != 0 ? vs : vc) * W));
+    }
+    for (; y < N; ++y)
+        Num[y] += W * (M[y] ? S[y] : C[y]);
+}
+
 // Per-neighbour value weights of the weighted blurs: the table for a pixel whose Source
 // value is `centre`, or null for kernel weights alone.
 struct TValueWeights {
@@ -265,6 +286,11 @@ public:
         : dst_(dst), src_(src), mask_(mask), kernel_(kernel), h_(int(kernel.size()) / 2),
           fullKernel_(kernel.data(), int(kernel.size())) {
         clip_ = clipToPlane(dst, rect);
+        int64_t sum = 0;
+        for (int32_t w : kernel)
+            sum += w;
+        narrow_ = sum <= INT32_MAX / 255 &&
+                  std::all_of(kernel.begin(), kernel.end(), [](int32_t w) { return w >= 0; });
     }
 
     // Sets the pixels outside the rectangle from Source (whole columns at once).
@@ -330,9 +356,11 @@ public:
 private:
     // What one strip of columns works in: a column's horizontal results and the sums.
     struct TScratch {
-        explicit TScratch(int rows) : across(size_t(rows)), num(size_t(rows)), den(size_t(rows)) {}
+        explicit TScratch(int rows)
+            : across(size_t(rows)), num(size_t(rows)), den(size_t(rows)), narrow(size_t(rows)) {}
         std::vector<uint8_t> across;
         std::vector<int64_t> num, den;
+        std::vector<int32_t> narrow; // the sums of a masked pass without value weights, in 32 bits
         std::vector<const uint8_t*> rowPointers;
     };
 
@@ -362,6 +390,17 @@ private:
                 fullKernel_.run(rows.data(), rh, o);
             else
                 TWeightedRows(&kernel_[size_t(h_ + lo)], hi - lo + 1).run(rows.data(), rh, o);
+        } else if (!weights && narrow_) {
+            std::vector<int32_t>& narrow = scratch.narrow;
+            std::fill(narrow.begin(), narrow.end(), 0);
+            int64_t sum = 0;
+            for (int k = lo; k <= hi; ++k) {
+                sum += kernel_[size_t(h_ + k)];
+                addMaskedTap(narrow.data(), column(i + k), mask.column(i + k), centre,
+                             kernel_[size_t(h_ + k)], rh);
+            }
+            for (int y = 0; y < rh; ++y)
+                o[y] = uint8_t(roundQuotient(narrow[size_t(y)], sum));
         } else if (!weights) {
             std::fill(num.begin(), num.end(), 0);
             int64_t sum = 0;
@@ -431,7 +470,17 @@ private:
         std::vector<int64_t>& den = scratch.den;
         const uint8_t* m = mask.present() ? mask.column(i) : nullptr;
         std::fill(num.begin(), num.end(), 0);
-        if (!weights) {
+        if (!weights && m && narrow_) {
+            std::vector<int32_t>& narrow = scratch.narrow;
+            std::fill(narrow.begin(), narrow.end(), 0);
+            for (int k = -h_; k <= h_; ++k) {
+                const int y0 = std::max(0, -k), y1 = std::min(rh, rh - k);
+                if (y1 > y0)
+                    addMaskedTap(narrow.data() + y0, t + y0 + k, m + y0 + k, t + y0, kernel_[size_t(h_ + k)],
+                                 y1 - y0);
+            }
+            std::copy(narrow.begin(), narrow.end(), num.begin());
+        } else if (!weights) {
             for (int k = -h_; k <= h_; ++k) {
                 const int64_t w = kernel_[size_t(h_ + k)];
                 const int y0 = std::max(0, -k), y1 = std::min(rh, rh - k);
@@ -478,6 +527,7 @@ private:
     int h_;
     TClip clip_;
     TWeightedRows fullKernel_;
+    bool narrow_ = false; // weights of 0 or more whose sums over bytes fit 32 bits
     std::vector<int64_t> plainDen_;
 };
 
