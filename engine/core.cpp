@@ -200,7 +200,8 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateWithoutHistory(const uint8_t* R, con
 // ---- accessors ----
 
 TDABLayer* TMyFilter::GetHistorySnapshot() const {
-    if (!FHistory) return nullptr;
+    // Between steps the snapshot's pixels are let go of: there is none to read.
+    if (!FHistory || FHistory->SnapshotLayer->W == 0) return nullptr;
     FHistory->CompleteSnapshot();
     return FHistory->SnapshotLayer.get();
 }

@@ -78,6 +78,11 @@ void TMyFilter::PrepareHistoryEvent(int Kind, TSnapshotMode Mode) {
     FBackToStep1AtPrepare = FBackToStep1;
     try {
         if (Kind == osMarked) {
+            // Made again at the photo's size after the last step let it go.
+            if (history.SnapshotSelection->W != history.Width ||
+                history.SnapshotSelection->H != history.Height)
+                history.SnapshotSelection =
+                    std::make_unique<TDABSelect>(history.Width, history.Height, false);
             history.SnapshotSelection->CopyOverlap(*FSelection);
             return;
         }
@@ -108,10 +113,10 @@ void TMyFilter::PrepareHistoryEvent(int Kind, TSnapshotMode Mode) {
 void TMyFilter::AddHistoryEvent(int Kind, const std::string& Caption, int PixelClass) {
     THistory& history = *FHistory;
     history.Busy = false;
-    // Whatever happens below, the step's snapshot is owed no more once it is recorded.
+    // Whatever happens below, the step's snapshots are let go of once it is recorded.
     struct TStepEnd {
         THistory& History;
-        ~TStepEnd() { History.ForgetOwedSnapshot(); }
+        ~TStepEnd() { History.ReleaseSnapshots(); }
     } stepEnd{history};
     // Whatever happens below, the prepared whole state is this call's to keep or free.
     std::unique_ptr<TOwnedFolder> prepared = std::move(FPreparedState);
@@ -172,7 +177,7 @@ void TMyFilter::AddHistoryEvent(int Kind, const std::string& Caption, int PixelC
 void TMyFilter::CancelHistoryEvent(int Kind) {
     THistory& history = *FHistory;
     history.Busy = false;
-    history.ForgetOwedSnapshot();
+    history.ReleaseSnapshots();
     FPreparedState.reset();
     const bool marked = !RectIsEmpty(FHistoryRect);
     ClearRect(FHistoryRect);
