@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <sys/mman.h>
 #include <vector>
@@ -32,10 +31,11 @@ size_t usableBytes(const BlockHeader& Header) {
     return Header.MappingBytes - kHugePage;
 }
 
-// Large blocks freed lately, kept mapped (their pages in place) for the next allocation of
-// the same size: an image operation frees a plane and makes one like it, and a fresh
-// mapping costs page faults, the kernel's zeroing and an unmapping that every core must
-// hear of. A few blocks and a few tens of megabytes at most are kept; the oldest go first.
+// Large blocks freed lately, kept mapped (their pages in place) for the next block of the
+// same size that its caller writes whole: an image operation frees a plane and makes one
+// like it, and a fresh mapping costs page faults, the kernel's zeroing and an unmapping
+// that every core must hear of. A few blocks and a few tens of megabytes at most are kept;
+// the oldest go first.
 class TKeptBlocks {
 public:
     static TKeptBlocks& instance() {
@@ -85,23 +85,24 @@ public:
 
 private:
     static constexpr size_t kMostBlocks = 4;
-    static constexpr size_t kMostBytes = size_t(64) << 20;
+    static constexpr size_t kMostBytes = size_t(32) << 20;
 
     std::mutex mutex_;
     std::vector<void*> blocks_; // oldest first
     size_t bytes_ = 0;
 };
 
-// A large block of `bytes`: a kept one of the same rounded size (zeroed again when Zeroed)
-// or a fresh mapping, which the kernel hands out zeroed page by page as it is touched.
+// A large block of `bytes`: for a caller that writes it whole a kept one of the same
+// rounded size, else a fresh mapping, which the kernel hands out zeroed page by page as it
+// is touched (so a zeroed block that is written in part costs only the pages written).
 void* allocateMapped(size_t bytes, bool Zeroed) {
     if (bytes > SIZE_MAX / 2 - 2 * kHugePage) throw std::bad_alloc();
     const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    if (void* kept = TKeptBlocks::instance().take(rounded)) {
-        if (Zeroed) std::memset(kept, 0, bytes);
-        NoteMapping(int64_t(rounded), 0);
-        return kept;
-    }
+    if (!Zeroed)
+        if (void* kept = TKeptBlocks::instance().take(rounded)) {
+            NoteMapping(int64_t(rounded), 0);
+            return kept;
+        }
     // One huge page in front holds the header and the slack that aligns the block.
     const size_t mappingBytes = rounded + kHugePage;
     void* mapping = mmap(nullptr, mappingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -117,7 +118,8 @@ void* allocateMapped(size_t bytes, bool Zeroed) {
 
 void* allocateBlock(size_t bytes, bool Zeroed) {
     if (bytes >= kHugePage) return allocateMapped(bytes, Zeroed);
-    void* raw = Zeroed ? std::calloc(1, sizeof(BlockHeader) + bytes) : std::malloc(sizeof(BlockHeader) + bytes);
+    void* raw =
+        Zeroed ? std::calloc(1, sizeof(BlockHeader) + bytes) : std::malloc(sizeof(BlockHeader) + bytes);
     if (!raw) throw std::bad_alloc();
     BlockHeader* header = static_cast<BlockHeader*>(raw);
     *header = {nullptr, 0};

@@ -2,8 +2,7 @@
 // backed by huge pages, which cuts the page-fault cost of touching a 24-megapixel plane
 // for the first time by an order of magnitude. A fresh one is zeroed by the kernel as its
 // pages are first touched; a few freed ones are kept mapped for the next block of their
-// size, which saves the faults and the unmapping (and is zeroed again unless the caller
-// will overwrite it).
+// size that its caller writes whole, which saves the faults, the zeroing and the unmapping.
 #pragma once
 
 #include <cstddef>

@@ -48,30 +48,31 @@ TEST(MemoryUse, OurMappingsCountWhileTheyExist) {
         const TMemoryUse after = ProgramMemoryUse();
         EXPECT_LT(after.InUse - before.InUse, kMB);
         // A freed buffer of a few tens of megabytes may stay mapped for the next of its size.
-        const bool mayBeKept = !c.Shared && c.Bytes <= 64 * kMB;
+        const bool mayBeKept = !c.Shared && c.Bytes <= 32 * kMB;
         EXPECT_LT(after.Obtained - before.Obtained, mayBeKept ? c.Bytes + 3 * kMB : kMB);
     }
 }
 
-// A freed large buffer stays mapped for the next one of its size (rounded to huge pages),
-// which takes its place: zeroed again, unless it is to be overwritten.
-TEST(MemoryUse, AFreedLargeBufferIsTakenByTheNextOfItsSize) {
+// A freed large buffer stays mapped for the next one of its size (rounded to huge pages)
+// that its caller writes whole, which takes its place; a zeroed one is a fresh mapping.
+TEST(MemoryUse, AFreedLargeBufferIsTakenByTheNextOfItsSizeToBeOverwritten) {
     const size_t bytes = size_t(9 * kMB + 7);
     void* first = allocateLarge(bytes);
     std::memset(first, 0xAB, bytes);
     freeLarge(first);
     const TMemoryUse freed = ProgramMemoryUse();
-    void* again = allocateLarge(size_t(9 * kMB + 1));
-    EXPECT_EQ(again, first);
+    void* zeroed = allocateLarge(bytes);
+    EXPECT_NE(zeroed, first);
+    const auto* bytesOf = static_cast<const uint8_t*>(zeroed);
+    EXPECT_TRUE(std::all_of(bytesOf, bytesOf + bytes, [](uint8_t b) { return b == 0; }));
+    freeLarge(zeroed);
+    void* overwritten = allocateLargeForOverwrite(size_t(9 * kMB + 1));
+    EXPECT_TRUE(overwritten == first || overwritten == zeroed); // both were kept; the latest is taken
     EXPECT_GE(ProgramMemoryUse().InUse - freed.InUse, 9 * kMB);
-    EXPECT_EQ(ProgramMemoryUse().Obtained, freed.Obtained); // nothing new mapped
-    const auto* bytesOf = static_cast<const uint8_t*>(again);
-    EXPECT_TRUE(std::all_of(bytesOf, bytesOf + 9 * kMB + 1, [](uint8_t b) { return b == 0; }));
-    freeLarge(again);
-    void* overwritten = allocateLargeForOverwrite(bytes);
-    EXPECT_EQ(overwritten, first);
+    EXPECT_LE(ProgramMemoryUse().Obtained, freed.Obtained + 12 * kMB); // the zeroed one's mapping at most
     freeLarge(overwritten);
-    void* other = allocateLarge(size_t(3 * kMB)); // another size: a mapping of its own
+    void* other = allocateLargeForOverwrite(size_t(3 * kMB)); // another size: not one of these
     EXPECT_NE(other, first);
+    EXPECT_NE(other, zeroed);
     freeLarge(other);
 }
