@@ -81,7 +81,7 @@ struct TFileStamp {
 };
 
 bool stampOf(const char* path, TFileStamp& stamp) {
-    struct stat status{};
+    struct stat status {};
     if (::stat(path, &status) != 0) return false;
     stamp = {status.st_dev, status.st_ino, status.st_size,
              int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};

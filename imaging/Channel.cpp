@@ -827,7 +827,8 @@ size_t TBilinearColumns::AcrossSize() const {
     return hi_ > lo_ ? size_t(Y0_[size_t(hi_ - 1)] + 2 - Y0_[size_t(lo_)]) + 4 : 0;
 }
 
-void TBilinearColumns::Column(const TPixelArray& Src, int J, uint8_t* Out, float* Across, bool ZeroPast) const {
+void TBilinearColumns::Column(const TPixelArray& Src, int J, uint8_t* Out, float* Across,
+                              bool ZeroPast) const {
     const int n = Height();
     const float u = U_[size_t(J)];
     const auto edge = [&](int from, int to) {
@@ -849,7 +850,8 @@ void TBilinearColumns::Column(const TPixelArray& Src, int J, uint8_t* Out, float
         const int first = Y0_[size_t(lo_)], end = Y0_[size_t(hi_ - 1)] + 2;
         blendAcross(Src[x0], Src[x0 + 1], u - float(x0), first, end, Across);
         std::fill(Across + (end - first), Across + AcrossSize(), 0.0f);
-        readDown(Across, first, Y0_.data(), FY_.data(), GY_.data(), Step_.data(), Span_.data(), lo_, hi_, Out);
+        readDown(Across, first, Y0_.data(), FY_.data(), GY_.data(), Step_.data(), Span_.data(), lo_, hi_,
+                 Out);
     }
     edge(hi_, n);
 }
@@ -937,7 +939,8 @@ void TChannel::ResampleFrom(const TChannel& Source, const TRect& Rect) {
         boxAverage(Source.Pixels_, centredRanges(U, sx, Source.Width()),
                    centredRanges(V, sy, Source.Height()), Pixels_);
     else
-        bilinearInto(Source.Pixels_, detail::TBilinearColumns(Source.Width(), Source.Height(), U, V), Pixels_);
+        bilinearInto(Source.Pixels_, detail::TBilinearColumns(Source.Width(), Source.Height(), U, V),
+                     Pixels_);
     for (int i = 0; i < h; ++i)
         ProgressBar().step();
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "imaging/Channel_resample.h"
-#include "imaging/Lanes.h"
 #include "imaging/HueSaturation.h"
+#include "imaging/Lanes.h"
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_pixels.h"
 
@@ -100,7 +100,8 @@ int sharpenLanes(uint8_t* V, const uint8_t* B, int N, double Amount, int Thresho
         detail::loadLanes(bb, B + j);
         const TInts4 v = __builtin_convertvector(vb, TInts4), b = __builtin_convertvector(bb, TInts4);
         const TInts4 d = v - b, p = v & 1;
-        const TDoubles4 x = __builtin_convertvector(p, TDoubles4) + Amount * __builtin_convertvector(d, TDoubles4);
+        const TDoubles4 x =
+            __builtin_convertvector(p, TDoubles4) + Amount * __builtin_convertvector(d, TDoubles4);
         TInts4 shift = __builtin_convertvector((x + kShift) - kShift, TInts4) - p;
         shift = shift < -512 ? TInts4{} - 512 : (shift > 512 ? TInts4{} + 512 : shift);
         const TInts4 twice = d + d;
@@ -130,7 +131,8 @@ public:
         table_.resize(size_t(256 * 256));
         for (int v = 0; v < 256; ++v)
             for (int b = 0; b < 256; ++b)
-                table_[size_t(v * 256 + b)] = uint8_t(ClampByte(v + shift[size_t(v & 1)][size_t(v - b + 255)]));
+                table_[size_t(v * 256 + b)] =
+                    uint8_t(ClampByte(v + shift[size_t(v & 1)][size_t(v - b + 255)]));
     }
 
     // V[j] sharpened over B[j] for j < N, V[j] written where M[j] is not 0 and mixed by it
@@ -212,7 +214,8 @@ TChannel reducedPlane(const TChannel& Plane, const TRect& Rect, int W, int H) {
 void unsharpAtScale(TDABLayer& Layer, const TRect& Rect, double Scale, double Sigma, int Threshold,
                     double Amount) {
     const int w = Rect.Right - Rect.Left, h = Rect.Bottom - Rect.Top;
-    const int rw = std::max(1, detail::roundIndex(Scale * w)), rh = std::max(1, detail::roundIndex(Scale * h));
+    const int rw = std::max(1, detail::roundIndex(Scale * w)),
+              rh = std::max(1, detail::roundIndex(Scale * h));
     const TChannel* const maskPlane = Layer.ActiveSelectionMask();
     const std::optional<TChannel> reduced = reducedMask(maskPlane, Rect, rw, rh);
     const TRect small{Rect.Left, Rect.Top, Rect.Left + rw, Rect.Top + rh};

@@ -253,8 +253,8 @@ TEST(Detection, UnusableArgumentsGiveTheFailureResultAndTouchNothing) {
 // A cascade is loaded once and kept while its file stays as it was: a file replaced by
 // another between two calls is read afresh, whichever way it changed.
 TEST(Detection, ACascadeFileThatChangesIsReadAfresh) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("visagefind-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("visagefind-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::filesystem::path cascade = folder / "faces.xml";
     const auto install = [&](const std::string& from) {

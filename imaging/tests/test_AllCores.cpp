@@ -137,9 +137,13 @@ const std::vector<TLayerOp>& layerOps() {
                                  true);
          }},
         {"UnsharpMask at a reduced scale, whole layer",
-         [](TDABLayer& l, const TDABLayer&) { l.UnsharpMask(3, {0, 0, l.W, l.H}, 30, 1.3, 1); }},
+         [](TDABLayer& l, const TDABLayer&) {
+             l.UnsharpMask(3, {0, 0, l.W, l.H}, 30, 1.3, 1);
+         }},
         {"UnsharpMask at a reduced scale, rectangle",
-         [](TDABLayer& l, const TDABLayer&) { l.UnsharpMask(0, {1, 2, l.W - 1, l.H - 3}, 60, 0.8, 1); }},
+         [](TDABLayer& l, const TDABLayer&) {
+             l.UnsharpMask(0, {1, 2, l.W - 1, l.H - 3}, 60, 0.8, 1);
+         }},
         {"ApplyColorBalance as tables (luminosity not kept)",
          [](TDABLayer& l, const TDABLayer&) {
              l.ApplyColorBalance({30, -20, 15, 40}, {-60, 10, 0, -30}, {5, 70, -15, 20}, -9, 4, 0, 200, -7,

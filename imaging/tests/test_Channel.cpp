@@ -340,8 +340,8 @@ TEST(Channel, ResizeMatchesTheReference) {
     };
     for (const unsigned workers : {1u, 2u, 3u, 8u})
         for (const auto& [w, h, W, H] : cases) {
-            SCOPED_TRACE(::testing::Message() << w << "x" << h << " -> " << W << "x" << H << ", " << workers
-                                              << " workers");
+            SCOPED_TRACE(::testing::Message()
+                         << w << "x" << h << " -> " << W << "x" << H << ", " << workers << " workers");
             const TParallelWorkersCap cap(workers);
             const TChannel c = randomPlane(w, h, 2, 3);
             TChannel resized = c;

@@ -16,11 +16,20 @@ namespace {
 // leave a short last band.
 TEST(TransposeBytes, MatchesThePlainLoop) {
     TRandom random(3);
-    for (auto [rows, columns] : {std::pair{0, 0}, {1, 1}, {16, 16}, {15, 17}, {17, 15}, {33, 50}, {100, 37},
-                                 {48, 64}, {3, 301}, {129, 450}})
+    for (auto [rows, columns] : {std::pair{0, 0},
+                                 {1, 1},
+                                 {16, 16},
+                                 {15, 17},
+                                 {17, 15},
+                                 {33, 50},
+                                 {100, 37},
+                                 {48, 64},
+                                 {3, 301},
+                                 {129, 450}})
         for (const unsigned workers : {0u, 1u, 2u, 3u, 8u}) {
-            SCOPED_TRACE(::testing::Message() << rows << " x " << columns << ", "
-                                              << (workers ? std::to_string(workers) + " workers" : "one call"));
+            SCOPED_TRACE(::testing::Message()
+                         << rows << " x " << columns << ", "
+                         << (workers ? std::to_string(workers) + " workers" : "one call"));
             const size_t srcStride = size_t(columns) + 5, dstStride = size_t(rows) + 3;
             std::vector<uint8_t> src(size_t(rows) * srcStride);
             for (uint8_t& b : src)

@@ -133,14 +133,17 @@ TEST(UnsharpMask, PrepareThenApplyEqualsTheOneShotForm) {
     const struct {
         int w, h;
         TRect rect;
-    } places[] = {{60, 40, {5, 4, 55, 36}}, {61, 37, {0, 0, 61, 37}}, {1, 1, {0, 0, 1, 1}},
-                  {1, 23, {0, 0, 1, 23}},   {29, 2, {3, 0, 29, 2}}};
+    } places[] = {{60, 40, {5, 4, 55, 36}},
+                  {61, 37, {0, 0, 61, 37}},
+                  {1, 1, {0, 0, 1, 1}},
+                  {1, 23, {0, 0, 1, 23}},
+                  {29, 2, {3, 0, 29, 2}}};
     for (const unsigned workers : {1u, 2u, 3u, 8u})
         for (const auto& place : places)
             for (const auto& c : cases) {
-                SCOPED_TRACE(::testing::Message() << place.w << "x" << place.h << " radius " << c.radius
-                                                  << " scale " << c.scale << " selection " << c.selection
-                                                  << ", " << workers << " workers");
+                SCOPED_TRACE(::testing::Message()
+                             << place.w << "x" << place.h << " radius " << c.radius << " scale " << c.scale
+                             << " selection " << c.selection << ", " << workers << " workers");
                 const TParallelWorkersCap cap(workers);
                 const TRect rect = place.rect;
                 TDABLayer oneShot = randomLayer(place.w, place.h);
