@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -236,8 +237,9 @@ void BM_hue_saturation_peer(benchmark::State& state) {
         bgr.convertTo(unit, CV_32F, 1.0 / 255);
         cv::cvtColor(unit, hls, cv::COLOR_BGR2HLS);
         cv::add(hls, cv::Scalar(10, 5.0 / 240, 20.0 / 240), hls);
-        cv::min(hls, cv::Scalar(360, 1, 1), hls);
-        cv::max(hls, cv::Scalar(0, 0, 0), hls);
+        // Lightness and saturation clamped; the hue wraps when it goes back to B, G, R.
+        cv::min(hls, cv::Scalar(std::numeric_limits<float>::max(), 1, 1), hls);
+        cv::max(hls, cv::Scalar(std::numeric_limits<float>::lowest(), 0, 0), hls);
         cv::cvtColor(hls, back, cv::COLOR_HLS2BGR);
         back.convertTo(out, CV_8U, 255);
     }

@@ -64,7 +64,8 @@ void convertWithLcms(ImageBuffer& image) {
     const Inputs& in = inputs();
     cmsHPROFILE source = cmsOpenProfileFromMem(in.icc.data(), cmsUInt32Number(in.icc.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_BGR_8, srgb, TYPE_BGR_8, INTENT_PERCEPTUAL, kFlags);
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(source, TYPE_BGR_8, srgb, TYPE_BGR_8, INTENT_PERCEPTUAL, kFlags);
     cmsDoTransform(transform, image.data(), image.data(), cmsUInt32Number(kWidth) * kHeight);
     cmsDeleteTransform(transform);
     cmsCloseProfile(source);
@@ -95,8 +96,9 @@ void convertPeer(benchmark::State& state) {
     TConvertingCms cms;
     convertWithOurs(cms, ours);
     convertWithLcms(peer);
-    bench::checkSameWork(state, ours.byteCount() == peer.byteCount(),
-                  bench::compareBytes(ours.data(), peer.data(), std::min(ours.byteCount(), peer.byteCount())), {0, 0});
+    bench::checkSameWork(
+        state, ours.byteCount() == peer.byteCount(),
+        bench::compareBytes(ours.data(), peer.data(), std::min(ours.byteCount(), peer.byteCount())), {0, 0});
 }
 
 // The display transform of the opened photo's profile, row by row over the view's pixels.

@@ -183,7 +183,8 @@ void BM_ShadowHighlight_ours(benchmark::State& state) {
 class TTonePeer {
 public:
     explicit TTonePeer(const cv::Mat& Like) {
-        for (cv::Mat* m : {&luma_, &mean_, &blurredLuma_, &blurredInverted_, &weightedBase_, &invWork_, &invBlur_})
+        for (cv::Mat* m :
+             {&luma_, &mean_, &blurredLuma_, &blurredInverted_, &weightedBase_, &invWork_, &invBlur_})
             *m = tessel::bench::outputMat(Like.rows, Like.cols, CV_8U);
         sum_ = tessel::bench::outputMat(Like.rows, Like.cols, CV_16U);
         hls_ = tessel::bench::outputMat(Like.rows, Like.cols, CV_8UC3);
@@ -213,7 +214,8 @@ private:
     // The area reduction, Gaussian and linear enlargement of a plane.
     void blurReduced(const cv::Mat& In, double Radius, cv::Mat& Out) {
         const double s = tessel::TDABLayer::ReducedScale(int64_t(In.total()), Radius);
-        const cv::Size small(std::max(1, int(std::lround(s * In.cols))), std::max(1, int(std::lround(s * In.rows))));
+        const cv::Size small(std::max(1, int(std::lround(s * In.cols))),
+                             std::max(1, int(std::lround(s * In.rows))));
         if (reduced_.size() != small) reduced_ = tessel::bench::outputMat(small.height, small.width, CV_8U);
         cv::resize(In, reduced_, small, 0, 0, cv::INTER_AREA);
         cv::GaussianBlur(reduced_, reduced_, cv::Size(0, 0), s * Radius);
@@ -286,8 +288,8 @@ private:
         cv::merge(work_, 3, Image);
     }
 
-    cv::Mat luma_, mean_, sum_, hls_, merged_, blurredLuma_, blurredInverted_, weightedBase_, reduced_, invWork_,
-        invBlur_;
+    cv::Mat luma_, mean_, sum_, hls_, merged_, blurredLuma_, blurredInverted_, weightedBase_, reduced_,
+        invWork_, invBlur_;
     cv::Mat work_[3], source_[3];
     cv::Mat low_, high_, overlay_, weight_, mixed_, isLow_;
 };
@@ -306,7 +308,8 @@ void BM_ShadowHighlight_peer(benchmark::State& state) {
     auto ours = copyOfPhoto();
     ours->ShadowHighlight(job.ColourCorrect, job.Shadow, job.Highlight, kAll, 1.0);
     const cv::Mat oursMat = toMat(*ours);
-    tessel::bench::differentWork(state, tessel::bench::compareBytes(oursMat.data, image.data, image.total() * 3));
+    tessel::bench::differentWork(state,
+                                 tessel::bench::compareBytes(oursMat.data, image.data, image.total() * 3));
 }
 
 } // namespace

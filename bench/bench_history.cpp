@@ -92,8 +92,9 @@ void BM_whole_state_step_ours(benchmark::State& state) {
             doc->AddHistoryEvent(tessel::osWholeState, "state", tessel::kPixelNone);
             doc->Undo(1);
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                               kStepsPerSample);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+            kStepsPerSample);
     }
     uintmax_t bytes = 0;
     for (const auto& entry :
@@ -131,7 +132,8 @@ void BM_whole_state_step_floor(benchmark::State& state) {
         whole(::read(fd, back.data(), bits.size()), bits.size());
         ::close(fd);
         benchmark::DoNotOptimize(back.data());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::filesystem::remove(file);
 }

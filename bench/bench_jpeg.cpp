@@ -122,8 +122,8 @@ void encodeOurs(benchmark::State& state) {
 // pixels.
 void encodePeer(benchmark::State& state) {
     const Inputs& in = inputs();
-    const std::vector<std::string> args = {"/usr/bin/cjpeg", "-quality", std::to_string(kQuality),
-                                           "-outfile", "/dev/null", in.ppm.string()};
+    const std::vector<std::string> args = {"/usr/bin/cjpeg", "-quality",  std::to_string(kQuality),
+                                           "-outfile",       "/dev/null", in.ppm.string()};
     for (auto _ : state)
         runPeer(state, args);
     const ImageBuffer peer = peerOutput(state, args, 4, "cjpeg.jpg");

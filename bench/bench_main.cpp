@@ -1,16 +1,15 @@
 // Runs the registered benchmarks and prints one line per comparison and thread count:
 //   NAME threads=N ours_ms=X ours_spread=S% peer_ms=Y peer_spread=T% ratio=X/Y load=L COUNTER=V...
 // with floor_ms= in place of peer_ms= where the other side is a floor (a plain copy or
-// write of the same bytes) rather than another tool, and ours_ms= alone for a job no other
-// tool does. The repetitions of all sides run interleaved in a shuffled order, so a change
-// of the machine's load falls on both sides alike. Times are medians of each side's
-// repetitions after its first, which is a warm-up and left out; the spread is (slowest -
-// fastest) / median, and load the median of the one-minute load average at the end of each
-// repetition. A comparison whose spread passes 25 % on either side is run again (twice at
-// most) and the attempt with the smaller spread reported, with repeats=. A peer doing like
-// but not the same work says "(different work)". The load average is printed before and
-// after. A run that fails (an error, the sides' outputs not matching) is printed as FAILED
-// and makes the program exit with status 1.
+// write of the same bytes) rather than another tool (both, and floor_ratio=, where a job
+// has both), and ours_ms= alone for a job no other tool does. The repetitions of all sides run interleaved in
+// a shuffled order, so a change of the machine's load falls on both sides alike. Times are medians of each
+// side's repetitions after its first, which is a warm-up and left out; the spread is (slowest - fastest) /
+// median, and load the median of the one-minute load average at the end of each repetition. A comparison
+// whose spread passes 25 % on either side is run again (twice at most) and the attempt with the smaller
+// spread reported, with repeats=. A peer doing like but not the same work says "(different work)". The load
+// average is printed before and after. A run that fails (an error, the sides' outputs not matching) is
+// printed as FAILED and makes the program exit with status 1.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -112,11 +111,16 @@ public:
             std::string line = key.first + " threads=" + std::to_string(key.second);
             const double oursMs = median(ours->second.ms);
             line += timing("ours", ours->second);
+            // ratio= against the peer, or against the floor when there is no peer (then
+            // floor_ratio=).
+            const bool peer = sides.count("peer") != 0;
             for (const char* other : {"peer", "floor"}) {
                 const auto found = sides.find(other);
                 if (found == sides.end()) continue;
                 line += timing(other, found->second);
-                line += format(" ratio=%.2f", oursMs / median(found->second.ms));
+                const bool second = peer && std::string(other) == "floor";
+                line +=
+                    format(second ? " floor_ratio=%.2f" : " ratio=%.2f", oursMs / median(found->second.ms));
             }
             line += format(" load=%.1f", median(comparison.load));
             if (comparison.attempts > 1) line += format(" repeats=%d", comparison.attempts - 1);

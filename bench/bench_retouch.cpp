@@ -32,8 +32,8 @@ struct TSelectedPortrait {
 
 TSelectedPortrait selectedPortrait() {
     const bench::TPortraitPlanes& p = bench::portraitPlanes();
-    TSelectedPortrait out{TMyFilter::CreateWithoutHistory(p.R.data(), p.G.data(), p.B.data(), kWidth, kHeight),
-                          {}};
+    TSelectedPortrait out{
+        TMyFilter::CreateWithoutHistory(p.R.data(), p.G.data(), p.B.data(), kWidth, kHeight), {}};
     TMyFilter& doc = *out.Doc;
     doc.GetSelection()->Feather(0);
     doc.AutoSelectFacesInSelection();

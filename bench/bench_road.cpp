@@ -89,7 +89,8 @@ bool ShowsIn(const QRect& Area, const std::vector<QImage>& Looks) {
 }
 
 // Polls Ready every few milliseconds; returns the time it first held. Throws after Limit.
-Clock::time_point WhenReady(Clock::duration Limit, const std::string& What, const std::function<bool()>& Ready) {
+Clock::time_point WhenReady(Clock::duration Limit, const std::string& What,
+                            const std::function<bool()>& Ready) {
     const auto Deadline = Clock::now() + Limit;
     for (;;) {
         const auto At = Clock::now();
@@ -129,7 +130,8 @@ public:
         int64_t Editor = 0;
         const auto EditorStarted = WhenReady(60s, "the editor's start", [&] {
             Host.CheckRunning("waiting for the editor");
-            return (Editor = ChildNamed(Host.Process.pid(), std::string(kRetouchingPlugIn.EditorProgram))) != 0;
+            return (Editor = ChildNamed(Host.Process.pid(), std::string(kRetouchingPlugIn.EditorProgram))) !=
+                   0;
         });
         const auto Painted = WhenReady(120s, "the portrait on screen", [&] {
             Host.CheckRunning("waiting for the portrait");
@@ -147,7 +149,8 @@ public:
         const QRect HandBackArea(HandBack - QPoint(110, 20), QSize(220, 40));
         const QPoint Apply = WaitForButton(Host, "Apply", {HandBackArea}, false);
         const QRect ApplyArea(Apply - QPoint(80, 22), QSize(160, 44));
-        const std::vector<QImage> Enabled = PageButtonLooks("Apply"), Greyed = PageButtonLooks("Apply", false);
+        const std::vector<QImage> Enabled = PageButtonLooks("Apply"),
+                                  Greyed = PageButtonLooks("Apply", false);
         S.ResidentOpen = ResidentMegabytes(Editor);
 
         for (int Round = 0; Round < 2; ++Round) {
@@ -164,8 +167,8 @@ public:
             });
             S.Apply[Round] = Seconds(Done - Applied);
             if (Round == 0) S.ResidentAfterApply = ResidentMegabytes(Editor);
-            Say("session " + std::to_string(Number) + ", round " + std::to_string(Round + 1) + ": Auto Select " +
-                Text(S.AutoSelect[Round]) + " s, Apply " + Text(S.Apply[Round]) + " s");
+            Say("session " + std::to_string(Number) + ", round " + std::to_string(Round + 1) +
+                ": Auto Select " + Text(S.AutoSelect[Round]) + " s, Apply " + Text(S.Apply[Round]) + " s");
         }
 
         const auto HandedBack = Click(HandBack);
@@ -275,15 +278,15 @@ int main(int argc, char** argv) {
     std::printf("load_average start=%s\n", bench::loadAverage().c_str());
     std::vector<TSession> Done;
     std::vector<double> Loads;
-    const int Code = e2e::RunOnVirtualScreen(argc, argv, "road-failure.png", [&](const e2e::TUser& User,
-                                                                                  QImage& LastGrab) {
-        const std::filesystem::path Photo = MakePortrait(Folder);
-        TRoad Road(User, LastGrab, Photo, Folder);
-        for (int S = 1; S <= Sessions; ++S) {
-            Done.push_back(Road.Run(S));
-            Loads.push_back(bench::loadNow());
-        }
-    });
+    const int Code = e2e::RunOnVirtualScreen(argc, argv, "road-failure.png",
+                                             [&](const e2e::TUser& User, QImage& LastGrab) {
+                                                 const std::filesystem::path Photo = MakePortrait(Folder);
+                                                 TRoad Road(User, LastGrab, Photo, Folder);
+                                                 for (int S = 1; S <= Sessions; ++S) {
+                                                     Done.push_back(Road.Run(S));
+                                                     Loads.push_back(bench::loadNow());
+                                                 }
+                                             });
     if (Code == 0) {
         const double Load = Median(Loads);
         const auto Column = [&](auto Of) {

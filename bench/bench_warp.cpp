@@ -215,10 +215,11 @@ void BM_warp_bilinear_ours(benchmark::State& state) {
     warpOurs(state, 1);
 }
 // The same bilinear read of the same places: OpenCV weighs the neighbours in 1/32 steps
-// where ours weighs them exactly, so a pixel may come out one level apart.
+// where ours weighs them exactly, which between neighbours up to 255 levels apart (the
+// photo's gradients wrap) comes to a few levels: 255 / 32 at most on each axis.
 void BM_warp_bilinear_peer(benchmark::State& state) {
     const cv::Mat out = warpPeer(state, cv::INTER_LINEAR);
-    tessel::bench::checkSameWork(state, oursRendered(1), out, {1, 50});
+    tessel::bench::checkSameWork(state, oursRendered(1), out, {8, 50});
 }
 void BM_warp_bspline_ours(benchmark::State& state) {
     warpOurs(state, 2);
