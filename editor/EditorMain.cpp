@@ -9,10 +9,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSocketNotifier>
-#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -87,15 +85,6 @@ bool FollowParent(pid_t Parent) {
     return prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && getppid() == Parent && Parent != 1;
 }
 
-void ShowSplashFor(int Milliseconds) {
-    QElapsedTimer Clock;
-    Clock.start();
-    while (Clock.elapsed() < Milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-}
-
 } // namespace
 
 int RunEditor(int argc, char** argv, const TEdition& Edition) {
@@ -129,9 +118,9 @@ int RunEditor(int argc, char** argv, const TEdition& Edition) {
     {
         auto Splash = std::make_unique<TFrmSplashScreen>();
         Context.Splash = Splash.get();
+        // Shown while the window is made, and no longer: the photo comes up once it is ready.
         Splash->show();
         QApplication::processEvents();
-        ShowSplashFor(500);
         QApplication::setApplicationName("Qv Mirelle");
         try {
             CreateLongLivedForms(Context);
