@@ -719,7 +719,7 @@ void readDown(const float* Across, int First, const int32_t* Y0, const float* FY
     using detail::TFloats8;
     // Adding 2^23 rounds a value of 0..255 half to even into the low bits of the sum.
     constexpr float kShift = 8388608.0f;
-    const auto splat = [](float v) { return TFloats8{v, v, v, v, v, v, v, v}; };
+    const TFloats8 zero = {}; // zero + v puts v in every lane
     int i = lo;
     for (int group = 0; i + 8 <= hi; i += 8, ++group) {
         TFloats8 top, bottom;
@@ -728,25 +728,25 @@ void readDown(const float* Across, int First, const int32_t* Y0, const float* FY
         detail::loadLanes(d, Step + (i - lo));
         switch (Span[group]) {
         case 0:
-            top = splat(a[0]);
-            bottom = splat(a[1]);
+            top = zero + a[0];
+            bottom = zero + a[1];
             break;
         case 1: {
-            const TFloats8 a1 = splat(a[1]);
-            top = d == 0 ? splat(a[0]) : a1;
-            bottom = d == 0 ? a1 : splat(a[2]);
+            const TFloats8 a1 = zero + a[1];
+            top = d == 0 ? zero + a[0] : a1;
+            bottom = d == 0 ? a1 : zero + a[2];
             break;
         }
         case 2: {
-            const TFloats8 a1 = splat(a[1]), a2 = splat(a[2]);
-            top = d == 0 ? splat(a[0]) : (d == 1 ? a1 : a2);
-            bottom = d == 0 ? a1 : (d == 1 ? a2 : splat(a[3]));
+            const TFloats8 a1 = zero + a[1], a2 = zero + a[2];
+            top = d == 0 ? zero + a[0] : (d == 1 ? a1 : a2);
+            bottom = d == 0 ? a1 : (d == 1 ? a2 : zero + a[3]);
             break;
         }
         case 3: {
-            const TFloats8 a1 = splat(a[1]), a2 = splat(a[2]), a3 = splat(a[3]);
-            top = d == 0 ? splat(a[0]) : (d == 1 ? a1 : (d == 2 ? a2 : a3));
-            bottom = d == 0 ? a1 : (d == 1 ? a2 : (d == 2 ? a3 : splat(a[4])));
+            const TFloats8 a1 = zero + a[1], a2 = zero + a[2], a3 = zero + a[3];
+            top = d == 0 ? zero + a[0] : (d == 1 ? a1 : (d == 2 ? a2 : a3));
+            bottom = d == 0 ? a1 : (d == 1 ? a2 : (d == 2 ? a3 : zero + a[4]));
             break;
         }
         default:
