@@ -3,6 +3,9 @@
 #include "editor/About.h"
 #include "editor/BrushOptions.h"
 #include "editor/RenamePreset.h"
+#include "services/frmAcquire.h"
+#include "services/frmBatchprocessing.h"
+#include "services/frmBatchprogress.h"
 
 namespace tessel {
 
@@ -25,6 +28,9 @@ constexpr TFormFactory kLongLivedForms[] = {
     MakeForm<TfrmRenamePreset>, // after TfrmReprocess, TfrmLevels
     MakeForm<TfrmAbout>,
     MakeForm<TfrmBrushOptions>, // after TfrmAdjustColor, TfrmProperties, TfrmHueSats, TfrmHighkeys
+    MakeForm<TfrmBatch>,        // after TmyCMSsettingDlg, TfrmMedian, TfrmColorPainting
+    MakeForm<TBatchProgressDlg>,
+    MakeForm<TFrmAcquireImage>,
 };
 
 std::vector<std::unique_ptr<QWidget>>& Forms() {

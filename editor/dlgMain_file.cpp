@@ -1,5 +1,7 @@
 // Opening pictures and projects as the document, closing it, and saving it as JPEG or TIFF.
+#include "editor/FormTable.h"
 #include "editor/HostHandoff.h"
+#include "editor/LanguageTexts.h"
 #include "editor/SplashDialog.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/HistoryPanel.h"
@@ -8,7 +10,9 @@
 #include "engine/core.h"
 #include "imageio/ImageFile.h"
 #include "imageio/myCMS.h"
+#include "platform/PhysicalMemory.h"
 #include "platform/Sinks.h"
+#include "services/frmAcquire.h"
 #include "widgets/SelectionBorder.h"
 
 #include <QAction>
@@ -32,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 namespace tessel {
 
@@ -99,6 +104,8 @@ void TForm1::BuildFileCommands() {
     Fileopen1 = AddFileCommand("Fileopen1", &TForm1::Fileopen1Execute);
     FileSaveAs1 = AddFileCommand("FileSaveAs1", &TForm1::FileSaveAs1Execute);
     actClose = AddFileCommand("actClose", &TForm1::actCloseExecute);
+    Acquirefromscanner1 = AddFileCommand("Acquirefromscanner1", &TForm1::Acquirefromscanner1Click);
+    smBatchProcessing = AddFileCommand("smBatchProcessing", &TForm1::actMultiRetouchExecute);
     File1->insertSeparator(Quit1);
     connect(ToolOpen, &QToolButton::clicked, this, &TForm1::Fileopen1Execute);
     connect(ToolSave, &QToolButton::clicked, this, &TForm1::FileSaveAs1Execute);
@@ -110,6 +117,8 @@ void TForm1::ApplyFileLanguage() {
     Fileopen1->setText(Text("Menu_File_Open"));
     FileSaveAs1->setText(Text("Menu_File_SaveAs"));
     actClose->setText(Text("Menu_File_Close"));
+    Acquirefromscanner1->setText(Text("Menu_File_Acquire"));
+    smBatchProcessing->setText(Text("Menu_File_BatchProcessing"));
     ToolOpen->setToolTip(Text("act_Open"));
     ToolSave->setToolTip(Text("Menu_File_SaveAs"));
 }
@@ -216,7 +225,7 @@ bool TForm1::OpenDocument(const fs::path& FileName, const ImageBuffer* Picture, 
     FDocument->FDpi = Dpi;
     FDocument->FHistoryBudget = HistoryBudgetKB(PhysicalMemoryBytes());
     Busy.Step();
-    StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+    ShowPhotoSize();
     RefreshHistoryList();
     RebuildSelectionBorder();
     SetDocumentStep(1);
@@ -239,7 +248,7 @@ bool TForm1::OpenProjectFile(const fs::path& FileName) {
     const QString Caption = QString::fromStdString(GetLanguageText("Main_Caption_text"));
     setWindowTitle(Caption + " " + QString::fromStdString(VersionText) + " - [" +
                    QString::fromStdString(FileName.string()) + "]");
-    StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+    ShowPhotoSize();
     RefreshHistoryList();
     RebuildSelectionBorder();
     ResetViewForDocument();
@@ -251,12 +260,22 @@ bool TForm1::OpenProjectFile(const fs::path& FileName) {
     return true;
 }
 
+void TForm1::Acquirefromscanner1Click() {
+    auto* Acquire = FindLongLivedForm<TFrmAcquireImage>();
+    if (!Acquire) return;
+    Acquire->Texts = [](std::string_view Key) { return LanguageText(Key); };
+    if (Acquire->exec() == QDialog::Accepted && MayDiscardChanges())
+        OpenDocument(Acquire->ScanFile, &Acquire->ScanImage, int(std::nearbyint(Acquire->ScanDpi)));
+    Acquire->ClearScan();
+}
+
 // ---- closing ----
 
 void TForm1::CloseDocument() {
     EndEyebrowAdding(false, false);
     FDocument.reset();
     FSelectionBorder.reset();
+    FDeselected.reset();
     SetDocumentStep(0);
     lstTool->clear();
     for (QWidget* W : std::initializer_list<QWidget*>{grpHistory->lstHistory, grpHistory->btnUndo2,
@@ -335,22 +354,12 @@ bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {
     if (!FDocument) return false;
     std::optional<TLongCommand> Busy(std::in_place, *this, 5);
     QApplication::processEvents();
-    TSaveOptions Options;
-    Options.Kind = Kind;
-    Options.Source = FDocument->GetIOParams();
-    Options.Dpi = FDocument->FDpi;
-    // The working profile when colour management embeds it; otherwise the pixels are the
-    // file's own and its profile still describes them.
-    if (GlobalCMS && GlobalCMS->EmbedProfileEnabled())
-        Options.Profile = GlobalCMS->ProfileBytes;
-    else if (Options.Source)
-        Options.Profile = Options.Source->icc;
     TSaveResult Result;
     try {
         Busy->Step();
         ImageBuffer Picture = DocumentPicture(*FDocument);
         Busy->Step();
-        Result = WriteDocumentFile(std::move(Picture), FileName, Options);
+        Result = WritePicture(std::move(Picture), FileName, Kind);
     } catch (const std::exception& Error) {
         Result = {kSaveOtherError, Error.what()};
     }
@@ -359,6 +368,29 @@ bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {
         FDocument->FModified = false;
         return true;
     }
+    ReportSaveFailure(Result, FileName);
+    return false;
+}
+
+TSaveResult TForm1::WritePicture(ImageBuffer Picture, const fs::path& FileName, TSaveKind Kind) {
+    TSaveOptions Options;
+    Options.Kind = Kind;
+    Options.Source = FDocument ? FDocument->GetIOParams() : nullptr;
+    Options.Dpi = FDocument ? FDocument->FDpi : 0;
+    // The working profile when colour management embeds it; otherwise the pixels are the
+    // file's own and its profile still describes them.
+    if (GlobalCMS && GlobalCMS->EmbedProfileEnabled())
+        Options.Profile = GlobalCMS->ProfileBytes;
+    else if (Options.Source)
+        Options.Profile = Options.Source->icc;
+    try {
+        return WriteDocumentFile(std::move(Picture), FileName, Options);
+    } catch (const std::exception& Error) {
+        return {kSaveOtherError, Error.what()};
+    }
+}
+
+void TForm1::ReportSaveFailure(const TSaveResult& Result, const fs::path& FileName) {
     const std::string Cannot = GetLanguageText("Msg_CannotCreate_text") + FileName.string();
     const std::string Code = " : error " + std::to_string(Result.Error);
     switch (Result.Error) {
@@ -372,7 +404,6 @@ bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {
     default:
         reporter().showMessage(Cannot + Code);
     }
-    return false;
 }
 
 // ---- the working state ----
@@ -388,7 +419,7 @@ void TForm1::actLoadStateExecute() {
     if (!RunGuarded([this] { FDocument->LoadState(WorkingStateFolder()); })) return;
     SetDocumentStep(std::max(FDocument->GetStep(), 1));
     if (W != FDocument->GetWidth() || H != FDocument->GetHeight()) {
-        StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+        ShowPhotoSize();
         ResetViewForDocument();
     }
     RebuildSelectionBorder();

@@ -174,10 +174,8 @@ void TForm1::btnImageWarpingClick() {
     }
     setEnabled(true);
     QApplication::restoreOverrideCursor();
-    // The work layers do not turn with the photo: no quarter turns while warping.
-    ToolRotateCW->setEnabled(false);
-    ToolRotateCCW->setEnabled(false);
     ShowEffectPanel(kFaceWarpOp);
+    SetToolbarLayout(kFaceWarpToolbar);
     StartFaceWarp();
 }
 
@@ -540,6 +538,17 @@ void TForm1::SaveWarpBrushSlots() {
     } catch (const std::runtime_error&) {
         // A store that cannot be written keeps the slots of the last run.
     }
+}
+
+void TForm1::RetakeWarpLayers() {
+    std::unique_ptr<TDABLayer> Copy;
+    std::unique_ptr<TDABSelect> CopySelection;
+    TRect Source;
+    FDocument->CopyTargetForWarp(Copy, CopySelection, FWarpScale, Source);
+    FWarpRenderSource->CopyOverlap(*Copy);
+    Apply(*FDocument,
+          {*FWarpField, {0, 0, FWarpSize.width(), FWarpSize.height()}, FWarpLayer.get(), FWarpRenderSource.get()},
+          FaceWarpParams(FWarpScale, FWarpSourceRect), TApplyMode::PreviewAt(1));
 }
 
 } // namespace tessel

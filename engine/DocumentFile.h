@@ -10,17 +10,19 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tessel {
 
 class TMyFilter;
 
-// The file kinds a save writes, in the order of the save dialog's types.
-enum class TSaveKind { Jpeg = 0, Tiff = 1 };
+// The file kinds a save writes, in the order of the save dialogs' types (the main window's
+// offers the first two).
+enum class TSaveKind { Jpeg = 0, Tiff = 1, Bmp = 2 };
 
 // The name a save of Kind writes for the name the user gave: its extension replaced by
-// ".jpg" or ".tif" (portrait.JPG and portrait.jpeg give portrait.jpg, scan.bmp saved as
-// TIFF gives scan.tif). The overwrite question and the write both use it.
+// ".jpg", ".tif" or ".bmp" (portrait.JPG and portrait.jpeg give portrait.jpg, scan.bmp
+// saved as TIFF gives scan.tif). The overwrite question and the write both use it.
 std::filesystem::path SaveFileName(const std::filesystem::path& FileName, TSaveKind Kind);
 
 // The preferences' fixed folder for Save As.
@@ -30,7 +32,8 @@ struct TFixedSaveFolder {
 };
 
 // The folder Save As starts in: the fixed folder when it is used and exists, else the folder
-// of the document's file when it exists, else Fallback.
+// of the document's file when it exists and is not the private temporary folder or in it,
+// else Fallback.
 std::filesystem::path SaveStartFolder(const TFixedSaveFolder& Fixed,
                                       const std::filesystem::path& DocumentFile,
                                       const std::filesystem::path& Fallback);
@@ -69,6 +72,16 @@ struct TSaveResult {
 // untouched and no work file remains. BeforeReplace runs just before the rename.
 TSaveResult WriteDocumentFile(ImageBuffer Picture, const std::filesystem::path& FileName,
                               const TSaveOptions& Options, const BeforeReplaceStep& BeforeReplace = {});
+// WriteDocumentFile in its two halves, for callers that encode while another file is
+// written: the file's bytes (empty, with the error, when the picture cannot be encoded),
+// then their write.
+struct TEncodedDocument {
+    std::vector<uint8_t> Bytes;
+    TSaveResult Result;
+};
+TEncodedDocument EncodeDocumentFile(ImageBuffer Picture, const TSaveOptions& Options);
+TSaveResult WriteEncodedDocument(std::span<const uint8_t> Bytes, const std::filesystem::path& FileName,
+                                 const BeforeReplaceStep& BeforeReplace = {});
 
 // The document's photo at full size as an image buffer (what the host would take back).
 ImageBuffer DocumentPicture(const TMyFilter& Document);

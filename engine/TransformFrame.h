@@ -3,7 +3,7 @@
 // Also the turn of the pointer about a centre that the rotate tool applies.
 #pragma once
 
-#include "imaging/common.h"
+#include "imaging/dabElement.h"
 
 namespace tessel {
 
@@ -67,6 +67,11 @@ public:
     // Hit is the overlay's frame hit code under the press (0 none, 1 rotation handle, 2-5
     // corners TL, BL, TR, BR, 6-9 edges left, bottom, top, right).
     TFrameDrag(const TTransformFrame& Start, int Hit, bool Shift, TPoint Press);
+    // A drag of a frame whose proportions are fixed or free (a crop frame): with
+    // Proportional a corner or an edge scales the whole frame uniformly, a corner about the
+    // opposite corner, the left and top edges about the bottom-right corner, the bottom and
+    // right edges about the top-left one; without, the grabbed corner or edge moves alone.
+    static TFrameDrag ForCropFrame(const TTransformFrame& Start, int Hit, bool Proportional, TPoint Press);
     int Mode() const { return FMode; }
     TPoint Anchor() const { return FAnchor; }
     // Changes Frame for the pointer at P. A move that would fold the frame onto a line or a
@@ -79,5 +84,16 @@ private:
     int FMode = fdMove;
     TPoint FPress, FLast, FAnchor;
 };
+
+// The resampler that scales a transformed layer.
+enum class TLayerResampler { Resize, LineFit };
+
+// The frame's transform applied to Layer: its own turn (the angle of its top edge) undone,
+// scaled to Round(ScaleX × width) × Round(ScaleY × height) (a scale within 0.9998..1.0002
+// counts as 1; a side never below 1 pixel), turned by Angle radians plus the turn undone,
+// and moved to (Left, Top). Throws std::length_error, the layer unchanged, when a scale is
+// not a finite number or the result would be larger than the program holds.
+void TransformLayer(TDABLayer& Layer, int Left, int Top, double Angle, double ScaleX, double ScaleY,
+                    TLayerResampler Resampler);
 
 } // namespace tessel

@@ -197,6 +197,13 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateWithoutHistory(const uint8_t* R, con
     return doc;
 }
 
+std::unique_ptr<TMyFilter> TMyFilter::CreateWithoutHistory(const ImageBuffer& Picture) {
+    std::unique_ptr<TMyFilter> doc(new TMyFilter());
+    doc->InitLayers(Picture.width(), Picture.height(),
+                    [&](TDABLayer& Original) { ImportPicture(Picture, Original); });
+    return doc;
+}
+
 // ---- accessors ----
 
 TDABLayer* TMyFilter::GetHistorySnapshot() const {
@@ -385,14 +392,7 @@ void TMyFilter::ExportPlanes(uint8_t* R, uint8_t* G, uint8_t* B, int W, int H) c
 // ---- checkerboard ----
 
 void TMyFilter::SetCheckerZoom(int Zoom) {
-    FCheckerColumns.assign(size_t(std::max(FWidth, 0)), 0);
-    FCheckerRows.assign(size_t(std::max(FHeight, 0)), 0);
-    if (Zoom <= 0) return;
-    const int cell = std::max(int(std::nearbyint(800.0 / Zoom + 0.5)), 1);
-    for (size_t i = 0; i < FCheckerColumns.size(); ++i)
-        FCheckerColumns[i] = (i / size_t(cell)) % 2 == 0;
-    for (size_t j = 0; j < FCheckerRows.size(); ++j)
-        FCheckerRows[j] = (j / size_t(cell)) % 2 == 0;
+    FChecker.Build(FWidth, FHeight, Zoom);
 }
 
 } // namespace tessel

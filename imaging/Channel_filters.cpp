@@ -918,13 +918,34 @@ void TChannel::OverlayValueRect(uint8_t C, const TChannel& Source, const TChanne
 // ---- Morphology and ellipse ----
 
 namespace {
+// Lanes of Into become the extreme (min for erosion, max for dilation) of themselves and
+// From, over N bytes.
+TESSEL_LANE_CLONES void extremeInto(uint8_t* Into, const uint8_t* From, size_t N, bool Dilate) {
+    size_t i = 0;
+    for (; i + 32 <= N; i += 32) {
+        detail::TBytes32 a, b;
+        detail::loadLanes(a, Into + i);
+        detail::loadLanes(b, From + i);
+        detail::storeLanes(Into + i, Dilate ? (a > b ? a : b) : (a < b ? a : b));
+    }
+    for (; i < N; ++i)
+        Into[i] = Dilate ? std::max(Into[i], From[i]) : std::min(Into[i], From[i]);
+}
+
 // Grey-scale erosion (Dilate false) or dilation over the disc dx² + dy² ≤ R²: pixels at
 // the extreme value stay, the others take the disc's extreme within the plane; pixels
 // whose Label value equals K keep their own value.
+//
+// The disc is the union of its columns: at column offset dx a vertical run of half-length
+// reach(|dx|). Each strip of output columns keeps, for its columns and R more on either
+// side, the extreme over a vertical run whose half-length grows one pixel at a time (two
+// byte lanes per pixel each time), and folds in the columns at ±dx as the run reaches
+// reach(dx), from dx = R down to 0. The cost per pixel grows with R, not with R².
 void morphology(TChannel& plane, int R, const TChannel* Label, int K, bool dilate) {
     const int w = plane.Width(), h = plane.Height();
     if (w <= 0 || h <= 0) return;
     R = std::clamp(R, 0, std::max(w, h));
+    if (R == 0) return; // the disc is the pixel itself
     // Vertical reach of the disc at each column offset dx.
     std::vector<int> reach(size_t(R) + 1);
     for (int dx = 0; dx <= R; ++dx) {
@@ -933,33 +954,41 @@ void morphology(TChannel& plane, int R, const TChannel* Label, int K, bool dilat
             ++dy;
         reach[size_t(dx)] = dy;
     }
-    const uint8_t keep = dilate ? 255 : 0;
+    const uint8_t keep = dilate ? 255 : 0, neutral = dilate ? 0 : 255;
     const TPixelArray& src = plane.Pixels();
     TPixelArray out(w, h);
-    TColumnReader labels(Label, plane.Top(), h);
-    for (int x = 0; x < w; ++x) {
-        const uint8_t* label = Label ? labels.column(x + plane.Left()) : nullptr;
-        const uint8_t* col = src[x];
-        uint8_t* o = out[x];
-        for (int y = 0; y < h; ++y) {
-            const uint8_t v = col[y];
-            if (v == keep || (label && label[y] == K)) {
-                o[y] = v;
-                continue;
-            }
-            uint8_t best = v;
-            for (int dx = -R; dx <= R && best != keep; ++dx) {
-                if (x + dx < 0 || x + dx >= w) continue;
-                const int r = reach[size_t(std::abs(dx))];
-                const uint8_t* c = src[x + dx];
-                for (int yy = std::max(0, y - r); yy <= std::min(h - 1, y + r); ++yy) {
-                    best = dilate ? std::max(best, c[yy]) : std::min(best, c[yy]);
-                    if (best == keep) break;
+    parallelStrips(size_t(w), 32, [&](size_t First, size_t Last) {
+        TColumnReader labels(Label, plane.Top(), h);
+        const int x0 = int(First), x1 = int(Last);
+        const int r0 = std::max(0, x0 - R), r1 = std::min(w, x1 + R);
+        TPixelArray run(r1 - r0, h); // column c − r0: the extreme over rows y − r .. y + r
+        for (int c = r0; c < r1; ++c)
+            std::memcpy(run[c - r0], src[c], size_t(h));
+        for (int x = x0; x < x1; ++x)
+            std::memset(out[x], neutral, size_t(h));
+        int r = 0;
+        for (int d = R; d >= 0; --d) {
+            for (; r < reach[size_t(d)] && r < h; ++r)
+                for (int c = r0; c < r1; ++c) {
+                    // Rows y take row y + r + 1 (while it exists) and row y − r − 1.
+                    const size_t n = size_t(h - r - 1);
+                    extremeInto(run[c - r0], src[c] + r + 1, n, dilate);
+                    extremeInto(run[c - r0] + r + 1, src[c], n, dilate);
                 }
-            }
-            o[y] = best;
+            for (int x = x0; x < x1; ++x)
+                for (int c : {x - d, x + d}) {
+                    if (c >= 0 && c < w) extremeInto(out[x], run[c - r0], size_t(h), dilate);
+                    if (d == 0) break;
+                }
         }
-    }
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* label = Label ? labels.column(x + plane.Left()) : nullptr;
+            const uint8_t* col = src[x];
+            uint8_t* o = out[x];
+            for (int y = 0; y < h; ++y)
+                if (col[y] == keep || (label && label[y] == K)) o[y] = col[y];
+        }
+    });
     plane.AssignPixels(std::move(out));
 }
 } // namespace

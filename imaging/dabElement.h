@@ -566,6 +566,10 @@ public:
     // One vector-brush dab pulling the vectors under the brush toward (DX, DY).
     void PaintVector(int X, int Y, double DX, double DY);
     void AttachSelection(TDABSelect* Selection) { LimitSelection = Selection; }
+    // Turns the field a quarter turn as TChannel turns its planes: each vector moves to its
+    // pixel's new place and turns with it, so a layer warped and then turned equals the
+    // turned layer warped through the turned field. The edge masks turn along.
+    void Rotate90(bool CounterClockwise);
     // Closes the band of Band's non-zero pixels vertically onto a seam line, with cosine
     // tapers around it; the edge mask then holds a soft band along the seam.
     void BuildSlimField(const TDABSelect& Band);

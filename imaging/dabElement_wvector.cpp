@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "imaging/Channel_resample.h"
@@ -85,6 +86,30 @@ void TDABWVector::Reset() {
     detail::fill(Vectors.Y, 0.0f);
     EdgeMask.reset();
     EdgeMaskWork.reset();
+}
+
+void TDABWVector::Rotate90(bool CounterClockwise) {
+    const int w = Width, h = Height;
+    TVectorArray Turned;
+    Turned.X.reset(h, w);
+    Turned.Y.reset(h, w);
+    for (int x = 0; x < w; ++x) {
+        const float* dx = Vectors.X[x];
+        const float* dy = Vectors.Y[x];
+        for (int y = 0; y < h; ++y) {
+            if (CounterClockwise) { // (x, y) goes to (y, w - 1 - x)
+                Turned.X[y][w - 1 - x] = dy[y];
+                Turned.Y[y][w - 1 - x] = -dx[y];
+            } else { // (x, y) goes to (h - 1 - y, x)
+                Turned.X[h - 1 - y][x] = -dy[y];
+                Turned.Y[h - 1 - y][x] = dx[y];
+            }
+        }
+    }
+    Vectors = std::move(Turned);
+    std::swap(Width, Height);
+    for (TDABSelect* Mask : {EdgeMask.get(), EdgeMaskWork.get()})
+        if (Mask) Mask->Rotate90(CounterClockwise);
 }
 
 void TDABWVector::SetBrushRadius(int R) {

@@ -14,8 +14,8 @@ packages=(
   icc-profiles-free
   # face finding
   libopencv-dev opencv-data
-  # scanning and updates
-  libsane-dev sane-utils libcurl4-openssl-dev
+  # scanning (libsane1 holds the virtual "test" scanner the tests use) and updates
+  libsane-dev libsane1 sane-utils libcurl4-openssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs imagemagick
   xvfb xauth xdotool

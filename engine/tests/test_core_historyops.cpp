@@ -141,6 +141,45 @@ TEST(History, EmptyEditRecordsNothingAndKeepsRedo) {
     EXPECT_EQ(doc->FHistory->AppliedCount, 0);
 }
 
+// A stroke that changes nothing is told from one that does, in both snapshot modes and for
+// the selection; erasing from no selection leaves no selection behind.
+TEST(History, PreparedStepTellsWhetherTheStrokeChangedAnything) {
+    auto doc = EditDocument(120, 80);
+    doc->SetBrush(6, 255, 0, 0, 0);
+    EXPECT_FALSE(doc->PreparedStepChanges()) << "nothing prepared";
+    for (const auto Mode : {TMyFilter::TSnapshotMode::Whole, TMyFilter::TSnapshotMode::OnTouch}) {
+        // A brush of no opacity marks its dabs changed and changes nothing.
+        doc->SetBrush(10, 200, 0, 0x102030, 1);
+        doc->PrepareHistoryEvent(osOutput, Mode);
+        for (int x = 20; x <= 60; x += 5)
+            doc->PaintBrushDab(x, 40);
+        doc->ClearStrokeMask();
+        EXPECT_FALSE(doc->PreparedStepChanges());
+        doc->CancelHistoryEvent(osOutput);
+
+        doc->SetBrush(10, 200, 255, 0x102030, 1);
+        doc->PrepareHistoryEvent(osOutput, Mode);
+        doc->PaintBrushDab(40, 40);
+        doc->ClearStrokeMask();
+        EXPECT_TRUE(doc->PreparedStepChanges());
+        doc->CancelHistoryEvent(osOutput);
+    }
+    doc->PrepareHistoryEvent(osMarked);
+    doc->EraseSelectionDab(30, 30);
+    EXPECT_FALSE(doc->GetSelection()->HasSelection);
+    EXPECT_FALSE(doc->PreparedStepChanges());
+    doc->AddSelectionDab(30, 30, false);
+    EXPECT_TRUE(doc->PreparedStepChanges());
+    doc->AddHistoryEvent(osMarked, "select", 0);
+    doc->PrepareHistoryEvent(osMarked);
+    doc->AddSelectionDab(30, 30, false);
+    EXPECT_FALSE(doc->PreparedStepChanges()) << "the brush over a selected area";
+    doc->EraseSelectionDab(30, 30);
+    EXPECT_TRUE(doc->PreparedStepChanges());
+    EXPECT_TRUE(doc->GetSelection()->HasSelection);
+    doc->CancelHistoryEvent(osMarked);
+}
+
 TEST(History, LimitDropsTheOldestAndKeepsItsCaptionAsBase) {
     auto doc = EditDocument();
     doc->setHistoryLimit(2);

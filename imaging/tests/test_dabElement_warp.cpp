@@ -441,6 +441,48 @@ TEST(ApplyWarp, TheSeamTakesTheVerticalDisplacementFromItsOwnSide) {
     EXPECT_EQ(f.Target.R.GetPixel(40, 39), 39);
 }
 
+// A photo turned while faces are warped: the field turns with it, so warping and then
+// turning gives what turning and then warping through the turned field gives, in both
+// directions and for every render mode; four turns give the field back.
+TEST(TurnedField, WarpsTheTurnedLayerAsTheLayerTurnedAfterItsWarp) {
+    constexpr int kW = 37, kH = 23;
+    const TDABLayer source = randomLayer(kW, kH);
+    TDABWVector field(kW, kH);
+    smoothField(field);
+    for (const bool CounterClockwise : {true, false})
+        for (const int mode : {0, 1}) {
+            TDABLayer warped(kW, kH);
+            warped.ApplyWarp(field, source, {0, 0, kW, kH}, 0, 0, 1, mode);
+            warped.Rotate90(CounterClockwise);
+
+            const auto turned = copyOf(source);
+            turned->Rotate90(CounterClockwise);
+            TDABWVector turnedField(kW, kH);
+            turnedField.Vectors = field.Vectors;
+            turnedField.Rotate90(CounterClockwise);
+            ASSERT_EQ(turnedField.Width, kH);
+            ASSERT_EQ(turnedField.Height, kW);
+            TDABLayer expected(kH, kW);
+            expected.ApplyWarp(turnedField, *turned, {0, 0, kH, kW}, 0, 0, 1, mode);
+            EXPECT_TRUE(sameLayer(expected, warped)) << (CounterClockwise ? "counter-clockwise" : "clockwise")
+                                                     << ", mode " << mode;
+        }
+
+    TDABWVector round(kW, kH);
+    round.Vectors = field.Vectors;
+    round.EdgeMask = std::make_unique<TDABSelect>(kW, kH, false);
+    round.EdgeMask->Mask.SetPixel(3, 4, 200);
+    for (int turn = 0; turn < 4; ++turn)
+        round.Rotate90(true);
+    EXPECT_EQ(round.Width, kW);
+    EXPECT_EQ(round.EdgeMask->Mask.GetPixel(3, 4), 200);
+    for (int x = 0; x < kW; ++x)
+        for (int y = 0; y < kH; ++y) {
+            ASSERT_EQ(round.Vectors.X[x][y], field.Vectors.X[x][y]);
+            ASSERT_EQ(round.Vectors.Y[x][y], field.Vectors.Y[x][y]);
+        }
+}
+
 // The face-warping page works on a 27 % copy of a 6000 × 4000 photo (1620 × 1080) and its
 // OK button carries the field to the photo. Four crossing push strokes of a 400-pixel
 // brush at full opacity leave a field that varies from cell to cell; on a smooth
