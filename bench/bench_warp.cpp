@@ -214,9 +214,10 @@ void BM_warp_scaled_bilinear_peer(benchmark::State& state) {
 void BM_warp_bilinear_ours(benchmark::State& state) {
     warpOurs(state, 1);
 }
-// The same bilinear read of the same places: OpenCV weighs the neighbours in 1/32 steps
-// where ours weighs them exactly, which between neighbours up to 255 levels apart (the
-// photo's gradients wrap) comes to a few levels: 255 / 32 at most on each axis.
+// The same bilinear read of the same places: OpenCV rounds each place to 1/32 of a pixel
+// where ours weighs the neighbours exactly. A place moved by at most 1/64 on each axis
+// moves the value by at most 255 / 64 per axis between neighbours up to 255 levels apart
+// (the photo's gradients wrap), under 8 in all, and both sides round the result: 8 levels.
 void BM_warp_bilinear_peer(benchmark::State& state) {
     const cv::Mat out = warpPeer(state, cv::INTER_LINEAR);
     tessel::bench::checkSameWork(state, oursRendered(1), out, {8, 50});
