@@ -147,7 +147,8 @@ void BM_DiscSearchPeer(benchmark::State& state) {
     for (int x = 0; x < kWidth; ++x)
         for (int y = 0; y < kHeight; ++y)
             high.at<uint8_t>(y, x) = alpha[x][y] > 192 ? 255 : 0;
-    cv::Mat distance, near;
+    cv::Mat distance = tessel::bench::outputMat(kHeight, kWidth, CV_32F);
+    cv::Mat near = tessel::bench::outputMat(kHeight, kWidth, CV_8U);
     for (auto _ : state) {
         cv::distanceTransform(high, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
         cv::compare(distance, double(kDiscRadius), near, cv::CMP_LE);

@@ -152,10 +152,10 @@ void THistoryRecorder::Prepare(int Kind, TSnapshotMode Mode) {
 void THistoryRecorder::Add(int Kind, const std::string& Caption, int PixelClass) {
     THistory& history = *FHistory;
     history.Busy = false;
-    // Whatever happens below, the step's snapshot is owed no more once it is recorded.
+    // Whatever happens below, the step's snapshots are let go of once it is recorded.
     struct TStepEnd {
         THistory& History;
-        ~TStepEnd() { History.ForgetOwedSnapshot(); }
+        ~TStepEnd() { History.ReleaseSnapshots(); }
     } stepEnd{history};
     // Whatever happens below, the prepared whole state is this call's to keep or free.
     std::unique_ptr<TOwnedFolder> prepared = std::move(FPreparedState);
@@ -223,7 +223,7 @@ void THistoryRecorder::Add(int Kind, const std::string& Caption, int PixelClass)
 void THistoryRecorder::Cancel(int Kind) {
     THistory& history = *FHistory;
     history.Busy = false;
-    history.ForgetOwedSnapshot();
+    history.ReleaseSnapshots();
     FPreparedState.reset();
     const bool marked = !isEmpty(FHistoryRect);
     FHistoryRect = TRect{};

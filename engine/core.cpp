@@ -35,13 +35,13 @@ void exportPlane(const TChannel& Plane, uint8_t* Buffer, int W, int H) {
     if (x0 != 0 || y0 != 0 || x1 != W || y1 != H) std::memset(Buffer, 0, size_t(W) * size_t(H));
     if (x1 <= x0 || y1 <= y0) return;
     // The plane's columns are the rows of the transpose.
-    TransposeBytes(Plane.Column(x0 - Plane.Left()) + (y0 - Plane.Top()), size_t(Plane.Height()),
-                   Buffer + size_t(y0) * size_t(W) + size_t(x0), size_t(W), x1 - x0, y1 - y0);
+    TransposeBytesOnAllCores(Plane.Column(x0 - Plane.Left()) + (y0 - Plane.Top()), size_t(Plane.Height()),
+                             Buffer + size_t(y0) * size_t(W) + size_t(x0), size_t(W), x1 - x0, y1 - y0);
 }
 
 // Fills a plane of W × H at (0, 0) from a row-major W × H buffer.
 void importPlane(const uint8_t* Buffer, TChannel& Plane, int W, int H) {
-    TransposeBytes(Buffer, size_t(W), Plane.Pixels().data(), size_t(H), H, W);
+    TransposeBytesOnAllCores(Buffer, size_t(W), Plane.Pixels().data(), size_t(H), H, W);
 }
 
 } // namespace
@@ -207,7 +207,8 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateWithoutHistory(const ImageBuffer& Pi
 // ---- accessors ----
 
 TDABLayer* TMyFilter::GetHistorySnapshot() const {
-    if (!FHistory) return nullptr;
+    // Between steps the snapshot's pixels are let go of: there is none to read.
+    if (!FHistory || FHistory->SnapshotLayer->W == 0) return nullptr;
     FHistory->CompleteSnapshot();
     return FHistory->SnapshotLayer.get();
 }

@@ -203,7 +203,7 @@ public:
     int GetHeight() const { return FHeight; }
     int GetStep() const { return FStep; }
     TDABSelect* GetSelection() const { return FSelection.get(); }
-    // The history's snapshot layer; null without a history.
+    // The history's snapshot layer; null without a history or once a step let it go.
     TDABLayer* GetHistorySnapshot() const;
     bool CanGoBackToStep1() const { return FBackToStep1; }
     void GetRetouchParams(TRetouchParams& Params) const { Params = FRetouchParams; }

@@ -386,6 +386,33 @@ TEST(History, MisuseLeavesTheHistoryUsable) {
     EXPECT_EQ(doc->FHistory->ValidCount, 0);
 }
 
+// A recorded or cancelled step lets go of the snapshots' pixels: none is kept between
+// steps, and the next step of either kind makes its own at the photo's size again.
+TEST(History, StepsLetGoOfTheirSnapshots) {
+    auto doc = EditDocument();
+    const auto letGo = [&] {
+        EXPECT_EQ(doc->FHistory->SnapshotLayer->W, 0);
+        EXPECT_EQ(doc->FHistory->SnapshotSelection->W, 0);
+        EXPECT_EQ(doc->GetHistorySnapshot(), nullptr);
+    };
+    const uint64_t before = DocumentState(*doc);
+    for (const TStepCase& c : {kSteps[2], kSteps[0], kSteps[2]}) {
+        doc->PrepareHistoryEvent(c.Kind);
+        if (c.Kind != osMarked) {
+            ASSERT_NE(doc->GetHistorySnapshot(), nullptr);
+            EXPECT_EQ(doc->GetHistorySnapshot()->W, doc->FWidth);
+        }
+        c.Edit(*doc);
+        doc->AddHistoryEvent(c.Kind, c.Name, c.PixelClass);
+        letGo();
+    }
+    doc->PrepareHistoryEvent(osOutput);
+    doc->CancelHistoryEvent(osOutput);
+    letGo();
+    doc->Undo(3);
+    EXPECT_EQ(DocumentState(*doc), before);
+}
+
 TEST(History, MoveOnlyStepRestoresPositionAndMarksEverything) {
     auto doc = EditDocument();
     doc->PrepareHistoryEvent(osOutput);

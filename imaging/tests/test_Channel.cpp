@@ -333,16 +333,23 @@ TEST(Channel, ResizeMatchesTheReference) {
         {13, 11, 13, 11},     // same size
         {300, 3, 100, 1},     // strong shrink
         {203, 161, 223, 145}, // 110 % across, 90 % down: long runs inside the plane
+        {30, 12, 100, 41},    // enlarged 3⅓ times, as a blur at 30 % comes back
+        {7, 5, 57, 41},       // enlarged 8 times, as a feathered mask comes back
+        {61, 47, 203, 93},    // enlarged twice down: eight rows reach past three source rows
+        {2, 2, 9, 37},        // two source rows: every read on the edge path but the first
     };
-    for (const auto& [w, h, W, H] : cases) {
-        SCOPED_TRACE(::testing::Message() << w << "x" << h << " -> " << W << "x" << H);
-        const TChannel c = randomPlane(w, h, 2, 3);
-        TChannel resized = c;
-        resized.Resize(W, H);
-        EXPECT_TRUE(samePlane(resized, refResize(c, W, H)));
-        EXPECT_EQ(resized.Left(), 2);
-        EXPECT_EQ(resized.Corners()[kBottomRight], (TPoint{W, H}));
-    }
+    for (const unsigned workers : {1u, 2u, 3u, 8u})
+        for (const auto& [w, h, W, H] : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << w << "x" << h << " -> " << W << "x" << H << ", " << workers << " workers");
+            const TParallelWorkersCap cap(workers);
+            const TChannel c = randomPlane(w, h, 2, 3);
+            TChannel resized = c;
+            resized.Resize(W, H);
+            EXPECT_TRUE(samePlane(resized, refResize(c, W, H)));
+            EXPECT_EQ(resized.Left(), 2);
+            EXPECT_EQ(resized.Corners()[kBottomRight], (TPoint{W, H}));
+        }
 }
 
 // Shrinking to half the height runs whole blocks of 32 rows at once; widths pick how many
