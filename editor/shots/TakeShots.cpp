@@ -16,6 +16,7 @@
 #include "editor/panels/EyebrowAddingPanel.h"
 #include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
+#include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
 #include "platform/Settings.h"
 #include "platform/Sinks.h"
@@ -40,6 +41,10 @@
 namespace tessel {
 
 namespace {
+
+// The tool that moves the layer (the free transform's frame).
+constexpr int kMoveLayerTool = 32;
+
 
 constexpr int kRetouchPage = 0, kColourPage = 1, kEffectPage = 2, kToolsPage = 3;
 
@@ -243,7 +248,7 @@ std::vector<TShot> Shots() {
          [](const TPhotos& Photos, const QString& File) {
              TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, QSize(1280, 800));
              Window.ShowPage(kToolsPage);
-             Window.Click(Window->findChild<QToolButton*>("btnMove"));
+             Window.Click(Window->Tools().ButtonOf(kMoveLayerTool));
              const QPoint Corner = Window->QvShape1->Corners()[3];
              const QPoint Doc = Window->ViewToDocument(Corner.x(), Corner.y());
              Window.Drag({Doc, Doc - QPoint(40, 30), Doc - QPoint(80, 60)});
