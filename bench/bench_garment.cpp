@@ -114,8 +114,11 @@ void BM_warp_peer(benchmark::State& state) {
         worst = std::max(worst, d.maxDiff);
         psnr = std::min(psnr, d.psnr);
     }
-    // OpenCV weighs its two neighbours in 1/32 steps: within one level of ours.
-    tessel::bench::checkSameWork(state, true, {worst, psnr}, {1, 40});
+    // The same read of the same places along each row: OpenCV rounds each place to 1/32 of
+    // a pixel where ours weighs the two neighbours exactly. A place moved by at most 1/64
+    // moves the value by at most 255 / 64 between neighbours up to 255 levels apart (the
+    // photo's grain), and both sides round the result: 5 levels.
+    tessel::bench::checkSameWork(state, true, {worst, psnr}, {5, 50});
 }
 
 // OK of the jacket workspace: the jacket (lower three quarters, soft alpha) merged over

@@ -21,6 +21,12 @@ TWarpRange warpRange(const TGarmentWarp& Warp) {
     return {Warp.Start.X + Warp.Radius, Warp.EndX - Warp.Radius, +1};
 }
 
+// Round half to even, as std::nearbyint in the default rounding mode, for |V| < 2^51.
+inline double roundHalfEven(double V) {
+    constexpr double kShift = 6755399441055744.0; // 1.5 × 2^52
+    return (V + kShift) - kShift;
+}
+
 } // namespace
 
 std::vector<double> TGarmentWarp::Profile() const {
@@ -61,14 +67,39 @@ void TGarmentWarp::Apply(TDABLayer& Garment, const TDABLayer& Snapshot) const {
             (1 - std::cos((y - (Start.Y - Radius)) * 2 * std::numbers::pi / (2.0 * Radius))) / 2;
     TChannel* out[4] = {&Garment.R, &Garment.G, &Garment.B, Garment.Alpha.get()};
     const TChannel* in[4] = {&Snapshot.R, &Snapshot.G, &Snapshot.B, Snapshot.Alpha.get()};
+    // The samples lie on whole rows, where the bilinear read is the mix of two neighbours
+    // in the row: read straight from the snapshot's columns where both lie inside it, and
+    // through TChannel::Sample (0 beyond the edges) elsewhere.
+    const int left = Snapshot.R.Left(), top = Snapshot.R.Top(), right = left + Snapshot.R.Width() - 1;
+    const bool rowsInside = y0 >= top && y1 < top + Snapshot.R.Height();
+    const size_t rows = size_t(y1 - y0 + 1);
     parallelStrips(size_t(x1 - x0 + 1), 16, [&](size_t Begin, size_t End) {
+        std::vector<int> column(rows);
+        std::vector<double> fraction(rows), at(rows);
         for (int x = x0 + int(Begin); x < x0 + int(End); ++x) {
             const double pull = range.Sign * profile[size_t(std::abs(x - range.Lo))];
+            bool inside = rowsInside;
+            for (size_t i = 0; i < rows; ++i) {
+                at[i] = x + pull * weight[i];
+                const double floor = std::floor(at[i]);
+                column[i] = int(floor);
+                fraction[i] = at[i] - floor;
+                inside = inside && column[i] >= left && column[i] < right;
+            }
             for (int plane = 0; plane < 4; ++plane) {
                 if (!out[plane]) continue;
-                uint8_t* column = out[plane]->Column(x - Garment.Left);
-                for (int y = y0; y <= y1; ++y)
-                    column[y - Garment.Top] = uint8_t(Sample(in[plane], x + pull * weight[size_t(y - y0)], y));
+                uint8_t* written = out[plane]->Column(x - Garment.Left) + (y0 - Garment.Top);
+                if (!inside || !in[plane]) {
+                    for (size_t i = 0; i < rows; ++i)
+                        written[i] = uint8_t(Sample(in[plane], at[i], y0 + int(i)));
+                    continue;
+                }
+                const TChannel& source = *in[plane];
+                for (size_t i = 0; i < rows; ++i) {
+                    const int y = y0 + int(i) - top, c = column[i] - left;
+                    const double a = source.Column(c)[y], b = source.Column(c + 1)[y];
+                    written[i] = uint8_t(roundHalfEven(a + fraction[i] * (b - a)));
+                }
             }
         }
     });

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "engine/PolygonCut.h"
 #include "engine/StampTool.h"
 #include "engine/core.h"
@@ -73,7 +76,9 @@ TEST(GarmentWarp, ProfileAndPullInBothForms) {
             for (int x = 0; x < 256; ++x) {
                 EXPECT_EQ(redAt(*garment, x, c.Start.Y - c.Radius), x);
                 EXPECT_EQ(redAt(*garment, x, c.Start.Y + c.Radius), x);
-                if (x <= changed.Left || x >= changed.Right) EXPECT_EQ(redAt(*garment, x, c.Start.Y), x);
+                if (x <= changed.Left || x >= changed.Right) {
+                    EXPECT_EQ(redAt(*garment, x, c.Start.Y), x);
+                }
             }
             // Rows move only sideways: alpha (the row) and green stay.
             EXPECT_EQ(garment->Alpha->GetPixel(c.FullFrom, c.Start.Y), c.Start.Y);
@@ -108,6 +113,35 @@ TEST(GarmentWarp, RangesClampedToTheGarmentAndTheFormsSpanRule) {
     const auto placedCopy = CopyLayer(*placed);
     right.Apply(*placed, *placedCopy);
     EXPECT_EQ(redAt(*placed, 150, 100), 100);
+}
+
+// The pull reads every plane as TChannel::Sample does, also where the band runs past the
+// garment's edges and on a garment with a noisy texture.
+TEST(GarmentWarp, SamplesAsTheChannelsBilinearRead) {
+    auto garment = std::make_unique<TDABLayer>(180, 90, 15, 40);
+    garment->CreateAlpha();
+    uint32_t seed = 7;
+    for (TChannel* plane : {&garment->R, &garment->G, &garment->B, garment->Alpha.get()})
+        for (int x = 0; x < plane->Width(); ++x)
+            for (int y = 0; y < plane->Height(); ++y)
+                plane->Column(x)[y] = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    for (const TGarmentWarp warp : {TGarmentWarp{{40, 60}, 120, 30, 1}, TGarmentWarp{{170, 100}, 20, 45, 1}}) {
+        const auto snapshot = CopyLayer(*garment);
+        auto warped = CopyLayer(*garment);
+        warp.Apply(*warped, *snapshot);
+        const std::vector<double> p = warp.Profile();
+        const int lo = warp.Start.X < warp.EndX ? warp.Start.X - warp.Radius : warp.Start.X + warp.Radius;
+        const int sign = warp.Start.X < warp.EndX ? -1 : 1;
+        const TRect r = warp.ChangedRect();
+        for (int x = std::max(r.Left + 1, 15); x < std::min(r.Right, 195); ++x)
+            for (int y = std::max(r.Top + 1, 40); y < std::min(r.Bottom, 130); ++y) {
+                const double w = (1 - std::cos((y - (warp.Start.Y - warp.Radius)) * 2 * std::numbers::pi / (2.0 * warp.Radius))) / 2;
+                const double at = x + sign * w * p[size_t(std::abs(x - lo))];
+                for (const auto plane : {&TDABLayer::R, &TDABLayer::G, &TDABLayer::B})
+                    ASSERT_EQ((*warped.*plane).GetPixel(x, y), (*snapshot.*plane).Sample(at, y)) << x << "," << y;
+                ASSERT_EQ(warped->Alpha->GetPixel(x, y), snapshot->Alpha->Sample(at, y)) << x << "," << y;
+            }
+    }
 }
 
 ImageBuffer templatePicture(int W, int H) {

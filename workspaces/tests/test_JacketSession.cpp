@@ -116,9 +116,10 @@ TEST(JacketSession, WarpCutAndStampsUndoAndRedo) {
     // The image stamp paints the portrait from elsewhere on it.
     O.Session.PortraitStamp.SetSource(100, 60);
     ASSERT_TRUE(O.Session.BeginStamp(O.Session.PortraitStamp, 40, 60, false));
+    ASSERT_GT(O.Source.R.GetPixel(40, 60) - O.Source.R.GetPixel(100, 60), 60);
     O.Session.StampDab(O.Session.PortraitStamp, 40, 60);
     O.Session.EndStamp(O.Session.PortraitStamp, "act_Stamp");
-    EXPECT_EQ(O.Target.R.GetPixel(40, 60), O.Source.R.GetPixel(100, 60));
+    EXPECT_NEAR(O.Target.R.GetPixel(40, 60), O.Source.R.GetPixel(100, 60), 6); // the dark hair over the light backdrop
     EXPECT_EQ(O.Session.History().Lines().size(), 4u);
     // Back to the start in three undos, and forward again.
     O.Session.History().Undo(3);
@@ -128,7 +129,7 @@ TEST(JacketSession, WarpCutAndStampsUndoAndRedo) {
     O.Session.History().Redo(3);
     EXPECT_EQ(jacket.R.GetPixel(115, 250), 60);
     EXPECT_EQ(jacket.Alpha->GetPixel(50, 240), 0);
-    EXPECT_EQ(O.Target.R.GetPixel(40, 60), O.Source.R.GetPixel(100, 60));
+    EXPECT_NEAR(O.Target.R.GetPixel(40, 60), O.Source.R.GetPixel(100, 60), 6); // the dark hair over the light backdrop
 }
 
 TEST(JacketSession, FlipAndResetStartTheHistoryOver) {
