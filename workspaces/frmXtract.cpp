@@ -739,6 +739,7 @@ void TFrmExtract::PaintViewRect(const QRect& R) {
         PaintWorkspaceTransform(Image1->Bitmap(), View, Moved, Map, TransformPreviewQuality(View.Zoom));
         return;
     }
+    if (View.Zoom == 25) View.Quarter = &FSession.QuarterView(Set);
     PaintWorkspaceView(Image1->Bitmap(), View);
     if (FEditMode == 1 && FBorder) FBorder->DrawCells(Image1->Bitmap(), View.Zoom, View.Offset);
 }
