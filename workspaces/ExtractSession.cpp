@@ -539,7 +539,11 @@ void TExtractSession::BlendHairEdge(bool LightenOnly) {
 }
 
 void TExtractSession::RestorePersonColors() {
-    CopyColours(*FTarget, *FSource);
+    PutPersonColors(*FSource);
+}
+
+void TExtractSession::PutPersonColors(const TDABLayer& Colours) {
+    CopyColours(*FTarget, Colours);
     FQuarterView.InvalidateAll();
 }
 

@@ -173,6 +173,8 @@ public:
     void BlendHairEdge(bool LightenOnly);
     // The person's colours from the photo; its alpha stays.
     void RestorePersonColors();
+    // The person's colours from Colours (a copy of the person); its alpha stays.
+    void PutPersonColors(const TDABLayer& Colours);
 
     // ---- the transform target and its steps ----
     int TransformKind = ekBackground;

@@ -1344,7 +1344,7 @@ void TFrmExtract::PrepareLevelsPreview() {
     const std::unique_ptr<TDABLayer> Kept = CopyLayer(Person);
     FSession.RestorePersonColors();
     CreatePreviewLayers(TPreviewVariant::Composite);
-    CopyColours(Person, *Kept);
+    FSession.PutPersonColors(*Kept);
     // The background's histograms where only the background shows, the person's elsewhere.
     THistograms Back{}, Front{};
     const TDABLayer& Preview = *FPreview.Preview;

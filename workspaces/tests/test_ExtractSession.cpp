@@ -121,7 +121,8 @@ TEST(ExtractHistory, ShrinkingTransformUndoneAndRedoneExactly) {
 // The quarter-size composite the session keeps for the view is the one built afresh after
 // every kind of change: the cut-out and a new background, brush strokes (dabs whose edges
 // fall on and inside the 4-pixel blocks), undo and redo, a shrinking transform and its
-// undo, an adjustment, the hair blend, a layer hidden, Reset.
+// undo, an adjustment, the hair blend, the person's colours taken from the photo and put
+// back, a layer hidden, Reset.
 TEST(ExtractView, KeptQuarterViewFollowsEveryChange) {
     TOpening O(122, 91);
     const auto Same = [&](const std::string& After) {
@@ -171,6 +172,11 @@ TEST(ExtractView, KeptQuarterViewFollowsEveryChange) {
     Same("hue and saturation");
     O.Session.BlendHairEdge(false);
     Same("hair blend");
+    const std::unique_ptr<TDABLayer> Blended = CopyLayer(*O.Session.Person());
+    O.Session.RestorePersonColors();
+    Same("person's colours from the photo");
+    O.Session.PutPersonColors(*Blended);
+    Same("person's colours put back");
     O.Session.PersonShown = false;
     Same("person hidden");
     O.Session.PersonShown = true;
