@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/Parallel.h"
+
 namespace tessel {
 
 namespace {
@@ -70,11 +72,13 @@ std::vector<TSpan> angularTable(int a, int b, double From, double To, double F) 
 
 void shiftByMask(TDABWVector& Field, const TDABWVector& Before, TDABSelect& Mask, const TRect& R, double SX,
                  double SY) {
-    for (int x = R.Left; x < R.Right; ++x) {
-        const uint8_t* m = Mask.Mask.Column(x);
-        for (int y = R.Top; y < R.Bottom; ++y)
-            if (m[y] > 0) compose(Field, Before, x, y, m[y] / 255.0 * SX, m[y] / 255.0 * SY);
-    }
+    parallelStrips(size_t(std::max(0, R.Right - R.Left)), 16, [&](size_t First, size_t Last) {
+        for (int x = R.Left + int(First); x < R.Left + int(Last); ++x) {
+            const uint8_t* m = Mask.Mask.Column(x);
+            for (int y = R.Top; y < R.Bottom; ++y)
+                if (m[y] > 0) compose(Field, Before, x, y, m[y] / 255.0 * SX, m[y] / 255.0 * SY);
+        }
+    });
 }
 
 TRect turnWarp(TDABWVector& Field, const TDABWVector& Before, const TFaceModel& Face, double SX, double SY) {
@@ -93,7 +97,8 @@ void FillTurnMask(TDABSelect& Mask, const TFaceModel& Face) {
     if (Face.Degenerate()) return;
     const double a = 0.75 * Face.A, B = Face.B, c = std::cos(Face.Angle), s = std::sin(Face.Angle);
     const double D = B * B * s * s + a * a * c * c;
-    const double K1 = 2 * s * c * (B * B - a * a) / D, K2 = (a * a * s * s + B * B * c * c) / D, K3 = a * a * B * B / D;
+    const double K1 = 2 * s * c * (B * B - a * a) / D, K2 = (a * a * s * s + B * B * c * c) / D,
+                 K3 = a * a * B * B / D;
     for (int x = 0; x < Mask.W; ++x) {
         const double u = x - Face.Centre.X, beta = u * K1, disc = beta * beta - 4 * (u * u * K2 - K3);
         if (!(disc > 0)) continue;
@@ -108,9 +113,11 @@ void FillMoveMask(TDABSelect& Mask, const TFaceModel& Face, int Shift) {
     Mask.Deselect();
     if (Face.Degenerate()) return;
     const int f = round(Face.A / 3.0);
-    const double a = Face.A + 1.5 * f, b = Face.B + 1.5 * f, c = std::cos(Face.Angle), s = std::sin(Face.Angle);
+    const double a = Face.A + 1.5 * f, b = Face.B + 1.5 * f, c = std::cos(Face.Angle),
+                 s = std::sin(Face.Angle);
     const double D = a * a * s * s + b * b * c * c;
-    const double K1 = 2 * s * c * (b * b - a * a) / D, K2 = (b * b * s * s + a * a * c * c) / D, K3 = a * a * b * b / D;
+    const double K1 = 2 * s * c * (b * b - a * a) / D, K2 = (b * b * s * s + a * a * c * c) / D,
+                 K3 = a * a * b * b / D;
     const int n = std::abs(Shift);
     std::vector<uint8_t> ramp(size_t(n) + 1);
     for (int k = 1; k <= n; ++k)
@@ -120,7 +127,8 @@ void FillMoveMask(TDABSelect& Mask, const TFaceModel& Face, int Shift) {
         const double v = y - Face.Centre.Y, beta = v * K1, disc = beta * beta - 4 * (v * v * K2 - K3);
         if (!(disc >= 0)) continue;
         const double root = std::sqrt(disc);
-        const int x1 = round((-beta - root) / 2) + Face.Centre.X, x2 = round((-beta + root) / 2) + Face.Centre.X;
+        const int x1 = round((-beta - root) / 2) + Face.Centre.X,
+                  x2 = round((-beta + root) / 2) + Face.Centre.X;
         const auto set = [&](int x, uint8_t value) { Mask.Mask.Column(x)[y] = value; };
         if (!fillSpan(x1, x2, W, set)) continue;
         const int l = std::clamp(x1, 0, W - 1), r = std::clamp(x2, 0, W - 1);
@@ -133,8 +141,8 @@ void FillMoveMask(TDABSelect& Mask, const TFaceModel& Face, int Shift) {
     }
 }
 
-TRect RotateWarp(TDABWVector& Field, const TDABWVector& Before, const TFaceModel& Face, TPoint Chin, double From,
-                 double To, const TRotateShape& Shape) {
+TRect RotateWarp(TDABWVector& Field, const TDABWVector& Before, const TFaceModel& Face, TPoint Chin,
+                 double From, double To, const TRotateShape& Shape) {
     if (Face.Degenerate()) return {};
     const int W = Field.Width, H = Field.Height;
     const int a = int(std::ceil(Shape.AMultiplier * Face.A));
@@ -165,37 +173,40 @@ TRect RotateWarp(TDABWVector& Field, const TDABWVector& Before, const TFaceModel
 
     const double delta = From - To, cd = std::cos(delta), sd = std::sin(delta);
     const double outer = 2.0 * b, inner = 2.0 * Face.B;
-    for (int x = left; x <= right; ++x)
-        for (int y = top; y <= bottom; ++y) {
-            const double px = x - Chin.X, py = y - Chin.Y, d = std::hypot(px, py);
-            if (d > outer) continue;
-            const int i = int(std::floor(d));
-            const double t = d - i;
-            TSpan R = table[size_t(i)];
-            if (i < 2 * b) {
-                const TSpan& N = table[size_t(i + 1)];
-                R = {(1 - t) * R.R0 + t * N.R0, (1 - t) * R.R8 + t * N.R8, (1 - t) * R.R16 + t * N.R16,
-                     (1 - t) * R.R24 + t * N.R24};
+    // Each pixel reads the field before the step and writes only itself: columns apart.
+    parallelStrips(size_t(right - left + 1), 16, [&](size_t First, size_t Last) {
+        for (int x = left + int(First); x < left + int(Last); ++x)
+            for (int y = top; y <= bottom; ++y) {
+                const double px = x - Chin.X, py = y - Chin.Y, d = std::hypot(px, py);
+                if (d > outer) continue;
+                const int i = int(std::floor(d));
+                const double t = d - i;
+                TSpan R = table[size_t(i)];
+                if (i < 2 * b) {
+                    const TSpan& N = table[size_t(i + 1)];
+                    R = {(1 - t) * R.R0 + t * N.R0, (1 - t) * R.R8 + t * N.R8, (1 - t) * R.R16 + t * N.R16,
+                         (1 - t) * R.R24 + t * N.R24};
+                }
+                const double psi = std::atan2(py, px);
+                const double r = d > inner ? (std::cos(kPi * (d - inner) / (outer - inner)) + 1) / 2 : 1;
+                const auto from = [psi](double Start) {
+                    const double u = psi - Start;
+                    return u > 2 * kPi ? u - 2 * kPi : u;
+                };
+                double w;
+                if (const double u = from(R.R0); u >= 0 && u < R.R8 - R.R0)
+                    w = (std::cos(kPi * u / (R.R8 - R.R0) + kPi) + 1) / 2 * r;
+                else if (const double u8 = from(R.R8); u8 >= 0 && u8 < R.R16 - R.R8)
+                    w = r;
+                else if (const double u16 = from(R.R16); u16 >= 0 && u16 < R.R24 - R.R16)
+                    w = (std::cos(kPi * u16 / (R.R24 - R.R16)) + 1) / 2 * r;
+                else
+                    continue;
+                // The rotated position, and the share of the way there this pixel takes.
+                const double Px = px * cd - py * sd, Py = px * sd + py * cd;
+                compose(Field, Before, x, y, w * (Px - px), w * (Py - py));
             }
-            const double psi = std::atan2(py, px);
-            const double r = d > inner ? (std::cos(kPi * (d - inner) / (outer - inner)) + 1) / 2 : 1;
-            const auto from = [psi](double Start) {
-                const double u = psi - Start;
-                return u > 2 * kPi ? u - 2 * kPi : u;
-            };
-            double w;
-            if (const double u = from(R.R0); u >= 0 && u < R.R8 - R.R0)
-                w = (std::cos(kPi * u / (R.R8 - R.R0) + kPi) + 1) / 2 * r;
-            else if (const double u8 = from(R.R8); u8 >= 0 && u8 < R.R16 - R.R8)
-                w = r;
-            else if (const double u16 = from(R.R16); u16 >= 0 && u16 < R.R24 - R.R16)
-                w = (std::cos(kPi * u16 / (R.R24 - R.R16)) + 1) / 2 * r;
-            else
-                continue;
-            // The rotated position, and the share of the way there this pixel takes.
-            const double Px = px * cd - py * sd, Py = px * sd + py * cd;
-            compose(Field, Before, x, y, w * (Px - px), w * (Py - py));
-        }
+    });
     return {left, top, right + 1, bottom + 1};
 }
 
