@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
+
+#include "platform/Parallel.h"
 
 namespace tessel {
 
@@ -22,6 +25,14 @@ TRect unite(const TRect& A, const TRect& B) {
 
 int round(double V) {
     return int(std::nearbyint(V));
+}
+
+// One component of a field into the same component of a field of its size, on all cores,
+// into the memory the copy already has.
+void copyComponent(const TColumnArray<float>& From, TColumnArray<float>& To) {
+    parallelStrips(From.size(), size_t(1) << 16, [&](size_t First, size_t Last) {
+        std::memcpy(To.data() + First, From.data() + First, (Last - First) * sizeof(float));
+    });
 }
 
 } // namespace
@@ -249,7 +260,8 @@ void TFaceRotateSession::BrushRelease() {
 // ---- undo, reset ----
 
 void TFaceRotateSession::SaveUndo() {
-    FUndoField->Vectors = FField->Vectors;
+    copyComponent(FField->Vectors.X, FUndoField->Vectors.X);
+    copyComponent(FField->Vectors.Y, FUndoField->Vectors.Y);
     FUndoFace = FFace;
     FUndoState = 1;
 }
