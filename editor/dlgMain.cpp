@@ -10,6 +10,7 @@
 #include "editor/panels/RetouchPanel.h"
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
+#include "engine/op_warp.h"
 #include "imageio/myCMS.h"
 #include "imaging/common.h"
 #include "platform/Random.h"
@@ -78,15 +79,9 @@ TForm1::TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmS
     SetDocumentStep(0);
 
     FToolSlots = DefaultToolSlots();
-    FWarpBrushSizes.fill(0);
-    FWarpBrushOpacities.fill(0);
-    for (int k = 0; k <= 5; ++k) {
-        FWarpBrushSizes[k] = 100;
-        FWarpBrushOpacities[k] = 127;
-    }
-    FWarpBrushSizes[8] = 200;
-    FWarpBrushOpacities[8] = 255;
-    FWarpBrushSizes[11] = FWarpBrushSizes[12] = 25;
+    const TWarpBrushSlots WarpSlots;
+    FWarpBrushSizes = WarpSlots.Sizes;
+    FWarpBrushOpacities = WarpSlots.Opacities;
 
     delete GlobalCMS;
     GlobalCMS = new TmyCMS();

@@ -280,6 +280,10 @@ public:
     void ActColorPaintingExecute();
     void ActExtractExecute();
     void actFloatPicExecute();
+    // The face-rotate workspace (dlgMain_facerotate.cpp), its warp recorded as one step.
+    void BuildFaceRotate();
+    void ActFRotateExecute();
+    QAction* ActFRotate = nullptr; // menu item mnufRotate
     QMenu* mnuAdjustments = nullptr;
     QAction* N15 = nullptr; // colour painting
     TfrmColorPainting* frmColorPainting = nullptr;

@@ -74,6 +74,7 @@ void TForm1::BuildEffectPanels() {
     BuildColorPainting();  // its command joins the adjustments menu
     BuildDialogCommands(); // their commands join the adjustments and filter menus
     BuildCompositing();    // the change of background and the vignette
+    BuildFaceRotate();
     // Back at a command list the photo may turn again.
     for (TSidePanel* List :
          {static_cast<TSidePanel*>(PanelEffect), static_cast<TSidePanel*>(PanelColorLevels)})
@@ -110,6 +111,7 @@ void TForm1::ApplyPanelsLanguage() {
     ApplyAdjustLanguage();
     ApplyColorPaintingLanguage();
     ApplyCompositingLanguage();
+    ActFRotate->setText(QString::fromStdString(GetLanguageText("frm_FaceRotation_caption")));
     ApplyEyebrowsLanguage();
     ApplyDialogCommandsLanguage();
     PanelRetouch->ApplyLanguage();

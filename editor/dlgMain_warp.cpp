@@ -566,28 +566,14 @@ void TForm1::btnCancel_iwarpClick() {
 // ---- brush slots in the settings ----
 
 void TForm1::LoadWarpBrushSlots() {
-    const SettingsStore& Store = SettingsStore::user();
-    const std::string Key = WarpSlotsKey();
-    if (!Store.keyExists(Key)) return;
-    for (int n = 0; n < 16; ++n) {
-        if (auto V = readIntegerWithin(Store, Key, "brushSize" + std::to_string(n), 0, 400))
-            FWarpBrushSizes[size_t(n)] = *V;
-        if (auto V = readIntegerWithin(Store, Key, "brushOpacity" + std::to_string(n), 0, 255))
-            FWarpBrushOpacities[size_t(n)] = *V;
-    }
+    TWarpBrushSlots Slots{FWarpBrushSizes, FWarpBrushOpacities};
+    Slots.Load(WarpSlotsKey());
+    FWarpBrushSizes = Slots.Sizes;
+    FWarpBrushOpacities = Slots.Opacities;
 }
 
 void TForm1::SaveWarpBrushSlots() {
-    try {
-        SettingsStore& Store = SettingsStore::user();
-        const std::string Key = WarpSlotsKey();
-        for (int n = 0; n < 16; ++n) {
-            Store.writeInteger(Key, "brushSize" + std::to_string(n), FWarpBrushSizes[size_t(n)]);
-            Store.writeInteger(Key, "brushOpacity" + std::to_string(n), FWarpBrushOpacities[size_t(n)]);
-        }
-    } catch (const std::runtime_error&) {
-        // A store that cannot be written keeps the slots of the last run.
-    }
+    TWarpBrushSlots{FWarpBrushSizes, FWarpBrushOpacities}.Save(WarpSlotsKey());
 }
 
 void TForm1::RetakeWarpLayers() {

@@ -65,6 +65,14 @@ void tintPixel(const TWorkspaceView& View, int X, int Y, uint8_t* P) {
         }
         return;
     }
+    case TViewOverlay::WarpMarks: {
+        int b = P[0], g = P[1], r = P[2];
+        MarkWarpPixel(View.WarpMask, View.WarpSelection, X, Y, b, g, r);
+        P[0] = uint8_t(b);
+        P[1] = uint8_t(g);
+        P[2] = uint8_t(r);
+        return;
+    }
     case TViewOverlay::None:
         return;
     }
@@ -274,6 +282,21 @@ void paintCorners(QImage& Bitmap, const TWorkspaceView& View, const QRect& Paint
 }
 
 } // namespace
+
+void MarkWarpPixel(const TChannel* Mask, const TChannel* Selection, int X, int Y, int& B, int& G, int& R) {
+    if (Mask && Mask->GetPixel(X, Y) != 0) {
+        B /= 2;
+        G /= 2;
+        R = R / 2 + 127;
+    }
+    if (!Selection) return;
+    const int Value = Selection->GetPixel(X, Y);
+    if (Value == 255) return;
+    const int s = 256 - (256 - Value) * 192 / 256;
+    B = B * s / 256;
+    G = G * s / 256;
+    R = R * s / 256;
+}
 
 // ---- quarter sums ----
 

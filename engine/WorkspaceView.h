@@ -112,7 +112,13 @@ enum class TViewOverlay {
     CutLabels,
     // The magic wand's marks (the label map's hard mask) half red; an opaque veil hides them.
     WandMarks,
+    // The face warp's marks: its mask half red, and the pixels its selection leaves out
+    // darkened (to a quarter where the selection is 0).
+    WarpMarks,
 };
+
+// The face warp's marks on a pixel read at layer pixel (X, Y); Mask and Selection may be null.
+void MarkWarpPixel(const TChannel* Mask, const TChannel* Selection, int X, int Y, int& B, int& G, int& R);
 
 // The region labels of the colour painting's label map.
 inline constexpr uint8_t kLabelFace = 255;
@@ -139,6 +145,8 @@ struct TWorkspaceView {
     TViewOverlay Overlay = TViewOverlay::None;
     const TDABSelect* Labels = nullptr;
     const TDABLayer* Veil = nullptr;
+    const TChannel* WarpMask = nullptr;      // WarpMarks: the red tint, or none
+    const TChannel* WarpSelection = nullptr; // WarpMarks: the darkening, or none
 
     int Zoom = 100;        // percent
     QPoint Offset;         // view pixel of document point (0, 0)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ViewBoxes.h"
+#include "engine/WorkspaceView.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
 #include "imaging/BlockSamples.h"
@@ -589,23 +590,6 @@ void TMyFilter::EnterCompositing(int OverlayKind) {
 
 namespace {
 
-// The warp view's marks on a pixel read at layer pixel (X, Y): the mask's red tint, and the
-// darkening outside the warp selection.
-void MarkWarpPixel(const TChannel* Mask, const TChannel* Selection, int X, int Y, int& B, int& G, int& R) {
-    if (Mask && Mask->GetPixel(X, Y) != 0) {
-        B /= 2;
-        G /= 2;
-        R = R / 2 + 127;
-    }
-    if (!Selection) return;
-    const int Value = Selection->GetPixel(X, Y);
-    if (Value == 255) return;
-    const int s = 256 - (256 - Value) * 192 / 256;
-    B = B * s / 256;
-    G = G * s / 256;
-    R = R * s / 256;
-}
-
 // Passes the rows of Area through the display colour transform, in order.
 void TransformWarpRows(QImage& Bitmap, const QRect& Area) {
     if (!GlobalCMS) return;
@@ -613,21 +597,6 @@ void TransformWarpRows(QImage& Bitmap, const QRect& Area) {
         uint8_t* Row = Bitmap.scanLine(y) + size_t(Area.left()) * 4;
         GlobalCMS->TransformPixels(Row, Row, Area.width());
     }
-}
-
-// Paints every row of Area with Row(y, first pixel of the row) on all cores, then passes
-// the rows through the display colour transform.
-template <class TRow> void PaintWarpArea(QImage& Bitmap, const QRect& Area, TRow&& Row) {
-    if (Area.isEmpty()) return;
-    uint8_t* const Bits = Bitmap.bits(); // detaches once, before the threads share the rows
-    const size_t Stride = size_t(Bitmap.bytesPerLine());
-    constexpr int kBand = 16;
-    parallelFor(size_t((Area.height() + kBand - 1) / kBand), [&](size_t Band) {
-        const int y0 = Area.top() + int(Band) * kBand;
-        for (int y = y0; y < std::min(y0 + kBand, Area.bottom() + 1); ++y)
-            Row(y, Bits + size_t(y) * Stride + size_t(Area.left()) * 4);
-    });
-    TransformWarpRows(Bitmap, Area);
 }
 
 // The position along one axis of a plane of N pixels clamped as the warp render clamps
@@ -647,51 +616,19 @@ inline TWarpTap warpTap(double S, int N) {
 
 void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool Smooth, const QRect& Area,
                    QPoint Origin) {
-    const double t = 100.0 / Zoom;
-    const int W = Source.Layer.W, H = Source.Layer.H;
-    const int Count = Area.width();
-    // Source columns of each view column: the first and, when smoothing, one past the last.
-    std::vector<int> First(static_cast<size_t>(Count)), Last(static_cast<size_t>(Count));
-    double q = (Area.left() - Origin.x()) * t;
-    for (int i = 0; i < Count; ++i, q += t) {
-        First[size_t(i)] = std::clamp(TruncClamped(q), 0, W - 1);
-        Last[size_t(i)] = std::clamp(TruncClamped(q + t), First[size_t(i)] + 1, W);
-    }
-    const TPixelArray& R = Source.Layer.R.Pixels();
-    const TPixelArray& G = Source.Layer.G.Pixels();
-    const TPixelArray& B = Source.Layer.B.Pixels();
-    PaintWarpArea(Bitmap, Area, [&](int y, uint8_t* Pixel) {
-        const int sy = std::clamp(TruncClamped((y - Origin.y()) * t), 0, H - 1);
-        const int syEnd = std::clamp(TruncClamped((y - Origin.y() + 1) * t), sy + 1, H);
-        for (int i = 0; i < Count; ++i, Pixel += 4) {
-            const int sx = First[size_t(i)];
-            int b, g, r;
-            if (Smooth) {
-                int SumB = 0, SumG = 0, SumR = 0;
-                for (int x = sx; x < Last[size_t(i)]; ++x) {
-                    const uint8_t *Rc = R[x], *Gc = G[x], *Bc = B[x];
-                    for (int v = sy; v < syEnd; ++v) {
-                        SumR += Rc[v];
-                        SumG += Gc[v];
-                        SumB += Bc[v];
-                    }
-                }
-                const int N = (Last[size_t(i)] - sx) * (syEnd - sy);
-                b = SumB / N;
-                g = SumG / N;
-                r = SumR / N;
-            } else {
-                b = B[sx][sy];
-                g = G[sx][sy];
-                r = R[sx][sy];
-            }
-            MarkWarpPixel(Source.Mask, Source.Selection, sx, sy, b, g, r);
-            Pixel[0] = uint8_t(b);
-            Pixel[1] = uint8_t(g);
-            Pixel[2] = uint8_t(r);
-            Pixel[3] = 255;
-        }
-    });
+    TWorkspaceView View;
+    View.Layer = &Source.Layer;
+    View.Canvas = QSize(Source.Layer.W, Source.Layer.H);
+    View.Grey = 127;
+    View.Sampling = TViewSampling::Box;
+    View.Overlay = TViewOverlay::WarpMarks;
+    View.WarpMask = Source.Mask;
+    View.WarpSelection = Source.Selection;
+    View.Zoom = Zoom;
+    View.Offset = Origin;
+    View.Rect = Area;
+    View.Smooth = Smooth;
+    PaintWorkspaceView(Bitmap, View);
 }
 
 void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom, const QRect& Area,

@@ -7,6 +7,8 @@
 
 #include "engine/History.h"
 #include "engine/core.h"
+#include "platform/Settings.h"
+#include "platform/SettingsValues.h"
 
 namespace tessel {
 
@@ -18,13 +20,19 @@ TFaceWarpParams TFaceWarpParams::Clamped() const {
     return p;
 }
 
+void ApplyFaceRotateWarp(TMyFilter& Document, const TFaceWarpWork& Work, const TFaceWarpParams& Params) {
+    const TRect& a = Work.Area;
+    if (a.Left >= a.Right || a.Top >= a.Bottom) return;
+    Apply(Document, Work, Params, TApplyMode::Final());
+}
+
+void Preview(const TFaceWarpWork& Work) {
+    if (Work.Copy && Work.Unwarped) Work.Copy->ApplyWarp(Work.Field, *Work.Unwarped, Work.Area, 0, 0, 1, 1);
+}
+
 void Apply(TMyFilter& Document, const TFaceWarpWork& Work, const TFaceWarpParams& Params,
            const TApplyMode& Mode) {
-    if (Mode.Preview) {
-        if (Work.Copy && Work.Unwarped)
-            Work.Copy->ApplyWarp(Work.Field, *Work.Unwarped, Work.Area, 0, 0, 1, 1);
-        return;
-    }
+    if (Mode.Preview) return Preview(Work);
     if (!Document.FHistory || !Document.FHistory->SnapshotLayer)
         throw TDocumentError("The face warp needs a prepared history step");
     const TFaceWarpParams p = Params.Clamped();
@@ -46,6 +54,28 @@ void Apply(TMyFilter& Document, const TFaceWarpWork& Work, const TFaceWarpParams
     target.BlurWarpEdge(Work.Field, p.OriginX, p.OriginY, scale);
     LogMemo().addLine(" - blur mouth edge - pass");
     TMyFilter::ClearRect(Document.FPendingRect);
+}
+
+void TWarpBrushSlots::Load(const std::string& Key) {
+    const SettingsStore& Store = SettingsStore::user();
+    if (!Store.keyExists(Key)) return;
+    for (int n = 0; n < 16; ++n) {
+        if (auto V = readIntegerWithin(Store, Key, "brushSize" + std::to_string(n), 0, 400)) Sizes[size_t(n)] = *V;
+        if (auto V = readIntegerWithin(Store, Key, "brushOpacity" + std::to_string(n), 0, 255))
+            Opacities[size_t(n)] = *V;
+    }
+}
+
+void TWarpBrushSlots::Save(const std::string& Key) const {
+    try {
+        SettingsStore& Store = SettingsStore::user();
+        for (int n = 0; n < 16; ++n) {
+            Store.writeInteger(Key, "brushSize" + std::to_string(n), Sizes[size_t(n)]);
+            Store.writeInteger(Key, "brushOpacity" + std::to_string(n), Opacities[size_t(n)]);
+        }
+    } catch (const std::runtime_error&) {
+        // A store that cannot be written keeps the slots of the last run.
+    }
 }
 
 } // namespace tessel

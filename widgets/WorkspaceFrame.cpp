@@ -99,6 +99,10 @@ TWorkspaceFrame::TWorkspaceFrame(QWidget* Window, TWorkspaceFrameOwner& Owner, i
     connect(tmrUpdateUI, &QTimer::timeout, this, &TWorkspaceFrame::tmrUpdateUITimer);
 }
 
+int TWorkspaceFrameOwner::NextBrushSize(int Size, bool Up) const {
+    return StepBrushSize(Size, Up);
+}
+
 TWorkspaceFrame::~TWorkspaceFrame() {
     ListenToKeys(false);
     if (&ProgressBar() == FProgressSink.get()) SetProgressControls(nullptr, nullptr);
@@ -284,7 +288,7 @@ bool TWorkspaceFrame::KeyDown(int Key, Qt::KeyboardModifiers Modifiers, bool InZ
     case Qt::Key_BracketLeft:
     case Qt::Key_BracketRight:
         if (!FOwner.BrushToolCurrent()) return false;
-        FOwner.SetBrushSize(StepBrushSize(FOwner.BrushSize(), Key == Qt::Key_BracketRight));
+        FOwner.SetBrushSize(FOwner.NextBrushSize(FOwner.BrushSize(), Key == Qt::Key_BracketRight));
         return true;
     case Qt::Key_Plus:
     case Qt::Key_Equal:

@@ -69,6 +69,8 @@ public:
     virtual bool BrushToolCurrent() const { return false; }
     virtual int BrushSize() const { return 0; }
     virtual void SetBrushSize(int /*Size*/) {}
+    // The brush size the bracket keys step to from Size (the painting brushes' table).
+    virtual int NextBrushSize(int Size, bool Up) const;
 
 protected:
     ~TWorkspaceFrameOwner() = default;

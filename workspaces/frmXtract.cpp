@@ -19,6 +19,7 @@
 #include "widgets/ViewSteps.h"
 #include "widgets/myshape.h"
 #include "workspaces/ExtractPanels.h"
+#include "workspaces/WorkspaceParts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -54,18 +55,6 @@ struct TSlotDefault {
 constexpr TSlotDefault kSlotDefaults[] = {
     {4, 75, 0, 0},    {5, 50, 0, 0},     {6, 25, 0, 0},  {9, 200, 255, 200}, {10, 200, 255, 200},
     {12, 200, 51, 0}, {13, 200, 255, 0}, {15, 0, 50, 0}, {17, 200, 0, 0},    {19, 200, 0, 0}};
-
-// Restores the pointer however an operation ends.
-struct TBusy {
-    TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusy() { QApplication::restoreOverrideCursor(); }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-};
-
-QIcon WorkspaceIcon(const char* Name) {
-    return QIcon(QString::fromStdString(ProgramFolderPath + "icons/") + Name + ".svg");
-}
 
 std::string LowerExtension(const std::string& Name) {
     std::string E = std::filesystem::path(Name).extension().string();

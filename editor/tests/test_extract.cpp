@@ -5,6 +5,7 @@
 // vignette as one step; and the move tool's pointers over its frame.
 // With TESSEL_SCREENSHOTS set the test saves pictures of the workspaces there; the portrait's
 // size can be raised with TESSEL_PORTRAIT_WIDTH (its height three quarters of it).
+#include "PortraitHost.h"
 #include "WorkspaceDriver.h"
 
 #include "adjust/ClickSlider.h"
@@ -39,26 +40,6 @@
 namespace tessel {
 
 namespace {
-
-int PortraitWidth() {
-    const char* Wanted = std::getenv("TESSEL_PORTRAIT_WIDTH");
-    const int W = Wanted ? std::atoi(Wanted) : 0;
-    return W >= 120 ? W : 480;
-}
-
-// Host planes holding the synthetic portrait.
-std::unique_ptr<THostPlanesFixture> PortraitHost(int W, int H) {
-    const TDABLayer Portrait = test::PortraitLayer(W, H);
-    auto Host = std::make_unique<THostPlanesFixture>(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const size_t i = size_t(y) * size_t(W) + size_t(x);
-            Host->Red.data()[i] = Portrait.R.Column(x)[y];
-            Host->Green.data()[i] = Portrait.G.Column(x)[y];
-            Host->Blue.data()[i] = Portrait.B.Column(x)[y];
-        }
-    return Host;
-}
 
 // A background of the user's library, in its own type: a sunset gradient with its
 // thumbnail, written as the library's import writes entries.
