@@ -14,8 +14,9 @@ packages=(
   icc-profiles-free
   # face finding
   libopencv-dev opencv-data
-  # scanning and updates
-  libsane-dev sane-utils libcurl4-openssl-dev
+  # scanning and updates: HTTPS over libcurl, SHA-256 and the update tests' HTTPS server
+  # from OpenSSL, the system's certificate authorities
+  libsane-dev sane-utils libcurl4-openssl-dev libssl-dev openssl ca-certificates
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs imagemagick
   xvfb xauth xdotool
