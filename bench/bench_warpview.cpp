@@ -40,7 +40,7 @@ void MouseOnView(tessel::TForm1& Window, QEvent::Type Type, QPoint Doc) {
 void BM_warpview_push_dab_ours(benchmark::State& State) {
     tessel::OffscreenApplication();
     tessel::THostPlanesFixture Host(kWidth, kHeight);
-    tessel::TForm1 Window(tessel::TEdition{std::string(tessel::kVuzazovRoot), 2},
+    tessel::TForm1 Window(tessel::kVuzazovEdition,
                           tessel::THostPlanes::Open(Host.Params()));
     Window.resize(1600, 1000);
     Window.show();

@@ -6,6 +6,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Settings.h"
 #include "platform/Sinks.h"
+#include "services/PreferenceStore.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -98,7 +99,7 @@ void ShowSplashFor(int Milliseconds) {
 
 } // namespace
 
-int RunEditor(int argc, char** argv, const TEdition& Edition) {
+int RunEditor(int argc, char** argv, const TEditionTraits& Edition) {
     const pid_t Parent = getppid();
     std::optional<InstanceLock> Lock;
     try {
@@ -120,6 +121,7 @@ int RunEditor(int argc, char** argv, const TEdition& Edition) {
     if (!CatchTerminate() || !FollowParent(Parent)) return kExitNothing;
     setEditionRoot(Edition.SettingsRoot);
     LoadHistoryLimit();
+    Preferences().Load(Edition.SettingsRoot);
     ExitCode = kExitNothing;
 
     QApplication App(argc, argv);
@@ -132,7 +134,7 @@ int RunEditor(int argc, char** argv, const TEdition& Edition) {
         Splash->show();
         QApplication::processEvents();
         ShowSplashFor(500);
-        QApplication::setApplicationName("Qv Mirelle");
+        QApplication::setApplicationName(QString::fromUtf8(Edition.ApplicationTitle.data(), qsizetype(Edition.ApplicationTitle.size())));
         try {
             CreateLongLivedForms(Context);
         } catch (const std::exception& Error) {

@@ -2,7 +2,10 @@
 
 #include "editor/About.h"
 #include "editor/BrushOptions.h"
+#include "editor/LanguageTexts.h"
 #include "editor/RenamePreset.h"
+#include "services/PreferenceStore.h"
+#include "services/untProperties.h"
 
 namespace tessel {
 
@@ -18,12 +21,19 @@ std::unique_ptr<QWidget> MakeMainForm(TFormContext& Context) {
     return std::make_unique<TForm1>(Context.Edition, std::move(Context.Planes), Context.Splash);
 }
 
+std::unique_ptr<QWidget> MakePreferencesForm(TFormContext& Context) {
+    auto Form = std::make_unique<TfrmProperties>(Context.Edition, Preferences());
+    Form->Texts = [](std::string_view Key) { return LanguageText(Key); };
+    return Form;
+}
+
 // The creation order of the long-lived forms. Each form joins this table, in its place
 // in the order, when it is built.
 constexpr TFormFactory kLongLivedForms[] = {
     MakeMainForm,               // TForm1
     MakeForm<TfrmRenamePreset>, // after TfrmReprocess, TfrmLevels
     MakeForm<TfrmAbout>,
+    MakePreferencesForm,        // TfrmProperties, over the preferences loaded at start
     MakeForm<TfrmBrushOptions>, // after TfrmAdjustColor, TfrmProperties, TfrmHueSats, TfrmHighkeys
 };
 

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <limits>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace tessel {
 
@@ -68,13 +67,6 @@ int64_t HistoryBudgetKB(uint64_t PhysicalBytes) {
     const uint64_t KB = (PhysicalBytes - kReserveBytes) / 1024;
     const uint64_t Budget = KB / 100 * 90 + KB % 100 * 90 / 100;
     return static_cast<int64_t>(std::min<uint64_t>(Budget, std::numeric_limits<int32_t>::max()));
-}
-
-uint64_t PhysicalMemoryBytes() {
-    const long Pages = sysconf(_SC_PHYS_PAGES);
-    const long PageSize = sysconf(_SC_PAGE_SIZE);
-    if (Pages <= 0 || PageSize <= 0) return 0;
-    return static_cast<uint64_t>(Pages) * static_cast<uint64_t>(PageSize);
 }
 
 } // namespace tessel

@@ -65,7 +65,5 @@ inline constexpr const char* kEditorLockName = "Pelmora-Plugin";
 // The undo-history budget in KB: 90 % of the physical memory above a 100 MB reserve,
 // in 64 bits, at least 0 and at most INT32_MAX.
 int64_t HistoryBudgetKB(uint64_t PhysicalBytes);
-// The machine's physical memory in bytes (0 when unknown).
-uint64_t PhysicalMemoryBytes();
 
 } // namespace tessel

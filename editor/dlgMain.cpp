@@ -56,7 +56,7 @@ TToolSlots DefaultToolSlots() {
     return Slots;
 }
 
-TForm1::TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmSplashScreen* Splash)
+TForm1::TForm1(const TEditionTraits& Edition, std::optional<THostPlanes> Planes, TFrmSplashScreen* Splash)
     : FEdition(Edition), FPlanes(std::move(Planes)) {
     setObjectName("Form1");
     randomGenerator().seed(

@@ -7,6 +7,7 @@
 #include "editor/panels/EffectPanels.h"
 #include "engine/core.h"
 #include "platform/Sinks.h"
+#include "services/PreferenceStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,12 +20,6 @@
 namespace tessel {
 
 namespace {
-
-// The automatic corrections' clips and choices (percent).
-constexpr bool kAutoColorQuantityClip = false;
-constexpr bool kAutoColorLimited = true;
-constexpr double kAutoColorBlackClip = 1.0, kAutoColorWhiteClip = 1.0;
-constexpr double kAutoBalanceBlackClip = 5.0, kAutoBalanceWhiteClip = 5.0;
 
 // The turns actRotate performs by its data: 1 a quarter turn counter-clockwise, 2 clockwise,
 // 3 a half turn.
@@ -162,8 +157,9 @@ void TForm1::RunAutoCorrection(const std::function<void()>& Correction, std::str
 void TForm1::actAutoColorExecute() {
     RunAutoCorrection(
         [this] {
-            FDocument->AutoColor(kAutoColorQuantityClip, kAutoColorLimited, kAutoColorBlackClip,
-                                 kAutoColorWhiteClip);
+            const TPreferenceStore& P = Preferences();
+            FDocument->AutoColor(P.AutoColorQuantityClip, P.AutoColorLimited, P.AutoColorBlackClip,
+                                 P.AutoColorWhiteClip);
         },
         "act_AutoColor");
 }
@@ -174,7 +170,10 @@ void TForm1::actAutoLevelExecute() {
 
 void TForm1::actAutoBalanceExecute() {
     RunAutoCorrection(
-        [this] { FDocument->AutoBalance(osOutput, kAutoBalanceBlackClip, kAutoBalanceWhiteClip); },
+        [this] {
+            const TPreferenceStore& P = Preferences();
+            FDocument->AutoBalance(osOutput, P.AutoBalanceBlackClip, P.AutoBalanceWhiteClip);
+        },
         "act_Autobalance");
 }
 

@@ -61,7 +61,7 @@ void TForm1::RegisterColorSettingsDialog() {
 }
 
 void TForm1::BuildColorPainting() {
-    frmColorPainting = new TfrmColorPainting(this, FEdition.SettingsRoot,
+    frmColorPainting = new TfrmColorPainting(this, std::string(FEdition.SettingsRoot),
                                              [this](std::string_view Key) { return GetLanguageText(Key); });
     new TPaintingBrushOptions(*frmColorPainting);
     frmColorPainting->SetToolIcons(ProgramIcon);

@@ -8,7 +8,9 @@
 #include "engine/core.h"
 #include "imageio/ImageFile.h"
 #include "imageio/myCMS.h"
+#include "platform/PhysicalMemory.h"
 #include "platform/Sinks.h"
+#include "services/PreferenceStore.h"
 #include "widgets/SelectionBorder.h"
 
 #include <QAction>
@@ -327,7 +329,7 @@ bool TForm1::RunSaveAs() {
 }
 
 fs::path TForm1::SaveDialogStartFolder() const {
-    return SaveStartFolder(FFixedSaveFolder, CurrentFileName, QDir::homePath().toStdString());
+    return SaveStartFolder(Preferences().FixedSaveFolder, CurrentFileName, QDir::homePath().toStdString());
 }
 
 bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {

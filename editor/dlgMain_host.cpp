@@ -4,6 +4,7 @@
 
 #include "engine/core.h"
 #include "imaging/common.h"
+#include "platform/PhysicalMemory.h"
 #include "platform/Sinks.h"
 
 #include <QApplication>

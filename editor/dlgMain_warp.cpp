@@ -42,8 +42,8 @@ TFaceWarpParams FaceWarpParams(int ScalePercent, const TRect& Source) {
     return {ScalePercent, Source.Left, Source.Top, false};
 }
 
-std::string WarpSlotsKey() {
-    return std::string(kVuzazovRoot) + "\\Vuzazov";
+std::string WarpSlotsKey(const TEditionTraits& Edition) {
+    return std::string(Edition.SettingsRoot) + "\\Vuzazov";
 }
 
 int TruncIndex(double V) {
@@ -152,7 +152,7 @@ void TForm1::CentreWarpView() {
 // ---- opening face warping ----
 
 void TForm1::OpenFaceWarpAtStart() {
-    if (FEdition.SettingsRoot != kVuzazovRoot || !FDocument) return;
+    if (FEdition.LeftColumn != TLeftColumn::FaceWarp || !FDocument) return;
     PageControl1->setCurrentIndex(kEffectPage);
     btnImageWarpingClick();
 }
@@ -519,7 +519,7 @@ void TForm1::btnCancel_iwarpClick() {
 
 void TForm1::LoadWarpBrushSlots() {
     const SettingsStore& Store = SettingsStore::user();
-    const std::string Key = WarpSlotsKey();
+    const std::string Key = WarpSlotsKey(FEdition);
     if (!Store.keyExists(Key)) return;
     for (int n = 0; n < 16; ++n) {
         if (auto V = readIntegerWithin(Store, Key, "brushSize" + std::to_string(n), 0, 400))
@@ -532,7 +532,7 @@ void TForm1::LoadWarpBrushSlots() {
 void TForm1::SaveWarpBrushSlots() {
     try {
         SettingsStore& Store = SettingsStore::user();
-        const std::string Key = WarpSlotsKey();
+        const std::string Key = WarpSlotsKey(FEdition);
         for (int n = 0; n < 16; ++n) {
             Store.writeInteger(Key, "brushSize" + std::to_string(n), FWarpBrushSizes[size_t(n)]);
             Store.writeInteger(Key, "brushOpacity" + std::to_string(n), FWarpBrushOpacities[size_t(n)]);

@@ -69,7 +69,7 @@ private:
     // The controls for the check's state.
     void ShowState();
 
-    const TEditionTraits& FEdition;
+    const TEditionTraits FEdition;
     std::unique_ptr<TUpdateChecker> FChecker;
     TTextLookup FTexts;
     TUpdateOutcome FOutcome;

@@ -55,7 +55,7 @@ protected:
 private:
     void chkUnlimHistoryClick();
 
-    const TEditionTraits& FEdition;
+    const TEditionTraits FEdition;
     TPreferenceStore& FStore;
 };
 

@@ -1,4 +1,5 @@
 // The brush options window driven through its edits, track bars and keys.
+#include "TestEditions.h"
 #include "editor/BrushOptions.h"
 #include "editor/FormTable.h"
 #include "editor/LanguageTexts.h"
@@ -224,7 +225,7 @@ private slots:
     }
 
     void isOneOfTheLongLivedFormsAfterTheAboutBox() {
-        TFormContext Context{TEdition{std::string(kVuzazovRoot), 2}, std::nullopt, nullptr};
+        TFormContext Context{WithStartPage(kVuzazovEdition, 2), std::nullopt, nullptr};
         CreateLongLivedForms(Context);
         int About = -1, Brush = -1;
         for (size_t i = 0; i < LongLivedForms().size(); ++i) {

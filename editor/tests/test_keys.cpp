@@ -29,7 +29,7 @@ namespace tessel {
 class TestKeys : public QObject {
     Q_OBJECT
 
-    const TEdition Vuzazov{std::string(kVuzazovRoot), 2};
+    const TEditionTraits& Vuzazov = kVuzazovEdition;
     std::optional<THostPlanesFixture> Host;
     std::unique_ptr<TForm1> Window;
     QList<QUrl> Opened;

@@ -1,5 +1,6 @@
 // Opening pictures through the File command and by dropping them, the selection commands
 // with the outline that follows them, and Save As checked by another JPEG reader.
+#include "TestEditions.h"
 #include "ToolWindow.h"
 
 #include "HostPlanesFixture.h"
@@ -12,6 +13,8 @@
 #include "imageio/ImageFile.h"
 #include "imageio/tests/CodecTestImages.h"
 #include "imageio/tests/TestProfiles.h"
+#include "platform/PhysicalMemory.h"
+#include "services/PreferenceStore.h"
 #include "widgets/SelectionBorder.h"
 
 #include <QAbstractButton>
@@ -204,7 +207,7 @@ class TestOpenSave : public QObject {
     // A window started without the host's photo.
     void OpenEmptyWindow() {
         fs::remove(SettingsStore::user().file());
-        Window = std::make_unique<TForm1>(TEdition{std::string(kRetouchingRoot), 3}, std::nullopt);
+        Window = std::make_unique<TForm1>(WithStartPage(kRetouchingEdition, 3), std::nullopt);
         Window->show();
         QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
         QTest::qWait(30);
@@ -521,7 +524,7 @@ private slots:
             fs::path Expected;
         } Cases[] = {{{true, Fixed}, Fixed}, {{false, Fixed}, Folder}, {{true, Folder / "gone"}, Folder}};
         for (const auto& Case : Cases) {
-            Window->FFixedSaveFolder = Case.Preference;
+            Preferences().FixedSaveFolder = Case.Preference;
             QString Shown;
             WhenModal<QFileDialog>([&Shown](QFileDialog* Dialog) {
                 Shown = Dialog->directory().absolutePath();
@@ -530,6 +533,7 @@ private slots:
             QTest::mouseClick(Window->ToolSave, Qt::LeftButton);
             QCOMPARE(fs::path(Shown.toStdString()), fs::canonical(Case.Expected));
         }
+        Preferences().FixedSaveFolder = {};
     }
 
     // The working state saved and restored: the selection, the view's outline and the

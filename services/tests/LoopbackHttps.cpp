@@ -9,6 +9,7 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstdio>
 #include <netinet/in.h>
 #include <poll.h>
@@ -139,6 +140,9 @@ struct TLoopbackHttps::TTls {
 };
 
 TLoopbackHttps::TLoopbackHttps() : FTls(std::make_unique<TTls>()) {
+    // A client that hangs up mid-answer (a cancel, a stall given up) leaves a write to a closed
+    // socket: an error for the answering thread, not a signal that ends the test.
+    std::signal(SIGPIPE, SIG_IGN);
     FTls->CAKey = NewKey();
     FTls->CACert = NewCertificate(FTls->CAKey.get(), "Tessel test authority", nullptr, FTls->CAKey.get(), 1);
     FTls->ServerKey = NewKey();

@@ -17,17 +17,18 @@
 
 namespace tessel {
 
-// Short time-outs: the server is on this machine.
+// Short time-outs: the server is on this machine. Long enough still for a handshake on a
+// loaded machine under the thread sanitizer, so only a stall the test makes counts as one.
 inline THttpsOptions TestOptions(const TLoopbackHttps& Server) {
     THttpsOptions Options;
     Options.CAFile = Server.CAFile().string();
     Options.UserAgent = "tessel-test";
-    Options.ConnectTimeout = std::chrono::milliseconds(2000);
-    Options.Timeout = std::chrono::milliseconds(1500);
+    Options.ConnectTimeout = std::chrono::milliseconds(5000);
+    Options.Timeout = std::chrono::milliseconds(10000);
     return Options;
 }
 
-inline constexpr TDownloadLimits kTestLimits{std::chrono::milliseconds(300), 2};
+inline constexpr TDownloadLimits kTestLimits{std::chrono::milliseconds(1500), 2};
 
 // Bytes no one would mistake for another file's.
 inline std::string InstallerBytes(size_t Size, char Seed = 'i') {

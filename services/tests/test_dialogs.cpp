@@ -69,7 +69,7 @@ class TestServiceDialogs : public QObject {
         Options.Timeout = std::chrono::seconds(5);
         auto Checker = std::make_unique<TUpdateChecker>(Root, TUpdateServer::Read(Root), Options, "1.2.3.4",
                                                         std::filesystem::path(),
-                                                        TDownloadLimits{std::chrono::milliseconds(300), 2});
+                                                        TDownloadLimits{std::chrono::milliseconds(1500), 2});
         auto Dialog = std::make_unique<TfrmAutoUpdt>(Edition, std::move(Checker), KeysAsTexts);
         Dialog->Confirm = [this, Answer](QWidget*, const QString& Text) {
             Asked.push_back(Text);

@@ -1,0 +1,130 @@
+// The main window's preferences and update commands: the menu items, the preferences
+// dialog's OK reaching the open document's history, and a check asked for by the user
+// answering even when there is no server to ask.
+#include "HostPlanesFixture.h"
+#include "TestEditions.h"
+#include "adjust/tests/DialogDriver.h"
+#include "editor/FormTable.h"
+#include "editor/LanguageTexts.h"
+#include "engine/History.h"
+#include "engine/core.h"
+#include "imaging/common.h"
+#include "platform/Settings.h"
+#include "services/PreferenceStore.h"
+#include "services/untProperties.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace tessel {
+
+using namespace test;
+
+namespace {
+
+// Runs Act on the next modal window that comes up, of the type Window.
+template <class Window> void WhenModalShows(std::function<void(Window*)> Act) {
+    auto* Poll = new QTimer(qApp);
+    QObject::connect(Poll, &QTimer::timeout, qApp, [Poll, Act = std::move(Act)] {
+        auto* Shown = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (!Shown) return;
+        Poll->stop();
+        Poll->deleteLater();
+        Act(Shown);
+    });
+    Poll->start(10);
+}
+
+} // namespace
+
+class TestPreferences : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<THostPlanesFixture> Host;
+    TForm1* Window = nullptr;
+
+    bool Open(const TEditionTraits& Edition) {
+        Host = std::make_unique<THostPlanesFixture>(64, 48);
+        TFormContext Context{Edition, THostPlanes::Open(Host->Params()), nullptr};
+        CreateLongLivedForms(Context);
+        Window = FindLongLivedForm<TForm1>();
+        if (!Window) return false;
+        Window->show();
+        return QTest::qWaitFor([&] { return Window->Document() != nullptr; });
+    }
+
+private slots:
+    void initTestCase() { LanguageIndex = kEnglishIndex; }
+
+    void init() {
+        for (const TEditionTraits& Edition : kEditions)
+            SettingsStore::user().deleteKey(Edition.SettingsRoot);
+        HistoryLimit = THistoryLimit{};
+        Preferences() = TPreferenceStore();
+    }
+
+    void cleanup() {
+        FreeLongLivedForms();
+        Window = nullptr;
+        Host.reset();
+    }
+
+    void MenuItemsShowTheirTexts() {
+        QVERIFY(Open(kVuzazovEdition));
+        QVERIFY(Window->mnuProperties->isVisible());
+        QCOMPARE(Window->mnuProperties->text(), QString::fromStdString(LanguageText("Menu_File_Preferences")));
+        QCOMPARE(Window->mnuProperties->text(), QString("Preferences"));
+        QVERIFY(Window->Checkforupdate1->isVisible());
+        QCOMPARE(Window->Checkforupdate1->text(), QString("Check update"));
+    }
+
+    // OK in the preferences gives the open document the history length set there; with
+    // "Unlimited" the unlimited length.
+    void PreferencesOkSetsTheHistoryLengthOfTheOpenDocument() {
+        QVERIFY(Open(kRetouchingEdition));
+        auto* Dialog = FindLongLivedForm<TfrmProperties>();
+        QVERIFY(Dialog);
+        WhenModalShows<TfrmProperties>([](TfrmProperties* Shown) {
+            TypeInto(Shown->edtHistoryLimit, "40");
+            QTest::mouseClick(Shown->RzBitBtn1, Qt::LeftButton);
+        });
+        Window->mnuProperties->trigger();
+        QCOMPARE(Preferences().HistoryLimit, 40);
+        QCOMPARE(Window->Document()->FHistory->SlotCount(), 40);
+        QCOMPARE(SettingsStore::user().readInteger(std::string(kRetouchingRoot) + "\\Properties", "HistoryLimit"),
+                 std::optional<int32_t>(40));
+
+        WhenModalShows<TfrmProperties>([](TfrmProperties* Shown) {
+            QTest::mouseClick(Shown->chkUnlimHistory, Qt::LeftButton);
+            QTest::mouseClick(Shown->RzBitBtn1, Qt::LeftButton);
+        });
+        Window->mnuProperties->trigger();
+        QCOMPARE(Preferences().HistoryLimit, -1);
+        QCOMPARE(Window->Document()->FHistory->SlotCount(), HistorySlotCount(-1));
+        QVERIFY(!SettingsStore::user().keyExists(kVuzazovRoot));
+    }
+
+    // Without an update server in the settings a check the user asks for says so; the
+    // automatic one stays quiet.
+    void ACheckAskedForWithoutAServerSaysThereIsNoConnection() {
+        QVERIFY(Open(kVuzazovEdition));
+        QString Said;
+        WhenModalShows<QMessageBox>([&Said](QMessageBox* Box) {
+            Said = Box->text();
+            Box->accept();
+        });
+        Window->Checkforupdate1->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !Said.isEmpty(); }));
+        QCOMPARE(Said, QString("No Internet Connection."));
+    }
+};
+
+} // namespace tessel
+
+QTEST_MAIN(tessel::TestPreferences)
+#include "test_preferences.moc"
