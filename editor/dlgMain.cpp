@@ -242,6 +242,7 @@ void TForm1::BuildPanels() {
     BuildWarpPanel();
     BuildPickButtons();
     BuildFileCommands();
+    BuildLibraryCommands();
     BuildSelectionCommands();
     BuildRetouch();
     BrushOptionsHost = new TBrushOptionsHost(*this, pnImage, Image1, this);

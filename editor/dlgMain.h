@@ -801,6 +801,8 @@ public:
     // ---- opening, closing and saving documents (dlgMain_file.cpp) ----
     void BuildFileCommands();
     void ApplyFileLanguage();
+    // A File menu item named Name above Quit, running Handler.
+    QAction* AddFileCommand(const char* Name, void (TForm1::*Handler)());
     // Opens FileName as the document (a ".qvf" name as a project); Picture, when given,
     // stands for the file's pixels at Dpi (72 below 1). False, with error 12 shown and no
     // document left, when the picture cannot be read.
@@ -839,6 +841,20 @@ public slots:
     void FileSaveAs1Execute();
     void actCloseExecute();
     void FormDblClick();
+
+public:
+    // ---- the jacket and background library (dlgMain_library.cpp) ----
+    void BuildLibraryCommands();
+    void ApplyLibraryLanguage();
+    QAction* smImportJacket = nullptr;
+    QAction* smImportBg = nullptr;
+    QAction* smManageJacket = nullptr;
+    QAction* smManageBg = nullptr;
+public slots:
+    void smImportJacketClick();
+    void smImportBgClick();
+    void smManageJacketClick();
+    void smManageBgClick();
 
 public:
     // ---- selection commands and the selection outline (dlgMain_select.cpp) ----

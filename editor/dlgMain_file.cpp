@@ -89,17 +89,18 @@ QImage PreviewOf(const QString& Path) {
 
 } // namespace
 
+QAction* TForm1::AddFileCommand(const char* Name, void (TForm1::*Handler)()) {
+    auto* A = new QAction(Name, this);
+    A->setObjectName(Name);
+    File1->insertAction(Quit1, A);
+    connect(A, &QAction::triggered, this, Handler);
+    return A;
+}
+
 void TForm1::BuildFileCommands() {
-    auto Action = [this](const char* Name, auto Slot) {
-        auto* A = new QAction(Name, this);
-        A->setObjectName(Name);
-        File1->insertAction(Quit1, A);
-        connect(A, &QAction::triggered, this, Slot);
-        return A;
-    };
-    Fileopen1 = Action("Fileopen1", &TForm1::Fileopen1Execute);
-    FileSaveAs1 = Action("FileSaveAs1", &TForm1::FileSaveAs1Execute);
-    actClose = Action("actClose", &TForm1::actCloseExecute);
+    Fileopen1 = AddFileCommand("Fileopen1", &TForm1::Fileopen1Execute);
+    FileSaveAs1 = AddFileCommand("FileSaveAs1", &TForm1::FileSaveAs1Execute);
+    actClose = AddFileCommand("actClose", &TForm1::actCloseExecute);
     File1->insertSeparator(Quit1);
     connect(ToolOpen, &QToolButton::clicked, this, &TForm1::Fileopen1Execute);
     connect(ToolSave, &QToolButton::clicked, this, &TForm1::FileSaveAs1Execute);

@@ -66,6 +66,7 @@ void TForm1::ApplyLanguage() {
     ApplyToolsLanguage();
     ApplyKeysLanguage();
     ApplyFileLanguage();
+    ApplyLibraryLanguage();
     ApplySelectionLanguage();
 }
 

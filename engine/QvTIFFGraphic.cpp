@@ -3,10 +3,15 @@
 #include "engine/Bmp2Tiff.h"
 #include "imageio/ByteOrder.h"
 #include "imageio/ImageFile.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessel {
 
@@ -114,6 +119,59 @@ bool bigEndianOf(std::span<const uint8_t> s) {
     return s[2] == 'M';
 }
 
+// A template's offsets are 32-bit: nothing past this many bytes can belong to it.
+constexpr uint64_t kMaxTemplateBytes = uint64_t(UINT32_MAX) + 1;
+
+// A file's bytes at their own offsets, of which only the ranges fetched are read from
+// disk; the rest reads as zeros and takes no memory.
+class SparseFile {
+public:
+    explicit SparseFile(const std::filesystem::path& name) {
+        fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd_ < 0) throw ImageFileError(systemError("Cannot open " + inQuotes(name.string())).what());
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd_);
+            throw ImageFileError("Not a file: " + inQuotes(name.string()));
+        }
+        size_ = std::min<uint64_t>(uint64_t(info.st_size), kMaxTemplateBytes);
+        if (size_ == 0) return;
+        void* map = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (map == MAP_FAILED) {
+            ::close(fd_);
+            throw ImageFileError("Not enough memory to read " + inQuotes(name.string()));
+        }
+        bytes_ = static_cast<uint8_t*>(map);
+    }
+    SparseFile(const SparseFile&) = delete;
+    SparseFile& operator=(const SparseFile&) = delete;
+    ~SparseFile() {
+        if (bytes_) ::munmap(bytes_, size_);
+        ::close(fd_);
+    }
+
+    // Reads the bytes [at, at + count) that lie inside the file; a file that has shrunk
+    // leaves zeros.
+    void fetch(uint64_t at, uint64_t count) {
+        if (at >= size_) return;
+        count = std::min(count, size_ - at);
+        while (count > 0) {
+            const ssize_t n = ::pread(fd_, bytes_ + at, count, off_t(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            at += uint64_t(n);
+            count -= uint64_t(n);
+        }
+    }
+
+    std::span<const uint8_t> bytes() const { return {bytes_, size_t(size_)}; }
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    uint8_t* bytes_ = nullptr;
+};
+
 } // namespace
 
 bool TQvTIFFGraphic::CanLoadStream(std::span<const uint8_t> Stream) {
@@ -175,7 +233,7 @@ bool TQvTIFFGraphic::ReadProperties(std::span<const uint8_t> Stream, int PageInd
     }
 }
 
-ImageBuffer TQvTIFFGraphic::decodePage(std::span<const uint8_t> stream) const {
+std::vector<std::pair<uint64_t, uint64_t>> TQvTIFFGraphic::stripRanges(std::span<const uint8_t> stream) const {
     const TQvTIFFProperties& p = properties_;
     if (p.Compression != 1) throw ImageFileError(kCompressionError);
     const bool rgb = p.Photometric == 2 && p.SamplesPerPixel >= 3;
@@ -191,19 +249,34 @@ ImageBuffer TQvTIFFGraphic::decodePage(std::span<const uint8_t> stream) const {
     const uint32_t strips = (p.Height - 1) / p.RowsPerStrip + 1;
     if (!offsets || !counts || offsets->Count < strips || counts->Count < strips)
         throw ImageFileError(kFormatError);
-
-    const size_t spp = p.SamplesPerPixel;
-    const size_t rowBytes = size_t(p.Width) * spp;
-    const bool alpha = rgb && p.HasAlpha && spp >= 4;
-    // Every strip is checked against the bytes before anything is allocated.
-    std::vector<const uint8_t*> stripRows(strips);
+    const uint64_t rowBytes = uint64_t(p.Width) * p.SamplesPerPixel;
+    std::vector<std::pair<uint64_t, uint64_t>> ranges(strips);
     try {
         for (uint32_t s = 0; s < strips; ++s) {
             const uint32_t rows = std::min(p.RowsPerStrip, p.Height - s * p.RowsPerStrip);
             const uint64_t needed = uint64_t(rows) * rowBytes;
             if (values.integer(*counts, s) < needed) throw ImageFileError(kTruncated);
-            stripRows[s] = file.at(values.integer(*offsets, s), needed);
+            ranges[s] = {values.integer(*offsets, s), needed};
         }
+    } catch (const std::out_of_range&) {
+        throw ImageFileError(kTruncated);
+    }
+    return ranges;
+}
+
+ImageBuffer TQvTIFFGraphic::decodePage(std::span<const uint8_t> stream) const {
+    const TQvTIFFProperties& p = properties_;
+    const std::vector<std::pair<uint64_t, uint64_t>> ranges = stripRanges(stream);
+    const bool rgb = p.Photometric == 2 && p.SamplesPerPixel >= 3;
+    const size_t spp = p.SamplesPerPixel;
+    const size_t rowBytes = size_t(p.Width) * spp;
+    const bool alpha = rgb && p.HasAlpha && spp >= 4;
+    // Every strip is checked against the bytes before anything is allocated.
+    const ByteReader file(stream.data(), stream.size(), bigEndian_);
+    std::vector<const uint8_t*> stripRows(ranges.size());
+    try {
+        for (size_t s = 0; s < ranges.size(); ++s)
+            stripRows[s] = file.at(ranges[s].first, ranges[s].second);
     } catch (const std::out_of_range&) {
         throw ImageFileError(kTruncated);
     }
@@ -241,10 +314,48 @@ void TQvTIFFGraphic::LoadFromStream(std::span<const uint8_t> Stream) {
     picture_ = decodePage(Stream);
 }
 
+bool TQvTIFFGraphic::readThumbnailProperties(std::span<const uint8_t> Stream) {
+    return ReadProperties(Stream, 1) && properties_.Software == std::string_view(TemplateSoftwareText) &&
+           !properties_.Tiled;
+}
+
 bool TQvTIFFGraphic::LoadTemplate(std::span<const uint8_t> Stream, ImageBuffer& Bitmap) {
-    if (!ReadProperties(Stream, 1)) return false;
-    if (properties_.Software != std::string_view(TemplateSoftwareText) || properties_.Tiled) return false;
+    if (!readThumbnailProperties(Stream)) return false;
     Bitmap = decodePage(Stream);
+    return true;
+}
+
+bool TQvTIFFGraphic::LoadTemplateFile(const std::filesystem::path& FileName, ImageBuffer& Bitmap) {
+    SparseFile file(FileName);
+    file.fetch(0, 10);
+    const std::span<const uint8_t> stream = file.bytes();
+    if (!CanLoadStream(stream)) return false;
+    const ByteReader reader(stream.data(), stream.size(), bigEndianOf(stream));
+    try {
+        // The first directory leads to the second, the thumbnail's, whose values are read.
+        uint64_t ifd = reader.u32(6);
+        for (int page = 0;; ++page) {
+            file.fetch(ifd, 2);
+            const uint64_t count = reader.u16(ifd);
+            file.fetch(ifd + 2, count * 12 + 4);
+            if (page == 1) {
+                for (uint64_t i = 0; i < count; ++i) {
+                    const uint64_t at = ifd + 2 + i * 12;
+                    const uint64_t size = uint64_t(reader.u32(at + 4)) * typeSize(reader.u16(at + 2));
+                    if (size > 4) file.fetch(reader.u32(at + 8), size);
+                }
+                break;
+            }
+            ifd = reader.u32(ifd + 2 + count * 12);
+            if (ifd == 0) return false;
+        }
+    } catch (const std::out_of_range&) {
+        throw ImageFileError(kTruncated);
+    }
+    if (!readThumbnailProperties(stream)) return false;
+    for (const auto& [offset, length] : stripRanges(stream))
+        file.fetch(offset, length);
+    Bitmap = decodePage(stream);
     return true;
 }
 

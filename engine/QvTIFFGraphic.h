@@ -6,6 +6,7 @@
 #include "imageio/ImageBuffer.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,11 +59,20 @@ public:
     // throws ImageFileError for an unsupported compression or truncated pixels.
     bool LoadTemplate(std::span<const uint8_t> Stream, ImageBuffer& Bitmap);
 
+    // LoadTemplate on a file, reading only its header, its directories and the values and
+    // strips of the thumbnail page: the picture page stays on disk. Throws ImageFileError
+    // also when the file cannot be read.
+    bool LoadTemplateFile(const std::filesystem::path& FileName, ImageBuffer& Bitmap);
+
     const TQvTIFFProperties& Properties() const { return properties_; }
     const std::vector<TTiffEntry>& Entries() const { return entries_; }
     const ImageBuffer& Picture() const { return picture_; }
 
 private:
+    // Reads the thumbnail page's properties; false unless it is one of our templates'.
+    bool readThumbnailProperties(std::span<const uint8_t> Stream);
+    // Where each strip of the page read last starts, and the bytes of it the page needs.
+    std::vector<std::pair<uint64_t, uint64_t>> stripRanges(std::span<const uint8_t> stream) const;
     ImageBuffer decodePage(std::span<const uint8_t> stream) const;
 
     TQvTIFFProperties properties_;

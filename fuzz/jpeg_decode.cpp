@@ -1,6 +1,7 @@
 // The JPEG reader takes any bytes: it returns pixels or throws ImageFileError.
-// What it decodes (kept markers and EXIF included) must survive being written
-// and read back, and the probe must agree with the decoder.
+// What it decodes (kept markers and EXIF included, the EXIF block given a Software
+// text as the library's writer does) must survive being written and read back, and
+// the probe must agree with the decoder.
 #include "fuzz/image_codec_fuzz.h"
 #include "imageio/JpegFile.h"
 
@@ -20,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const ImageBuffer image = decodeJpeg(data, size);
         if (image.width() != info.width || image.height() != info.height) std::abort();
-        const std::vector<uint8_t> file = encodeJpeg(image, {});
+        const std::vector<uint8_t> file = encodeJpeg(image, {.exifSoftware = "Orvane Lustrix "});
         const ImageBuffer back = decodeJpeg(file.data(), file.size());
-        if (back.width() != image.width() || back.metadata().icc != image.metadata().icc) std::abort();
+        if (back.width() != image.width() || back.metadata().icc != image.metadata().icc ||
+            back.metadata().orientation != 1)
+            std::abort();
     } catch (const ImageFileError&) {
     }
     return 0;

@@ -2,6 +2,8 @@
 
 #include "imageio/ByteOrder.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -13,6 +15,8 @@ constexpr uint16_t kTagOrientation = 0x0112;
 constexpr uint16_t kTagXResolution = 0x011A;
 constexpr uint16_t kTagYResolution = 0x011B;
 constexpr uint16_t kTagResolutionUnit = 0x0128;
+constexpr uint16_t kTagSoftware = 0x0131;
+constexpr uint16_t kTypeAscii = 2;
 constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeRational = 5;
 constexpr uint16_t kUnitInch = 2;
@@ -82,6 +86,22 @@ void storeRational(uint8_t* p, double value, bool bigEndian) {
     storeU32(p + 4, den, bigEndian);
 }
 
+// The bytes of an APP1 marker after "Exif\0\0" (its length field counts itself too).
+constexpr size_t kMaxExifBlock = 65533 - 6;
+
+// A directory entry of 12 bytes as stored.
+using RawEntry = std::array<uint8_t, 12>;
+
+void appendU16(std::vector<uint8_t>& out, uint16_t v, bool bigEndian) {
+    out.resize(out.size() + 2);
+    storeU16(&out[out.size() - 2], v, bigEndian);
+}
+
+void appendU32(std::vector<uint8_t>& out, uint32_t v, bool bigEndian) {
+    out.resize(out.size() + 4);
+    storeU32(&out[out.size() - 4], v, bigEndian);
+}
+
 } // namespace
 
 ExifFields readExifFields(const uint8_t* tiff, size_t size) {
@@ -109,6 +129,60 @@ void updateExifFields(uint8_t* tiff, size_t size, int orientation, double dpiX, 
     if (entries.xResolution) storeRational(tiff + *entries.xResolution, dpiX, bigEndian);
     if (entries.yResolution) storeRational(tiff + *entries.yResolution, dpiY, bigEndian);
     if (entries.resolutionUnit) storeU16(tiff + *entries.resolutionUnit, kUnitInch, bigEndian);
+}
+
+std::vector<uint8_t> exifWithSoftware(const uint8_t* tiff, size_t size, std::string_view software) {
+    std::vector<uint8_t> block;
+    std::vector<RawEntry> entries;
+    uint32_t next = 0;
+    bool bigEndian = false;
+    if (const std::optional<ByteReader> reader = tiffReader(tiff, size)) {
+        const uint64_t ifd = reader->u32(4);
+        if (reader->has(ifd, 2) && reader->has(ifd + 2, uint64_t(reader->u16(ifd)) * 12 + 4)) {
+            const unsigned count = reader->u16(ifd);
+            for (unsigned i = 0; i < count; ++i) {
+                const uint8_t* entry = reader->at(ifd + 2 + uint64_t(i) * 12, 12);
+                if (loadU16(entry, reader->bigEndian()) == kTagSoftware) continue;
+                std::copy_n(entry, 12, entries.emplace_back().begin());
+            }
+            next = reader->u32(ifd + 2 + uint64_t(count) * 12);
+            bigEndian = reader->bigEndian();
+            block.assign(tiff, tiff + size);
+        }
+    }
+    if (block.empty()) {
+        block = {'I', 'I', 42, 0, 0, 0, 0, 0};
+        entries.clear();
+    }
+    if (block.size() % 2) block.push_back(0); // directories start on a word boundary
+    const uint32_t ifd = uint32_t(block.size());
+    const uint32_t text = ifd + 2 + uint32_t(entries.size() + 1) * 12 + 4;
+
+    RawEntry own{};
+    storeU16(&own[0], kTagSoftware, bigEndian);
+    storeU16(&own[2], kTypeAscii, bigEndian);
+    storeU32(&own[4], uint32_t(software.size() + 1), bigEndian);
+    storeU32(&own[8], text, bigEndian); // a text of up to three characters would sit here
+    if (software.size() + 1 <= 4) {
+        own[8] = own[9] = own[10] = own[11] = 0;
+        std::copy(software.begin(), software.end(), own.begin() + 8);
+    }
+    const auto tagOf = [&](const RawEntry& e) { return loadU16(e.data(), bigEndian); };
+    entries.insert(std::upper_bound(entries.begin(), entries.end(), own,
+                                    [&](const RawEntry& a, const RawEntry& b) { return tagOf(a) < tagOf(b); }),
+                   own);
+
+    appendU16(block, uint16_t(entries.size()), bigEndian);
+    for (const RawEntry& e : entries)
+        block.insert(block.end(), e.begin(), e.end());
+    appendU32(block, next, bigEndian);
+    if (software.size() + 1 > 4) {
+        block.insert(block.end(), software.begin(), software.end());
+        block.push_back(0);
+    }
+    if (block.size() > kMaxExifBlock || entries.size() > 0xFFFF) return std::vector<uint8_t>(tiff, tiff + size);
+    storeU32(&block[4], ifd, bigEndian);
+    return block;
 }
 
 } // namespace tessel

@@ -41,6 +41,7 @@ struct ImageWriteOptions {
     JpegSampling jpegSampling{}; // chroma sampling of JPEG files, 4:2:0 unless set
     bool carryMarkers = true;    // JPEG: write the buffer's kept APPn markers
     bool embedIcc = true;        // write metadata().icc when not empty
+    std::string exifSoftware{};  // JPEG: when set, the EXIF block (made when there is none) names it as Software
 };
 
 // Options that save a JPEG file again as it was compressed: the quality and chroma

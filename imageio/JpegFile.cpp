@@ -471,17 +471,30 @@ std::vector<uint8_t> decodeCmykRows(JpegDecoder& decoder) {
 
 // Markers as the writer puts them after its own JFIF header: the JFIF and Adobe
 // markers of the source describe the source's encoding and are left out; the
-// EXIF block is told the pixels are upright and given the image's resolution.
-std::vector<JpegMarker> markersToWrite(const ImageMetadata& metadata) {
+// EXIF block is told the pixels are upright and given the image's resolution, and
+// the Software text when the options name one (a block made for it when there is none).
+std::vector<JpegMarker> markersToWrite(const ImageMetadata& metadata, const ImageWriteOptions& options) {
     std::vector<JpegMarker> markers;
+    bool softwareSet = options.exifSoftware.empty();
+    const auto withSoftware = [&](const uint8_t* tiff, size_t size) {
+        const std::vector<uint8_t> block = exifWithSoftware(tiff, size, options.exifSoftware);
+        std::vector<uint8_t> bytes(kExifHeaderSize);
+        std::memcpy(bytes.data(), "Exif\0\0", kExifHeaderSize);
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        softwareSet = true;
+        return bytes;
+    };
     for (const JpegMarker& marker : metadata.markers) {
         if (isJfifMarker(marker) || isAdobeMarker(marker)) continue;
         if (marker.id == JPEG_APP0 + 2 && isIccChunk(marker.bytes)) continue;
         JpegMarker& kept = markers.emplace_back(marker);
-        if (isExifMarker(kept))
-            updateExifFields(kept.bytes.data() + kExifHeaderSize, kept.bytes.size() - kExifHeaderSize, 1,
-                             metadata.dpiX, metadata.dpiY);
+        if (!isExifMarker(kept)) continue;
+        if (!softwareSet)
+            kept.bytes = withSoftware(kept.bytes.data() + kExifHeaderSize, kept.bytes.size() - kExifHeaderSize);
+        updateExifFields(kept.bytes.data() + kExifHeaderSize, kept.bytes.size() - kExifHeaderSize, 1,
+                         metadata.dpiX, metadata.dpiY);
     }
+    if (!softwareSet) markers.insert(markers.begin(), JpegMarker{uint8_t(JPEG_APP0 + 1), withSoftware(nullptr, 0)});
     return markers;
 }
 
@@ -602,7 +615,7 @@ CmykImage decodeJpegCmyk(const uint8_t* data, size_t size) {
 std::vector<uint8_t> encodeJpeg(const ImageBuffer& image, const ImageWriteOptions& options) {
     const ImageMetadata& metadata = image.metadata();
     const std::vector<JpegMarker> markers =
-        options.carryMarkers ? markersToWrite(metadata) : std::vector<JpegMarker>{};
+        options.carryMarkers ? markersToWrite(metadata, options) : std::vector<JpegMarker>{};
     const std::vector<std::vector<uint8_t>> iccChunks =
         options.embedIcc ? splitIccChunks(metadata.icc) : std::vector<std::vector<uint8_t>>{};
     JpegEncoder encoder;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -56,6 +57,25 @@ void syncFolder(const fs::path& folder) {
 }
 
 } // namespace
+
+std::error_code renameNoReplace(const fs::path& from, const fs::path& to) noexcept {
+    const auto failure = [](int error) { return std::error_code(error, std::generic_category()); };
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS) return failure(errno);
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) != 0) return failure(errno);
+    if (S_ISDIR(info.st_mode)) {
+        if (::lstat(to.c_str(), &info) == 0) return failure(EEXIST);
+        return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : failure(errno);
+    }
+    if (::link(from.c_str(), to.c_str()) != 0) return failure(errno);
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return failure(error);
+    }
+    return {};
+}
 
 fs::path siblingWorkName(const fs::path& target, std::string_view tag) {
     static std::atomic<uint64_t> counter{0};

@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/LargeBuffer.h"
@@ -66,6 +67,11 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const uint
 // The same for a file made of pieces written one after another.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::span<const uint8_t>> pieces,
                          const BeforeReplaceStep& beforeReplace = {});
+
+// Renames from to to unless to exists (a file, a folder or a link), never replacing it:
+// EEXIST then. Where the file system cannot refuse atomically, a file is linked to its new
+// name and unlinked from its old one; a folder is checked first. The error, or none.
+std::error_code renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
 
 // A fresh name beside target for work in progress, ".<name>.<tag>-<pid>-<n>", never the
 // same twice in this process.

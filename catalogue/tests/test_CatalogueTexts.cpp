@@ -4,6 +4,7 @@
 #include "imaging/common.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(CatalogueTexts, EveryLanguageFileHoldsEveryKey) {
             const auto Value = File.read("Form1", Key);
             EXPECT_TRUE(Value && !Value->empty()) << LanguageFile << " lacks " << Key;
             if (Index == 1 && Value) English.insert(*Value);
-            if (Index != 1 && Value && Key != "ok_text") {
+            if (Index != 1 && Value && foldCase(Key) != "ok_text") { // keys are read in any letter case
                 EXPECT_FALSE(English.count(*Value)) << LanguageFile << " " << Key;
             }
         }

@@ -16,17 +16,19 @@
 namespace tessel {
 namespace {
 
-// The editor's own sources (tests left out), each as one string.
+// The editor's own sources and the library windows' (tests left out), each as one string.
 std::vector<std::string> EditorSources() {
     std::vector<std::string> Sources;
-    for (const auto& Entry : std::filesystem::recursive_directory_iterator(TESSEL_EDITOR_SOURCES)) {
-        const auto Extension = Entry.path().extension();
-        if (Entry.path().parent_path().filename() == "tests" || (Extension != ".cpp" && Extension != ".h"))
-            continue;
-        std::ifstream File(Entry.path());
-        std::stringstream Text;
-        Text << File.rdbuf();
-        Sources.push_back(Text.str());
+    for (const char* Folder : {TESSEL_EDITOR_SOURCES, TESSEL_CATALOGUE_SOURCES}) {
+        for (const auto& Entry : std::filesystem::recursive_directory_iterator(Folder)) {
+            const auto Extension = Entry.path().extension();
+            if (Entry.path().parent_path().filename() == "tests" || (Extension != ".cpp" && Extension != ".h"))
+                continue;
+            std::ifstream File(Entry.path());
+            std::stringstream Text;
+            Text << File.rdbuf();
+            Sources.push_back(Text.str());
+        }
     }
     return Sources;
 }
@@ -42,7 +44,7 @@ std::set<std::string> Matches(const std::regex& Pattern, const std::string& Sour
 // other string literal that names a key of the English file — the tables of captions, hints
 // and history steps hold keys that reach a lookup later.
 std::set<std::string> KeysTheCodeReads() {
-    const std::regex Lookup(R"re(\b(?:GetLanguageText|LanguageText|Text)\(\s*"([^"]+)")re");
+    const std::regex Lookup(R"re(\b(?:GetLanguageText|LanguageText|LanguageQText|Text)\(\s*"([^"]+)")re");
     const std::regex Literal(R"re("([A-Za-z][A-Za-z0-9_]*)")re");
     LanguageIndex = kEnglishIndex;
     SelectLanguageFile();
@@ -63,6 +65,10 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyTheCodeReads) {
     // Keys that only tables hold: the tool buttons' hints and the face-warping panel's captions.
     EXPECT_TRUE(Keys.count("act_Retouch2"));
     EXPECT_TRUE(Keys.count("frmIwarp_HBrush_text"));
+    // The library windows' keys, some only in their tables.
+    EXPECT_TRUE(Keys.count("menu_File_importJacket"));
+    EXPECT_TRUE(Keys.count("frmImportBg_RefreshThumb_text"));
+    EXPECT_TRUE(Keys.count("frmImportJacket_MoveFile_text"));
     for (int Index = 0; Index < kLanguageCount; ++Index) {
         LanguageIndex = Index;
         SelectLanguageFile();

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 using namespace tessel;
 using namespace tessel::codectest;
@@ -225,6 +227,73 @@ TEST_F(Templates, HostileFilesFailWithAClearError) {
         } catch (const ImageFileError&) {
         }
     }
+}
+
+// Bytes this process has read through read() and pread() so far.
+uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:") return value;
+    return 0;
+}
+
+// The thumbnail of a template file is read from its directories and its own page: a
+// 2000 x 2000 picture page (16 MB) stays on disk. What the file-level read gives or
+// refuses is what the reader of the whole stream gives or refuses.
+TEST_F(Templates, ThumbnailOfAFileReadsOnlyItsPage) {
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "thumbnail-read";
+    std::filesystem::create_directories(folder);
+    const ImageBuffer thumbnail = patternImage(96, 96, true);
+    const std::filesystem::path big = folder / "big.qvt";
+    SaveTemplateFile(big, patternImage(2000, 2000, true), thumbnail);
+    TQvTIFFGraphic graphic;
+    ImageBuffer read;
+    const uint64_t before = bytesReadSoFar();
+    ASSERT_TRUE(graphic.LoadTemplateFile(big, read));
+    EXPECT_LT(bytesReadSoFar() - before, 100'000u);
+    EXPECT_TRUE(read.samePixels(thumbnail));
+
+    const std::vector<uint8_t> good = WriteTemplateStream(patternImage(3, 2, true), patternImage(2, 2, true));
+    std::vector<uint8_t> single = good;
+    storeU32(&single[loadU32(&good[6], false) + 194], 0, false);
+    std::vector<uint8_t> foreign = good; // the thumbnail's Software text changed
+    const size_t software = std::search(foreign.begin() + 60, foreign.end(), TemplateSoftwareText,
+                                        TemplateSoftwareText + 15) - foreign.begin();
+    foreign[software] = 'X';
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"good", good},
+        {"one page", single},
+        {"foreign", foreign},
+        {"empty", {}},
+        {"cut in the thumbnail's pixels", std::vector<uint8_t>(good.begin(), good.begin() + 100)},
+        {"cut in the directories", std::vector<uint8_t>(good.begin(), good.end() - 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = folder / "case.qvt";
+        writeFileAtomically(file, c.bytes);
+        std::string fromStream = "refused", fromFile = "refused";
+        ImageBuffer a, b;
+        try {
+            if (TQvTIFFGraphic().LoadTemplate(c.bytes, a)) fromStream = "read";
+        } catch (const ImageFileError& e) {
+            fromStream = e.what();
+        }
+        try {
+            if (TQvTIFFGraphic().LoadTemplateFile(file, b)) fromFile = "read";
+        } catch (const ImageFileError& e) {
+            fromFile = e.what();
+        }
+        EXPECT_EQ(fromFile, fromStream);
+        EXPECT_TRUE(a.samePixels(b));
+    }
+    EXPECT_THROW(TQvTIFFGraphic().LoadTemplateFile(folder / "missing.qvt", read), ImageFileError);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Templates, PicturesLoadByExtension) {

@@ -157,7 +157,28 @@ std::vector<uint8_t> exifBlock(int orientation, bool bigEndian, uint32_t dpi) {
 
 int exifOrientation(const std::vector<uint8_t>& block) {
     const bool bigEndian = block.at(6) == 'M';
-    return loadU16(&block.at(6 + 10 + 8), bigEndian);
+    const uint32_t ifd = loadU32(&block.at(6 + 4), bigEndian);
+    const uint16_t count = loadU16(&block.at(6 + ifd), bigEndian);
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t* e = &block.at(6 + ifd + 2 + 12 * i);
+        if (loadU16(e, bigEndian) == 0x0112) return loadU16(e + 8, bigEndian);
+    }
+    return 0;
+}
+
+std::string exifSoftware(const std::vector<uint8_t>& block) {
+    const uint8_t* tiff = block.data() + 6;
+    const bool bigEndian = tiff[0] == 'M';
+    const uint32_t ifd = loadU32(tiff + 4, bigEndian);
+    const uint16_t count = loadU16(tiff + ifd, bigEndian);
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t* e = tiff + ifd + 2 + 12 * i;
+        if (loadU16(e, bigEndian) != 305) continue;
+        const uint32_t length = loadU32(e + 4, bigEndian);
+        const uint8_t* text = length <= 4 ? e + 8 : tiff + loadU32(e + 8, bigEndian);
+        return std::string(reinterpret_cast<const char*>(text), length > 0 ? length - 1 : 0);
+    }
+    return {};
 }
 
 std::vector<uint8_t> bytesOf(const std::string& text) {

@@ -38,7 +38,11 @@ std::vector<Segment> jpegSegments(const std::vector<uint8_t>& jpeg);
 // An APP1 EXIF block ("Exif\0\0" + TIFF) whose first directory holds an
 // orientation and, when dpi > 0, X/YResolution in inches.
 std::vector<uint8_t> exifBlock(int orientation, bool bigEndian, uint32_t dpi = 0);
+// The orientation in an EXIF marker's first directory (the marker's bytes from "Exif\0\0"); 0 when none.
 int exifOrientation(const std::vector<uint8_t>& block);
+// The Software text (tag 305, without its terminating zero) of an EXIF marker's first
+// directory (the marker's bytes from "Exif\0\0"); empty when it has none.
+std::string exifSoftware(const std::vector<uint8_t>& block);
 
 std::vector<uint8_t> bytesOf(const std::string& text);
 

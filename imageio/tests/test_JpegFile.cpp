@@ -40,6 +40,13 @@ std::vector<uint8_t> randomBytes(size_t size) {
     return bytes;
 }
 
+std::vector<JpegMarker> exifMarkers(const ImageBuffer& image) {
+    std::vector<JpegMarker> found;
+    for (const JpegMarker& m : image.metadata().markers)
+        if (m.id == 0xE1) found.push_back(m);
+    return found;
+}
+
 } // namespace
 
 TEST(JpegFile, RoundTripKeepsSizeAndColoursAndHonoursQuality) {
@@ -195,6 +202,45 @@ TEST(JpegFile, KeptMarkersAreWrittenBackWithTheOrientationReset) {
     const ImageBuffer bare = decode(encode(opened, {.carryMarkers = false}));
     ASSERT_EQ(bare.metadata().markers.size(), 1u);
     EXPECT_EQ(bare.metadata().markers[0].id, 0xE0);
+}
+
+// A Software text asked of the writer goes into the EXIF block: into the source's own
+// (its other fields kept, in either byte order, one there before replaced) or into a new
+// one; a damaged block is replaced by one that holds it.
+TEST(JpegFile, ExifSoftwareIsWrittenIntoTheBlockOrANewOne) {
+    const std::vector<uint8_t> damaged = bytesOf(std::string("Exif\0\0II*\0\xF0\xFF\xFF\x00", 14));
+    const struct {
+        const char* what;
+        std::vector<Segment> segments;
+        int orientation; // of the written block, 0 when it has none
+        int dpi;
+    } cases[] = {
+        {"no EXIF", {}, 0, 0},
+        {"little-endian", {{0xE1, exifBlock(6, false, 200)}}, 1, 200},
+        {"big-endian", {{0xE1, exifBlock(3, true)}}, 1, 0},
+        {"damaged", {{0xE1, damaged}}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageBuffer opened = decode(insertAfterSoi(encode(blockImage(2, 1, 16)), c.segments));
+        for (const char* text : {"Orvane Lustrix ", "abc"}) {
+            const ImageBuffer saved = decode(encode(opened, {.exifSoftware = text}));
+            const std::vector<JpegMarker> exif = exifMarkers(saved);
+            ASSERT_EQ(exif.size(), 1u);
+            EXPECT_EQ(exifSoftware(exif[0].bytes), text);
+            EXPECT_EQ(saved.metadata().orientation, c.orientation ? c.orientation : 1);
+            if (c.orientation) {
+                EXPECT_EQ(exifOrientation(exif[0].bytes), 1);
+            }
+            EXPECT_EQ(saved.metadata().dpiX, c.dpi);
+            // Written again with another text, the block holds that one only.
+            const ImageBuffer again = decode(encode(saved, {.exifSoftware = "second"}));
+            ASSERT_EQ(exifMarkers(again).size(), 1u);
+            EXPECT_EQ(exifSoftware(exifMarkers(again)[0].bytes), "second");
+        }
+    }
+    // Without a text nothing is added.
+    EXPECT_TRUE(exifMarkers(decode(encode(blockImage(2, 1, 16)))).empty());
 }
 
 TEST(JpegFile, QualityAndChromaSamplingAreReadBackFromTheTables) {

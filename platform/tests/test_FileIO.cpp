@@ -64,3 +64,23 @@ TEST(FileIO, ReadingRefusesMissingFoldersAndOversizedFiles) {
     EXPECT_THROW(readFileBytes(tempFolder()), std::runtime_error);
     EXPECT_TRUE(readFileBytes("/proc/self/stat").size() > 0) << "files that report no size are read whole";
 }
+
+// A rename that must not replace: files, folders and links at the target all stay, and
+// the source keeps its name; onto a free name it moves.
+TEST(FileIO, RenameNoReplaceNeverReplaces) {
+    const fs::path here = support::testFolder();
+    writeFileAtomically(here / "a.qvt", "a");
+    writeFileAtomically(here / "b.qvt", "b");
+    fs::create_directories(here / "folder");
+    fs::create_symlink(here / "nowhere", here / "link");
+    for (const char* target : {"b.qvt", "folder", "link"}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(renameNoReplace(here / "a.qvt", here / target), std::errc::file_exists);
+        EXPECT_EQ(support::readText(here / "a.qvt"), "a");
+    }
+    EXPECT_EQ(support::readText(here / "b.qvt"), "b");
+    EXPECT_FALSE(renameNoReplace(here / "a.qvt", here / "c.qvt"));
+    EXPECT_EQ(support::readText(here / "c.qvt"), "a");
+    EXPECT_FALSE(fs::exists(here / "a.qvt"));
+    EXPECT_EQ(renameNoReplace(here / "a.qvt", here / "d.qvt"), std::errc::no_such_file_or_directory);
+}
