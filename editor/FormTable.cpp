@@ -6,6 +6,7 @@
 #include "editor/RenamePreset.h"
 #include "services/PreferenceStore.h"
 #include "services/untProperties.h"
+#include "services/frmAcquire.h"
 
 namespace tessel {
 
@@ -35,6 +36,7 @@ constexpr TFormFactory kLongLivedForms[] = {
     MakeForm<TfrmAbout>,
     MakePreferencesForm,        // TfrmProperties, over the preferences loaded at start
     MakeForm<TfrmBrushOptions>, // after TfrmAdjustColor, TfrmProperties, TfrmHueSats, TfrmHighkeys
+    MakeForm<TFrmAcquireImage>, // after TmyCMSsettingDlg, TfrmMedian, TfrmColorPainting, TfrmBatch, TBatchProgressDlg
 };
 
 std::vector<std::unique_ptr<QWidget>>& Forms() {

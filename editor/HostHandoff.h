@@ -1,6 +1,7 @@
 // The editor's side of the host hand-off: the command line the plug-in starts the
 // editor with, the shared planes it created, and the undo-history budget.
 #pragma once
+#include "platform/PhysicalMemory.h"
 #include "platform/SharedMemory.h"
 
 #include <cstdint>

@@ -836,10 +836,13 @@ public:
     QAction* Fileopen1 = nullptr;
     QAction* FileSaveAs1 = nullptr;
     QAction* actClose = nullptr;
+    QAction* Acquirefromscanner1 = nullptr;
 public slots:
     void Fileopen1Execute();
     void FileSaveAs1Execute();
     void actCloseExecute();
+    // The scanner dialog; its scan opens as the document once unsaved changes are settled.
+    void Acquirefromscanner1Click();
     void FormDblClick();
 
 public:

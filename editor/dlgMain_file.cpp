@@ -1,5 +1,7 @@
 // Opening pictures and projects as the document, closing it, and saving it as JPEG or TIFF.
+#include "editor/FormTable.h"
 #include "editor/HostHandoff.h"
+#include "editor/LanguageTexts.h"
 #include "editor/SplashDialog.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/HistoryPanel.h"
@@ -11,6 +13,7 @@
 #include "platform/PhysicalMemory.h"
 #include "platform/Sinks.h"
 #include "services/PreferenceStore.h"
+#include "services/frmAcquire.h"
 #include "widgets/SelectionBorder.h"
 
 #include <QAction>
@@ -34,6 +37,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 namespace tessel {
 
@@ -101,6 +105,7 @@ void TForm1::BuildFileCommands() {
     Fileopen1 = AddFileCommand("Fileopen1", &TForm1::Fileopen1Execute);
     FileSaveAs1 = AddFileCommand("FileSaveAs1", &TForm1::FileSaveAs1Execute);
     actClose = AddFileCommand("actClose", &TForm1::actCloseExecute);
+    Acquirefromscanner1 = AddFileCommand("Acquirefromscanner1", &TForm1::Acquirefromscanner1Click);
     File1->insertSeparator(Quit1);
     connect(ToolOpen, &QToolButton::clicked, this, &TForm1::Fileopen1Execute);
     connect(ToolSave, &QToolButton::clicked, this, &TForm1::FileSaveAs1Execute);
@@ -112,6 +117,7 @@ void TForm1::ApplyFileLanguage() {
     Fileopen1->setText(Text("Menu_File_Open"));
     FileSaveAs1->setText(Text("Menu_File_SaveAs"));
     actClose->setText(Text("Menu_File_Close"));
+    Acquirefromscanner1->setText(Text("Menu_File_Acquire"));
     ToolOpen->setToolTip(Text("act_Open"));
     ToolSave->setToolTip(Text("Menu_File_SaveAs"));
 }
@@ -251,6 +257,15 @@ bool TForm1::OpenProjectFile(const fs::path& FileName) {
     EnableDocumentToolbar(true);
     actHandExecute();
     return true;
+}
+
+void TForm1::Acquirefromscanner1Click() {
+    auto* Acquire = FindLongLivedForm<TFrmAcquireImage>();
+    if (!Acquire) return;
+    Acquire->Texts = [](std::string_view Key) { return LanguageText(Key); };
+    if (Acquire->exec() == QDialog::Accepted && MayDiscardChanges())
+        OpenDocument(Acquire->ScanFile, &Acquire->ScanImage, int(std::nearbyint(Acquire->ScanDpi)));
+    Acquire->ClearScan();
 }
 
 // ---- closing ----

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 fs::path SaveFileName(const fs::path& FileName, TSaveKind Kind) {
     fs::path Name = FileName;
-    Name.replace_extension(Kind == TSaveKind::Tiff ? ".tif" : ".jpg");
+    Name.replace_extension(Kind == TSaveKind::Tiff ? ".tif" : Kind == TSaveKind::Bmp ? ".bmp" : ".jpg");
     return Name;
 }
 
@@ -25,8 +25,16 @@ fs::path SaveStartFolder(const TFixedSaveFolder& Fixed, const fs::path& Document
     std::error_code Error;
     if (Fixed.Use && !Fixed.Folder.empty() && fs::is_directory(Fixed.Folder, Error)) return Fixed.Folder;
     const fs::path Folder = DocumentFile.parent_path();
-    if (!Folder.empty() && fs::is_directory(Folder, Error)) return Folder;
-    return Fallback;
+    if (Folder.empty() || !fs::is_directory(Folder, Error)) return Fallback;
+    // The private temporary folder (a scan is opened from there) goes at exit.
+    try {
+        const fs::path Private = privateTempFolder();
+        const auto [End, Rest] = std::mismatch(Private.begin(), Private.end(), Folder.begin(), Folder.end());
+        if (End == Private.end()) return Fallback;
+    } catch (const std::exception&) {
+        // Without a private folder nothing lies in it.
+    }
+    return Folder;
 }
 
 fs::path WorkingStateFolder() {
@@ -72,8 +80,10 @@ std::vector<uint8_t> EncodeForSave(ImageBuffer& Picture, const TSaveOptions& Opt
         Write.jpegSampling = Options.Source->jpegEncoding->sampling;
     Write.carryMarkers = true;
     Write.embedIcc = !Meta.icc.empty();
-    return encodeImage(Picture, Options.Kind == TSaveKind::Tiff ? ImageFormat::Tiff : ImageFormat::Jpeg,
-                       Write);
+    const ImageFormat Format = Options.Kind == TSaveKind::Tiff  ? ImageFormat::Tiff
+                               : Options.Kind == TSaveKind::Bmp ? ImageFormat::Bmp
+                                                                : ImageFormat::Jpeg;
+    return encodeImage(Picture, Format, Write);
 }
 
 } // namespace

@@ -15,12 +15,13 @@ namespace tessel {
 
 class TMyFilter;
 
-// The file kinds a save writes, in the order of the save dialog's types.
-enum class TSaveKind { Jpeg = 0, Tiff = 1 };
+// The file kinds a save writes, in the order of the save dialogs' types (the main window's
+// offers the first two).
+enum class TSaveKind { Jpeg = 0, Tiff = 1, Bmp = 2 };
 
 // The name a save of Kind writes for the name the user gave: its extension replaced by
-// ".jpg" or ".tif" (portrait.JPG and portrait.jpeg give portrait.jpg, scan.bmp saved as
-// TIFF gives scan.tif). The overwrite question and the write both use it.
+// ".jpg", ".tif" or ".bmp" (portrait.JPG and portrait.jpeg give portrait.jpg, scan.bmp
+// saved as TIFF gives scan.tif). The overwrite question and the write both use it.
 std::filesystem::path SaveFileName(const std::filesystem::path& FileName, TSaveKind Kind);
 
 // The preferences' fixed folder for Save As.
@@ -30,7 +31,8 @@ struct TFixedSaveFolder {
 };
 
 // The folder Save As starts in: the fixed folder when it is used and exists, else the folder
-// of the document's file when it exists, else Fallback.
+// of the document's file when it exists and is not the private temporary folder or in it,
+// else Fallback.
 std::filesystem::path SaveStartFolder(const TFixedSaveFolder& Fixed,
                                       const std::filesystem::path& DocumentFile,
                                       const std::filesystem::path& Fallback);

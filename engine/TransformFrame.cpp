@@ -117,6 +117,18 @@ TFrameDrag::TFrameDrag(const TTransformFrame& Start, int Hit, bool Shift, TPoint
     }
 }
 
+TFrameDrag TFrameDrag::ForCropFrame(const TTransformFrame& Start, int Hit, bool Proportional, TPoint Press) {
+    TFrameDrag Drag(Start, Hit, !Proportional, Press);
+    if (Proportional && Hit >= 6 && Hit <= 9) {
+        // The overlay numbers the edges left, bottom, top, right.
+        static constexpr std::array<TPoint TTransformFrame::*, 4> kAnchors{
+            &TTransformFrame::BR, &TTransformFrame::TL, &TTransformFrame::BR, &TTransformFrame::TL};
+        Drag.FMode = fdUniformScale;
+        Drag.FAnchor = Start.*kAnchors[Hit - 6];
+    }
+    return Drag;
+}
+
 bool TFrameDrag::MoveTo(TPoint P, TTransformFrame& Frame) {
     const TTransformFrame& S = FStart;
     TTransformFrame f = Frame;

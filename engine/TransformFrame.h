@@ -67,6 +67,11 @@ public:
     // Hit is the overlay's frame hit code under the press (0 none, 1 rotation handle, 2-5
     // corners TL, BL, TR, BR, 6-9 edges left, bottom, top, right).
     TFrameDrag(const TTransformFrame& Start, int Hit, bool Shift, TPoint Press);
+    // A drag of a frame whose proportions are fixed or free (a crop frame): with
+    // Proportional a corner or an edge scales the whole frame uniformly, a corner about the
+    // opposite corner, the left and top edges about the bottom-right corner, the bottom and
+    // right edges about the top-left one; without, the grabbed corner or edge moves alone.
+    static TFrameDrag ForCropFrame(const TTransformFrame& Start, int Hit, bool Proportional, TPoint Press);
     int Mode() const { return FMode; }
     TPoint Anchor() const { return FAnchor; }
     // Changes Frame for the pointer at P. A move that would fold the frame onto a line or a

@@ -12,8 +12,9 @@ namespace {
 constexpr double kMiddle = GammaSliderMax / 2.0;
 constexpr double kSpan = 210, kCurve = 2.034;
 
-// Black and white input points of one channel.
-TLevelsParams::TPoints autoPoints(const THistogram& H, int64_t Threshold) {
+} // namespace
+
+TLevelsParams::TPoints AutoLevelPoints(const THistogram& H, int64_t Threshold) {
     TLevelsParams::TPoints p;
     int k = 1;
     int64_t sum = 0;
@@ -27,8 +28,6 @@ TLevelsParams::TPoints autoPoints(const THistogram& H, int64_t Threshold) {
     p.InHigh = uint8_t(k + 1);
     return p;
 }
-
-} // namespace
 
 double GammaFromSlider(int Position) {
     const double d = std::abs(Position - kMiddle) / kSpan;
@@ -57,7 +56,7 @@ std::array<TLevelsParams::TPoints, 3> ComputeAutoLevels(const THistogram& Red, c
     for (int v = 1; v <= 254; ++v)
         total += Red[size_t(v)];
     const auto threshold = int64_t(0.0005 * double(total));
-    return {autoPoints(Red, threshold), autoPoints(Green, threshold), autoPoints(Blue, threshold)};
+    return {AutoLevelPoints(Red, threshold), AutoLevelPoints(Green, threshold), AutoLevelPoints(Blue, threshold)};
 }
 
 } // namespace tessel

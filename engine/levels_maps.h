@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "engine/op_color.h"
 #include "imaging/common.h"
@@ -21,6 +22,11 @@ int SliderFromGamma(double Value);
 inline constexpr int LevelPointGap = 2;
 bool BlackPointAllowed(int Black, int White);
 bool WhitePointAllowed(int White, int Black);
+
+// Input black and white of one channel's histogram: each point moves in from its end
+// (levels 1 and 254) while the level it stands on holds fewer than Threshold pixels and
+// the levels passed fewer than four times that.
+TLevelsParams::TPoints AutoLevelPoints(const THistogram& Histogram, int64_t Threshold);
 
 // Input black and white of red, green and blue from the channels' histograms: each point
 // moves in from its end past the sparse levels (fewer than 0.05 % of the red count in

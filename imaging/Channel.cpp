@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/Bilinear.h"
 #include "imaging/Channel_resample.h"
 #include "imaging/Lanes.h"
 #include "platform/Parallel.h"
@@ -78,23 +79,9 @@ void TChannel::SetPosition(int Left, int Top) {
 
 // ---- Sample ----
 
-namespace {
-// Bilinear read at plane position (x, y); neighbours outside the plane read 0.
-template <class Read> int bilinearSample(double X, double Y, Read read) {
-    int x0 = truncIndex(X), y0 = truncIndex(Y);
-    if (X < 0) --x0;
-    if (Y < 0) --y0;
-    const double fx = X - x0, fy = Y - y0;
-    const double p00 = read(x0, y0), p10 = read(x0 + 1, y0), p01 = read(x0, y0 + 1),
-                 p11 = read(x0 + 1, y0 + 1);
-    const double top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
-    return int(std::nearbyint(top + fy * (bottom - top)));
-}
-} // namespace
-
 int TChannel::Sample(double X, double Y) const {
     if (!std::isfinite(X) || !std::isfinite(Y)) return 0;
-    return bilinearSample(X - Left_, Y - Top_,
+    return BilinearSample(X - Left_, Y - Top_,
                           [this](int x, int y) { return GetPixel(x + Left_, y + Top_); });
 }
 
@@ -418,7 +405,7 @@ void TChannel::RotateAngle(double Angle) {
         const auto edge = [&](int from, int to) {
             for (int row = std::max(y0, from); row < std::min(y1, to); ++row) {
                 const double X = k.A + B[size_t(row)], Y = C[size_t(row)] - k.D;
-                if (std::isfinite(X) && std::isfinite(Y)) out[row] = uint8_t(bilinearSample(X, Y, outside));
+                if (std::isfinite(X) && std::isfinite(Y)) out[row] = uint8_t(BilinearSample(X, Y, outside));
             }
         };
         edge(k.touchLo, k.insideLo);

@@ -1,4 +1,4 @@
-// The machine's memory, for budgets that scale with it.
+// The size of the machine's memory.
 #pragma once
 
 #include <cstdint>

@@ -16,10 +16,11 @@
 namespace tessel {
 namespace {
 
-// The editor's own sources and the library windows' (tests left out), each as one string.
+// The editor's own sources, the library windows' and the dialogs it opens from services (tests
+// left out), each as one string.
 std::vector<std::string> EditorSources() {
     std::vector<std::string> Sources;
-    for (const char* Folder : {TESSEL_EDITOR_SOURCES, TESSEL_CATALOGUE_SOURCES}) {
+    for (const char* Folder : {TESSEL_EDITOR_SOURCES, TESSEL_CATALOGUE_SOURCES, TESSEL_SERVICES_SOURCES}) {
         for (const auto& Entry : std::filesystem::recursive_directory_iterator(Folder)) {
             const auto Extension = Entry.path().extension();
             if (Entry.path().parent_path().filename() == "tests" || (Extension != ".cpp" && Extension != ".h"))
@@ -69,6 +70,7 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyTheCodeReads) {
     EXPECT_TRUE(Keys.count("menu_File_importJacket"));
     EXPECT_TRUE(Keys.count("frmImportBg_RefreshThumb_text"));
     EXPECT_TRUE(Keys.count("frmImportJacket_MoveFile_text"));
+    EXPECT_TRUE(Keys.count("frm_acquire_caption"));
     for (int Index = 0; Index < kLanguageCount; ++Index) {
         LanguageIndex = Index;
         SelectLanguageFile();

@@ -2,6 +2,7 @@
 // with the outline that follows them, and Save As checked by another JPEG reader.
 #include "TestEditions.h"
 #include "ToolWindow.h"
+#include "WhenModal.h"
 
 #include "HostPlanesFixture.h"
 #include "editor/HostHandoff.h"
@@ -47,20 +48,6 @@ namespace fs = std::filesystem;
 using namespace codectest;
 
 namespace {
-
-// Runs Act on the next modal widget of type T once it is shown.
-template <class T> void WhenModal(std::function<void(T*)> Act) {
-    auto* Poll = new QTimer;
-    Poll->setInterval(10);
-    QObject::connect(Poll, &QTimer::timeout, [Poll, Act] {
-        auto* Widget = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!Widget || !Widget->isVisible()) return;
-        Poll->stop();
-        Poll->deleteLater();
-        Act(Widget);
-    });
-    Poll->start();
-}
 
 void Answer(QMessageBox::StandardButton Button, QString* Text = nullptr, std::function<void()> Then = {}) {
     WhenModal<QMessageBox>([=](QMessageBox* Box) {

@@ -259,7 +259,11 @@ TEST(DocumentFile, SaveStartsInTheFixedFolderThenTheDocumentsFolder) {
         {"document's folder missing", {}, lost, fallback},
         {"no document file", {}, {}, fallback},
         {"both missing", {true, folder / "nowhere"}, lost, fallback},
+        // A scan opened from the private temporary folder: that folder goes at exit.
+        {"document in the private folder", {}, privateTempFolder() / "scan-1.tif", fallback},
+        {"document below the private folder", {}, privateTempFolder() / "Qv" / "a.tif", fallback},
     };
+    fs::create_directories(privateTempFolder() / "Qv");
     for (const auto& c : cases)
         EXPECT_EQ(SaveStartFolder(c.preference, c.document, fallback), c.expected) << c.name;
 }

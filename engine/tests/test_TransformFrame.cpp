@@ -174,6 +174,46 @@ TEST(FrameDrag, ModeAndAnchorFollowTheHandleUnderThePress) {
     }
 }
 
+// A crop frame: with its proportions fixed every handle but the rotation scales the frame
+// uniformly, the edges about the corner beyond the far edge's end; without, the handle moves
+// alone.
+TEST(FrameDrag, ACropFramesHandlesFollowItsProportions) {
+    struct TRow {
+        int Hit;
+        bool Proportional;
+        int Mode;
+        TPoint Anchor;
+    };
+    for (const TRow& r : std::vector<TRow>{{0, true, fdMove, {}},
+                                           {1, true, fdRotate, {}},
+                                           {2, true, fdUniformScale, kFrame.BR},
+                                           {5, true, fdUniformScale, kFrame.TL},
+                                           {6, true, fdUniformScale, kFrame.BR},
+                                           {7, true, fdUniformScale, kFrame.TL},
+                                           {8, true, fdUniformScale, kFrame.BR},
+                                           {9, true, fdUniformScale, kFrame.TL},
+                                           {3, false, fdCornerBL, kFrame.TR},
+                                           {6, false, fdEdgeLeft, {}},
+                                           {8, false, fdEdgeTop, {}}}) {
+        const TFrameDrag drag = TFrameDrag::ForCropFrame(kFrame, r.Hit, r.Proportional, {0, 0});
+        EXPECT_EQ(drag.Mode(), r.Mode) << "hit " << r.Hit << " proportional " << r.Proportional;
+        if (r.Mode == fdUniformScale || r.Mode == fdCornerBL) {
+            EXPECT_EQ(drag.Anchor(), r.Anchor) << "hit " << r.Hit;
+        }
+    }
+    // The right edge pulled 100 pixels further out: the whole frame grows by half about its
+    // top-left corner, its proportions kept.
+    TFrameDrag right = TFrameDrag::ForCropFrame(kFrame, 9, true, {300, 150});
+    TTransformFrame f = kFrame;
+    ASSERT_TRUE(right.MoveTo({400, 150}, f));
+    EXPECT_EQ(f, (TTransformFrame{{100, 100}, {100, 250}, {400, 100}, {400, 250}, {250, 175}}));
+    // Without proportions the same pull moves the right edge alone.
+    TFrameDrag edge = TFrameDrag::ForCropFrame(kFrame, 9, false, {300, 150});
+    f = kFrame;
+    ASSERT_TRUE(edge.MoveTo({400, 150}, f));
+    EXPECT_EQ(f, (TTransformFrame{{100, 100}, {100, 200}, {400, 100}, {400, 200}, {250, 150}}));
+}
+
 // Moves whose maths has no answer, or that fold the frame, are ignored: the frame keeps the
 // state of the last move that had one, and later valid moves still work.
 TEST(FrameDrag, DegenerateMovesKeepTheLastValidFrame) {
