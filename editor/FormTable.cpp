@@ -5,8 +5,8 @@
 #include "editor/LanguageTexts.h"
 #include "editor/RenamePreset.h"
 #include "services/PreferenceStore.h"
-#include "services/untProperties.h"
 #include "services/frmAcquire.h"
+#include "services/untProperties.h"
 
 namespace tessel {
 

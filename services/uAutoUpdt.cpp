@@ -110,8 +110,10 @@ TUpdateOutcome TfrmAutoUpdt::Run() {
 
 void TfrmAutoUpdt::showEvent(QShowEvent* Event) {
     setWindowTitle(Text("AutoUpdt_caption"));
+    static constexpr const char* kReminderKeys[] = {"AutoUpdt_alert_interval0", "AutoUpdt_alert_interval1",
+                                                    "AutoUpdt_alert_interval2", "AutoUpdt_alert_interval3"};
     for (int Item = 0; Item < 4; ++Item)
-        RzComboBox1->setItemText(Item, Text("AutoUpdt_alert_interval" + std::to_string(Item)));
+        RzComboBox1->setItemText(Item, Text(kReminderKeys[Item]));
     if (FChecker->State() == TUpdateState::Downloaded)
         RzComboBox1->setItemText(0, Text("AutoUpdt_alert_interval4"));
     pgbDL->setRange(0, kProgressSteps);
