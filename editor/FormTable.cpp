@@ -22,6 +22,10 @@ std::unique_ptr<QWidget> MakeMainForm(TFormContext& Context) {
     return std::make_unique<TForm1>(Context.Edition, std::move(Context.Planes), Context.Splash);
 }
 
+std::unique_ptr<QWidget> MakeBrushOptionsForm(TFormContext& Context) {
+    return std::make_unique<TfrmBrushOptions>(Context.Edition.BrushSizeOnlyHeight);
+}
+
 std::unique_ptr<QWidget> MakePreferencesForm(TFormContext& Context) {
     auto Form = std::make_unique<TfrmProperties>(Context.Edition, Preferences());
     Form->Texts = [](std::string_view Key) { return LanguageText(Key); };
@@ -35,7 +39,7 @@ constexpr TFormFactory kLongLivedForms[] = {
     MakeForm<TfrmRenamePreset>, // after TfrmReprocess, TfrmLevels
     MakeForm<TfrmAbout>,
     MakePreferencesForm,        // TfrmProperties, over the preferences loaded at start
-    MakeForm<TfrmBrushOptions>, // after TfrmAdjustColor, TfrmProperties, TfrmHueSats, TfrmHighkeys
+    MakeBrushOptionsForm,       // TfrmBrushOptions, after TfrmAdjustColor, TfrmProperties, TfrmHueSats, TfrmHighkeys
     MakeForm<TFrmAcquireImage>, // after TmyCMSsettingDlg, TfrmMedian, TfrmColorPainting, TfrmBatch, TBatchProgressDlg
 };
 

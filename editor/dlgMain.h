@@ -811,6 +811,9 @@ public:
     bool OpenProjectFile(const std::filesystem::path& FileName);
     // Frees the document and all that belongs to it: the window as it starts.
     void CloseDocument();
+    // The window's caption and the application's title: the edition's fixed caption, or the
+    // language text with the version and, when one is given, the open file's name.
+    void ShowCaption(const std::filesystem::path& FileName = {});
     // Writes the document to FileName (a SaveFileName) as Kind; a failure is shown and false.
     bool SaveDocument(const std::filesystem::path& FileName, TSaveKind Kind);
     // The save dialog and the save; true only when the document was saved.

@@ -210,10 +210,7 @@ bool TForm1::OpenDocument(const fs::path& FileName, const ImageBuffer* Picture, 
         Dpi = int(std::nearbyint(std::clamp(Loaded.metadata().dpiX, 0.0, 65535.0)));
     }
     Busy.Step();
-    const QString Caption = QString::fromStdString(GetLanguageText("Main_Caption_text"));
-    setWindowTitle(Caption + " " + QString::fromStdString(VersionText) + " - [" +
-                   QString::fromStdString(FileName.string()) + "]");
-    QApplication::setApplicationName(Caption);
+    ShowCaption(FileName);
     Busy.Step();
     try {
         FDocument = CreateDocumentFromPicture(Loaded, &Loaded.metadata());
@@ -244,9 +241,7 @@ bool TForm1::OpenProjectFile(const fs::path& FileName) {
     }
     if (!FDocument) return false;
     FDocument->FHistoryBudget = HistoryBudgetKB(PhysicalMemoryBytes());
-    const QString Caption = QString::fromStdString(GetLanguageText("Main_Caption_text"));
-    setWindowTitle(Caption + " " + QString::fromStdString(VersionText) + " - [" +
-                   QString::fromStdString(FileName.string()) + "]");
+    ShowCaption(FileName);
     StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
     RefreshHistoryList();
     RebuildSelectionBorder();
@@ -283,11 +278,23 @@ void TForm1::CloseDocument() {
     RedrawView(false);
     Image2->Bitmap().fill(Qt::white);
     Image2->Invalidate();
-    const QString Caption = QString::fromStdString(GetLanguageText("Main_Caption_text"));
-    setWindowTitle(Caption + " " + QString::fromStdString(VersionText));
-    QApplication::setApplicationName(Caption);
+    ShowCaption();
     StatusPanel0->clear();
     EnableDocumentToolbar(false);
+}
+
+void TForm1::ShowCaption(const std::filesystem::path& FileName) {
+    if (!FEdition.FixedCaption.empty()) {
+        const QString Fixed = QString::fromUtf8(FEdition.FixedCaption.data(), qsizetype(FEdition.FixedCaption.size()));
+        setWindowTitle(Fixed);
+        QApplication::setApplicationName(Fixed);
+        return;
+    }
+    const QString Caption = QString::fromStdString(GetLanguageText("Main_Caption_text"));
+    QString Title = Caption + " " + QString::fromStdString(VersionText);
+    if (!FileName.empty()) Title += " - [" + QString::fromStdString(FileName.string()) + "]";
+    setWindowTitle(Title);
+    QApplication::setApplicationName(Caption);
 }
 
 void TForm1::actCloseExecute() {

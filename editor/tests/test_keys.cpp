@@ -142,7 +142,7 @@ private slots:
     void aKeyReleasedInAnotherWindowStillCounts() {
         QTest::keyPress(Window.get(), Qt::Key_Control);
         QVERIFY(Window->FCtrlDown);
-        TfrmBrushOptions Other;
+        TfrmBrushOptions Other(Vuzazov.BrushSizeOnlyHeight);
         Other.ShowLayout(3);
         QVERIFY(QTest::qWaitForWindowActive(&Other));
         QTest::keyRelease(Other.edtBrushSize, Qt::Key_Control);

@@ -242,7 +242,8 @@ private slots:
         const ImageBuffer Shown = DocumentPicture(*Window->Document());
         QVERIFY(PixelNear(Shown, 8, 16, 30, 40, 220));  // red on the left
         QVERIFY(PixelNear(Shown, 56, 16, 220, 40, 30)); // blue on the right
-        QVERIFY(Window->windowTitle().contains("camera.jpg"));
+        // This window is the retouching edition's: its caption never names the file.
+        QCOMPARE(Window->windowTitle(), QString("Orvane Lustrix PlugIn"));
         QCOMPARE(Window->StatusPanel0->text(), QString("64x32 px"));
         // The undo budget of an opened photo is the one the host's photo gets.
         QCOMPARE(Window->Document()->FHistoryBudget, HistoryBudgetKB(PhysicalMemoryBytes()));

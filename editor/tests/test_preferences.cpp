@@ -1,9 +1,10 @@
 // The main window's preferences and update commands: the menu items, the preferences
 // dialog's OK reaching the open document's history, and a check asked for by the user
-// answering even when there is no server to ask.
+// answering even when there is no server to ask; and what the editions' windows set apart.
 #include "HostPlanesFixture.h"
 #include "TestEditions.h"
 #include "adjust/tests/DialogDriver.h"
+#include "editor/BrushOptions.h"
 #include "editor/FormTable.h"
 #include "editor/LanguageTexts.h"
 #include "engine/History.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -121,6 +123,46 @@ private slots:
         Window->Checkforupdate1->trigger();
         QVERIFY(QTest::qWaitFor([&] { return !Said.isEmpty(); }));
         QCOMPARE(Said, QString("No Internet Connection."));
+    }
+
+    void EachEditionSetsItsCaptionZoomKeyDelayAndBrushHeight_data() {
+        QTest::addColumn<int>("Edition");
+        QTest::addColumn<QString>("Caption");
+        QTest::addColumn<QString>("Title");
+        QTest::addColumn<bool>("WithVersion");
+        QTest::addColumn<int>("ZoomKeyDelay");
+        QTest::addColumn<int>("SizeOnlyHeight");
+        QTest::newRow("tesselwarp") << 0 << "Qv Mirelle" << "Qv Mirelle" << true << 1 << 94;
+        QTest::newRow("tesseltouch") << 1 << "Orvane Lustrix PlugIn" << "Orvane Lustrix PlugIn" << false << 500 << 98;
+    }
+
+    // The caption after a language change, after a picture is opened and after the document
+    // is closed, the zoom keys' delay, and the brush options' height with the size alone.
+    void EachEditionSetsItsCaptionZoomKeyDelayAndBrushHeight() {
+        QFETCH(int, Edition);
+        QFETCH(QString, Caption);
+        QFETCH(QString, Title);
+        QFETCH(bool, WithVersion);
+        QFETCH(int, ZoomKeyDelay);
+        QFETCH(int, SizeOnlyHeight);
+        QVERIFY(Open(kEditions[size_t(Edition)]));
+        if (WithVersion) Caption += " " + QString::fromStdString(VersionText);
+        Window->ApplyLanguage();
+        QCOMPARE(Window->windowTitle(), Caption);
+        QCOMPARE(QApplication::applicationName(), Title);
+        const std::filesystem::path File = std::filesystem::temp_directory_path() / "sitter.png";
+        QVERIFY(QImage(8, 6, QImage::Format_RGB32).save(QString::fromStdString(File.string())));
+        QVERIFY(Window->OpenDocument(File));
+        QCOMPARE(Window->windowTitle(),
+                 WithVersion ? Caption + " - [" + QString::fromStdString(File.string()) + "]" : Caption);
+        QCOMPARE(QApplication::applicationName(), Title);
+        Window->CloseDocument();
+        QCOMPARE(Window->windowTitle(), Caption);
+        QCOMPARE(Window->tmrZoomKey->interval(), ZoomKeyDelay);
+        auto* Options = FindLongLivedForm<TfrmBrushOptions>();
+        QVERIFY(Options);
+        Options->ShowLayout(3);
+        QCOMPARE(Options->height(), SizeOnlyHeight);
     }
 };
 
