@@ -1,6 +1,6 @@
 #include "adjust/ColorPaintSession.h"
 
-#include "adjust/ColorPaintView.h"
+#include "engine/WorkspaceView.h"
 #include "imaging/common.h"
 
 #include <algorithm>

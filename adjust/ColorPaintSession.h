@@ -3,7 +3,7 @@
 // at once and the preview of a region of the view.
 #pragma once
 
-#include "adjust/ColorPaintView.h"
+#include "engine/WorkspaceView.h"
 #include "adjust/PaintColors.h"
 #include "imaging/Channel.h"
 #include "imaging/dabElement.h"

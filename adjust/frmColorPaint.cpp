@@ -35,26 +35,6 @@ namespace tessel {
 
 namespace {
 
-// The brush outline: a circle drawn over the view, letting the mouse through.
-class TBrushOutline : public QWidget {
-public:
-    explicit TBrushOutline(QWidget* Parent) : QWidget(Parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        // Lime on a dark ring, seen on light and dark photos alike.
-        QPainter P(this);
-        P.setRenderHint(QPainter::Antialiasing);
-        P.setPen(QPen(QColor(0, 0, 0, 160), 3));
-        P.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-        P.setPen(QPen(QColor(0, 255, 0), 1));
-        P.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-    }
-};
-
 struct TToolDefaults {
     int Tool, Size, Opacity;
 };
@@ -126,27 +106,15 @@ TfrmColorPainting::TfrmColorPainting(QWidget* Parent, std::string SettingsRoot, 
     Tools->addStretch(1);
     connect(FTools, &QButtonGroup::idClicked, this, &TfrmColorPainting::ToolButtonClicked);
 
-    PnImage = new QWidget(this);
-    PnImage->setObjectName("PnImage");
-    Image1 = new TViewCanvas(PnImage);
-    Image1->setObjectName("Image1");
-    Image1->setMouseTracking(true);
-    (new QVBoxLayout(PnImage))->setContentsMargins(0, 0, 0, 0);
-    PnImage->layout()->addWidget(Image1);
-    CirCursor = new TBrushOutline(Image1);
-    CirCursor->setObjectName("CirCursor");
-    Image1->installEventFilter(new TPanCursorFilter(this, FPanPressCursor, FPanCursor));
+    Frame = new TWorkspaceFrame(this, *this, 0);
+    PnImage = Frame->PnImage;
+    Image1 = Frame->Image1;
+    cmbZoom = Frame->cmbZoom;
+    ProgressBar1 = Frame->ProgressBar1;
+    Memo1 = Frame->Memo1;
     connect(Image1, &TViewCanvas::MouseDown, this, &TfrmColorPainting::Image1MouseDown);
     connect(Image1, &TViewCanvas::MouseMove, this, &TfrmColorPainting::Image1MouseMove);
     connect(Image1, &TViewCanvas::MouseUp, this, &TfrmColorPainting::Image1MouseUp);
-    connect(Image1, &TViewCanvas::MouseLeave, CirCursor, &QWidget::hide);
-    connect(Image1, &TViewCanvas::StartDrag, this, [this] {
-        if (FTool != cptHand) return;
-        FPanning = true;
-        FPanStartCursor = FPanPressCursor;
-        FPanStartOrigin = FOffset;
-    });
-    connect(Image1, &TViewCanvas::EndDrag, this, &TfrmColorPainting::PanFinished);
     connect(Image1, &TViewCanvas::Resized, this, &TfrmColorPainting::ViewResized);
 
     GroupBox1 = new QGroupBox(this);
@@ -183,12 +151,6 @@ TfrmColorPainting::TfrmColorPainting(QWidget* Parent, std::string SettingsRoot, 
     Brush->addWidget(chkMultiplyColor, 2, 0, 1, 2);
     Brush->addWidget(Shape1, 2, 2);
 
-    cmbZoom = new QComboBox(this);
-    cmbZoom->setObjectName("cmbZoom");
-    cmbZoom->setEditable(true);
-    cmbZoom->setInsertPolicy(QComboBox::NoInsert);
-    cmbZoom->setCompleter(nullptr);
-    cmbZoom->addItems({"150%", "100%", "75%", "66%", "50%", "25%", "20%"});
     auto Button = [this](const char* Name) {
         auto* B = new QPushButton(this);
         B->setObjectName(Name);
@@ -210,28 +172,15 @@ TfrmColorPainting::TfrmColorPainting(QWidget* Parent, std::string SettingsRoot, 
     Side->addStretch(1);
     Side->addWidget(RzBitBtn1);
     Side->addWidget(RzBitBtn2);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->setTextVisible(false);
     Side->addWidget(ProgressBar1);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName("Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->hide();
-    FProgressSink = std::make_unique<TProgressBarSink>(ProgressBar1);
-    FLogSink = std::make_unique<TMemoLogSink>(Memo1);
     auto* Row = new QHBoxLayout(this);
     Row->addWidget(Pntoolbar);
     Row->addWidget(PnImage, 1);
     Row->addLayout(Side);
 
-    tmrUpdateUI = new QTimer(this);
-    tmrUpdateUI->setObjectName("tmrUpdateUI");
-    tmrUpdateUI->setInterval(50);
     TmrPreview = new QTimer(this);
     TmrPreview->setObjectName("TmrPreview");
     TmrPreview->setInterval(10);
-    connect(tmrUpdateUI, &QTimer::timeout, this, &TfrmColorPainting::tmrUpdateUITimer);
     connect(TmrPreview, &QTimer::timeout, this, &TfrmColorPainting::TmrPreviewTimer);
 
     connect(trbBrushSize, &QSlider::valueChanged, this, &TfrmColorPainting::trbBrushSizeChange);
@@ -249,8 +198,6 @@ TfrmColorPainting::TfrmColorPainting(QWidget* Parent, std::string SettingsRoot, 
     });
     connect(chkMultiplyColor, &QCheckBox::clicked, this, &TfrmColorPainting::chkMultiplyColorClick);
     connect(Shape1, &QPushButton::clicked, this, &TfrmColorPainting::Shape1Click);
-    connect(cmbZoom, &QComboBox::activated, this, &TfrmColorPainting::ApplyZoomText);
-    connect(cmbZoom->lineEdit(), &QLineEdit::editingFinished, this, &TfrmColorPainting::cmbZoomExit);
     connect(Button1, &QPushButton::clicked, this, &TfrmColorPainting::Button1Click);
     connect(btnUndo, &QPushButton::clicked, this, &TfrmColorPainting::ActUndo);
     connect(BtnReset, &QPushButton::clicked, this, &TfrmColorPainting::BtnResetClick);
@@ -269,7 +216,6 @@ TfrmColorPainting::TfrmColorPainting(QWidget* Parent, std::string SettingsRoot, 
 TfrmColorPainting::~TfrmColorPainting() {
     // At exit as after every showing.
     FormDestroy();
-    if (&ProgressBar() == FProgressSink.get()) SetProgressControls(nullptr, nullptr);
 }
 
 QToolButton* TfrmColorPainting::ToolButton(const char* Name, int Tool) {
@@ -304,8 +250,7 @@ void TfrmColorPainting::FormDestroy() {
     SaveSettings();
     FSession.End();
     TmrPreview->stop();
-    tmrUpdateUI->stop();
-    qApp->removeEventFilter(this);
+    Frame->Hidden();
 }
 
 // ---- settings ----
@@ -391,23 +336,17 @@ void TfrmColorPainting::showEvent(QShowEvent* Event) {
     if (!FAttached) return;
     ApplyLanguage();
     // Long pixel loops step this window's bar while it is open; the opener takes it back.
-    SetProgressControls(FProgressSink.get(), FLogSink.get());
+    Frame->Shown();
     ProgressBar().setTotal(6);
     ProgressBar().setPosition(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FSession.Begin();
-    FOffset = QPoint(0, 0);
-    FZoom = 100;
     FViewMode = 1;
     FOverlay = false;
     if (layout()) layout()->activate();
-    RepaintAll();
-    ProgressBar().step();
     SetZoom(100, 0, 0);
-    tmrUpdateUI->start();
-    FPanning = false;
+    ProgressBar().step();
     LoadSettings();
-    qApp->installEventFilter(this);
     ComputeRegionColors();
     SetPaintCaption();
     FTool = cptNone;
@@ -418,21 +357,17 @@ void TfrmColorPainting::showEvent(QShowEvent* Event) {
 }
 
 void TfrmColorPainting::hideEvent(QHideEvent* Event) {
-    if (CloseBrushOptions) CloseBrushOptions();
+    Frame->Hidden();
     QDialog::hideEvent(Event);
 }
 
 void TfrmColorPainting::ViewResized() {
     if (!FSession.Active() || !isVisible()) return;
-    SetZoom(FZoom, FOffset.x(), FOffset.y());
+    SetZoom(Zoom(), ViewOffset().x(), ViewOffset().y());
     ApplyBrushSettings();
 }
 
 // ---- view ----
-
-QSize TfrmColorPainting::ViewSize() const {
-    return Image1->Bitmap().size();
-}
 
 const TDABLayer* TfrmColorPainting::ShownLayer() const {
     switch (FViewMode) {
@@ -452,62 +387,56 @@ const TDABSelect* TfrmColorPainting::ShownLabels() const {
 void TfrmColorPainting::RepaintView(QRect R, bool Overlay, std::optional<TRect> Limit) {
     const TDABLayer* Layer = ShownLayer();
     if (!Layer || Image1->Bitmap().isNull()) return;
-    TColorViewArgs Args;
-    Args.Zoom = FViewMode == 2 ? 100 : FZoom;
-    Args.Overlay = Overlay;
-    Args.Smooth = true;
-    Args.Rect = R;
-    Args.Offset = FViewMode == 2 ? QPoint(std::max(FOffset.x(), 0), std::max(FOffset.y(), 0)) : FOffset;
-    Args.Limit = Limit;
-    Args.Sums = FSession.SumsOf(Layer);
-    PaintColorView(Image1->Bitmap(), *Layer, ShownLabels(), Args);
+    const QPoint Offset = ViewOffset();
+    TWorkspaceView View;
+    View.Layer = Layer;
+    View.Canvas = QSize(Layer->W, Layer->H);
+    View.Grey = 127;
+    View.Sampling = TViewSampling::Box;
+    View.Sums = FSession.SumsOf(Layer);
+    View.Overlay = Overlay ? TViewOverlay::Regions : TViewOverlay::None;
+    View.Labels = ShownLabels();
+    View.Zoom = FViewMode == 2 ? 100 : Zoom();
+    View.Offset = FViewMode == 2 ? QPoint(std::max(Offset.x(), 0), std::max(Offset.y(), 0)) : Offset;
+    View.Rect = R;
+    View.Limit = Limit;
+    PaintWorkspaceView(Image1->Bitmap(), View);
     Image1->Invalidate(R);
 }
 
-void TfrmColorPainting::SetZoom(int NewZoom, int CX, int CY) {
-    FZoom = std::clamp(NewZoom, kMinZoom, kMaxZoom);
-    const QSize View = ViewSize();
-    FOffset = ClampViewOrigin(QPoint(View.width() / 2 - CX, View.height() / 2 - CY),
-                              QSize(FSession.Width(), FSession.Height()), FZoom, View);
-    RepaintAll();
-    cmbZoom->setEditText(QString("%1%").arg(FZoom));
+QSize TfrmColorPainting::CanvasSize() const {
+    return FSession.Active() ? QSize(FSession.Width(), FSession.Height()) : QSize();
 }
 
-void TfrmColorPainting::ScrollViewTo(int X, int Y) {
-    const QPoint Wanted =
-        ClampViewOrigin(QPoint(X, Y), QSize(FSession.Width(), FSession.Height()), FZoom, ViewSize());
-    for (const QRect& Strip : MoveViewOrigin(Image1->Bitmap(), FOffset, Wanted))
-        if (!Strip.isEmpty()) RepaintView(Strip, FOverlay);
-    Image1->Invalidate();
+void TfrmColorPainting::PaintViewRect(const QRect& R) {
+    RepaintView(R, FOverlay);
 }
 
-void TfrmColorPainting::ApplyZoomText() {
-    QString T = cmbZoom->currentText().trimmed();
-    T.chop(1);
-    bool Number = false;
-    const int Typed = T.trimmed().toInt(&Number);
-    if (!Number) {
-        cmbZoom->setEditText(QString("%1%").arg(FZoom));
-        return;
-    }
-    const int NewZoom = std::clamp(Typed, kMinZoom, kMaxZoom);
-    cmbZoom->setEditText(QString("%1%").arg(NewZoom));
-    if (NewZoom != FZoom) {
-        const QSize View = ViewSize();
-        SetZoom(NewZoom, View.width() / 2 - FOffset.x(), View.height() / 2 - FOffset.y());
-    }
+bool TfrmColorPainting::BrushToolCurrent() const {
+    return HasOutline(FTool);
 }
 
-void TfrmColorPainting::cmbZoomExit() {
-    QString T = cmbZoom->currentText().trimmed();
-    if (!T.endsWith('%')) T += '%';
-    cmbZoom->setEditText(T);
-    ApplyZoomText();
+int TfrmColorPainting::BrushSize() const {
+    return edtBrushSize->value();
 }
 
-QPoint TfrmColorPainting::DocumentPoint(int X, int Y) const {
-    return QPoint(int(std::trunc((X - FOffset.x()) * 100.0 / FZoom)),
-                  int(std::trunc((Y - FOffset.y()) * 100.0 / FZoom)));
+void TfrmColorPainting::SetBrushSize(int Size) {
+    trbBrushSize->setValue(Size);
+}
+
+void TfrmColorPainting::EnterPressed() {
+    RzBitBtn1->click();
+}
+
+bool TfrmColorPainting::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
+    if (!Frame->Ctrl() && !(Modifiers & Qt::ControlModifier)) return false;
+    if (Key == Qt::Key_Z)
+        ActUndo();
+    else if (Key == Qt::Key_D)
+        actDeselect();
+    else
+        return false;
+    return true;
 }
 
 // ---- tools ----
@@ -531,7 +460,7 @@ void TfrmColorPainting::UpdateCurrentTool() {
         FDeferredTool = true;
         return;
     }
-    const int Tool = DeriveTool({ButtonTool(), FAlt, FSpace, FCtrl}, FTool);
+    const int Tool = DeriveTool({ButtonTool(), Frame->Alt(), Frame->Space(), Frame->Ctrl()}, FTool);
     if (Tool != FTool) SelectTool(Tool);
     UpdateCirCursor();
 }
@@ -540,7 +469,7 @@ void TfrmColorPainting::SelectTool(int Tool) {
     if (Tool == FTool) return;
     FLastDab = QPoint(-1000000, -1000000);
     FTool = Tool;
-    Image1->SetDragAutomatic(false);
+    Frame->SetPanTool(false);
     trbBrushOpacity->setEnabled(false);
     edtBrushOpacity->setEnabled(false);
     trbBrushSize->setEnabled(true);
@@ -550,7 +479,7 @@ void TfrmColorPainting::SelectTool(int Tool) {
     Qt::CursorShape Cursor = Qt::BlankCursor;
     if (Tool == cptHand || Tool == cptZoomIn || Tool == cptZoomOut) {
         Cursor = Tool == cptHand ? Qt::OpenHandCursor : Qt::CrossCursor;
-        Image1->SetDragAutomatic(Tool == cptHand);
+        Frame->SetPanTool(Tool == cptHand);
         trbBrushSize->setEnabled(false);
         edtBrushSize->setEnabled(false);
     } else if (IsRegionBrush(Tool)) {
@@ -574,7 +503,7 @@ void TfrmColorPainting::SelectTool(int Tool) {
         ApplyBrushSettings();
     }
     Image1->setCursor(Cursor);
-    if (!HasOutline(Tool)) CirCursor->hide();
+    if (!HasOutline(Tool)) Frame->HideBrushOutline();
 }
 
 void TfrmColorPainting::ApplyBrushSettings() {
@@ -601,7 +530,7 @@ void TfrmColorPainting::SetLabelOverlay(bool On) {
 void TfrmColorPainting::ApplyToolAt(int Tool, int X, int Y) {
     FLastDab = QPoint(X, Y);
     if (Tool == cptZoomIn || Tool == cptZoomOut) {
-        const int NewZoom = StepZoomPercent(FZoom, Tool == cptZoomIn);
+        const int NewZoom = StepZoomPercent(Zoom(), Tool == cptZoomIn);
         if (FSession.Contains(X, Y))
             SetZoom(NewZoom, int(std::nearbyint(X * NewZoom / 100.0)),
                     int(std::nearbyint(Y * NewZoom / 100.0)));
@@ -621,24 +550,19 @@ void TfrmColorPainting::ApplyToolAt(int Tool, int X, int Y) {
 // ---- mouse ----
 
 void TfrmColorPainting::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
-    if (Button == Qt::RightButton && FSession.Active() && ToggleBrushOptions) {
-        ToggleBrushOptions(X, Y);
-        return;
-    }
     if (Button != Qt::LeftButton || !FSession.Active()) return;
-    FPointer = QPoint(X, Y);
     FMouseDown = true;
-    const QPoint P = DocumentPoint(X, Y);
+    const QPoint P = Frame->DocumentPoint(QPoint(X, Y));
     if (IsColourBrush(FTool)) FSession.BeginStroke(Adjustments);
     if (FTool >= cptZoomIn && FTool <= cptBackgroundBrush && FTool != 15) ApplyToolAt(FTool, P.x(), P.y());
 }
 
 void TfrmColorPainting::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, int X, int Y) {
-    FPointer = QPoint(X, Y);
+    Frame->SetPointer(QPoint(X, Y));
     if (!HasOutline(FTool) || !FSession.Active()) return;
     UpdateCirCursor();
     if (!(Buttons & Qt::LeftButton) || !FMouseDown) return;
-    const QPoint P = DocumentPoint(X, Y);
+    const QPoint P = Frame->DocumentPoint(QPoint(X, Y));
     const double D = DabSpacing(FTool, FSession.WorkRadius());
     const double DX = P.x() - FLastDab.x(), DY = P.y() - FLastDab.y();
     if (DX * DX + DY * DY > D * D) ApplyToolAt(FTool, P.x(), P.y());
@@ -656,35 +580,14 @@ void TfrmColorPainting::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifi
 
 void TfrmColorPainting::UpdateCirCursor() {
     if (!HasOutline(FTool)) {
-        CirCursor->hide();
+        Frame->HideBrushOutline();
         return;
     }
     const int Size = edtBrushSize->value();
-    const int D = IsRegionBrush(FTool) ? Size : int(std::nearbyint(0.6 * Size));
-    const int S = std::max(1, int(std::nearbyint(D * FZoom / 100.0)));
-    Image1->setCursor(S > 8 ? Qt::BlankCursor : Qt::CrossCursor);
-    CirCursor->setGeometry(FPointer.x() - S / 2, FPointer.y() - S / 2, S, S);
-    CirCursor->setVisible(S > 8 && Image1->rect().contains(FPointer));
+    Frame->PlaceBrushOutline(IsRegionBrush(FTool) ? Size : std::nearbyint(0.6 * Size));
 }
 
-// ---- panning and timers ----
-
-void TfrmColorPainting::PanStep() {
-    const QPoint Wanted = FPanStartOrigin + (FPanCursor - FPanStartCursor);
-    if (Wanted != FOffset) ScrollViewTo(Wanted.x(), Wanted.y());
-}
-
-void TfrmColorPainting::PanFinished() {
-    if (!FPanning) return;
-    PanStep();
-    FPanning = false;
-}
-
-void TfrmColorPainting::tmrUpdateUITimer() {
-    if (!isActiveWindow()) return;
-    if (FPanning) PanStep();
-    if (!PnImage->rect().contains(PnImage->mapFromGlobal(QCursor::pos()))) CirCursor->hide();
-}
+// ---- the preview ----
 
 void TfrmColorPainting::TmrPreviewTimer() {
     TfrmAdjustPaintColors* Dlg = frmAdjustPaintColors;
@@ -728,7 +631,7 @@ void TfrmColorPainting::Button1Click() {
         }
     } Restore{*this, OldMode};
     QApplication::processEvents();
-    FSession.CreatePreviewRegion(FZoom, FOffset, QRect(QPoint(0, 0), ViewSize()));
+    FSession.CreatePreviewRegion(Zoom(), ViewOffset(), QRect(QPoint(0, 0), ViewSize()));
     FViewMode = 2;
     frmAdjustPaintColors->SetRegionAdjustments(Adjustments);
     TmrPreview->start();
@@ -781,12 +684,16 @@ int TfrmColorPainting::ToolOptionsLayout() const {
     return -1;
 }
 
-TfrmColorPainting::TBrushValues TfrmColorPainting::BrushOptionValues() const {
-    const size_t Tool = size_t(std::clamp(FTool, 0, kColorPaintToolSlots - 1));
-    return {ToolSizes[Tool], ToolOpacities[Tool], ToolHardness[Tool]};
+QString TfrmColorPainting::BrushOptionsCaption() const {
+    return GroupBox1->title();
 }
 
-void TfrmColorPainting::TakeBrushOptionValues(const TBrushValues& Values) {
+TWorkspaceBrush TfrmColorPainting::BrushOptionValues() const {
+    const size_t Tool = size_t(std::clamp(FTool, 0, kColorPaintToolSlots - 1));
+    return {ToolSizes[Tool], ToolOpacities[Tool], ToolHardness[Tool], 0};
+}
+
+void TfrmColorPainting::TakeBrushOptionValues(const TWorkspaceBrush& Values) {
     const int Layout = ToolOptionsLayout();
     if (Layout < 0) return;
     trbBrushSize->setValue(Values.Size);
@@ -797,7 +704,7 @@ void TfrmColorPainting::TakeBrushOptionValues(const TBrushValues& Values) {
 }
 
 void TfrmColorPainting::HideBrushOutline() {
-    CirCursor->hide();
+    Frame->HideBrushOutline();
 }
 
 void TfrmColorPainting::trbBrushSizeChange() {
@@ -830,89 +737,6 @@ void TfrmColorPainting::Shape1Click() {
     FSwatch = Chosen;
     Shape1->setStyleSheet(QString("background-color: %1").arg(FSwatch.name()));
     ApplyBrushSettings();
-}
-
-// ---- keys ----
-
-bool TfrmColorPainting::eventFilter(QObject* Watched, QEvent* Event) {
-    if (QApplication::activeModalWidget() != this) return QDialog::eventFilter(Watched, Event);
-    if (Event->type() == QEvent::KeyPress) {
-        auto* Key = static_cast<QKeyEvent*>(Event);
-        const bool InZoomBox = Watched == cmbZoom || Watched == cmbZoom->lineEdit();
-        const bool Handled =
-            KeyDown(Key->key(), FCtrl || (Key->modifiers() & Qt::ControlModifier), InZoomBox);
-        if (Handled) UpdateCurrentTool();
-        return Handled;
-    }
-    if (Event->type() == QEvent::KeyRelease) {
-        const bool Handled = KeyUp(static_cast<QKeyEvent*>(Event)->key());
-        if (Handled) UpdateCurrentTool();
-        return Handled;
-    }
-    return QDialog::eventFilter(Watched, Event);
-}
-
-bool TfrmColorPainting::KeyDown(int Key, bool CtrlHeld, bool InZoomBox) {
-    switch (Key) {
-    case Qt::Key_Space:
-        FSpace = true;
-        return true;
-    case Qt::Key_Alt:
-        FAlt = true;
-        return true;
-    case Qt::Key_Control:
-        FCtrl = true;
-        return true;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BracketRight:
-        if (!HasOutline(FTool)) return false;
-        trbBrushSize->setValue(StepBrushSize(edtBrushSize->value(), Key == Qt::Key_BracketRight));
-        return true;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-    case Qt::Key_Minus: {
-        if (!CtrlHeld) return false;
-        const QSize View = ViewSize();
-        SetZoom(StepZoomPercent(FZoom, Key != Qt::Key_Minus), View.width() / 2 - FOffset.x(),
-                View.height() / 2 - FOffset.y());
-        return true;
-    }
-    case Qt::Key_Z:
-    case Qt::Key_D:
-        if (!CtrlHeld) return false;
-        if (Key == Qt::Key_Z)
-            ActUndo();
-        else
-            actDeselect();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (InZoomBox) {
-            cmbZoomExit();
-            Pntoolbar->setFocus();
-        } else {
-            RzBitBtn1->click();
-        }
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool TfrmColorPainting::KeyUp(int Key) {
-    switch (Key) {
-    case Qt::Key_Space:
-        FSpace = false;
-        return true;
-    case Qt::Key_Alt:
-        FAlt = false;
-        return true;
-    case Qt::Key_Control:
-        FCtrl = false;
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace tessel

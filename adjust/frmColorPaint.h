@@ -5,8 +5,8 @@
 #pragma once
 
 #include "adjust/ColorPaintSession.h"
-#include "adjust/ColorPaintView.h"
 #include "adjust/MedianDialog.h"
+#include "widgets/WorkspaceFrame.h"
 
 #include <QDialog>
 
@@ -33,10 +33,8 @@ namespace tessel {
 
 class TViewCanvas;
 class TfrmAdjustPaintColors;
-class TProgressBarSink;
-class TMemoLogSink;
 
-class TfrmColorPainting : public QDialog {
+class TfrmColorPainting : public QDialog, public TWorkspaceBrushTools, private TWorkspaceFrameOwner {
     Q_OBJECT
 public:
     // Settings live under SettingsRoot's "Colorize" sub-key; Text gives the captions.
@@ -51,11 +49,8 @@ public:
     void ApplyLanguage();
     // The tool buttons that have a program icon show it beside their caption.
     void SetToolIcons(const std::function<QIcon(const char* Name)>& Icon);
-    void SetZoom(int NewZoom, int CX, int CY);
-    void ScrollViewTo(int X, int Y);
-    void ApplyZoomText();
-    // The zoom box left or Enter pressed in it: the typed zoom applied.
-    void cmbZoomExit();
+    // The zoom with zoomed image point (CX, CY) at the view centre.
+    void SetZoom(int NewZoom, int CX, int CY) { Frame->SetZoom(NewZoom, QPoint(CX, CY)); }
     void SelectTool(int Tool);
     void UpdateCurrentTool();
     void ApplyToolAt(int Tool, int X, int Y);
@@ -65,27 +60,23 @@ public:
     void LoadSettings();
     void SaveSettings();
 
-    int Zoom() const { return FZoom; }
-    QPoint ViewOffset() const { return FOffset; }
+    int Zoom() const { return Frame->Zoom(); }
+    QPoint ViewOffset() const { return Frame->ViewOffset(); }
     int CurrentTool() const { return FTool; }
     int ViewMode() const { return FViewMode; }
     bool LabelOverlay() const { return FOverlay; }
     uint8_t Changed() const { return FSession.Changed; }
     const TColorPaintSession& Session() const { return FSession; }
 
-    // The brush options window for the current tool: its layout (-1: the tool has none),
-    // the values it starts from, and the values the user set there.
-    struct TBrushValues {
-        int Size, Opacity, Hardness;
-    };
-    int ToolOptionsLayout() const;
-    TBrushValues BrushOptionValues() const;
-    void TakeBrushOptionValues(const TBrushValues& Values);
-    void HideBrushOutline();
-    // Set by the program: a right click at view pixel (X, Y) opens the brush options window
-    // or closes it; CloseBrushOptions closes it when the workspace is hidden.
-    std::function<void(int X, int Y)> ToggleBrushOptions;
-    std::function<void()> CloseBrushOptions;
+    // The brush options window for the current tool.
+    int ToolOptionsLayout() const override;
+    QString BrushOptionsCaption() const override;
+    TWorkspaceBrush BrushOptionValues() const override;
+    void TakeBrushOptionValues(const TWorkspaceBrush& Values) override;
+    void HideBrushOutline() override;
+
+    // The view, zoom box, panning, keys, brush outline, interface timer and progress bar.
+    TWorkspaceFrame* Frame = nullptr;
 
     TRegionAdjustments Adjustments;
     TDABLayer::TRegionColours RegionColours;
@@ -96,9 +87,12 @@ public:
                 *btnESelect = nullptr, *btnHSelect = nullptr, *BtnMDeselect = nullptr, *btnShSelect = nullptr,
                 *btnColorBrush = nullptr, *btnFace = nullptr, *btnEyes = nullptr, *btnLip = nullptr,
                 *btnHair = nullptr, *btnShirt = nullptr, *btnBg = nullptr;
+    // The frame's view panel, view, zoom box, progress bar and hidden log.
     QWidget* PnImage = nullptr;
     TViewCanvas* Image1 = nullptr;
-    QWidget* CirCursor = nullptr;
+    QComboBox* cmbZoom = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     QLabel* Label8 = nullptr; // size
     QSlider* trbBrushSize = nullptr;
@@ -108,16 +102,12 @@ public:
     QSpinBox* edtBrushOpacity = nullptr;
     QCheckBox* chkMultiplyColor = nullptr;
     QPushButton* Shape1 = nullptr; // the colour brush's colour
-    QComboBox* cmbZoom = nullptr;
     QPushButton* Button1 = nullptr; // Paint
     QPushButton* btnUndo = nullptr;
     QPushButton* BtnReset = nullptr;
     QPushButton* btnOrigView = nullptr;
     QPushButton* RzBitBtn1 = nullptr;     // OK
-    QPushButton* RzBitBtn2 = nullptr;     // Cancel
-    QProgressBar* ProgressBar1 = nullptr; // stepped by long pixel loops while shown
-    QPlainTextEdit* Memo1 = nullptr;      // hidden: receives the loops' log lines
-    QTimer* tmrUpdateUI = nullptr;
+    QPushButton* RzBitBtn2 = nullptr; // Cancel
     QTimer* TmrPreview = nullptr;
     TfrmAdjustPaintColors* frmAdjustPaintColors = nullptr;
 
@@ -130,7 +120,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     QToolButton* ToolButton(const char* Name, int Tool);
@@ -139,16 +128,21 @@ private:
     const TDABSelect* ShownLabels() const;
     void RepaintView(QRect R, bool Overlay, std::optional<TRect> Limit = std::nullopt);
     void RepaintAll() { RepaintView(QRect(QPoint(0, 0), ViewSize()), FOverlay); }
-    QSize ViewSize() const;
-    QPoint DocumentPoint(int X, int Y) const;
+    QSize ViewSize() const { return Frame->ViewSize(); }
+    // The frame's owner.
+    QSize CanvasSize() const override;
+    void PaintViewRect(const QRect& R) override;
+    bool WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) override;
+    void EnterPressed() override;
+    void HeldKeysChanged() override { UpdateCurrentTool(); }
+    bool BrushToolCurrent() const override;
+    int BrushSize() const override;
+    void SetBrushSize(int Size) override;
     void ToolButtonClicked(int Tool);
     void Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
     void Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void ViewResized();
-    void PanStep();
-    void PanFinished();
-    void tmrUpdateUITimer();
     void TmrPreviewTimer();
     void RefreshPreview();
     void UpdateCirCursor();
@@ -158,30 +152,19 @@ private:
     void Shape1Click();
     void btnOrigViewDown();
     void btnOrigViewUp();
-    // The key-down routine; InZoomBox when the zoom box has the key.
-    bool KeyDown(int Key, bool CtrlHeld, bool InZoomBox);
-    bool KeyUp(int Key);
     void SetPaintCaption();
     std::string Text(std::string_view Key) const { return FText ? FText(Key) : std::string(); }
 
     std::string FSettingsKey;
     TTextLookup FText;
-    std::unique_ptr<TProgressBarSink> FProgressSink;
-    std::unique_ptr<TMemoLogSink> FLogSink;
     TColorPaintSession FSession;
     QButtonGroup* FTools = nullptr;
     QColor FSwatch = QColor(255, 0, 0);
-    int FZoom = 100;
-    QPoint FOffset;
     int FViewMode = 1; // 0 snapshot, 1 work layer, 2 preview
     bool FOverlay = false;
     int FTool = cptNone;
     QPoint FLastDab;
-    QPoint FPointer;
     bool FMouseDown = false, FDeferredTool = false;
-    bool FSpace = false, FAlt = false, FCtrl = false;
-    bool FPanning = false;
-    QPoint FPanPressCursor, FPanCursor, FPanStartCursor, FPanStartOrigin;
     bool FAttached = false;
 };
 

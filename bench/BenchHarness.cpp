@@ -44,6 +44,7 @@ TSameWork compareBytes(const uint8_t* ours, const uint8_t* peer, size_t count) {
 
 void checkSameWork(benchmark::State& state, bool sameSize, const TSameWork& difference,
                    const TAllowed& allowed) {
+    if (state.error_occurred()) return; // the first failure stands
     if (!sameSize) {
         state.SkipWithError("the two sides' outputs differ in size");
         return;
@@ -58,6 +59,19 @@ void checkSameWork(benchmark::State& state, bool sameSize, const TSameWork& diff
                       difference.maxDiff, allowed.maxDiff, difference.psnr, allowed.minPsnr);
         state.SkipWithError(message);
     }
+}
+
+void differentWork(benchmark::State& state, const TSameWork& difference) {
+    state.counters["max_diff"] = difference.maxDiff;
+    state.counters["psnr"] = difference.psnr;
+    state.SetLabel(kDifferentWork);
+}
+
+double loadNow() {
+    std::ifstream file("/proc/loadavg");
+    double one = 0;
+    file >> one;
+    return one;
 }
 
 std::string loadAverage() {

@@ -7,17 +7,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <vector>
 
 #include "bench/BenchCv.h"
+#include "bench/BenchPhoto.h"
 #include "engine/core.h"
 #include "engine/op_color.h"
 #include "engine/op_sharpen.h"
 #include "engine/op_tone.h"
-#include "imageio/ImageFile.h"
 #include "imaging/ColorBalance.h"
 #include "platform/Folders.h"
 #include "platform/Random.h"
@@ -223,18 +224,24 @@ void BM_hue_saturation_ours(benchmark::State& state) {
     }
 }
 
-// The same shift through OpenCV's 8-bit HLS (hue in 2° steps): 10° is 5 steps, the
-// lightness 5/240 and the saturation 20/240 of the range are 5 and 21 levels of 255. From
-// the photo into outputs made before the timer. The 8-bit HLS rounds each stage: the sides
-// differ by up to 5 levels (PSNR 48.6 dB).
+// The same shift through OpenCV's floating-point HLS: the photo as floats of 0..1, to
+// HLS (hue in degrees), hue + 10°, lightness + 5/240 and saturation + 20/240 clamped to
+// 0..1, back to B, G, R and rounded to bytes; every buffer made before the timer. Ours
+// works in doubles, OpenCV in floats: a level apart where a value falls near a half.
 void BM_hue_saturation_peer(benchmark::State& state) {
     const cv::Mat bgr = photoBGR();
-    cv::Mat hls = tessel::bench::outputMat(kHeight, kWidth, CV_8UC3),
-            out = tessel::bench::outputMat(kHeight, kWidth, CV_8UC3);
+    const auto floats = [] { return tessel::bench::outputMat(kHeight, kWidth, CV_32FC3); };
+    cv::Mat unit = floats(), hls = floats(), back = floats();
+    cv::Mat out = tessel::bench::outputMat(kHeight, kWidth, CV_8UC3);
     for (auto _ : state) {
-        cv::cvtColor(bgr, hls, cv::COLOR_BGR2HLS);
-        cv::add(hls, cv::Scalar(5, 5, 21), hls);
-        cv::cvtColor(hls, out, cv::COLOR_HLS2BGR);
+        bgr.convertTo(unit, CV_32F, 1.0 / 255);
+        cv::cvtColor(unit, hls, cv::COLOR_BGR2HLS);
+        cv::add(hls, cv::Scalar(10, 5.0 / 240, 20.0 / 240), hls);
+        // Lightness and saturation clamped; the hue wraps when it goes back to B, G, R.
+        cv::min(hls, cv::Scalar(std::numeric_limits<float>::max(), 1, 1), hls);
+        cv::max(hls, cv::Scalar(std::numeric_limits<float>::lowest(), 0, 0), hls);
+        cv::cvtColor(hls, back, cv::COLOR_HLS2BGR);
+        back.convertTo(out, CV_8U, 255);
     }
     auto doc = photoDocument();
     doc->AdjustHueSaturation(10, 20, 5, tessel::osOutput);
@@ -242,7 +249,7 @@ void BM_hue_saturation_peer(benchmark::State& state) {
     cv::split(out, planes);
     cv::Mat stacked;
     cv::vconcat(std::vector<cv::Mat>{planes[2], planes[1], planes[0]}, stacked);
-    tessel::bench::checkSameWork(state, outputPlanes(*doc), stacked, {6, 45});
+    tessel::bench::checkSameWork(state, outputPlanes(*doc), stacked, {1, 50});
 }
 
 // ---- unsharp mask ----
@@ -255,15 +262,25 @@ void BM_unsharp_ours(benchmark::State& state) {
     }
 }
 
-// By our method for a photo this large (see TReducedUnsharp); the threshold of 2 keeps
-// only differences of 0, which sharpening leaves as they are anyway.
+// By our method for a photo this large (see TReducedUnsharp), from the photo into outputs
+// made before the timer; the threshold of 2 keeps only differences of 0, which sharpening
+// leaves as they are anyway. The reductions and enlargements place their samples
+// differently (ours from the corners, OpenCV from the centres), which the sharpening
+// amplifies: the bound of bench_filters' unsharp mask.
 void BM_unsharp_peer(benchmark::State& state) {
-    std::vector<cv::Mat> mats = photoMats();
+    const std::vector<cv::Mat> mats = photoMats();
     const double scale = tessel::TDABLayer::ReducedScale(int64_t(kWidth) * kHeight, 5);
     tessel::bench::TReducedUnsharp peer(mats[0], scale);
+    cv::Mat stacked = tessel::bench::outputMat(3 * kHeight, kWidth, CV_8U);
+    std::vector<cv::Mat> out;
+    for (int c = 0; c < 3; ++c)
+        out.push_back(stacked.rowRange(c * kHeight, (c + 1) * kHeight));
     for (auto _ : state)
-        for (cv::Mat& m : mats)
-            peer.run(m, scale * 5, 0.8, m);
+        for (size_t c = 0; c < 3; ++c)
+            peer.run(mats[c], scale * 5, 0.8, out[c]);
+    auto doc = photoDocument();
+    Apply(*doc, tessel::TUnsharpParams{5, 0.8, 2}, tessel::TApplyMode::Final());
+    tessel::bench::checkSameWork(state, outputPlanes(*doc), stacked, {32, 45});
 }
 
 // ---- shadow/highlight ----
@@ -282,31 +299,9 @@ void BM_shadow_highlight_ours(benchmark::State& state) {
 
 // ---- face auto-selection ----
 
-// The portrait fixture scaled to 6000 × 4000 planes (the face in the middle third).
-const TPlanes& portraitPlanes() {
-    static const TPlanes planes = [] {
-        const tessel::ImageBuffer picture =
-            tessel::readImageFile(TESSEL_SOURCE_DIR "/facefind/tests/fixtures/astronaut.png");
-        cv::Mat src(picture.height(), picture.width(), CV_8UC3);
-        for (int y = 0; y < picture.height(); ++y)
-            std::copy_n(picture.row(y), 3 * picture.width(), src.ptr<uint8_t>(y));
-        cv::Mat square, canvas(kHeight, kWidth, CV_8UC3, cv::Scalar(200, 200, 200));
-        cv::resize(src, square, cv::Size(kHeight, kHeight), 0, 0, cv::INTER_LINEAR);
-        square.copyTo(canvas(cv::Rect((kWidth - kHeight) / 2, 0, kHeight, kHeight)));
-        TPlanes out;
-        std::vector<cv::Mat> bgr;
-        cv::split(canvas, bgr);
-        for (int c = 0; c < 3; ++c)
-            out.P[c].assign(bgr[size_t(2 - c)].datastart, bgr[size_t(2 - c)].dataend);
-        return out;
-    }();
-    return planes;
-}
-
 void BM_face_select_ours(benchmark::State& state) {
-    const TPlanes& p = portraitPlanes();
-    auto doc =
-        TMyFilter::CreateFromPlanes(p.P[0].data(), p.P[1].data(), p.P[2].data(), kWidth, kHeight, nullptr);
+    const tessel::bench::TPortraitPlanes& p = tessel::bench::portraitPlanes();
+    auto doc = TMyFilter::CreateFromPlanes(p.R.data(), p.G.data(), p.B.data(), kWidth, kHeight, nullptr);
     for (auto _ : state) {
         doc->AutoSelectFaces();
         if (doc->FFWidth == 0) state.SkipWithError("no face found");
@@ -315,10 +310,11 @@ void BM_face_select_ours(benchmark::State& state) {
 
 // Detection alone, on the same reduced grey photo, with OpenCV's own classifier.
 void BM_face_select_peer(benchmark::State& state) {
-    const TPlanes& p = portraitPlanes();
+    const tessel::bench::TPortraitPlanes& p = tessel::bench::portraitPlanes();
     cv::Mat rgb[3];
+    const std::vector<uint8_t>* planes[3] = {&p.R, &p.G, &p.B};
     for (int c = 0; c < 3; ++c)
-        rgb[c] = cv::Mat(kHeight, kWidth, CV_8U, const_cast<uint8_t*>(p.P[c].data()));
+        rgb[c] = cv::Mat(kHeight, kWidth, CV_8U, const_cast<uint8_t*>(planes[c]->data()));
     cv::CascadeClassifier classifier(
         (tessel::programFolder() / "HaarCascade" / "haarcascade_frontalface_alt.xml").string());
     cv::Mat bgr, small, grey;

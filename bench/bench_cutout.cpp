@@ -1,16 +1,22 @@
 // The person cut-out on a 24-megapixel layer: the matte from a person-shaped label map
-// (ExtractAlpha) and the hair-edge blend toward a new background (BlendHairEdge) with
-// the radius the change-background workspace passes for the default hair fuzziness.
-// The blend's disc search (is a low-alpha pixel within r?) is compared with OpenCV's
-// exact Euclidean distance transform doing the same job, single-threaded.
+// (ExtractAlpha), the whole cut-out as the change-background workspace runs it (levels,
+// sharpening over the hair, matte, erosion, softening), and the hair-edge blend toward a
+// new background (BlendHairEdge) with the radius the workspace passes for the default
+// hair fuzziness. The blend's disc search (is a low-alpha pixel within r?) is compared
+// with OpenCV's exact Euclidean distance transform doing the same job, and the matte's
+// erosion (the disc of the default edge tolerance, the hair exempt) with cv::erode over
+// the same disc followed by the hair copied back.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "bench/BenchCv.h"
+#include "engine/op_cutout.h"
+#include "imaging/Channel.h"
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_cutout.h"
 #include "platform/Random.h"
@@ -78,6 +84,18 @@ void BM_ExtractAlpha(benchmark::State& state) {
 }
 TESSEL_BENCH(BM_ExtractAlpha, "extract_alpha/ours")->Iterations(1);
 
+void BM_CutOutWhole(benchmark::State& state) {
+    const tessel::TDABLayer source = makePhoto(0);
+    tessel::TDABLayer person = makePhoto(0);
+    tessel::TDABSelect map = labels();
+    for (auto _ : state) {
+        tessel::randomGenerator().seed(1);
+        tessel::Apply(person, source, map, tessel::TCutOutParams{}, kWidth, kHeight);
+        benchmark::DoNotOptimize(person.Alpha->Column(0));
+    }
+}
+TESSEL_BENCH(BM_CutOutWhole, "cutout_whole/ours")->Iterations(1);
+
 void BM_BlendHairEdge(benchmark::State& state) {
     tessel::TDABLayer person = makePhoto(0);
     const tessel::TDABLayer background = makePhoto(60);
@@ -129,7 +147,8 @@ void BM_DiscSearchPeer(benchmark::State& state) {
     for (int x = 0; x < kWidth; ++x)
         for (int y = 0; y < kHeight; ++y)
             high.at<uint8_t>(y, x) = alpha[x][y] > 192 ? 255 : 0;
-    cv::Mat distance, near;
+    cv::Mat distance = tessel::bench::outputMat(kHeight, kWidth, CV_32F);
+    cv::Mat near = tessel::bench::outputMat(kHeight, kWidth, CV_8U);
     for (auto _ : state) {
         cv::distanceTransform(high, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
         cv::compare(distance, double(kDiscRadius), near, cv::CMP_LE);
@@ -137,5 +156,63 @@ void BM_DiscSearchPeer(benchmark::State& state) {
     }
 }
 TESSEL_BENCH(BM_DiscSearchPeer, "disc_search/peer")->Iterations(1);
+
+// The erosion radius of the cut-out's matte at the default edge tolerance on this canvas.
+int erosionRadius() {
+    return tessel::CutOutErosion(tessel::TCutOutParams{}, kWidth, kHeight);
+}
+
+// The matte as a plane and the label plane that exempts the hair.
+tessel::TChannel mattePlane() {
+    return tessel::TChannel(matte());
+}
+
+// Our erosion of the matte, the hair exempt (label 64).
+tessel::TChannel erodedOurs() {
+    tessel::TChannel plane = mattePlane();
+    tessel::ErodeChannel(plane, erosionRadius(), labels().Mask, tessel::kCutHair);
+    return plane;
+}
+
+void BM_ErodeOurs(benchmark::State& state) {
+    const tessel::TChannel source = mattePlane();
+    tessel::TChannel plane = source;
+    for (auto _ : state) {
+        tessel::ErodeChannel(plane, erosionRadius(), labels().Mask, tessel::kCutHair);
+        benchmark::DoNotOptimize(plane.Column(0));
+        state.PauseTiming();
+        plane = source;
+        state.ResumeTiming();
+    }
+}
+TESSEL_BENCH(BM_ErodeOurs, "erode/ours")->Iterations(1);
+
+// A plane's columns as the rows of a matrix: the disc is symmetric, so eroding the
+// transposed picture is the same work.
+cv::Mat columnsAsRows(const tessel::TChannel& Plane) {
+    cv::Mat out(kWidth, kHeight, CV_8U);
+    for (int x = 0; x < kWidth; ++x)
+        std::memcpy(out.ptr(x), Plane.Column(x), size_t(kHeight));
+    return out;
+}
+
+void BM_ErodePeer(benchmark::State& state) {
+    const int r = erosionRadius();
+    cv::Mat disc(2 * r + 1, 2 * r + 1, CV_8U, cv::Scalar(0));
+    for (int dx = -r; dx <= r; ++dx)
+        for (int dy = -r; dy <= r; ++dy)
+            if (dx * dx + dy * dy <= r * r) disc.at<uint8_t>(dy + r, dx + r) = 1;
+    const cv::Mat source = columnsAsRows(mattePlane());
+    cv::Mat hair;
+    cv::compare(columnsAsRows(labels().Mask), double(tessel::kCutHair), hair, cv::CMP_EQ);
+    cv::Mat out = tessel::bench::outputMat(kWidth, kHeight, CV_8U);
+    for (auto _ : state) {
+        cv::erode(source, out, disc);
+        source.copyTo(out, hair);
+        benchmark::DoNotOptimize(out.data);
+    }
+    tessel::bench::checkSameWork(state, columnsAsRows(erodedOurs()), out, {0, 0});
+}
+TESSEL_BENCH(BM_ErodePeer, "erode/peer")->Iterations(1);
 
 } // namespace

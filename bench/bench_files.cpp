@@ -16,13 +16,14 @@
 #include "bench/BenchHarness.h"
 #include "bench/BenchPhoto.h"
 #include "engine/core.h"
+#include "platform/Folders.h"
 
 namespace {
 
 using namespace tessel;
 
 std::filesystem::path benchFile(const char* Name) {
-    return std::filesystem::temp_directory_path() / Name;
+    return privateTempFolder() / Name;
 }
 
 // A step-2 document: the photo, a retouched output, an elliptical face selection with

@@ -1,11 +1,13 @@
 // Undo history on a 24-megapixel photo: a 1000 × 1000 brush step recorded and undone,
 // against the plain copies such a step needs at least (the rectangle's three planes saved
-// and put back); a whole-state step, against the floor of writing its planes twice and
-// reading them once as raw files with write and read; ten full-frame steps under a 500 MB
-// budget, with the process's resident size. The counter "kept_bytes" is what a step keeps.
+// and put back); whole-state steps one after another in one document, against the floor
+// of writing its planes twice and reading them once as raw files with write and read; ten
+// full-frame steps under a 500 MB budget, with the process's resident size, failing past
+// the budget plus the document's size. The counter "kept_bytes" is what a step keeps.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,13 +71,30 @@ void BM_brush_step_peer(benchmark::State& state) {
     state.counters["kept_bytes"] = double(before.size() + after.size());
 }
 
+// The steps of a repetition: a user turns and transforms the photo a few times in a row.
+constexpr int kStepsPerSample = 4;
+
+// One document for the whole run, so every sample is a later step of a process that has
+// made steps before, as an editing session is.
+tessel::TMyFilter& sessionDocument() {
+    static const std::unique_ptr<tessel::TMyFilter> doc = photo();
+    return *doc;
+}
+
+// A whole-state step recorded and undone, kStepsPerSample times; the time is per step.
 void BM_whole_state_step_ours(benchmark::State& state) {
-    auto doc = photo();
+    tessel::TMyFilter* const doc = &sessionDocument();
     for (auto _ : state) {
-        doc->PrepareHistoryEvent(tessel::osWholeState);
-        doc->MarkChanged(0, 0, 1, 1);
-        doc->AddHistoryEvent(tessel::osWholeState, "state", tessel::kPixelNone);
-        doc->Undo(1);
+        const auto start = std::chrono::steady_clock::now();
+        for (int step = 0; step < kStepsPerSample; ++step) {
+            doc->PrepareHistoryEvent(tessel::osWholeState);
+            doc->MarkChanged(0, 0, 1, 1);
+            doc->AddHistoryEvent(tessel::osWholeState, "state", tessel::kPixelNone);
+            doc->Undo(1);
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+            kStepsPerSample);
     }
     uintmax_t bytes = 0;
     for (const auto& entry :
@@ -99,6 +118,7 @@ void BM_whole_state_step_floor(benchmark::State& state) {
         if (done != ssize_t(wanted)) throw std::runtime_error("floor: short write or read");
     };
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         for (int side = 0; side < 2; ++side) {
             const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             for (const auto* p : planes)
@@ -112,7 +132,10 @@ void BM_whole_state_step_floor(benchmark::State& state) {
         whole(::read(fd, back.data(), bits.size()), bits.size());
         ::close(fd);
         benchmark::DoNotOptimize(back.data());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    std::filesystem::remove(file);
 }
 
 // Bytes of this process held in memory now.
@@ -147,16 +170,18 @@ void BM_full_frame_steps_ours(benchmark::State& state) {
         }
         kept = doc->FHistory->ValidCount;
     }
+    const double bound = double(kBudget) / kMB + document / kMB;
     state.counters["resident_mb"] = resident / kMB;
     state.counters["document_mb"] = document / kMB;
-    state.counters["bound_mb"] = double(kBudget) / kMB + document / kMB;
+    state.counters["bound_mb"] = bound;
     state.counters["steps_kept"] = kept;
+    if (resident / kMB > bound) state.SkipWithError("the resident size passed the history's bound");
 }
 
 } // namespace
 
 TESSEL_BENCH(BM_brush_step_ours, "history_brush_step/ours");
 TESSEL_BENCH(BM_brush_step_peer, "history_brush_step/floor");
-TESSEL_BENCH(BM_whole_state_step_ours, "history_whole_state/ours");
-TESSEL_BENCH(BM_whole_state_step_floor, "history_whole_state/floor");
+TESSEL_BENCH_MANUAL_TIME(BM_whole_state_step_ours, "history_whole_state/ours");
+TESSEL_BENCH_MANUAL_TIME(BM_whole_state_step_floor, "history_whole_state/floor");
 TESSEL_BENCH(BM_full_frame_steps_ours, "history_ten_full_frames/ours");

@@ -57,8 +57,9 @@ void blurOurs(benchmark::State& state, double sigma) {
     }
 }
 
-// Ours is a Gaussian too, cut at 3σ and renormalised at the edges where OpenCV reflects:
-// a few levels apart near the edges, at most a level inside.
+// Ours is the same Gaussian, cut at 3σ as OpenCV cuts it for bytes, with integer weights
+// where OpenCV's are fixed-point: two levels apart at most. Within 3σ of the edges ours
+// renormalises what it has where OpenCV reflects: that band is left out.
 void blurPeer(benchmark::State& state, double sigma) {
     const cv::Mat& source = mat();
     cv::Mat out = tessel::bench::outputMat(kHeight, kWidth, CV_8UC1);
@@ -66,7 +67,9 @@ void blurPeer(benchmark::State& state, double sigma) {
         cv::GaussianBlur(source, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REFLECT_101);
         benchmark::DoNotOptimize(out.data);
     }
-    tessel::bench::checkSameWork(state, toMat(blurred(sigma)), out, {16, 50});
+    const int edge = int(std::ceil(3 * sigma));
+    const cv::Rect inside(edge, edge, kWidth - 2 * edge, kHeight - 2 * edge);
+    tessel::bench::checkSameWork(state, toMat(blurred(sigma))(inside).clone(), out(inside).clone(), {2, 55});
 }
 
 void BM_maskedblur_s4_ours(benchmark::State& state) {
@@ -125,9 +128,14 @@ void BM_rotate_peer(benchmark::State& state) {
         cv::filter2D(turned, out, -1, sharpen, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(out.data);
     }
-    // OpenCV interpolates with 5-bit weights where ours is exact, and ours sharpens in
-    // place (each pixel from its finished upper and left neighbours).
-    tessel::bench::checkSameWork(state, toMat(rotated()), out, {255, 30});
+    // Like work, not the same: OpenCV interpolates with 5-bit weights where ours is exact,
+    // and ours sharpens in place (each pixel from its finished upper and left neighbours).
+    const cv::Mat ours = toMat(rotated());
+    if (ours.size() != out.size()) {
+        state.SkipWithError("the turned planes differ in size");
+        return;
+    }
+    tessel::bench::differentWork(state, tessel::bench::compareBytes(ours.data, out.data, out.total()));
 }
 
 void BM_resize_half_ours(benchmark::State& state) {
@@ -141,6 +149,9 @@ void BM_resize_half_ours(benchmark::State& state) {
     }
 }
 
+// The resize a user would pick to halve a photo: OpenCV's area average, from the plane into
+// an output made before the timer. Like work, not the same: ours averages a centred 3 × 3
+// box at every other pixel, OpenCV a 2 × 2 box.
 void BM_resize_half_peer(benchmark::State& state) {
     const cv::Mat& source = mat();
     cv::Mat out = tessel::bench::outputMat(kHeight / 2, kWidth / 2, CV_8UC1);
@@ -148,11 +159,10 @@ void BM_resize_half_peer(benchmark::State& state) {
         cv::resize(source, out, out.size(), 0, 0, cv::INTER_AREA);
         benchmark::DoNotOptimize(out.data);
     }
-    // Ours averages a centred 3 × 3 box at every other pixel (its area counting pixels
-    // past the edge as 0), OpenCV's INTER_AREA a 2 × 2 box: alike but for the edge rows.
     tessel::TChannel half = plane();
     half.Resize(kWidth / 2, kHeight / 2);
-    tessel::bench::checkSameWork(state, toMat(half), out, {255, 25});
+    const cv::Mat ours = toMat(half);
+    tessel::bench::differentWork(state, tessel::bench::compareBytes(ours.data, out.data, out.total()));
 }
 
 // Feathering a face-sized elliptical selection at 30 px: ours reduces the mask to an

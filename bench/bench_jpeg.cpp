@@ -1,5 +1,6 @@
 // JPEG decoding and encoding of a 24-megapixel photo: ours through the image
-// file front end, the peer libjpeg-turbo's own djpeg and cjpeg on the same file.
+// file front end, the peer libjpeg-turbo's own djpeg and cjpeg on the same file, each
+// checked to give the same pixels.
 #include "bench/BenchHarness.h"
 #include "imageio/ImageFile.h"
 #include "platform/FileIO.h"
@@ -9,9 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,16 +75,41 @@ void runPeer(benchmark::State& state, const std::vector<std::string>& args) {
     if (!result.exited || result.exitCode != 0) state.SkipWithError((args[0] + " failed").c_str());
 }
 
+// Pixels of two images of one size compared.
+bench::TSameWork comparePixels(const ImageBuffer& Ours, const ImageBuffer& Peer) {
+    return bench::compareBytes(Ours.data(), Peer.data(), std::min(Ours.byteCount(), Peer.byteCount()));
+}
+bool sameSize(const ImageBuffer& A, const ImageBuffer& B) {
+    return A.width() == B.width() && A.height() == B.height();
+}
+
+// The output of a peer run once more, untimed, into a file of the temp folder: Name in
+// place of its argument At (/dev/null in the timed runs), Extra before its input file.
+ImageBuffer peerOutput(benchmark::State& state, std::vector<std::string> args, size_t At, const char* Name,
+                       const std::vector<std::string>& Extra = {}) {
+    const std::filesystem::path out = privateTempFolder() / Name;
+    args[At] = out.string();
+    args.insert(args.end() - 1, Extra.begin(), Extra.end());
+    runPeer(state, args);
+    ImageBuffer image = readImageFile(out);
+    std::filesystem::remove(out);
+    return image;
+}
+
 void decodeOurs(benchmark::State& state) {
     const Inputs& in = inputs();
     for (auto _ : state)
         benchmark::DoNotOptimize(readImageFile(in.jpeg));
 }
 
+// The same library with the same settings: the same pixels.
 void decodePeer(benchmark::State& state) {
     const Inputs& in = inputs();
+    const std::vector<std::string> args = {"/usr/bin/djpeg", "-outfile", "/dev/null", in.jpeg.string()};
     for (auto _ : state)
-        runPeer(state, {"/usr/bin/djpeg", "-outfile", "/dev/null", in.jpeg.string()});
+        runPeer(state, args);
+    const ImageBuffer ours = readImageFile(in.jpeg), peer = peerOutput(state, args, 2, "djpeg.bmp", {"-bmp"});
+    bench::checkSameWork(state, sameSize(ours, peer), comparePixels(ours, peer), {0, 0});
 }
 
 void encodeOurs(benchmark::State& state) {
@@ -89,11 +118,18 @@ void encodeOurs(benchmark::State& state) {
         benchmark::DoNotOptimize(encodeImage(in.image, ImageFormat::Jpeg, {.jpegQuality = kQuality}));
 }
 
+// The same quality and chroma sampling by the same library: the files decode to the same
+// pixels.
 void encodePeer(benchmark::State& state) {
     const Inputs& in = inputs();
+    const std::vector<std::string> args = {"/usr/bin/cjpeg", "-quality",  std::to_string(kQuality),
+                                           "-outfile",       "/dev/null", in.ppm.string()};
     for (auto _ : state)
-        runPeer(state, {"/usr/bin/cjpeg", "-quality", std::to_string(kQuality), "-outfile", "/dev/null",
-                        in.ppm.string()});
+        runPeer(state, args);
+    const ImageBuffer peer = peerOutput(state, args, 4, "cjpeg.jpg");
+    const std::vector<uint8_t> bytes = encodeImage(in.image, ImageFormat::Jpeg, {.jpegQuality = kQuality});
+    const ImageBuffer ours = decodeImage(bytes.data(), bytes.size());
+    bench::checkSameWork(state, sameSize(ours, peer), comparePixels(ours, peer), {0, 0});
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "adjust/ColorPaintView.h"
+#include "engine/WorkspaceView.h"
 #include "adjust/PaintColors.h"
 #include "bench/BenchHarness.h"
 #include "bench/BenchPhoto.h"
@@ -66,14 +66,19 @@ void BM_paint_view_25_ours(benchmark::State& State) {
     // The workspace keeps the layer's block sums up to date as it is painted.
     TQuarterSums Sums;
     Sums.Build(*Layer);
-    TColorViewArgs Args;
+    TWorkspaceView Args;
+    Args.Layer = Layer.get();
+    Args.Canvas = QSize(Layer->W, Layer->H);
+    Args.Grey = 127;
+    Args.Sampling = TViewSampling::Box;
     Args.Sums = &Sums;
+    Args.Overlay = TViewOverlay::Regions;
+    Args.Labels = &Labels;
     Args.Zoom = 25;
-    Args.Overlay = true;
     Args.Rect = View.rect();
     Args.Offset = {0, 0};
     for (auto _ : State) {
-        PaintColorView(View, *Layer, &Labels, Args);
+        PaintWorkspaceView(View, Args);
         benchmark::DoNotOptimize(View.constBits());
     }
     // 6000 × 4000 at 25 % is 1500 × 1000: the view's right edge shows no image.

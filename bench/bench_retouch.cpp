@@ -1,6 +1,9 @@
-// The skin retouch of a 24-megapixel photo with a face-sized selection: the live preview of
-// a 1440 × 900 view (the region rebuilt and retouched, as each preview does; the median of
-// 20 previews) and the full-size apply. No other tool does this job: ours only.
+// The skin retouch of a 24-megapixel portrait after the Retouch page's automatic
+// selection found its face (as the user clicks "Auto Select": the selection's feather
+// cleared, the faces' skin selected, the page's values derived from the face's width and
+// the selection feathered by them): the live preview of a 1440 × 900 view (the region
+// rebuilt and retouched, as each preview does; the median of 20 previews) and the
+// full-size apply. No other tool does this job: ours only.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 
 #include "bench/BenchHarness.h"
 #include "bench/BenchPhoto.h"
+#include "editions/Edition.h"
 #include "engine/core.h"
 #include "engine/op_retouch.h"
 #include "engine/retouch_maps.h"
@@ -19,41 +23,31 @@ using namespace tessel;
 
 constexpr int kWidth = bench::kPhotoWidth, kHeight = bench::kPhotoHeight;
 constexpr int kViewWidth = 1440, kViewHeight = 900;
-// A face about 1200 pixels wide, its skin an ellipse in the middle of the photo.
-constexpr int kFaceWidth = 1200;
 
-std::unique_ptr<TMyFilter> makeDocument() {
-    const auto layer = bench::makePhotoLayer(false);
-    const size_t n = size_t(kWidth) * kHeight;
-    std::vector<uint8_t> planes(3 * n);
-    layer->R.CopyToBuffer(planes.data(), kWidth, kHeight);
-    layer->G.CopyToBuffer(planes.data() + n, kWidth, kHeight);
-    layer->B.CopyToBuffer(planes.data() + 2 * n, kWidth, kHeight);
-    auto doc = TMyFilter::CreateWithoutHistory(planes.data(), planes.data() + n, planes.data() + 2 * n,
-                                               kWidth, kHeight);
-    TDABSelect& selection = *doc->GetSelection();
-    const int cx = kWidth / 2, cy = kHeight / 2, rx = kFaceWidth / 2, ry = kFaceWidth * 2 / 3;
-    for (int x = cx - rx; x <= cx + rx; ++x)
-        for (int y = cy - ry; y <= cy + ry; ++y) {
-            const double dx = double(x - cx) / rx, dy = double(y - cy) / ry;
-            const bool inside = dx * dx + dy * dy <= 1;
-            selection.Mask.Column(x)[y] = inside ? 255 : 0;
-            if (selection.HasHardMask()) selection.HardMask[x][y] = inside;
-        }
-    selection.SetHasSelection(true);
-    return doc;
-}
+// The portrait with its face selected as "Auto Select" selects it, and the page's values
+// for the face found.
+struct TSelectedPortrait {
+    std::unique_ptr<TMyFilter> Doc;
+    TRetouchParams Params;
+};
 
-// The Retouch page's values after an automatic selection found the face.
-TRetouchParams faceParams() {
-    const TFaceWidthControls derived = ControlsForFaceWidth(kFaceWidth, TAutoRetouchPreset{});
+TSelectedPortrait selectedPortrait() {
+    const bench::TPortraitPlanes& p = bench::portraitPlanes();
+    TSelectedPortrait out{
+        TMyFilter::CreateWithoutHistory(p.R.data(), p.G.data(), p.B.data(), kWidth, kHeight), {}};
+    TMyFilter& doc = *out.Doc;
+    doc.GetSelection()->Feather(0);
+    doc.AutoSelectFacesInSelection(kRetouchingEdition.AutoFaceThreshold);
+    const TFaceWidthControls derived = ControlsForFaceWidth(doc.FFWidth, TAutoRetouchPreset{});
     TRetouchControls controls;
     controls.SkinSize = derived.SkinSize;
     controls.Smoothness = derived.Smoothness;
     controls.SkinSharp = 77;
     controls.Feather = derived.Feather;
-    controls.FaceWidth = kFaceWidth;
-    return RetouchParamsFromControls(controls);
+    controls.FaceWidth = doc.FFWidth;
+    doc.FeatherSelection(derived.Feather);
+    out.Params = RetouchParamsFromControls(controls);
+    return out;
 }
 
 // The zoom at which the photo fits the view, as the window opens it.
@@ -63,8 +57,9 @@ int fitZoom() {
 }
 
 void BM_retouch_preview_1440x900_ours(benchmark::State& state) {
-    static const auto doc = makeDocument();
-    const TRetouchParams params = faceParams();
+    static const TSelectedPortrait portrait = selectedPortrait();
+    TMyFilter* const doc = portrait.Doc.get();
+    const TRetouchParams& params = portrait.Params;
     const int zoom = fitZoom();
     const TPoint origin{(kViewWidth - kWidth * zoom / 100) / 2, (kViewHeight - kHeight * zoom / 100) / 2};
     for (auto _ : state) {
@@ -77,12 +72,17 @@ void BM_retouch_preview_1440x900_ours(benchmark::State& state) {
 }
 
 void BM_retouch_apply_full_ours(benchmark::State& state) {
-    const auto doc = makeDocument();
-    const TRetouchParams params = faceParams();
+    const TSelectedPortrait portrait = selectedPortrait();
+    TMyFilter& doc = *portrait.Doc;
+    TRect box;
+    doc.GetSelectionBounds(box);
     for (auto _ : state) {
-        Apply(*doc, params, TApplyMode::Final());
-        benchmark::DoNotOptimize(doc->FOutput->R.Column(0));
+        Apply(doc, portrait.Params, TApplyMode::Final());
+        benchmark::DoNotOptimize(doc.FOutput->R.Column(0));
     }
+    state.counters["selection_box_percent"] =
+        100.0 * (box.Right - box.Left) * (box.Bottom - box.Top) / (double(kWidth) * kHeight);
+    if (doc.FFWidth == 0) state.SkipWithError("no face found");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // TIFF decoding and encoding of a 24-megapixel RGB photo (deflate with
-// horizontal prediction): ours against OpenCV's TIFF codec on the same bytes.
+// horizontal prediction): ours against OpenCV's TIFF codec on the same bytes, each
+// checked to give the photo's pixels.
 #include "bench/BenchCv.h"
 #include "imageio/TiffFile.h"
 #include "platform/Random.h"
@@ -44,10 +45,21 @@ void decodeOurs(benchmark::State& state) {
         benchmark::DoNotOptimize(decodeTiff(file.data(), file.size()));
 }
 
+// A decoded image as a B, G, R matrix over its pixels.
+cv::Mat asMat(const ImageBuffer& image) {
+    return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uint8_t*>(image.data()));
+}
+
+// Lossless both ways: the same pixels.
 void decodePeer(benchmark::State& state) {
     const cv::Mat bytes(1, int(tiffFile().size()), CV_8U, const_cast<uint8_t*>(tiffFile().data()));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cv::imdecode(bytes, cv::IMREAD_COLOR));
+    cv::Mat peer;
+    for (auto _ : state) {
+        peer = cv::imdecode(bytes, cv::IMREAD_COLOR);
+        benchmark::DoNotOptimize(peer.data);
+    }
+    const ImageBuffer ours = decodeTiff(tiffFile().data(), tiffFile().size());
+    bench::checkSameWork(state, asMat(ours), peer, {0, 0});
 }
 
 void encodeOurs(benchmark::State& state) {
@@ -64,6 +76,12 @@ void encodePeer(benchmark::State& state) {
         cv::imencode(".tiff", image, out, params);
         benchmark::DoNotOptimize(out.data());
     }
+    // Both files hold the photo's pixels as they were.
+    const ImageBuffer peer = decodeTiff(out.data(), out.size());
+    const std::vector<uint8_t> file = encodeTiff(rampImage(), {});
+    const ImageBuffer ours = decodeTiff(file.data(), file.size());
+    bench::checkSameWork(state, asMat(ours), asMat(peer), {0, 0});
+    bench::checkSameWork(state, asMat(ours), image, {0, 0});
 }
 
 } // namespace

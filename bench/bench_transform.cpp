@@ -103,9 +103,15 @@ void BM_transform_peer(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out[0].data);
     }
-    // The resizes place their samples differently (ours from the corners, OpenCV from the
-    // pixel centres), OpenCV interpolates with 5-bit weights, and ours sharpens in place.
-    tessel::bench::checkSameWork(state, toMat(rendered().R), out[0], {255, 20});
+    // Like work, not the same: the resizes place their samples differently (ours from the
+    // corners, OpenCV from the pixel centres), OpenCV interpolates with 5-bit weights, and
+    // ours sharpens in place.
+    const cv::Mat ours = toMat(rendered().R);
+    if (ours.size() != out[0].size()) {
+        state.SkipWithError("the rendered planes differ in size");
+        return;
+    }
+    tessel::bench::differentWork(state, tessel::bench::compareBytes(ours.data, out[0].data, ours.total()));
 }
 
 } // namespace

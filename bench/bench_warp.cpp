@@ -140,13 +140,33 @@ void BM_warp_scaled_ours(benchmark::State& state) {
     }
 }
 
-void warpPeer(benchmark::State& state, int interpolation) {
-    const TPeerInput& in = peerInput();
+// Our render of the full-size field with Mode, as an interleaved B, G, R matrix.
+cv::Mat oursRendered(int Mode) {
+    tessel::TDABLayer target = photoTarget();
+    tessel::TDABSelect none(kWidth, kHeight, false);
+    field().AttachSelection(&none);
+    target.AttachSelection(&none);
+    target.ApplyWarp(field(), layer(), {0, 0, kWidth, kHeight}, 0, 0, 1, Mode);
+    field().AttachSelection(nullptr);
+    std::vector<cv::Mat> planes;
+    for (const tessel::TChannel* p : {&target.B, &target.G, &target.R}) {
+        cv::Mat m(kHeight, kWidth, CV_8UC1);
+        p->CopyToBuffer(m.data, kWidth, kHeight);
+        planes.push_back(m);
+    }
     cv::Mat out;
+    cv::merge(planes, out);
+    return out;
+}
+
+cv::Mat warpPeer(benchmark::State& state, int interpolation) {
+    const TPeerInput& in = peerInput();
+    cv::Mat out = tessel::bench::outputMat(kHeight, kWidth, CV_8UC3);
     for (auto _ : state) {
         cv::remap(in.Image, out, in.MapX, in.MapY, interpolation, cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(out.data);
     }
+    return out;
 }
 
 // The peer of the render at OK: the working-size displacement enlarged linearly to the
@@ -178,8 +198,8 @@ void BM_warp_scaled_bilinear_peer(benchmark::State& state) {
         cv::remap(in.Image, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(out.data);
     }
-    // Ours smooths the enlarged field its own way and reads with exact weights where
-    // OpenCV uses 5-bit ones: close, not equal.
+    // Ours smooths the enlarged field its own way (not a linear enlargement) and reads with
+    // exact weights where OpenCV uses 5-bit ones: like work, not the same.
     tessel::TDABLayer target(kWidth, kHeight);
     tessel::TDABSelect none(kWorkWidth, kWorkHeight, false), targetNone(kWidth, kHeight, false);
     workField().AttachSelection(&none);
@@ -188,20 +208,29 @@ void BM_warp_scaled_bilinear_peer(benchmark::State& state) {
     cv::Mat ours(kHeight, kWidth, CV_8UC1), peerR;
     target.R.CopyToBuffer(ours.data, kWidth, kHeight);
     cv::extractChannel(out, peerR, 2);
-    tessel::bench::checkSameWork(state, ours, peerR, {40, 40});
+    tessel::bench::differentWork(state, tessel::bench::compareBytes(ours.data, peerR.data, ours.total()));
 }
 
 void BM_warp_bilinear_ours(benchmark::State& state) {
     warpOurs(state, 1);
 }
+// The same bilinear read of the same places: OpenCV rounds each place to 1/32 of a pixel
+// where ours weighs the neighbours exactly. A place moved by at most 1/64 on each axis
+// moves the value by at most 255 / 64 per axis between neighbours up to 255 levels apart
+// (the photo's gradients wrap), under 8 in all, and both sides round the result: 8 levels.
 void BM_warp_bilinear_peer(benchmark::State& state) {
-    warpPeer(state, cv::INTER_LINEAR);
+    const cv::Mat out = warpPeer(state, cv::INTER_LINEAR);
+    tessel::bench::checkSameWork(state, oursRendered(1), out, {8, 50});
 }
 void BM_warp_bspline_ours(benchmark::State& state) {
     warpOurs(state, 2);
 }
+// OpenCV has no cubic B-spline read: its cubic convolution passes through the samples
+// where the B-spline smooths them. Like work, not the same.
 void BM_warp_bspline_peer(benchmark::State& state) {
-    warpPeer(state, cv::INTER_CUBIC);
+    const cv::Mat out = warpPeer(state, cv::INTER_CUBIC);
+    const cv::Mat ours = oursRendered(2);
+    tessel::bench::differentWork(state, tessel::bench::compareBytes(ours.data, out.data, ours.total() * 3));
 }
 
 } // namespace

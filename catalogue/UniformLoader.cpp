@@ -2,7 +2,7 @@
 // composition of a uniform.
 #include "catalogue/UniformLoader.h"
 
-#include "catalogue/GarmentPieces.h"
+#include "catalogue/GarmentLayers.h"
 
 #include <utility>
 

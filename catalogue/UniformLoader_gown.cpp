@@ -3,7 +3,7 @@
 #include "catalogue/UniformLoader.h"
 
 #include "catalogue/FacultyColour.h"
-#include "catalogue/GarmentPieces.h"
+#include "catalogue/GarmentLayers.h"
 #include "engine/PictureFormats.h"
 #include "platform/Text.h"
 

@@ -10,10 +10,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSocketNotifier>
-#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -88,15 +86,6 @@ bool FollowParent(pid_t Parent) {
     return prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && getppid() == Parent && Parent != 1;
 }
 
-void ShowSplashFor(int Milliseconds) {
-    QElapsedTimer Clock;
-    Clock.start();
-    while (Clock.elapsed() < Milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-}
-
 } // namespace
 
 int RunEditor(int argc, char** argv, const TEditionTraits& Edition) {
@@ -131,9 +120,9 @@ int RunEditor(int argc, char** argv, const TEditionTraits& Edition) {
     {
         auto Splash = std::make_unique<TFrmSplashScreen>();
         Context.Splash = Splash.get();
+        // Shown while the windows are made, no longer: the photo shows as soon as it can.
         Splash->show();
         QApplication::processEvents();
-        ShowSplashFor(500);
         QApplication::setApplicationName(QString::fromUtf8(Edition.ApplicationTitle.data(), qsizetype(Edition.ApplicationTitle.size())));
         try {
             CreateLongLivedForms(Context);

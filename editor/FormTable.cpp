@@ -6,6 +6,8 @@
 #include "editor/RenamePreset.h"
 #include "services/PreferenceStore.h"
 #include "services/frmAcquire.h"
+#include "services/frmBatchprocessing.h"
+#include "services/frmBatchprogress.h"
 #include "services/untProperties.h"
 
 namespace tessel {
@@ -40,7 +42,9 @@ constexpr TFormFactory kLongLivedForms[] = {
     MakeForm<TfrmAbout>,
     MakePreferencesForm,        // TfrmProperties, over the preferences loaded at start
     MakeBrushOptionsForm,       // TfrmBrushOptions, after TfrmAdjustColor, TfrmProperties, TfrmHueSats, TfrmHighkeys
-    MakeForm<TFrmAcquireImage>, // after TmyCMSsettingDlg, TfrmMedian, TfrmColorPainting, TfrmBatch, TBatchProgressDlg
+    MakeForm<TfrmBatch>,        // after TmyCMSsettingDlg, TfrmMedian, TfrmColorPainting
+    MakeForm<TBatchProgressDlg>,
+    MakeForm<TFrmAcquireImage>,
 };
 
 std::vector<std::unique_ptr<QWidget>>& Forms() {

@@ -28,7 +28,7 @@ IniFile LoadQuietly(const std::filesystem::path& File) {
 
 std::string LanguageText(std::string_view Key, std::string_view Fallback) {
     SelectLanguageFile();
-    return LoadLanguageFile().readString(kTextSection, Key, Fallback);
+    return LoadLanguageFile()->readString(kTextSection, Key, Fallback);
 }
 
 int ReadLanguageSetting() {

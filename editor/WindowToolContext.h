@@ -76,6 +76,7 @@ public:
     void Drag(bool Rotate, const TToolPoint& P) override;
     void Release(bool Rotate) override;
     void PaintPreview(bool Rotate) override;
+    void Hover(QPoint View) override;
 
     // The eyebrow curves (dlgMain_eyebrows.cpp).
     void EnterEyebrowMode() override;

@@ -3,7 +3,7 @@
 #include "editor/About.h"
 #include "editor/FormTable.h"
 #include "editor/LanguageTexts.h"
-#include "editor/ProgramIcons.h"
+#include "widgets/ProgramIcons.h"
 #include "editor/SplashDialog.h"
 #include "editor/WindowToolContext.h"
 #include "editor/panels/FaceWarpPanel.h"
@@ -52,6 +52,8 @@ TToolSlots DefaultToolSlots() {
     Slots[4].Opacity = 64;
     Slots[5].Opacity = 64;
     Slots[12].Opacity = 200;
+    // A pencil draws hard-edged dots: its slot starts at the hardest brush a dab takes.
+    Slots[kPencilSlot].Hardness = kHardestBrush;
     Slots[15] = TToolSlot{0, 0, 0, 0, 0, 0};
     return Slots;
 }
@@ -95,6 +97,7 @@ TForm1::TForm1(const TEditionTraits& Edition, std::optional<THostPlanes> Planes,
         // The plug-in then keeps the path it had; the editor itself needs nothing more.
     }
     LoadSettings();
+    MakeHostWarpLayer();
 
     tmrOneShot = new QTimer(this);
     tmrOneShot->setObjectName("tmrOneShot");
@@ -249,6 +252,7 @@ void TForm1::BuildPanels() {
     Layout->addWidget(Panel1, 1);
     Layout->addWidget(PageControl1);
     setCentralWidget(Central);
+    BuildToolbarLayouts();
 
     StatusPanel0 = new QLabel(this);
     StatusPanel0->setObjectName("StatusPanel0");

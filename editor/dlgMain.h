@@ -74,6 +74,8 @@ class TRedEyePanel;
 class TDustPanel;
 class TfrmMedian;
 class TfrmColorPainting;
+class TFrmExtract;
+class TFrmFloatpicture;
 class TFaceWarpPanel;
 class TRetouchPanel;
 class TSelectionBorder;
@@ -111,6 +113,9 @@ struct TToolSlot {
     bool operator==(const TToolSlot&) const = default;
 };
 inline constexpr int kToolSlotCount = 16;
+// The pencil's tool slot, and the hardest brush the slots hold.
+inline constexpr int kPencilSlot = 13;
+inline constexpr int kHardestBrush = 254;
 // The operation that corrects red eyes inside the selection.
 inline constexpr int kRedEyeCorrectionOp = 48;
 // The adjustment operations of the panels and one-step commands.
@@ -130,6 +135,8 @@ inline constexpr int kDeselectOp = 10;
 inline constexpr int kReselectOp = 31;
 inline constexpr int kHueSatOp = 22;
 inline constexpr int kHighKeyOp = 42;
+// The left toolbar's layouts: plain, retouch (the selection buttons) and face warp.
+inline constexpr int kPlainToolbar = 0, kRetouchToolbar = 1, kFaceWarpToolbar = 2;
 using TToolSlots = std::array<TToolSlot, kToolSlotCount>;
 // The slot values a new window starts with.
 TToolSlots DefaultToolSlots();
@@ -169,6 +176,8 @@ public:
 
     // ---- view, zoom and navigation (dlgMain_view.cpp) ----
     void ResetViewForDocument();
+    // The photo's size in the status bar (empty without a photo).
+    void ShowPhotoSize();
     void RedrawView(bool ChangedOnly);
     void RedrawOriginalView();
     int FZoom = 100;
@@ -188,6 +197,11 @@ public:
     // Steps FZoom and lets tmrZoomKey show it (toolbar, zoom keys and the zoom tool).
     void StepZoomDeferred(bool Up);
     QPoint DocumentPointAtViewCentre() const;
+    // The part of the picture (document or work layer pixels) the working view shows.
+    QRect ShownContentRect() const;
+    // F5's second view narrows the working view: the part it showed, to be kept whole at
+    // its next size.
+    std::optional<QRect> FKeepShown;
     // The zoom box speaks of the photo; on the face-warping page FZoom is the smaller work
     // layer's zoom, and these convert between the two.
     int PhotoZoomOf(int ViewZoom) const;
@@ -246,15 +260,28 @@ public:
     void ChooseRedEyeTool();
     // The visible part of the photo copied into the preview region and backed up.
     void BuildPreviewRegion();
+    // The preview region of the visible part of the photo at the view's zoom and origin,
+    // which the view remembers: a region made for another view is not shown.
+    void CreateViewRegion();
+    // Whether the document's preview region was made for the view as it is now.
+    bool RegionFitsView() const;
     // The preview region shown in the view at its place.
     void PaintPreviewRegion();
+    int FRegionZoom = 0;  // the zoom and origin of the view the preview region was made for
+    QPoint FRegionOrigin;
 
     // ---- colour painting (dlgMain_colour.cpp) ----
     // The colour painting workspace over the target layer, recorded as one step.
     void ActColorPaintingExecute();
+    void ActExtractExecute();
+    void actFloatPicExecute();
     QMenu* mnuAdjustments = nullptr;
     QAction* N15 = nullptr; // colour painting
     TfrmColorPainting* frmColorPainting = nullptr;
+    QAction* ActExtract = nullptr;  // the change of background (menu item smExtract)
+    QAction* actFloatPic = nullptr; // the vignette (menu item smfloatpic)
+    TFrmExtract* frmXtract = nullptr;
+    TFrmFloatpicture* frmFloatpicture = nullptr;
 
     // ---- dust removal: the dust panel and the dust dialog (dlgMain_dust.cpp) ----
     void BuildDust();
@@ -404,10 +431,17 @@ public:
     void BuildAdjustCommands();
     void ApplyAdjustLanguage();
     std::vector<QAction*> AdjustCommands() const;
-    // Runs Command with the window disabled and the hourglass shown. When it throws, a
-    // prepared history step is dropped, a panel preview put back and its work freed, the
-    // window enabled, the cursor restored and the message shown; false then.
-    bool RunGuarded(const std::function<void()>& Command);
+    // What a command needs of the window before it runs: nothing more; the common
+    // preparation of a workspace (eyebrow adding ended with the question, the free
+    // transform and the selection mode left, pending messages processed, the levels preview
+    // stopped and the brush options closed); the same keeping the window enabled.
+    enum class TCommandPrep { None, Workspace, InPlace };
+    // Runs Command with the window disabled (unless InPlace) and the hourglass shown, after
+    // the preparation; false without running it when the user cancels the eyebrows'
+    // question. When it throws, a prepared history step is dropped, a panel preview put back
+    // and its work freed, the window enabled, the cursor restored and the message shown;
+    // false then.
+    bool RunGuarded(const std::function<void()>& Command, TCommandPrep Prep = TCommandPrep::None);
     // Frees the preview region, its backup and every preview work layer, the region put
     // back first while a preview is pending.
     void FreePreviewWork();
@@ -416,9 +450,22 @@ public:
     // Operation on the target as one history step of Kind named by the text of Key.
     void ApplyAdjustmentStep(int Kind, const std::function<void()>& Operation, std::string_view Key);
     void RunAutoCorrection(const std::function<void()>& Correction, std::string_view Key);
+    // As a command on the photo starts: eyebrow adding ends (the user asked), the free
+    // transform ends and, with LeaveSelection, selection mode; false when the user keeps
+    // the eyebrows, and the command then does nothing.
+    bool EndModesForCommand(bool LeaveSelection);
     // The adjustment operations of ApplyToolAt; false for an Op that is none of them.
     bool ApplyAdjustmentOp(int Op);
     void RotateBy(int Turn);
+    // The face-warping work layers, selection, mask and field turned with the photo, which
+    // measured PhotoBefore before its turn.
+    void RotateWarpLayers(bool CounterClockwise, QSize PhotoBefore);
+    // The view after a change of the photo's pixels: the working layers, or the face
+    // warp's work layers taken again from the photo with the warp kept.
+    void ShowChangedPhoto();
+    // The face warp's work layers taken again from the photo after its pixels changed; the
+    // warp made so far stays.
+    void RetakeWarpLayers();
     int FPreparedKind = 0; // the history kind the running command prepared
     QAction *actAutoLevel = nullptr, *actAutoColor = nullptr, *actAutoBalance = nullptr,
             *actDesaturate = nullptr;
@@ -556,6 +603,27 @@ public slots:
     void actHandExecute();
     void z(); // the selection brush size slider moved
     void edtSelBrushSizeChange();
+
+public:
+    // ---- the left toolbar's layouts and the selection commands (dlgMain_toolbar.cpp) ----
+    void BuildToolbarLayouts();
+    // 0 plain, 1 retouch (the selection buttons beside the view), 2 face warp (the warp
+    // buttons; the photo does not turn under the warp).
+    void SetToolbarLayout(int Layout);
+    // The layout of the page shown: retouch on the Retouch page with a document, else plain.
+    void SetPageToolbarLayout();
+    void ShowSelectionToolButtons(bool On);
+    void ShowWarpToolButtons(bool On);
+    // In the retouch layout actSelect, actESelect and btnPreviewRetouch work exactly when
+    // something is selected; elsewhere the selection brushes work with any document.
+    void UpdateSelectionCommands();
+    bool SelectionActive() const;
+    QWidget* PanelToolbar1 = nullptr;
+    QAction *actSelect = nullptr, *actESelect = nullptr;
+    int FToolbarLayout = 0;
+public slots:
+    void actSelectExecute();
+    void actESelectExecute();
 
 public:
     // ---- canvas mouse (dlgMain_mouse.cpp) ----
@@ -705,6 +773,9 @@ public:
     std::unique_ptr<QObject> ApplicationEvents1;
     QListWidget* lstTool = nullptr;             // pending operations of a panel preview, as decimal ids
     std::vector<QAction*> FToolShortcutActions; // the tools page's shortcuts, pressing tool buttons
+    QAction* actReset = nullptr;                // Ctrl+R on the tools page: the history's reset
+    // Whether the face-width line's button is down.
+    bool FaceWidthLineChosen() const;
     QAction* MirelleHelp1 = nullptr;
     QAction* mnuGotowebsite = nullptr;
     QAction* mnuProperties = nullptr;
@@ -749,6 +820,12 @@ public:
     static int WarpScalePercent(int Width, int Height);
     // The Vuzazov edition's start: the effect page with the face-warping panel open.
     void OpenFaceWarpAtStart();
+    // The start into face warping shows the photo before the document is made: the work
+    // layer straight from the host's planes (made with the window), painted at the zoom
+    // face warping takes; face warping then takes that layer for its own.
+    void MakeHostWarpLayer();
+    void PaintHostWarpLayer();
+    std::unique_ptr<TDABLayer> FHostWarpLayer;
     void StartFaceWarp();
     void ApplyWarpBrushSettings();
     void UpdateWarpBrushCursor();
@@ -771,6 +848,10 @@ public:
     void RepaintWarpViews();
     void CentreWarpView();
     bool WarpFieldMoves() const;
+    // The full-size photo the view shows where it enlarges the work layer (the target the
+    // warp applies to, or the unedited photo while the original is shown); null where the
+    // work layer has the photo's own size.
+    const TDABLayer* WarpViewPhoto() const;
     std::unique_ptr<TDABLayer> FWarpLayer, FWarpRenderSource, FWarpOriginalLayer;
     std::unique_ptr<TDABSelect> FWarpSelection, FWarpOriginalSelection, FWarpMask;
     std::unique_ptr<TDABWVector> FWarpField;
@@ -816,6 +897,9 @@ public:
     void ShowCaption(const std::filesystem::path& FileName = {});
     // Writes the document to FileName (a SaveFileName) as Kind; a failure is shown and false.
     bool SaveDocument(const std::filesystem::path& FileName, TSaveKind Kind);
+    // Writes Picture as Kind to FileName with the document's metadata, profile and resolution.
+    TSaveResult WritePicture(ImageBuffer Picture, const std::filesystem::path& FileName, TSaveKind Kind);
+    void ReportSaveFailure(const TSaveResult& Result, const std::filesystem::path& FileName);
     // The save dialog and the save; true only when the document was saved.
     bool RunSaveAs();
     // Before unsaved changes are dropped: "Save_message_text". Yes saves (false when the
@@ -840,8 +924,11 @@ public:
     QAction* FileSaveAs1 = nullptr;
     QAction* actClose = nullptr;
     QAction* Acquirefromscanner1 = nullptr;
+    QAction* smBatchProcessing = nullptr; // the batch command (dlgMain_batch.cpp)
 public slots:
     void Fileopen1Execute();
+    // Batch processing: the batch dialog, then the run over its files with the progress window.
+    void actMultiRetouchExecute();
     void FileSaveAs1Execute();
     void actCloseExecute();
     // The scanner dialog; its scan opens as the document once unsaved changes are settled.
@@ -889,6 +976,9 @@ public:
     void EraseSelectionBorder();
     // The view pixels the outline's points cover now.
     QRect BorderBounds() const;
+    // The selection Deselect dropped back as one step, when nothing is selected since.
+    bool ReselectDeselected();
+    std::unique_ptr<TDABSelect> FDeselected; // the selection the last Deselect dropped
     std::unique_ptr<TSelectionBorder> FSelectionBorder;
     bool FShowSelectionBorder = true;
     int FSelectionBorderZoom = 0; // the zoom the outline's points were mapped at
@@ -901,11 +991,19 @@ public:
 public slots:
     void actSelectAllExecute();
     void actDeselectExecute();
-    // Switches the selection's masking off and on (no history step).
+    // Switches the selection's masking off and on (no history step); with nothing selected
+    // since Deselect it brings the dropped selection back as a step.
     void ActReselectExecute();
     // Leaves selection mode, the feather applied.
     void actApplySelectExecute();
     void chkShowSelectionClick();
+    // The show-outline boxes of the Retouch page and the red-eye panel.
+    void chkShowSelection2Click();
+    void chkShowSelection3Click();
+
+public:
+    // While Page shows, Box decides whether the outline is drawn.
+    void ShowSelectionAsPageSays(const QCheckBox* Box, int Page);
 
 public:
     // Components, named as the window's own.
@@ -950,6 +1048,7 @@ public:
     std::array<int, 16> FWarpBrushSizes{};
     std::array<int, 16> FWarpBrushOpacities{};
     int FCurrentSlot = 0;
+    int FPimplePosition = kPimplePositionDefault; // the pimple strength slider's position
 
 public slots:
     void tmrOneShotTimer();
@@ -985,6 +1084,15 @@ private:
     void RegisterColorSettingsDialog();
     void BuildColorPainting();
     void ApplyColorPaintingLanguage();
+    // ---- the compositing commands (dlgMain_compositing.cpp) ----
+    void BuildCompositing();
+    void ApplyCompositingLanguage();
+    // Shows a workspace modally with the pointer and the window as a user needs them, and
+    // gives the hourglass back afterwards; its modal result.
+    int ExecWorkspace(QDialog* Workspace);
+    // The background file the user chose for the change of background, given the picture of
+    // the person; empty when none.
+    std::string ChooseExtractBackground(const ImageBuffer& Person);
     // ProgressBar1 and Memo1 registered again after a workspace had its own, the bar full.
     void RestoreProgressControls();
     void SaveCmsSettings(const std::string& Key);

@@ -5,12 +5,14 @@
 #include "editor/dlgMain.h"
 #include "editor/panels/ColourPanels.h"
 #include "editor/panels/EffectPanels.h"
+#include "engine/ProgressFill.h"
 #include "engine/core.h"
 #include "platform/Sinks.h"
 #include "services/PreferenceStore.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -78,9 +80,19 @@ std::vector<QAction*> TForm1::AdjustCommands() const {
             ActRotateCW,  ActRotateCCW, ActRotate180};
 }
 
-bool TForm1::RunGuarded(const std::function<void()>& Command) {
-    setEnabled(false);
+bool TForm1::RunGuarded(const std::function<void()>& Command, TCommandPrep Prep) {
+    if (Prep != TCommandPrep::None) {
+        if (FEyebrowAdding && !EndEyebrowAdding(true, true)) return false;
+        if (FFreeTransform) SetFreeTransform(false);
+        LeaveSelectMode();
+    }
+    if (Prep != TCommandPrep::InPlace) setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (Prep != TCommandPrep::None) QApplication::processEvents();
+    if (Prep == TCommandPrep::Workspace) {
+        tmrOrigLevelPreview->stop();
+        CloseBrushOptions();
+    }
     bool Done = true;
     try {
         Command();
@@ -143,23 +155,28 @@ void TForm1::ApplyAdjustmentStep(int Kind, const std::function<void()>& Operatio
     QCoreApplication::processEvents();
 }
 
+bool TForm1::EndModesForCommand(bool LeaveSelection) {
+    if (!EndEyebrowAdding(true, true)) return false;
+    if (FFreeTransform) SetFreeTransform(false);
+    if (LeaveSelection) LeaveSelectMode();
+    return true;
+}
+
 void TForm1::RunAutoCorrection(const std::function<void()>& Correction, std::string_view Key) {
-    if (!FDocument) return;
-    if (!EndEyebrowAdding(true, true)) return;
+    if (!FDocument || !EndModesForCommand(false)) return;
     RunGuarded([&] {
         QCoreApplication::processEvents();
         ApplyAdjustmentStep(FDocument->FTargetKind, Correction, Key);
         FDocument->RecomputeOutput(false);
-        RedrawView(false);
+        ShowChangedPhoto();
     });
 }
 
 void TForm1::actAutoColorExecute() {
     RunAutoCorrection(
         [this] {
-            const TPreferenceStore& P = Preferences();
-            FDocument->AutoColor(P.AutoColorQuantityClip, P.AutoColorLimited, P.AutoColorBlackClip,
-                                 P.AutoColorWhiteClip);
+            const TAutoColorSettings& Colour = Preferences().AutoColor;
+            FDocument->AutoColor(Colour.QuantityClip, Colour.Limited, Colour.BlackClip, Colour.WhiteClip);
         },
         "act_AutoColor");
 }
@@ -178,14 +195,12 @@ void TForm1::actAutoBalanceExecute() {
 }
 
 void TForm1::actDesaturateExecute() {
-    if (!FDocument) return;
-    if (!EndEyebrowAdding(true, true)) return;
-    SetSelectMode(false);
+    if (!FDocument || !EndModesForCommand(true)) return;
     RunGuarded([&] {
         ApplyAdjustmentStep(
             osOutput, [this] { ApplyToolAt(kDesaturateOp, 0, 0); }, "Act_Desaturate");
     });
-    RedrawView(false);
+    ShowChangedPhoto();
 }
 
 bool TForm1::ApplyAdjustmentOp(int Op) {
@@ -216,21 +231,55 @@ void TForm1::actRotateExecute() {
     const int Turn = actRotate->data().toInt();
     actRotate->setData(kRotateNone);
     if (!FDocument || Turn < kRotateCCW || Turn > kRotate180) return;
-    if (!EndEyebrowAdding(true, true)) return;
+    if (!EndModesForCommand(false)) return;
     RunGuarded([&] {
         const bool CounterClockwise = Turn != kRotateCW;
+        const bool Warping = WarpViewShown();
         for (int Quarter = 0; Quarter < (Turn == kRotate180 ? 2 : 1); ++Quarter) {
+            const QSize Before(FDocument->GetWidth(), FDocument->GetHeight());
             FDocument->Rotate90(CounterClockwise);
+            if (Warping) RotateWarpLayers(CounterClockwise, Before);
             if (FWarpOriginalLayer) FWarpOriginalLayer->Rotate90(CounterClockwise);
         }
+        RebuildSelectionBorder();
+        ShowPhotoSize();
         FViewOffset = QPoint(0, 0);
         SetZoom(FZoom, 0, 0);
         RefreshActivePreview(false);
         RedrawView(false);
         UpdateBrushCursor();
+        RefreshSelectionBorder(true);
     });
     // The turn cleared the history: the list shows what is left after every turn.
     RefreshHistoryList();
+}
+
+void TForm1::RotateWarpLayers(bool CounterClockwise, QSize PhotoBefore) {
+    const TProgressFill Progress(2);
+    for (TDABLayer* Layer : {FWarpRenderSource.get(), FWarpLayer.get()}) {
+        if (Layer) Layer->Rotate90(CounterClockwise);
+        ProgressBar().step();
+    }
+    // The mask and the field turn too, so the strokes made so far stay on the face.
+    if (FWarpSelection) FWarpSelection->Rotate90(CounterClockwise);
+    if (FWarpMask) FWarpMask->Rotate90(CounterClockwise);
+    if (FWarpField) FWarpField->Rotate90(CounterClockwise);
+    FWarpSize.transpose();
+    // The part of the photo the work copy was taken from turns with the photo.
+    const TRect R = FWarpSourceRect;
+    FWarpSourceRect = CounterClockwise
+                          ? TRect{R.Top, PhotoBefore.width() - R.Right, R.Bottom, PhotoBefore.width() - R.Left}
+                          : TRect{PhotoBefore.height() - R.Bottom, R.Left, PhotoBefore.height() - R.Top, R.Right};
+}
+
+void TForm1::ShowChangedPhoto() {
+    if (WarpViewShown()) {
+        RetakeWarpLayers();
+    } else if (FDocument->FDisplayKind == osOrig) {
+        // A page change left the view on the original, which the change has not reached.
+        FDocument->FDisplayKind = FSelectMode ? osOutputMarked : osOutput;
+    }
+    RedrawView(false);
 }
 
 } // namespace tessel

@@ -4,7 +4,7 @@
 // panels come from the program's shared preset lists.
 #include "adjust/AdditionalUI.h"
 #include "adjust/PresetCombo.h"
-#include "editor/ProgramIcons.h"
+#include "widgets/ProgramIcons.h"
 #include "editor/RenamePreset.h"
 #include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
@@ -172,8 +172,7 @@ int TForm1::PendingPanelOp() const {
 // The region of the visible part of the photo, its backup and the work layers of Op.
 void TForm1::BuildPanelPreview(int Op) {
     FreePreviewWork();
-    FDocument->CreateRegion(FZoom, TPoint{FViewOffset.x(), FViewOffset.y()},
-                            TRect{0, 0, Image1->width(), Image1->height()});
+    CreateViewRegion();
     FDocument->BeginBackup(osPreview);
     if (Op == kUnsharpOp) FDocument->CreateBlurWorkLayer();
     if (Op == kShadowHighlightOp) FDocument->CreateShadowHighlightLayers();

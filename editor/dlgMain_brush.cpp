@@ -24,6 +24,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessel {
 
@@ -66,6 +67,7 @@ void TForm1::GiveBrushOptionValues(TfrmBrushOptions& Options) const {
     Options.SetBrushOpacity(Values.Opacity);
     Options.SetBrushHardness(Values.Hardness);
     Options.SetFeather(static_cast<int>(FToolsPanel->edtFeather->value()));
+    Options.SetSigma(FPimplePosition);
 }
 
 void TForm1::HideBrushOutline() {
@@ -87,8 +89,11 @@ void TForm1::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
         return;
     }
     FToolsPanel->trbBrushSize->setValue(Options.BrushSize);
+    if (std::isfinite(Options.Sigma))
+        FPimplePosition = std::clamp(static_cast<int>(std::clamp(std::trunc(Options.Sigma * 10), -1e6, 1e6)),
+                                     kPimplePositionMin, kPimplePositionMax);
     if (FCurrentSlot >= 0 && FCurrentSlot < kToolSlotCount)
-        FToolSlots[size_t(FCurrentSlot)].Hardness = std::min(Options.BrushHardness, 254);
+        FToolSlots[size_t(FCurrentSlot)].Hardness = std::min(Options.BrushHardness, kHardestBrush);
     ((Tool && (Tool->Traits() & kStampOpacity)) ? FToolsPanel->trbStampBrushOpacity
                                                 : FToolsPanel->trbBrushOpacity)
         ->setValue(Options.BrushOpacity);

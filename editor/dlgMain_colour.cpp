@@ -3,12 +3,13 @@
 #include "adjust/cmsSettingDlg.h"
 #include "adjust/frmColorPaint.h"
 #include "editor/BrushOptions.h"
-#include "editor/ProgramIcons.h"
+#include "widgets/ProgramIcons.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/BrushOptionsHost.h"
 #include "engine/core.h"
 #include "imaging/common.h"
 #include "widgets/ProgressControls.h"
+#include "widgets/WorkspaceFrame.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -17,37 +18,6 @@
 
 namespace tessel {
 
-namespace {
-
-// The colour painting workspace as owner of the brush options window: a right click on its
-// view opens the window for the current tool, which hands its values back to the workspace.
-class TPaintingBrushOptions final : public QObject, public TBrushOptionsOwner {
-public:
-    explicit TPaintingBrushOptions(TfrmColorPainting& Workspace)
-        : QObject(&Workspace), FWorkspace(Workspace),
-          FHost(new TBrushOptionsHost(*this, Workspace.PnImage, Workspace.Image1, this)) {
-        Workspace.ToggleBrushOptions = [this](int X, int Y) { FHost->Toggle(X, Y); };
-        Workspace.CloseBrushOptions = [this] { FHost->Close(); };
-    }
-    int CurrentBrushOptionsLayout() const override { return FWorkspace.ToolOptionsLayout(); }
-    QString BrushOptionsCaption() const override { return FWorkspace.GroupBox1->title(); }
-    void GiveBrushOptionValues(TfrmBrushOptions& Options) const override {
-        const TfrmColorPainting::TBrushValues Values = FWorkspace.BrushOptionValues();
-        Options.SetBrushSize(Values.Size);
-        Options.SetBrushOpacity(Values.Opacity);
-        Options.SetBrushHardness(Values.Hardness);
-    }
-    void TakeBrushOptionValues(const TfrmBrushOptions& Options) override {
-        FWorkspace.TakeBrushOptionValues({Options.BrushSize, Options.BrushOpacity, Options.BrushHardness});
-    }
-    void HideBrushOutline() override { FWorkspace.HideBrushOutline(); }
-
-private:
-    TfrmColorPainting& FWorkspace;
-    TBrushOptionsHost* FHost;
-};
-
-} // namespace
 
 void TForm1::RegisterColorSettingsDialog() {
     setCMSSettingsDialog([this](TCMSDialogValues& Values) {
@@ -63,7 +33,7 @@ void TForm1::RegisterColorSettingsDialog() {
 void TForm1::BuildColorPainting() {
     frmColorPainting = new TfrmColorPainting(this, std::string(FEdition.SettingsRoot),
                                              [this](std::string_view Key) { return GetLanguageText(Key); });
-    new TPaintingBrushOptions(*frmColorPainting);
+    new TWorkspaceBrushOptions(frmColorPainting, *frmColorPainting->Frame, *frmColorPainting);
     frmColorPainting->SetToolIcons(ProgramIcon);
     mnuAdjustments->addSeparator();
     N15 = mnuAdjustments->addAction(QString());
@@ -83,44 +53,39 @@ void TForm1::RestoreProgressControls() {
 
 void TForm1::ActColorPaintingExecute() {
     if (!FDocument || FCommandBusy) return;
-    if (FEyebrowAdding && !EndEyebrowAdding(true, true)) return;
-    if (FFreeTransform) SetFreeTransform(false);
-    SetSelectMode(false);
-    CloseBrushOptions();
-    TDABSelect* Selection = FDocument->GetSelection();
-    const int Kind = FDocument->FTargetKind;
-    FDocument->PrepareHistoryEvent(Kind);
-    const TDABLayer* Snapshot = FDocument->GetHistorySnapshot();
-    if (!Snapshot) {
-        FDocument->CancelHistoryEvent(Kind);
-        return;
-    }
-    // The selection does not mask the brushes of the workspace.
-    const bool HadSelection = Selection->HasSelection;
-    Selection->SetHasSelection(false);
-    // Whatever happens inside, the workspace lets go of the layers and this window takes
-    // the progress bar and log back.
-    struct TAfterPainting {
-        TForm1& F;
-        ~TAfterPainting() {
-            F.frmColorPainting->FormDestroy();
-            F.RestoreProgressControls();
-            QApplication::processEvents();
+    RunGuarded([this] {
+        TDABSelect* Selection = FDocument->GetSelection();
+        const int Kind = FDocument->FTargetKind;
+        FPreparedKind = Kind;
+        FDocument->PrepareHistoryEvent(Kind);
+        const TDABLayer* Snapshot = FDocument->GetHistorySnapshot();
+        // The selection does not mask the brushes of the workspace.
+        const bool HadSelection = Selection->HasSelection;
+        Selection->SetHasSelection(false);
+        // Whatever happens inside, the workspace lets go of the layers and this window takes
+        // the progress bar and log back.
+        struct TAfterPainting {
+            TForm1& F;
+            ~TAfterPainting() {
+                F.frmColorPainting->FormDestroy();
+                F.RestoreProgressControls();
+                QApplication::processEvents();
+            }
+        } After{*this};
+        frmColorPainting->AttachLayers(Snapshot, FDocument->FTarget, Selection);
+        const bool Accepted = ExecWorkspace(frmColorPainting) == QDialog::Accepted;
+        if (!Accepted) FDocument->FTarget->CopyOverlap(*Snapshot);
+        // The workspace may have painted anywhere on the layer.
+        FDocument->RefreshRect(TRect{0, 0, FDocument->GetWidth(), FDocument->GetHeight()});
+        Selection->SetHasSelection(HadSelection);
+        if (Accepted && frmColorPainting->Changed()) {
+            RecordHistoryStep(Kind, GetLanguageText("Act_ColorPaint"));
+            FDocument->FModified = true;
+        } else {
+            FDocument->CancelHistoryEvent(Kind);
         }
-    } After{*this};
-    frmColorPainting->AttachLayers(Snapshot, FDocument->FTarget, Selection);
-    const bool Accepted = frmColorPainting->exec() == QDialog::Accepted;
-    if (!Accepted) FDocument->FTarget->CopyOverlap(*Snapshot);
-    // The workspace may have painted anywhere on the layer.
-    FDocument->RefreshRect(TRect{0, 0, FDocument->GetWidth(), FDocument->GetHeight()});
-    Selection->SetHasSelection(HadSelection);
-    if (Accepted && frmColorPainting->Changed()) {
-        RecordHistoryStep(Kind, GetLanguageText("Act_ColorPaint"));
-        FDocument->FModified = true;
-    } else {
-        FDocument->CancelHistoryEvent(Kind);
-    }
-    RedrawView(false);
+        RedrawView(false);
+    }, TCommandPrep::Workspace);
 }
 
 } // namespace tessel

@@ -164,12 +164,9 @@ bool TForm1::FillDialogHistograms(std::array<THistogram, 3>& Histograms) {
 }
 
 void TForm1::RunDialogCommand(const TDialogCommand& Command) {
-    if (!FDocument || FDialogCommand) return;
-    if (!EndEyebrowAdding(true, true)) return;
+    if (!FDocument || FDialogCommand || !EndModesForCommand(!Command.WholePhoto)) return;
     // A panel's pending preview holds the preview region: it goes first.
     if (PendingPanelOp() != 0) CancelAdjustPanel();
-    if (FFreeTransform) SetFreeTransform(false);
-    if (!Command.WholePhoto) LeaveSelectMode();
     FDialogCommand = &Command;
     bool SelectedAll = false;
     // Whatever way the command ends, the window is as it was before it, less the change OK made.
@@ -199,8 +196,7 @@ void TForm1::RunDialogCommand(const TDialogCommand& Command) {
         } else {
             RedrawView(false);
             FreePreviewWork();
-            FDocument->CreateRegion(FZoom, TPoint{FViewOffset.x(), FViewOffset.y()},
-                                    TRect{0, 0, Image1->width(), Image1->height()});
+            CreateViewRegion();
             FDocument->BeginBackup(osPreview);
             if (Command.PrepareWork && !Command.PrepareWork()) return;
         }

@@ -57,8 +57,7 @@ void TForm1::btnDustClick() {
     if (!FDocument) return;
     {
         const TBusyCursor Busy;
-        FDocument->CreateRegion(FZoom, TPoint{FViewOffset.x(), FViewOffset.y()},
-                                TRect{0, 0, Image1->width(), Image1->height()});
+        CreateViewRegion();
         FDocument->BeginBackup(osPreview);
     }
     ShowEffectPanel(kDustOp);
@@ -109,7 +108,7 @@ void TForm1::btnCancelEffect2Click() {
 }
 
 void TForm1::actMedianExecute() {
-    if (!FDocument) return;
+    if (!FDocument || !EndModesForCommand(true)) return;
     frmMedian->ApplyLanguage([](std::string_view Key) { return LanguageText(Key); });
     if (frmMedian->exec() != QDialog::Accepted) return;
     {

@@ -248,6 +248,11 @@ void TForm1::UpdateEyebrowCurves(bool Render) {
     FLeftBrowDirty = FRightBrowDirty = false;
 }
 
+bool TForm1::FaceWidthLineChosen() const {
+    const QAbstractButton* FaceWidth = FTools->ButtonOf(kFaceWidthTool);
+    return FaceWidth && FaceWidth->isChecked();
+}
+
 bool TForm1::EndEyebrowAdding(bool Apply, bool Ask) {
     if (QAbstractButton* FaceWidth = FTools->ButtonOf(kFaceWidthTool); FaceWidth && FaceWidth->isChecked()) {
         FTools->DropLineInProgress();

@@ -106,6 +106,7 @@ void TForm1::BuildFileCommands() {
     FileSaveAs1 = AddFileCommand("FileSaveAs1", &TForm1::FileSaveAs1Execute);
     actClose = AddFileCommand("actClose", &TForm1::actCloseExecute);
     Acquirefromscanner1 = AddFileCommand("Acquirefromscanner1", &TForm1::Acquirefromscanner1Click);
+    smBatchProcessing = AddFileCommand("smBatchProcessing", &TForm1::actMultiRetouchExecute);
     File1->insertSeparator(Quit1);
     connect(ToolOpen, &QToolButton::clicked, this, &TForm1::Fileopen1Execute);
     connect(ToolSave, &QToolButton::clicked, this, &TForm1::FileSaveAs1Execute);
@@ -118,6 +119,7 @@ void TForm1::ApplyFileLanguage() {
     FileSaveAs1->setText(Text("Menu_File_SaveAs"));
     actClose->setText(Text("Menu_File_Close"));
     Acquirefromscanner1->setText(Text("Menu_File_Acquire"));
+    smBatchProcessing->setText(Text("Menu_File_BatchProcessing"));
     ToolOpen->setToolTip(Text("act_Open"));
     ToolSave->setToolTip(Text("Menu_File_SaveAs"));
 }
@@ -221,7 +223,7 @@ bool TForm1::OpenDocument(const fs::path& FileName, const ImageBuffer* Picture, 
     FDocument->FDpi = Dpi;
     FDocument->FHistoryBudget = HistoryBudgetKB(PhysicalMemoryBytes());
     Busy.Step();
-    StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+    ShowPhotoSize();
     RefreshHistoryList();
     RebuildSelectionBorder();
     SetDocumentStep(1);
@@ -242,7 +244,7 @@ bool TForm1::OpenProjectFile(const fs::path& FileName) {
     if (!FDocument) return false;
     FDocument->FHistoryBudget = HistoryBudgetKB(PhysicalMemoryBytes());
     ShowCaption(FileName);
-    StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+    ShowPhotoSize();
     RefreshHistoryList();
     RebuildSelectionBorder();
     ResetViewForDocument();
@@ -269,6 +271,7 @@ void TForm1::CloseDocument() {
     EndEyebrowAdding(false, false);
     FDocument.reset();
     FSelectionBorder.reset();
+    FDeselected.reset();
     SetDocumentStep(0);
     lstTool->clear();
     for (QWidget* W : std::initializer_list<QWidget*>{grpHistory->lstHistory, grpHistory->btnUndo2,
@@ -359,22 +362,12 @@ bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {
     if (!FDocument) return false;
     std::optional<TLongCommand> Busy(std::in_place, *this, 5);
     QApplication::processEvents();
-    TSaveOptions Options;
-    Options.Kind = Kind;
-    Options.Source = FDocument->GetIOParams();
-    Options.Dpi = FDocument->FDpi;
-    // The working profile when colour management embeds it; otherwise the pixels are the
-    // file's own and its profile still describes them.
-    if (GlobalCMS && GlobalCMS->EmbedProfileEnabled())
-        Options.Profile = GlobalCMS->ProfileBytes;
-    else if (Options.Source)
-        Options.Profile = Options.Source->icc;
     TSaveResult Result;
     try {
         Busy->Step();
         ImageBuffer Picture = DocumentPicture(*FDocument);
         Busy->Step();
-        Result = WriteDocumentFile(std::move(Picture), FileName, Options);
+        Result = WritePicture(std::move(Picture), FileName, Kind);
     } catch (const std::exception& Error) {
         Result = {kSaveOtherError, Error.what()};
     }
@@ -383,6 +376,29 @@ bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {
         FDocument->FModified = false;
         return true;
     }
+    ReportSaveFailure(Result, FileName);
+    return false;
+}
+
+TSaveResult TForm1::WritePicture(ImageBuffer Picture, const fs::path& FileName, TSaveKind Kind) {
+    TSaveOptions Options;
+    Options.Kind = Kind;
+    Options.Source = FDocument ? FDocument->GetIOParams() : nullptr;
+    Options.Dpi = FDocument ? FDocument->FDpi : 0;
+    // The working profile when colour management embeds it; otherwise the pixels are the
+    // file's own and its profile still describes them.
+    if (GlobalCMS && GlobalCMS->EmbedProfileEnabled())
+        Options.Profile = GlobalCMS->ProfileBytes;
+    else if (Options.Source)
+        Options.Profile = Options.Source->icc;
+    try {
+        return WriteDocumentFile(std::move(Picture), FileName, Options);
+    } catch (const std::exception& Error) {
+        return {kSaveOtherError, Error.what()};
+    }
+}
+
+void TForm1::ReportSaveFailure(const TSaveResult& Result, const fs::path& FileName) {
     const std::string Cannot = GetLanguageText("Msg_CannotCreate_text") + FileName.string();
     const std::string Code = " : error " + std::to_string(Result.Error);
     switch (Result.Error) {
@@ -396,7 +412,6 @@ bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {
     default:
         reporter().showMessage(Cannot + Code);
     }
-    return false;
 }
 
 // ---- the working state ----
@@ -412,7 +427,7 @@ void TForm1::actLoadStateExecute() {
     if (!RunGuarded([this] { FDocument->LoadState(WorkingStateFolder()); })) return;
     SetDocumentStep(std::max(FDocument->GetStep(), 1));
     if (W != FDocument->GetWidth() || H != FDocument->GetHeight()) {
-        StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+        ShowPhotoSize();
         ResetViewForDocument();
     }
     RebuildSelectionBorder();

@@ -114,7 +114,7 @@ void TForm1::MoveInHistory(int Line) {
     }
     if (std::exchange(FDocument->FStateReloaded, false)) ApplyBrushSettings();
     RefreshHistoryList();
-    StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+    ShowPhotoSize();
     actBackToStep1->setEnabled(FDocument->CanGoBackToStep1());
     QApplication::restoreOverrideCursor();
     QApplication::processEvents();

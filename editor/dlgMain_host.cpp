@@ -8,7 +8,6 @@
 #include "platform/Sinks.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -30,9 +29,9 @@ void TForm1::LoadFromHost() {
         reporter().showMessage(Error.what());
     }
     Busy.Step();
-    StatusPanel0->setText(QString("%1x%2 px").arg(Host.Width).arg(Host.Height));
     FCurrentSlot = -1;
     SetDocumentStep(FDocument ? 1 : 0);
+    ShowPhotoSize();
     ResetViewForDocument();
     RefreshHistoryList();
     ScheduleUpdateCheck();
@@ -56,6 +55,12 @@ void TLongCommand::Step() {
 }
 
 void TForm1::backtophotoshopClick() {
+    if (!FDocument && FPlanes) {
+        // The photo was closed: the host keeps its own, and the user hears why.
+        reporter().showMessage(GetLanguageText("Apply_Photo_Closed_text"));
+        close();
+        return;
+    }
     const bool PreviewPending = PanelRetouch->btnRetouchOK->isEnabled();
     if (!PreviewPending && (!FDocument || !FDocument->FModified)) {
         close();

@@ -5,6 +5,7 @@
 #include "editor/dlgMain.h"
 #include "editor/panels/EffectPanels.h"
 #include "editor/panels/FaceWarpPanel.h"
+#include "editor/panels/HistoryPanel.h"
 #include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
 #include "editor/tools/ToolRegistry.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
@@ -140,6 +142,16 @@ void TForm1::BuildKeys() {
         });
         FToolShortcutActions.push_back(A);
     }
+    // The history's reset has its key on the tools page too.
+    actReset = new QAction(this);
+    actReset->setObjectName("actReset");
+    actReset->setData(QKeySequence(Qt::CTRL | Qt::Key_R));
+    addAction(actReset);
+    connect(actReset, &QAction::triggered, this, [this] {
+        // The history panel works in selection mode only; its reset button's own state counts.
+        if (FDocument && grpHistory->btnResetHistory->isEnabledTo(grpHistory)) btnResetHistoryClick();
+    });
+    FToolShortcutActions.push_back(actReset);
     ClearToolShortcuts();
 
     FPageIndex = PageControl1->currentIndex();
@@ -246,6 +258,8 @@ void TForm1::HandleKeyDown(const QKeyEvent& Key, bool& Handled) {
         // Enter the window does nothing with goes on to the control that has the focus.
         if (cmbZoom && cmbZoom->hasFocus()) {
             cmbZoomExit();
+        } else if (FEyebrowAdding) {
+            EndEyebrowAdding(true, true);
         } else if (PanelRetouch->ValueEditHasFocus()) {
             PanelRetouch->TakeTypedValues();
             RefreshRetouchPreview();
@@ -254,6 +268,8 @@ void TForm1::HandleKeyDown(const QKeyEvent& Key, bool& Handled) {
         }
         break;
     case Qt::Key_Escape:
+        // Eyebrow adding and the face-width line end without a question.
+        if (FEyebrowAdding || FaceWidthLineChosen()) EndEyebrowAdding(false, false);
         if (const TTool* Down = FTools->ToolOfButtonsDown(); Down && (Down->Traits() & kShowsSlimGuide)) {
             RzLine2->hide();
             RzLine2->setGeometry(0, 0, 0, 0);
@@ -353,6 +369,7 @@ void TForm1::PageControl1Changed(int NewIndex) {
             SetToolShortcuts();
         else
             ClearToolShortcuts();
+        SetPageToolbarLayout();
         return;
     }
     bool Allow = true;
@@ -428,6 +445,7 @@ void TForm1::PageControl1Changing(int NewIndex, bool& AllowChange) {
             ClearToolShortcuts();
             FDocument->RestoreSelection();
             SetSelectMode(false);
+            FShowSelectionBorder = PanelRetouch->chkShowSelection2->isChecked();
         } else {
             if (NewIndex == kPageTools)
                 SetToolShortcuts();
@@ -437,6 +455,8 @@ void TForm1::PageControl1Changing(int NewIndex, bool& AllowChange) {
         }
         FDocument->CommitOutputToOriginal();
         FDocument->FDisplayKind = osOrig;
+        // The outline follows the selection the new page works with.
+        RebuildSelectionBorder();
         RedrawView(false);
     }
     if (const TTool* Tool = CurrentTool(); Tool && (Tool->Traits() & kSelectionPainter)) SetSelectMode(false);
@@ -465,6 +485,7 @@ void TForm1::PageControl1Change() {
     default:
         break;
     }
+    SetPageToolbarLayout();
     DrawOrEraseSelectionBorder(true);
 }
 
@@ -486,6 +507,9 @@ void TForm1::SizeSecondView() {
 }
 
 void TForm1::SetTwoWindows(bool Two) {
+    // The narrower working view still shows all it showed, and the second view the same.
+    FKeepShown.reset();
+    if (Two && FDocument && Panel2->isHidden()) FKeepShown = ShownContentRect();
     SizeSecondView();
     mnuOneWindow->setChecked(!Two);
     mnuTwoWindows->setChecked(Two);

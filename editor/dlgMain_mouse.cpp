@@ -88,8 +88,13 @@ bool TForm1::BeginStroke(int Kind) {
 }
 
 void TForm1::RecordStroke() {
-    // Only a stroke whose press prepared the step is recorded.
+    // Only a stroke whose press prepared the step is recorded, and only when it changed
+    // something: a stroke over nothing to act on leaves no step.
     if (FStrokeKind < 0 || !FDocument->IsHistoryPrepared()) return;
+    if (!FDocument->PreparedStepChanges()) {
+        DropStroke();
+        return;
+    }
     const int Kind = FStrokeKind;
     FStrokeKind = -1;
     const TTool* Tool = CurrentTool();

@@ -73,12 +73,13 @@ void TForm1::BuildEffectPanels() {
     BuildAdjustCommands();
     BuildColorPainting();  // its command joins the adjustments menu
     BuildDialogCommands(); // their commands join the adjustments and filter menus
+    BuildCompositing();    // the change of background and the vignette
     // Back at a command list the photo may turn again.
     for (TSidePanel* List :
          {static_cast<TSidePanel*>(PanelEffect), static_cast<TSidePanel*>(PanelColorLevels)})
         connect(List, &TSidePanel::Opened, this, [this] {
-            ToolRotateCW->setEnabled(true);
-            ToolRotateCCW->setEnabled(true);
+            ToolRotateCW->setEnabled(FDocument != nullptr);
+            ToolRotateCCW->setEnabled(FDocument != nullptr);
         });
 
     // The outline choice's master copy, never shown; the retouch page has the box the user sees.
@@ -108,6 +109,7 @@ void TForm1::ApplyPanelsLanguage() {
     ApplyDustLanguage();
     ApplyAdjustLanguage();
     ApplyColorPaintingLanguage();
+    ApplyCompositingLanguage();
     ApplyEyebrowsLanguage();
     ApplyDialogCommandsLanguage();
     PanelRetouch->ApplyLanguage();
@@ -134,14 +136,17 @@ void TForm1::ChooseRedEyeTool() {
 }
 
 void TForm1::EnableHistoryAndFileCommands(bool Value) {
+    // What works on the photo needs one; opening a photo does not.
     for (QWidget* Command : std::initializer_list<QWidget*>{grpHistory->btnUndo2, grpHistory->btnRedo2,
                                                             grpHistory->btnClear, ToolRotateCW, ToolRotateCCW,
-                                                            ToolOpen, ToolSave, grpHistory->btnResetHistory})
-        Command->setEnabled(Value);
+                                                            ToolSave, grpHistory->btnResetHistory})
+        Command->setEnabled(Value && FDocument);
+    ToolOpen->setEnabled(Value);
     Fileopen1->setEnabled(Value);
     FileSaveAs1->setEnabled(Value && FDocument);
+    // The zoom works whatever panel is open, with a photo to zoom.
     for (QWidget* Zoom : {ToolZoomIn, ToolZoomOut, ToolZoomFit})
-        Zoom->setEnabled(true);
+        Zoom->setEnabled(FDocument != nullptr);
 }
 
 void TForm1::EnableDocumentToolbar(bool Value) {

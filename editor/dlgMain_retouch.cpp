@@ -132,13 +132,10 @@ void TForm1::RefreshRetouchPreview() {
     FDocument->GetSelectionBounds(Bounds);
     if (!RectIsEmpty(Bounds) && FDocument->FRegion) {
         {
+            // The view shows the photo at its zoom and place while the preview is computed;
+            // nothing else runs meanwhile, so the controls stay as they are.
             const TBusyCursor Busy;
-            setEnabled(false);
-            struct TEnableAgain {
-                QWidget& Window;
-                ~TEnableAgain() { Window.setEnabled(true); }
-            } EnableAgain{*this};
-            QCoreApplication::processEvents();
+            Image1->repaint();
             Apply(*FDocument, ReadRetouchControls(), TApplyMode::PreviewAt(FZoom / 100.0));
         }
         if (PendingOperation() != kRetouchOp) lstTool->addItem(QString::number(kRetouchOp));
@@ -288,9 +285,7 @@ void TForm1::btnSelClrRangeClick(bool FromButton) {
         FDocument->MarkChanged(0, 0, FDocument->GetWidth(), FDocument->GetHeight());
         FDocument->FFWidth = 0;
     });
-    TRect Bounds;
-    FDocument->GetSelectionBounds(Bounds);
-    PanelRetouch->btnPreviewRetouch->setEnabled(!RectIsEmpty(Bounds));
+    UpdateSelectionCommands();
     UpdateCurrentTool();
     if (!Found) {
         reporter().showMessage(GetLanguageText("cannot_detect_face_msg"));

@@ -1,5 +1,6 @@
 // Select all, deselect, leaving selection mode, and the marching outline of the selection.
 #include "editor/dlgMain.h"
+#include "editor/panels/EffectPanels.h"
 #include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
 
@@ -14,9 +15,17 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace tessel {
+
+namespace {
+
+constexpr int kRetouchPage = 0;
+constexpr int kEffectPage = 2;
+
+} // namespace
 
 void TForm1::BuildSelectionCommands() {
     mnuSelection = new QMenu("Selection", this);
@@ -39,6 +48,8 @@ void TForm1::BuildSelectionCommands() {
     addAction(ActReselect);
     connect(ActReselect, &QAction::triggered, this, &TForm1::ActReselectExecute);
     connect(chkShowSelection, &QCheckBox::toggled, this, &TForm1::chkShowSelectionClick);
+    connect(PanelRetouch->chkShowSelection2, &QCheckBox::toggled, this, &TForm1::chkShowSelection2Click);
+    connect(PanelRedeye->chkShowSelection3, &QCheckBox::toggled, this, &TForm1::chkShowSelection3Click);
 }
 
 void TForm1::ApplySelectionLanguage() {
@@ -91,7 +102,16 @@ void TForm1::actSelectAllExecute() {
 }
 
 void TForm1::actDeselectExecute() {
-    RunSelectionCommand(actDeselect, kDeselectOp, GetLanguageText("act_DeSelect"), {});
+    // The selection dropped is kept for Reselect.
+    std::unique_ptr<TDABSelect> Dropped;
+    if (FDocument && SelectionActive()) {
+        const TDABSelect& Selection = *FDocument->GetSelection();
+        Dropped = std::make_unique<TDABSelect>(Selection.W, Selection.H, false);
+        Dropped->CopyOverlap(Selection);
+    }
+    RunSelectionCommand(actDeselect, kDeselectOp, GetLanguageText("act_DeSelect"), [&] {
+        if (Dropped) FDeselected = std::move(Dropped);
+    });
 }
 
 bool TForm1::ApplySelectionOp(int Op) {
@@ -113,11 +133,32 @@ void TForm1::ActReselectExecute() {
     if (!FDocument || !ActReselect->isEnabled() || FDocument->IsHistoryPrepared()) return;
     if (!EndEyebrowAdding(true, true)) return;
     UpdateCurrentTool();
+    if (ReselectDeselected()) return;
     ApplyToolAt(kReselectOp, 0, 0);
     if (FSelectMode) actHandExecute();
     RebuildSelectionBorder();
     RedrawView(false);
     QApplication::processEvents();
+}
+
+bool TForm1::ReselectDeselected() {
+    TDABSelect& Selection = *FDocument->GetSelection();
+    // The mask's bounds, the selection's switch left as it is (a switched-off selection
+    // still holds its mask).
+    const bool Switched = Selection.HasSelection;
+    TRect Mask;
+    Selection.GetBounds(Mask);
+    Selection.SetHasSelection(Switched);
+    if (!RectIsEmpty(Mask) || !FDeselected || FDeselected->W != Selection.W || FDeselected->H != Selection.H)
+        return false;
+    // Nothing is selected since Deselect dropped it: the selection comes back as a step.
+    FDocument->PrepareHistoryEvent(osMarked);
+    Selection.CopyOverlap(*FDeselected);
+    Selection.SetHasSelection(true);
+    FDocument->MarkChanged(0, 0, Selection.W, Selection.H);
+    RecordHistoryStep(osMarked, GetLanguageText("act_Reselect"));
+    if (FSelectMode) actHandExecute();
+    return true;
 }
 
 void TForm1::actApplySelectExecute() {
@@ -139,6 +180,24 @@ void TForm1::LeaveSelectMode() {
 void TForm1::chkShowSelectionClick() {
     FShowSelectionBorder = chkShowSelection->isChecked();
     DrawOrEraseSelectionBorder(true);
+}
+
+void TForm1::chkShowSelection2Click() {
+    ShowSelectionAsPageSays(PanelRetouch->chkShowSelection2, kRetouchPage);
+}
+
+void TForm1::chkShowSelection3Click() {
+    ShowSelectionAsPageSays(PanelRedeye->chkShowSelection3, kEffectPage);
+}
+
+void TForm1::ShowSelectionAsPageSays(const QCheckBox* Box, int Page) {
+    if (!FDocument || PageControl1->currentIndex() != Page) return;
+    {
+        const QSignalBlocker Quiet(chkShowSelection);
+        chkShowSelection->setChecked(Box->isChecked());
+    }
+    LeaveSelectMode();
+    chkShowSelectionClick();
 }
 
 // ---- the outline ----

@@ -54,6 +54,8 @@ void TForm1::LoadSettings() {
             PanelRetouch->ShowSkinSharp(static_cast<int>(std::nearbyint(static_cast<int>(*V) * 255 / 100.0)));
         PanelRetouch->chkHighlightClip->setChecked(
             readBoolean(Store, Key, "UseHighlightclip").value_or(false));
+        if (auto V = readIntegerWithin(Store, Key, "Pimple", kPimplePositionMin, kPimplePositionMax))
+            FPimplePosition = *V;
         // The edits below hand their values on as the user's would; no tool slot takes them.
         const int Slot = std::exchange(FCurrentSlot, -1);
         auto Edit = [&](const char* Name, auto* Control, double Min, double Max) {
@@ -135,6 +137,7 @@ void TForm1::SaveSettings() {
         const std::string Key(FEdition.SettingsRoot);
         Store.writeInteger(Key, "LightType",
                            PanelRetouch->rbtnSoftLight2->isChecked() ? kLightTypeSoft : kLightTypeMediumSoft);
+        Store.writeInteger(Key, "Pimple", FPimplePosition);
         TRetouchControls Retouch;
         PanelRetouch->ReadControls(Retouch);
         Store.writeFloat(Key, "Skin", ClampSkinSize(Retouch.SkinSize));

@@ -5,7 +5,7 @@
 #include "adjust/PresetCombo.h"
 #include "editor/BrushOptions.h"
 #include "editor/CanvasOverlays.h"
-#include "editor/ProgramIcons.h"
+#include "widgets/ProgramIcons.h"
 #include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/ColourPanels.h"
@@ -353,7 +353,7 @@ void TForm1::ApplyBrushSettings() {
     if (!FDocument) return;
     FDocument->SetBrush(FToolsPanel->edtSelBrushSize->value() / 2, 255, 0, 0, 0);
     const int Hardness = FCurrentSlot >= 0 && FCurrentSlot < kToolSlotCount
-                             ? std::min(FToolSlots[size_t(FCurrentSlot)].Hardness, 254)
+                             ? std::min(FToolSlots[size_t(FCurrentSlot)].Hardness, kHardestBrush)
                              : 0;
     int Colour = PackColour(FBrushColor);
     int Opacity = FToolsPanel->trbBrushOpacity->value();
@@ -420,14 +420,16 @@ std::vector<QWidget*> TForm1::DocumentCommands() const {
                                    PanelEffect->btnShadowH,
                                    PanelEffect->btnSepia,
                                    PanelEffect->btnBlackWhite,
+                                   PanelEffect->btnRedEye,
+                                   btnShowOrig,
                                    PanelColorLevels->btnLevels,
                                    PanelColorLevels->btnAdjustColor,
                                    PanelColorLevels->btnAutoLevel2,
                                    PanelColorLevels->btnAutoColor,
                                    PanelColorLevels->btnAutoBright};
+    // Every tool works on a photo.
     for (const auto& Tool : FTools->Tools())
-        if (Tool->Traits() & kDocumentCommand)
-            if (QAbstractButton* Button = FTools->ButtonOf(Tool->Id())) Commands.push_back(Button);
+        if (QAbstractButton* Button = FTools->ButtonOf(Tool->Id())) Commands.push_back(Button);
     return Commands;
 }
 
@@ -449,6 +451,8 @@ void TForm1::SetDocumentStep(int Step) {
     for (QAction* Command : DialogCommands())
         Command->setEnabled(HasDocument);
     N15->setEnabled(HasDocument);
+    ActExtract->setEnabled(HasDocument);
+    actFloatPic->setEnabled(HasDocument);
     actAddEB->setEnabled(HasDocument);
     if (HasDocument) {
         actBackToStep1->setEnabled(false);
@@ -478,6 +482,7 @@ void TForm1::SetDocumentStep(int Step) {
     PanelRetouch->backtophotoshop->setEnabled(HasDocument || FPlanes.has_value());
     FDocumentStep = Step;
     ArrangeOptionGroups();
+    SetPageToolbarLayout();
 }
 
 // ---- the dispatcher ----
@@ -511,6 +516,7 @@ void TForm1::RecordHistoryStep(int Kind, const std::string& Caption) {
     if (Kind == osMarked) {
         RebuildSelectionBorder();
         RedrawView(false);
+        UpdateSelectionCommands();
     }
 }
 
@@ -526,6 +532,7 @@ TBrushValues TWindowToolContext::Brush() const {
     V.SelectionSize = F.FToolsPanel->edtSelBrushSize->value();
     V.Opacity = F.FToolsPanel->trbBrushOpacity->value();
     V.StampOpacity = F.FToolsPanel->trbStampBrushOpacity->value();
+    V.PimplePosition = F.FPimplePosition;
     V.StampAlign = F.FToolsPanel->chkStampAlign->isChecked();
     V.HealAlign = F.FToolsPanel->chkHealAlign->isChecked();
     V.LightZone = F.FToolsPanel->CmbLightZone->currentIndex();

@@ -4,6 +4,7 @@
 #include "editor/dlgMain.h"
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
+#include "widgets/ProgramCursors.h"
 #include "widgets/myshape.h"
 
 #include <QAbstractButton>
@@ -119,6 +120,7 @@ void TForm1::FinishFreeTransform(bool Ask, bool Apply) {
         Apply = QMessageBox::question(this, windowTitle(),
                                       QString::fromStdString(GetLanguageText("Exit_Freetransform_text")),
                                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    bool Applied = false;
     if (Apply && FDocument && !FDocument->IsHistoryPrepared()) {
         TBusyWindow Busy(this);
         const TFrameMetrics M = TFrameMetrics::Of(FFrame, FFrameReference);
@@ -136,6 +138,7 @@ void TForm1::FinishFreeTransform(bool Ask, bool Apply) {
             FDocument->AddHistoryEvent(Kind, GetLanguageText("act_Freetransform"), Reshaped ? 2 : 4);
             RefreshHistoryList();
             ProgressBar1->setValue(ProgressBar1->maximum());
+            Applied = true;
         } catch (const std::exception& Error) {
             FDocument->CancelHistoryEvent(Kind);
             QMessageBox::warning(this, windowTitle(), QString::fromUtf8(Error.what()));
@@ -147,7 +150,10 @@ void TForm1::FinishFreeTransform(bool Ask, bool Apply) {
         FFreeTransform = false;
         actHandExecute();
     }
-    RedrawView(false);
+    if (Applied)
+        ShowChangedPhoto();
+    else
+        RedrawView(false);
 }
 
 // ---- the move tool's frame ----
@@ -220,7 +226,7 @@ void TForm1::ReleaseRotateTool() {
         FDocument->PrepareHistoryEvent(Kind);
         FDocument->RotateTarget(Angle);
         RecordHistoryStep(Kind, GetLanguageText("Menu_Adjustments_Rotate"));
-        RedrawView(false);
+        ShowChangedPhoto();
     }
     Memo1->appendPlainText(QString::asprintf("Rotate with angle %2f succeed", Angle));
 }
@@ -232,7 +238,7 @@ void TWindowToolContext::ShowFrame() {
 }
 
 void TWindowToolContext::PrepareRotation() {
-    F.Document()->CreateRegion(F.FZoom, TPoint{F.FViewOffset.x(), F.FViewOffset.y()}, ClientRect(F.Image1));
+    F.CreateViewRegion();
 }
 
 void TWindowToolContext::Press(bool Rotate, const TToolPoint& P) {
@@ -245,6 +251,12 @@ void TWindowToolContext::Drag(bool Rotate, const TToolPoint& P) {
 
 void TWindowToolContext::Release(bool Rotate) {
     Rotate ? F.ReleaseRotateTool() : F.ReleaseLayerFrame();
+}
+
+void TWindowToolContext::Hover(QPoint View) {
+    if (!F.FFreeTransform) return;
+    const int Hit = F.QvShape1->HitTestFrame(View.x(), View.y());
+    if (const auto Cursor = FrameHitCursor(Hit, View, F.QvShape1->Centre())) F.Image1->setCursor(*Cursor);
 }
 
 void TWindowToolContext::PaintPreview(bool Rotate) {

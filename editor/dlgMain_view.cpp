@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tessel {
 
@@ -108,7 +110,7 @@ void TForm1::ApplyViewLanguage() {
     ToolZoomOut->setToolTip(Text("Zoom_Out_hint"));
     ToolZoomFit->setToolTip(Text("Zoom_Fit_hint"));
     btnShowOrig->setText(Text("Button_Orig_text"));
-    btnShowOrig->setToolTip(Text("Hint_Orig"));
+    btnShowOrig->setToolTip(Text("Hint_Orig_Photo"));
 }
 
 // ---- view state ----
@@ -133,6 +135,12 @@ QPoint TForm1::DocumentPointAtViewCentre() const {
                   static_cast<int>(std::trunc((Image1->height() / 2 - FViewOffset.y()) * 100.0 / FZoom)));
 }
 
+QRect TForm1::ShownContentRect() const {
+    const QPoint TopLeft = ViewToDocument(0, 0);
+    const QPoint BottomRight = ViewToDocument(Image1->width(), Image1->height());
+    return QRect(TopLeft, BottomRight - QPoint(1, 1)) & QRect(QPoint(0, 0), ViewContentSize());
+}
+
 // The work layer of the face-warping page is the photo at FWarpScale percent. The page
 // counts from its opening to its closing: a zoom box that loses the focus as the page goes
 // speaks of the work layer still.
@@ -150,9 +158,29 @@ void TForm1::ShowZoomInBox() {
     cmbZoom->setEditText(QString("%1%").arg(PhotoZoomOf(FZoom)));
 }
 
+void TForm1::ShowPhotoSize() {
+    if (FDocument)
+        StatusPanel0->setText(QString("%1x%2 px").arg(FDocument->GetWidth()).arg(FDocument->GetHeight()));
+    else
+        StatusPanel0->clear();
+}
+
 // ---- painting ----
 
 void TForm1::PaintDocumentRect(TViewCanvas* View, const QRect& Rect, bool ChangedOnly, int Kind) {
+    if ((Kind == -1 ? FDocument->FDisplayKind : Kind) == osPreview) {
+        // The preview region holds the visible part at the view's own scale: it is shown
+        // pixel for pixel from the first view pixel the photo covers. A region made for
+        // another zoom or place gives way to the photo until it is made again.
+        if (RegionFitsView()) {
+            const TPoint Origin{std::max(0, FViewOffset.x()), std::max(0, FViewOffset.y())};
+            FDocument->PaintView(View->Bitmap(), nullptr, 100, Origin, ToTRect(Rect), false,
+                                 chkNoiseFix->isChecked(), osPreview, true);
+            return;
+        }
+        ChangedOnly = false;
+        Kind = osOutput;
+    }
     FDocument->PaintView(View->Bitmap(), nullptr, FZoom, TPoint{FViewOffset.x(), FViewOffset.y()},
                          ToTRect(Rect), ChangedOnly, chkNoiseFix->isChecked(), Kind, true);
 }
@@ -161,7 +189,10 @@ void TForm1::RedrawView(bool ChangedOnly) {
     QImage& Bitmap = Image1->Bitmap();
     if (Bitmap.isNull()) return;
     if (!FDocument) {
-        Bitmap.fill(kNoDocument);
+        if (FHostWarpLayer)
+            PaintHostWarpLayer(); // the host's photo while its document is being made
+        else
+            Bitmap.fill(kNoDocument);
         Image1->Invalidate();
         return;
     }
@@ -192,15 +223,22 @@ void TForm1::RedrawView(bool ChangedOnly) {
 void TForm1::BuildPreviewRegion() {
     if (!FDocument) return;
     FDocument->FreeBackup();
-    FDocument->CreateRegion(FZoom, TPoint{FViewOffset.x(), FViewOffset.y()}, ToTRect(Image1->rect()));
+    CreateViewRegion();
     FDocument->BeginBackup(osPreview);
 }
 
+void TForm1::CreateViewRegion() {
+    FDocument->CreateRegion(FZoom, TPoint{FViewOffset.x(), FViewOffset.y()}, ToTRect(Image1->rect()));
+    FRegionZoom = FZoom;
+    FRegionOrigin = FViewOffset;
+}
+
+bool TForm1::RegionFitsView() const {
+    return FDocument && FDocument->FRegion && FRegionZoom == FZoom && FRegionOrigin == FViewOffset;
+}
+
 void TForm1::PaintPreviewRegion() {
-    // The region starts at the first view pixel the photo covers.
-    const TPoint Origin{std::max(0, FViewOffset.x()), std::max(0, FViewOffset.y())};
-    FDocument->PaintView(Image1->Bitmap(), nullptr, 100, Origin, ToTRect(Image1->rect()), false,
-                         chkNoiseFix->isChecked(), osPreview, true);
+    PaintDocumentRect(Image1, Image1->rect(), false, osPreview);
     Image1->Invalidate();
 }
 
@@ -301,6 +339,14 @@ void TForm1::ViewResized() {
     if (!FDocument) {
         RedrawView(false);
         return;
+    }
+    if (const std::optional<QRect> Keep = std::exchange(FKeepShown, std::nullopt); Keep && !Keep->isEmpty()) {
+        // What no longer fits is zoomed out until it does, about its middle.
+        const double Fits = std::min(double(Image1->width()) / Keep->width(), double(Image1->height()) / Keep->height());
+        const int Zoom = std::clamp(std::min(FZoom, static_cast<int>(std::floor(Fits * FZoom))), kMinZoom, kMaxZoom);
+        const QPointF Middle = QRectF(*Keep).center();
+        SetZoom(Zoom, static_cast<int>(std::nearbyint(Middle.x() * Zoom / 100)),
+                static_cast<int>(std::nearbyint(Middle.y() * Zoom / 100)));
     }
     FViewOffset = ClampedOrigin(FViewOffset);
     if (RedEyePanelShown()) MapRedEyeMarksToView(FZoom / 100.0);
@@ -472,24 +518,13 @@ void TForm1::tmrUpdateUITimer() {
 
 // ---- before and after ----
 
+// Held, the toolbar's button shows the unedited photo on every page, as F4 does.
 void TForm1::btnShowOrigMouseDown() {
-    if (WarpViewShown()) {
-        btnShowtmp_OrigMouseDown();
-        return;
-    }
-    if (!FDocument) return;
-    FDocument->FDisplayKind = osOrig;
-    RedrawView(false);
+    if (!FUneditedShown) ShowUneditedView(true);
 }
 
 void TForm1::btnShowOrigMouseUp() {
-    if (WarpViewShown()) {
-        btnShowtmp_OrigMouseUp();
-        return;
-    }
-    if (!FDocument) return;
-    FDocument->FDisplayKind = FSelectMode ? osOutputMarked : osOutput;
-    RedrawView(false);
+    if (FUneditedShown) ShowUneditedView(false);
 }
 
 } // namespace tessel

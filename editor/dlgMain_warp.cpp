@@ -118,13 +118,24 @@ void TForm1::PaintWarpView(TViewCanvas* Image, int Zoom, bool MaskTint, bool Smo
             std::fill_n(reinterpret_cast<QRgb*>(Bitmap.scanLine(y)) + Region.left(), Region.width(), Grey);
     }
     if (!Area.isEmpty()) {
-        const TDABSelect* Selection =
-            FWarpSelection && FWarpSelection->HasSelection ? FWarpSelection.get() : nullptr;
-        const TWarpViewSource Source{*Layer, MaskTint && FWarpMask ? &FWarpMask->Mask : nullptr,
-                                     Selection ? &Selection->Mask : nullptr};
-        PaintWarpRows(Bitmap, Source, Zoom, Smooth && Zoom < 101, Area, Origin);
+        const TChannel* Mask = MaskTint && FWarpMask ? &FWarpMask->Mask : nullptr;
+        const TChannel* Selection =
+            FWarpSelection && FWarpSelection->HasSelection ? &FWarpSelection->Mask : nullptr;
+        // Enlarged, the work layer would show its own pixels as blocks: the photo shows instead.
+        if (const TDABLayer* Photo = WarpViewPhoto(); Photo && Zoom > 100)
+            PaintWarpPhotoRows(Bitmap,
+                               {*Photo, FShowWarped ? FWarpField.get() : nullptr, FWarpScale / 100.0,
+                                FWarpSourceRect.Left, FWarpSourceRect.Top, Mask, Selection},
+                               Zoom, Area, Origin);
+        else
+            PaintWarpRows(Bitmap, {*Layer, Mask, Selection}, Zoom, Smooth && Zoom < 101, Area, Origin);
     }
     Image->Invalidate(Region);
+}
+
+const TDABLayer* TForm1::WarpViewPhoto() const {
+    if (FWarpScale >= 100 || !FDocument) return nullptr;
+    return FShowWarped ? FDocument->FTarget : FDocument->FTmpOriginal.get();
 }
 
 void TForm1::RepaintWarpViews() {
@@ -157,6 +168,33 @@ void TForm1::OpenFaceWarpAtStart() {
     btnImageWarpingClick();
 }
 
+void TForm1::MakeHostWarpLayer() {
+    if (!FPlanes || FEdition.SettingsRoot != kVuzazovRoot) return;
+    const THostParams& Host = FPlanes->Params();
+    const int Scale = WarpScalePercent(Host.Width, Host.Height);
+    FHostWarpLayer = std::make_unique<TDABLayer>(std::max(Scale * Host.Width / 100, 1),
+                                                 std::max(Scale * Host.Height / 100, 1));
+    FHostWarpLayer->LoadPlanesResized(FPlanes->Red(), FPlanes->Green(), FPlanes->Blue(), Host.Width,
+                                      Host.Height);
+}
+
+void TForm1::PaintHostWarpLayer() {
+    const THostParams& Host = FPlanes->Params();
+    const int W = FHostWarpLayer->W, H = FHostWarpLayer->H;
+    // As face warping will show it: the photo fitted, the work layer at the size the photo
+    // has then, in the middle.
+    const int Fitted = FitZoom(Image1->width(), Image1->height(), Host.Width, Host.Height);
+    const int L = std::max(Host.Width, Host.Height);
+    const int Zoom = L > kWarpSideLimit ? static_cast<int>(std::nearbyint(double(L) * Fitted / kWarpSideLimit))
+                                        : Fitted;
+    const QSize Shown(W * Zoom / 100, H * Zoom / 100);
+    const QPoint Origin((Image1->width() - Shown.width()) / 2, (Image1->height() - Shown.height()) / 2);
+    QImage& Bitmap = Image1->Bitmap();
+    Bitmap.fill(QColor(127, 127, 127));
+    PaintWarpRows(Bitmap, {*FHostWarpLayer, nullptr, nullptr}, Zoom, true, QRect(Origin, Shown) & Bitmap.rect(),
+                  Origin);
+}
+
 void TForm1::btnImageWarpingClick() {
     if (!FDocument) return;
     SetFreeTransform(false);
@@ -164,7 +202,18 @@ void TForm1::btnImageWarpingClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);
     FWarpScale = WarpScalePercent(FDocument->GetWidth(), FDocument->GetHeight());
-    FDocument->CopyTargetForWarp(FWarpLayer, FWarpSelection, FWarpScale, FWarpSourceRect);
+    if (FHostWarpLayer) {
+        // Made from the host's planes, which the document just made holds unchanged, as its
+        // unedited copy does too.
+        FWarpLayer = std::move(FHostWarpLayer);
+        FWarpSelection = std::make_unique<TDABSelect>(FWarpLayer->W, FWarpLayer->H, true);
+        FWarpSelection->SelectAll();
+        FWarpLayer->AttachSelection(FWarpSelection.get());
+        FWarpSourceRect = {0, 0, FDocument->GetWidth(), FDocument->GetHeight()};
+        FWarpOriginalLayer = CopyLayer(*FWarpLayer);
+    } else {
+        FDocument->CopyTargetForWarp(FWarpLayer, FWarpSelection, FWarpScale, FWarpSourceRect);
+    }
     if (!FWarpOriginalLayer) {
         const int Kind = FDocument->FTargetKind;
         TRect OriginalRect;
@@ -174,10 +223,8 @@ void TForm1::btnImageWarpingClick() {
     }
     setEnabled(true);
     QApplication::restoreOverrideCursor();
-    // The work layers do not turn with the photo: no quarter turns while warping.
-    ToolRotateCW->setEnabled(false);
-    ToolRotateCCW->setEnabled(false);
     ShowEffectPanel(kFaceWarpOp);
+    SetToolbarLayout(kFaceWarpToolbar);
     StartFaceWarp();
 }
 
@@ -212,6 +259,7 @@ void TForm1::StartFaceWarp() {
 }
 
 void TForm1::FreeWarpLayers() {
+    FHostWarpLayer.reset();
     FWarpRenderSource.reset();
     FWarpLayer.reset();
     FWarpOriginalLayer.reset();
@@ -540,6 +588,17 @@ void TForm1::SaveWarpBrushSlots() {
     } catch (const std::runtime_error&) {
         // A store that cannot be written keeps the slots of the last run.
     }
+}
+
+void TForm1::RetakeWarpLayers() {
+    std::unique_ptr<TDABLayer> Copy;
+    std::unique_ptr<TDABSelect> CopySelection;
+    TRect Source;
+    FDocument->CopyTargetForWarp(Copy, CopySelection, FWarpScale, Source);
+    FWarpRenderSource->CopyOverlap(*Copy);
+    Apply(*FDocument,
+          {*FWarpField, {0, 0, FWarpSize.width(), FWarpSize.height()}, FWarpLayer.get(), FWarpRenderSource.get()},
+          FaceWarpParams(FWarpScale, FWarpSourceRect), TApplyMode::PreviewAt(1));
 }
 
 } // namespace tessel

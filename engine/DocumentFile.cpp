@@ -88,15 +88,20 @@ std::vector<uint8_t> EncodeForSave(ImageBuffer& Picture, const TSaveOptions& Opt
 
 } // namespace
 
-TSaveResult WriteDocumentFile(ImageBuffer Picture, const fs::path& FileName, const TSaveOptions& Options,
-                              const BeforeReplaceStep& BeforeReplace) {
-    std::vector<uint8_t> Bytes;
+TEncodedDocument EncodeDocumentFile(ImageBuffer Picture, const TSaveOptions& Options) {
+    TEncodedDocument Encoded;
     try {
-        Bytes = EncodeForSave(Picture, Options);
+        Encoded.Bytes = EncodeForSave(Picture, Options);
     } catch (const std::exception& Error) {
-        return {kSaveOtherError, Error.what()};
+        Encoded.Result = {kSaveOtherError, Error.what()};
+        return Encoded;
     }
-    if (Bytes.empty()) return {kSaveEmpty, {}};
+    if (Encoded.Bytes.empty()) Encoded.Result = {kSaveEmpty, {}};
+    return Encoded;
+}
+
+TSaveResult WriteEncodedDocument(std::span<const uint8_t> Bytes, const fs::path& FileName,
+                                 const BeforeReplaceStep& BeforeReplace) {
     try {
         writeFileAtomically(FileName, Bytes, BeforeReplace);
     } catch (const AtomicWriteError& Error) {
@@ -105,6 +110,13 @@ TSaveResult WriteDocumentFile(ImageBuffer Picture, const fs::path& FileName, con
         return {kSaveOtherError, Error.what()};
     }
     return {};
+}
+
+TSaveResult WriteDocumentFile(ImageBuffer Picture, const fs::path& FileName, const TSaveOptions& Options,
+                              const BeforeReplaceStep& BeforeReplace) {
+    const TEncodedDocument Encoded = EncodeDocumentFile(std::move(Picture), Options);
+    if (!Encoded.Result.Ok()) return Encoded.Result;
+    return WriteEncodedDocument(Encoded.Bytes, FileName, BeforeReplace);
 }
 
 ImageBuffer DocumentPicture(const TMyFilter& Document) {

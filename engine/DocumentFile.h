@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tessel {
 
@@ -71,6 +72,16 @@ struct TSaveResult {
 // untouched and no work file remains. BeforeReplace runs just before the rename.
 TSaveResult WriteDocumentFile(ImageBuffer Picture, const std::filesystem::path& FileName,
                               const TSaveOptions& Options, const BeforeReplaceStep& BeforeReplace = {});
+// WriteDocumentFile in its two halves, for callers that encode while another file is
+// written: the file's bytes (empty, with the error, when the picture cannot be encoded),
+// then their write.
+struct TEncodedDocument {
+    std::vector<uint8_t> Bytes;
+    TSaveResult Result;
+};
+TEncodedDocument EncodeDocumentFile(ImageBuffer Picture, const TSaveOptions& Options);
+TSaveResult WriteEncodedDocument(std::span<const uint8_t> Bytes, const std::filesystem::path& FileName,
+                                 const BeforeReplaceStep& BeforeReplace = {});
 
 // The document's photo at full size as an image buffer (what the host would take back).
 ImageBuffer DocumentPicture(const TMyFilter& Document);

@@ -307,6 +307,15 @@ void THistory::ForgetOwedSnapshot() {
     Taken.clear();
 }
 
+void THistory::ReleaseSnapshots() noexcept {
+    ForgetOwedSnapshot();
+    try {
+        SnapshotLayer = std::make_unique<TDABLayer>(0, 0);
+        SnapshotSelection = std::make_unique<TDABSelect>(0, 0, false);
+    } catch (...) { // no room for the empty ones: the full ones stay
+    }
+}
+
 void THistory::Clear() {
     if (Busy) throw THistoryError("Clear History while processing!!");
     for (auto& event : Events)

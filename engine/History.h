@@ -163,6 +163,10 @@ public:
     void CompleteSnapshot();
     // The step ended: nothing more is owed.
     void ForgetOwedSnapshot();
+    // Lets go of the snapshots' pixels once a step is recorded or cancelled: a photo-sized
+    // copy kept between steps would double what the photo holds. The next step makes them
+    // again at the size it needs.
+    void ReleaseSnapshots() noexcept;
     bool SnapshotOwed() const { return OwedFrom != nullptr; }
 
     // Frees the undone steps (AppliedCount .. ValidCount − 1).

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
+
+#include "imageio/ImageBuffer.h"
 
 namespace tessel {
 
@@ -227,6 +230,53 @@ bool TFrameDrag::MoveTo(TPoint P, TTransformFrame& Frame) {
     if (folded(S.TL, S.TR, f.TL, f.TR) || folded(S.TL, S.BL, f.TL, f.BL)) return false;
     Frame = f;
     return true;
+}
+
+void TransformLayer(TDABLayer& Layer, int Left, int Top, double Angle, double ScaleX, double ScaleY,
+                    TLayerResampler Resampler) {
+    const auto refuse = [] { throw std::length_error("The transformed layer's size is not supported"); };
+    if (!std::isfinite(Angle) || !std::isfinite(ScaleX) || !std::isfinite(ScaleY)) refuse();
+    const auto nearOne = [](double S) { return S >= 0.9998 && S <= 1.0002; };
+    const bool scaled = !nearOne(ScaleX) || !nearOne(ScaleY);
+    if (Angle != 0 || ScaleX != 1 || ScaleY != 1) {
+        const auto& c = Layer.R.Corners();
+        const double turn =
+            std::atan2(double(c[kTopRight].Y - c[kTopLeft].Y), double(c[kTopRight].X - c[kTopLeft].X)) * 180 /
+            std::numbers::pi;
+        const double degrees = Angle * 180 / std::numbers::pi + turn;
+        // The size each stage holds, checked before anything changes: the layer upright, scaled,
+        // then turned (a turn's resampling may add a pixel on each side).
+        const auto fits = [](double W, double H) {
+            return W < 1e9 && H < 1e9 &&
+                   imageSizeAllowed(int64_t(std::ceil(W)) + 2, int64_t(std::ceil(H)) + 2);
+        };
+        double w = Layer.W, h = Layer.H;
+        if (turn != 0) {
+            w = std::hypot(double(c[kTopRight].X - c[kTopLeft].X), double(c[kTopRight].Y - c[kTopLeft].Y));
+            h = std::hypot(double(c[kBottomLeft].X - c[kTopLeft].X),
+                           double(c[kBottomLeft].Y - c[kTopLeft].Y));
+            if (!fits(w, h)) refuse();
+        }
+        if (scaled) {
+            w = std::max(1.0, std::fabs(ScaleX) * w);
+            h = std::max(1.0, std::fabs(ScaleY) * h);
+            if (!fits(w, h)) refuse();
+        }
+        const double r = degrees * std::numbers::pi / 180;
+        const double cs = std::fabs(std::cos(r)), sn = std::fabs(std::sin(r));
+        if (!fits(w * cs + h * sn, w * sn + h * cs)) refuse();
+        if (turn != 0) Layer.RotateAngle(-turn);
+        if (scaled) {
+            const int NewW = int(std::max(1.0, std::nearbyint(std::fabs(ScaleX) * Layer.W)));
+            const int NewH = int(std::max(1.0, std::nearbyint(std::fabs(ScaleY) * Layer.H)));
+            if (Resampler == TLayerResampler::LineFit)
+                Layer.ResizeLineFit(NewW, NewH);
+            else
+                Layer.Resize(NewW, NewH);
+        }
+        if (degrees != 0) Layer.RotateAngle(degrees);
+    }
+    Layer.SetPosition(Left, Top);
 }
 
 } // namespace tessel

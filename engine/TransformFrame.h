@@ -3,7 +3,7 @@
 // Also the turn of the pointer about a centre that the rotate tool applies.
 #pragma once
 
-#include "imaging/common.h"
+#include "imaging/dabElement.h"
 
 namespace tessel {
 
@@ -84,5 +84,16 @@ private:
     int FMode = fdMove;
     TPoint FPress, FLast, FAnchor;
 };
+
+// The resampler that scales a transformed layer.
+enum class TLayerResampler { Resize, LineFit };
+
+// The frame's transform applied to Layer: its own turn (the angle of its top edge) undone,
+// scaled to Round(ScaleX × width) × Round(ScaleY × height) (a scale within 0.9998..1.0002
+// counts as 1; a side never below 1 pixel), turned by Angle radians plus the turn undone,
+// and moved to (Left, Top). Throws std::length_error, the layer unchanged, when a scale is
+// not a finite number or the result would be larger than the program holds.
+void TransformLayer(TDABLayer& Layer, int Left, int Top, double Angle, double ScaleX, double ScaleY,
+                    TLayerResampler Resampler);
 
 } // namespace tessel

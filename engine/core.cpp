@@ -35,13 +35,13 @@ void exportPlane(const TChannel& Plane, uint8_t* Buffer, int W, int H) {
     if (x0 != 0 || y0 != 0 || x1 != W || y1 != H) std::memset(Buffer, 0, size_t(W) * size_t(H));
     if (x1 <= x0 || y1 <= y0) return;
     // The plane's columns are the rows of the transpose.
-    TransposeBytes(Plane.Column(x0 - Plane.Left()) + (y0 - Plane.Top()), size_t(Plane.Height()),
-                   Buffer + size_t(y0) * size_t(W) + size_t(x0), size_t(W), x1 - x0, y1 - y0);
+    TransposeBytesOnAllCores(Plane.Column(x0 - Plane.Left()) + (y0 - Plane.Top()), size_t(Plane.Height()),
+                             Buffer + size_t(y0) * size_t(W) + size_t(x0), size_t(W), x1 - x0, y1 - y0);
 }
 
 // Fills a plane of W × H at (0, 0) from a row-major W × H buffer.
 void importPlane(const uint8_t* Buffer, TChannel& Plane, int W, int H) {
-    TransposeBytes(Buffer, size_t(W), Plane.Pixels().data(), size_t(H), H, W);
+    TransposeBytesOnAllCores(Buffer, size_t(W), Plane.Pixels().data(), size_t(H), H, W);
 }
 
 } // namespace
@@ -49,7 +49,7 @@ void importPlane(const uint8_t* Buffer, TChannel& Plane, int W, int H) {
 // ---- free routines ----
 
 std::string ReadLangText(std::string_view Key) {
-    return LoadLanguageFile().read("Form1", Key).value_or(std::string());
+    return LoadLanguageFile()->read("Form1", Key).value_or(std::string());
 }
 
 void SplitBitmapPlanes(const ImageBuffer& Bitmap, std::vector<uint8_t>& R, std::vector<uint8_t>& G,
@@ -197,10 +197,18 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateWithoutHistory(const uint8_t* R, con
     return doc;
 }
 
+std::unique_ptr<TMyFilter> TMyFilter::CreateWithoutHistory(const ImageBuffer& Picture) {
+    std::unique_ptr<TMyFilter> doc(new TMyFilter());
+    doc->InitLayers(Picture.width(), Picture.height(),
+                    [&](TDABLayer& Original) { ImportPicture(Picture, Original); });
+    return doc;
+}
+
 // ---- accessors ----
 
 TDABLayer* TMyFilter::GetHistorySnapshot() const {
-    if (!FHistory) return nullptr;
+    // Between steps the snapshot's pixels are let go of: there is none to read.
+    if (!FHistory || FHistory->SnapshotLayer->W == 0) return nullptr;
     FHistory->CompleteSnapshot();
     return FHistory->SnapshotLayer.get();
 }
@@ -384,14 +392,7 @@ void TMyFilter::ExportPlanes(uint8_t* R, uint8_t* G, uint8_t* B, int W, int H) c
 // ---- checkerboard ----
 
 void TMyFilter::SetCheckerZoom(int Zoom) {
-    FCheckerColumns.assign(size_t(std::max(FWidth, 0)), 0);
-    FCheckerRows.assign(size_t(std::max(FHeight, 0)), 0);
-    if (Zoom <= 0) return;
-    const int cell = std::max(int(std::nearbyint(800.0 / Zoom + 0.5)), 1);
-    for (size_t i = 0; i < FCheckerColumns.size(); ++i)
-        FCheckerColumns[i] = (i / size_t(cell)) % 2 == 0;
-    for (size_t j = 0; j < FCheckerRows.size(); ++j)
-        FCheckerRows[j] = (j / size_t(cell)) % 2 == 0;
+    FChecker.Build(FWidth, FHeight, Zoom);
 }
 
 } // namespace tessel

@@ -21,6 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/HistoryRecorder.h"
+#include "engine/Composite.h"
+#include "engine/op_color.h"
 #include "engine/op_tone.h"
 #include "imageio/ImageBuffer.h"
 #include "imaging/common.h"
@@ -87,18 +90,17 @@ static_assert(offsetof(TRetouchParams, prPreCutOutR) == 8 && offsetof(TRetouchPa
 
 // ---- Batch parameters ----
 // The batch's per-file adjustment and retouch settings; it keeps one per file and a default.
+// The adjustments are the parameter structs of the Adjust page: master levels (input black
+// LevelLow, input white LevelHigh and the gamma exponent; the other points stay neutral)
+// and the colour balance (zone shifts, the skin shift FaceOffset and skin tone
+// TargetLevel, preserve luminosity; brightness and contrast stay 0).
 struct TGeneralParam {
     std::string FileName; // full path
-    uint8_t LevelLow = 0;
-    uint8_t LevelHigh = 255;
+    TLevelsParams Levels;
     bool AutoLevel = false;
     bool AutoColor = false;
     bool LimitAutoColor = true;
-    double Gamma = 1.0;                // master levels: output = 255 × t^Gamma
-    std::array<int8_t, 12> Balance{};  // red zones 0..3, then green, then blue; −100..100
-    std::array<int8_t, 3> SkinShift{}; // R, G, B
-    uint8_t SkinTone = 128;
-    bool PreserveLum = false;
+    TColorBalanceParams ColorBalance;
     uint8_t SaveMode = 255; // 0 replace, 1 prefix + name + suffix, 2 into folder, 3 no save, 255 none
     std::string SaveFolder;
     std::string SavePrefix;
@@ -112,6 +114,15 @@ struct TGeneralParam {
     bool UseHighContrast = false;
     int32_t HighContrastOpacity = 77;
     double Angle = 0; // degrees: −90, 0, 90 or 180, counter-clockwise positive
+};
+
+// The automatic colour's settings (TMyFilter::AutoColor): clip by quantity, limit a
+// strong cast, and the clips in percent.
+struct TAutoColorSettings {
+    bool QuantityClip = false;
+    bool Limited = true;
+    double BlackClip = 1.0;
+    double WhiteClip = 1.0;
 };
 
 // ---- Compositing set of step 4 ----
@@ -166,7 +177,7 @@ struct TEyebrowColour {
     double Gamma = 1.0;
 };
 
-class TMyFilter {
+class TMyFilter : private THistoryOwner {
 public:
     // ---- construction ----
     // The document of a photo given as three planes of W × H bytes (index x + W × y).
@@ -181,6 +192,8 @@ public:
     // mask, no second copy, no stroke mask, no I/O parameters; step 0.
     static std::unique_ptr<TMyFilter> CreateWithoutHistory(const uint8_t* R, const uint8_t* G,
                                                            const uint8_t* B, int W, int H);
+    // The same from a picture's interleaved pixels.
+    static std::unique_ptr<TMyFilter> CreateWithoutHistory(const ImageBuffer& Picture);
     ~TMyFilter();
     TMyFilter(const TMyFilter&) = delete;
     TMyFilter& operator=(const TMyFilter&) = delete;
@@ -190,7 +203,7 @@ public:
     int GetHeight() const { return FHeight; }
     int GetStep() const { return FStep; }
     TDABSelect* GetSelection() const { return FSelection.get(); }
-    // The history's snapshot layer; null without a history.
+    // The history's snapshot layer; null without a history or once a step let it go.
     TDABLayer* GetHistorySnapshot() const;
     bool CanGoBackToStep1() const { return FBackToStep1; }
     void GetRetouchParams(TRetouchParams& Params) const { Params = FRetouchParams; }
@@ -447,12 +460,16 @@ public:
     // every write goes through the brush dabs below may leave the snapshot of a layer to
     // be taken as the stroke touches it (OnTouch): the dabs and MarkChanged take each area
     // before it is written, and GetHistorySnapshot completes it for any other reader.
-    enum class TSnapshotMode { Whole, OnTouch };
+    using TSnapshotMode = THistoryRecorder::TSnapshotMode;
     void PrepareHistoryEvent(int Kind, TSnapshotMode Mode = TSnapshotMode::Whole);
     // Records the prepared step; Kind must be the prepared one.
     void AddHistoryEvent(int Kind, const std::string& Caption, int PixelClass);
     void CancelHistoryEvent(int Kind);
     bool IsHistoryPrepared() const;
+    // Whether the prepared step's layer or selection differs from what it was when the
+    // step was prepared, in the area marked changed since (a whole-state step always
+    // counts as a change). False when no step is prepared.
+    bool PreparedStepChanges();
     void Undo(int N);
     void Redo(int N);
     // Makes Index + 1 steps applied.
@@ -466,6 +483,11 @@ public:
     void setHistoryLimit(int N);
     void ClearHistory();
     int64_t FreeHistoryMemory(int64_t KB);
+    // Room for a workspace that works on Pixels pixels of BytesPerPixel bytes each with a
+    // history of its own: while (Pixels × BytesPerPixel + the heap in use) / 1024 KB passes
+    // the document's budget (a negative budget always), the oldest steps are freed by the
+    // difference. Returns the budget the workspace's history gets: the document's.
+    int64_t MakeRoomForWorkspace(int64_t Pixels, int BytesPerPixel);
 
     // ---- adjustments (core_adjust.cpp; levels and colour balance are in op_color.h) ----
     // Kind 5 works on the preview region, any other Kind on the target (unless noted).
@@ -549,8 +571,7 @@ public:
     bool FRetouchMaskShown = false;
     TCompositeSet FComposite;
     std::unique_ptr<TChannel> FStrokeMask;
-    std::vector<uint8_t> FCheckerColumns; // 1 where the column's cell is even
-    std::vector<uint8_t> FCheckerRows;
+    TCheckerboard FChecker;
 
     // ---- selections ----
     std::unique_ptr<TDABSelect> FSelection;
@@ -585,7 +606,7 @@ public:
     std::unique_ptr<ImageMetadata> FIOParams;
     // ---- history and brush state (core_historyops.cpp, core_brush.cpp) ----
     bool FBackToStep1AtPrepare = false;
-    std::unique_ptr<TOwnedFolder> FPreparedState; // a whole-state step's folder until it is recorded
+    THistoryRecorder FRecorder{*this, FHistory, FHistoryRect, FHistoryBudget};
     std::unique_ptr<TDABWVector> FWarpField;
 
     // ---- filter work objects (core_filters.cpp) ----
@@ -626,13 +647,22 @@ public:
 private:
     TMyFilter();
     // ---- history internals (core_historyops.cpp) ----
-    // The layer a history kind names (1, 2, 6, 7, 8, 9), or null.
-    TDABLayer* HistoryLayer(int Kind) const;
+    // The document as the history's owner: kind 0 the main selection, 1, 2, 6, 7, 8, 9
+    // the layers, 255 the whole state.
+    THistoryKindClass HistoryKindClass(int Kind) const override;
+    TDABLayer* HistoryLayer(int Kind) const override;
+    TDABSelect* HistorySelection(int Kind) const override;
+    void HistoryPrepared(int Kind) override;
+    void StampHistorySide(TEventBufferSpace& Side, bool After) const override;
+    void HistoryMoveBegins() override;
+    void HistoryMoveEnds() override;
+    void HistorySideRestored(const TEvent& Event, const TEventBufferSpace& Side) override;
+    void MarkHistoryChanged(const TRect* Area) override;
+    void SaveHistoryState(const std::filesystem::path& Folder) override { SaveState(Folder); }
+    void LoadHistoryState(const std::filesystem::path& Folder) override;
     // Attaches the main selection and the stroke mask again to every layer that uses
     // them, after either was replaced.
     void ReattachSharedPlanes();
-    // Puts one side of Events[Index] back into the document.
-    void RestoreHistorySide(int Index, bool AfterSide);
     // The marking, painting and recompute of a painting brush dab.
     template <class Paint> void TargetDab(int X, int Y, bool Recompute, Paint&& Apply);
     // Size check and the layers both constructors make: original loaded from the planes,
@@ -664,10 +694,7 @@ private:
     // The output as the portrait of the composite, step 4, then the output recomputed.
     void EnterCompositing(int OverlayKind);
     // Checker grey (255 or 180) of document pixel (X, Y); 255 outside the document.
-    int CheckerGrey(int X, int Y) const {
-        const bool inside = unsigned(X) < FCheckerColumns.size() && unsigned(Y) < FCheckerRows.size();
-        return !inside || FCheckerColumns[size_t(X)] == FCheckerRows[size_t(Y)] ? 255 : 180;
-    }
+    int CheckerGrey(int X, int Y) const { return FChecker.Grey(X, Y); }
 };
 
 // A new layer of Source's size, position and corner points holding a copy of its pixels
@@ -687,5 +714,24 @@ struct TWarpViewSource {
 // source pixels each view pixel covers. The display colour transform applies.
 void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool Smooth, const QRect& Area,
                    QPoint Origin);
+
+// What the warp view shows where the work layer, a reduced copy of the photo, would be
+// enlarged: the full-size photo moved by the field the work layer was warped with.
+struct TWarpPhotoSource {
+    const TDABLayer& Photo;   // the full-size photo, at document coordinates
+    const TDABWVector* Field; // on the work layer's pixels; null shows the photo unmoved
+    double Scale;             // work-layer pixels per photo pixel (below 1)
+    int OriginX, OriginY;     // the photo point the work layer's pixel (0, 0) was copied from
+    const TChannel* Mask;     // the tint and the selection as TWarpViewSource gives them, on
+    const TChannel* Selection; // the work layer's pixels
+};
+
+// Paints Area of a face-warp view at Zoom percent of the work layer, its pixel (0, 0) at
+// Origin, from the full-size photo: each view pixel reads the field bilinearly where it
+// lies on the work layer and the photo bilinearly where the field moves it, as the
+// full-size render does; a view pixel that covers several photo pixels averages up to
+// 4 × 4 points of its own. The display colour transform applies.
+void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom, const QRect& Area,
+                        QPoint Origin);
 
 } // namespace tessel

@@ -119,8 +119,11 @@ void TMyFilter::AddSelectionDab(int X, int Y, bool Small) {
 
 void TMyFilter::EraseSelectionDab(int X, int Y) {
     MarkChanged(square(X, Y, FSelection->GetRadius()));
+    // Erasing from no selection leaves no selection, not one that holds nothing.
+    const bool Selected = FSelection->HasSelection;
     FSelection->SetOpacity(0);
     FSelection->Dab(X, Y);
+    FSelection->HasSelection = Selected;
     ClearRect(FPendingRect);
 }
 

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/History.h"
+#include "engine/TransformFrame.h"
 #include "engine/core.h"
 
 namespace tessel {
@@ -98,22 +99,11 @@ void TMyFilter::RotateTarget(double Degrees) {
 
 void TMyFilter::TransformTarget(int Left, int Top, double AngleRadians, double ScaleX, double ScaleY) {
     MarkChanged(FTarget->Left, FTarget->Top, FTarget->Left + FTarget->W, FTarget->Top + FTarget->H);
-    if (AngleRadians != 0 || ScaleX != 1 || ScaleY != 1) {
-        TPoint p0, p1, p2, p3;
-        GetTargetCorners(p0, p1, p2, p3);
-        const double theta0 = std::atan2(double(p2.Y - p0.Y), double(p2.X - p0.X)) * 180 / std::numbers::pi;
-        if (theta0 != 0) FTarget->RotateAngle(-theta0);
-        const auto nearOne = [](double S) { return S >= 0.9998 && S <= 1.0002; };
-        if (!nearOne(ScaleX) || !nearOne(ScaleY)) {
-            const double w = std::nearbyint(ScaleX * FTarget->W), h = std::nearbyint(ScaleY * FTarget->H);
-            if (!(w >= 1 && h >= 1) || !imageSizeAllowed(int64_t(w), int64_t(h)))
-                throw TDocumentError("The transformed layer's size is not supported");
-            FTarget->Resize(int(w), int(h));
-        }
-        const double degrees = AngleRadians * 180 / std::numbers::pi + theta0;
-        if (degrees != 0) FTarget->RotateAngle(degrees);
+    try {
+        TransformLayer(*FTarget, Left, Top, AngleRadians, ScaleX, ScaleY, TLayerResampler::Resize);
+    } catch (const std::length_error& Error) {
+        throw TDocumentError(Error.what());
     }
-    FTarget->SetPosition(Left, Top);
     InvalidateTarget();
 }
 

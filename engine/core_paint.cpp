@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/ViewBoxes.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
 #include "imaging/BlockSamples.h"
@@ -18,12 +19,9 @@ namespace {
 
 constexpr uint8_t kMarginGrey = 127;
 
-// Trunc of a finite or infinite real into the int range.
-int truncClamped(double Value) {
-    if (!(Value == Value)) return 0;
-    return int(std::trunc(std::clamp(Value, -1e9, 1e9)));
-}
+using detail::TruncClamped;
 
+// Round to nearest of a real into the int range (NaN gives 0).
 int roundClamped(double Value) {
     if (!(Value == Value)) return 0;
     return int(std::nearbyint(std::clamp(Value, -1e9, 1e9)));
@@ -32,13 +30,6 @@ int roundClamped(double Value) {
 TRect intersectRect(const TRect& A, const TRect& B) {
     return {std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
             std::min(A.Bottom, B.Bottom)};
-}
-
-uint8_t alphaAt(const TDABLayer& Layer, int X, int Y) {
-    if (Layer.Alpha) return Layer.Alpha->GetPixel(X, Y);
-    const bool inside =
-        unsigned(X - Layer.Left) < unsigned(Layer.W) && unsigned(Y - Layer.Top) < unsigned(Layer.H);
-    return inside ? 255 : 0;
 }
 
 // What a painter shows: three planes (one plane three times for a grey source) with an
@@ -145,43 +136,12 @@ void ensure32Bit(QImage& Image) {
 
 void TMyFilter::CompositeRead(int X, int Y, const TDABLayer* Moved, int MX, int MY, int Grey,
                               uint8_t* Pixel) const {
-    int m = 255, sumR = 0, sumG = 0, sumB = 0;
-    const auto add = [&](const TDABLayer& Layer, int Weight) {
-        const int x = &Layer == Moved ? MX : X, y = &Layer == Moved ? MY : Y;
-        sumR += Layer.R.GetPixel(x, y) * Weight;
-        sumG += Layer.G.GetPixel(x, y) * Weight;
-        sumB += Layer.B.GetPixel(x, y) * Weight;
-    };
-    const auto alpha = [&](const TDABLayer& Layer) {
-        return &Layer == Moved ? alphaAt(Layer, MX, MY) : alphaAt(Layer, X, Y);
-    };
-    const TDABLayer* jacket = FComposite.FHasJacket ? FJacket.get() : nullptr;
-    const TDABLayer* portrait = FComposite.FHasPortrait ? FOutput.get() : nullptr;
-    const TDABLayer* background = FComposite.FHasBackground ? FBackground.get() : nullptr;
-    if (jacket) {
-        const int a = alpha(*jacket);
-        add(*jacket, a);
-        m = 255 - a;
-    }
-    if (m > 0 && portrait) {
-        const int pa = alpha(*portrait);
-        const int o = m == 255 ? pa : (m * pa) >> 8;
-        add(*portrait, o);
-        m -= o;
-    }
-    if (m > 0) {
-        if (background) {
-            add(*background, m);
-        } else {
-            const int g = Grey >= 0 ? Grey : CheckerGrey(X, Y);
-            sumR += g * m;
-            sumG += g * m;
-            sumB += g * m;
-        }
-    }
-    Pixel[0] = uint8_t(sumB >> 8);
-    Pixel[1] = uint8_t(sumG >> 8);
-    Pixel[2] = uint8_t(sumR >> 8);
+    TCompositeLayers set;
+    set.Front = FComposite.FHasJacket ? FJacket.get() : nullptr;
+    set.Middle = FComposite.FHasPortrait ? FOutput.get() : nullptr;
+    set.Back = FComposite.FHasBackground ? FBackground.get() : nullptr;
+    set.BackEverywhere = true;
+    CompositeAt(set, FChecker, X, Y, Pixel, Moved, MX, MY, Grey);
 }
 
 void TMyFilter::CompositePixel(int X, int Y, uint8_t* Pixel) const {
@@ -242,14 +202,14 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
     TRect work = ClientRect;
     if (OnlyDirty) {
         const TRect& d = FDisplayRect;
-        work = intersectRect({truncClamped(d.Left * s) + offX - 1, truncClamped(d.Top * s) + offY - 1,
-                              truncClamped(d.Right * s) + offX + 1, truncClamped(d.Bottom * s) + offY + 1},
+        work = intersectRect({TruncClamped(d.Left * s) + offX - 1, TruncClamped(d.Top * s) + offY - 1,
+                              TruncClamped(d.Right * s) + offX + 1, TruncClamped(d.Bottom * s) + offY + 1},
                              ClientRect);
     }
     work = intersectRect(work, {0, 0, Image.width(), Image.height()});
     if (RectIsEmpty(work)) return;
     const TRect area = intersectRect(
-        work, {offX, offY, truncClamped(source.W * s + offX), truncClamped(source.H * s + offY)});
+        work, {offX, offY, TruncClamped(source.W * s + offX), TruncClamped(source.H * s + offY)});
     // With a margin, the photo's pixels carry the margin's grey in their fourth byte, as
     // if the whole work area had been filled first.
     const bool margin = !(area == work);
@@ -266,8 +226,8 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
     std::vector<int> colQ(static_cast<size_t>(span)), colS(colQ), colM(colQ);
     for (int i = 0; i < span; ++i) {
         const double u = (area.Left + i - offX) * inv;
-        colQ[size_t(i)] = std::min(truncClamped(u), source.W - 1);
-        colS[size_t(i)] = std::clamp(truncClamped(u + inv) - composite1, 0, source.W - 1);
+        colQ[size_t(i)] = std::min(TruncClamped(u), source.W - 1);
+        colS[size_t(i)] = std::clamp(TruncClamped(u + inv) - composite1, 0, source.W - 1);
         colM[size_t(i)] = (colQ[size_t(i)] + colS[size_t(i)]) >> 1;
     }
     const TSourceColumns atQ(source, colQ);
@@ -294,8 +254,8 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
     std::vector<uint8_t> computed(static_cast<size_t>(rows));
     for (int j = 0; j < rows; ++j) {
         const int y = area.Top + j;
-        rowN[size_t(j)] = std::min(truncClamped((y - offY) * inv), source.H - 1);
-        rowR[size_t(j)] = std::clamp(truncClamped((y - offY + 1) * inv) - composite1, 0, source.H - 1);
+        rowN[size_t(j)] = std::min(TruncClamped((y - offY) * inv), source.H - 1);
+        rowR[size_t(j)] = std::clamp(TruncClamped((y - offY + 1) * inv) - composite1, 0, source.H - 1);
         computed[size_t(j)] = Smooth || j == 0 || rowN[size_t(j)] != rowN[size_t(j - 1)];
     }
 
@@ -527,36 +487,15 @@ void TMyFilter::PaintTransformPreview(QImage& Image, int DX, int DY, double Angl
     const TRect work = intersectRect(ClientRect, {0, 0, Image.width(), Image.height()});
     if (RectIsEmpty(work)) return;
     const TRect area = intersectRect(
-        work, {offX, offY, truncClamped(source.W * s + offX), truncClamped(source.H * s + offY)});
+        work, {offX, offY, TruncClamped(source.W * s + offX), TruncClamped(source.H * s + offY)});
     if (!(area == work)) fillRect(Image, work, kMarginGrey);
 
     TPoint p0, p1, p2, p3;
     GetTargetCorners(p0, p1, p2, p3);
     const double theta0 = std::atan2(double(p2.Y - p0.Y), double(p2.X - p0.X));
-    const double c1 = std::cos(AngleDelta + theta0), s1 = std::sin(AngleDelta + theta0);
-    const double c0 = std::cos(-theta0), s0 = std::sin(-theta0);
     const TDABBase& moved = source.Composite ? *FTarget : *source.Geometry;
     const int w = moved.W, h = moved.H, left = moved.Left, top = moved.Top;
-    const double cx = roundClamped(ScaleX * w / 2) + left, cy = roundClamped(ScaleY * h / 2) + top;
-    const int hw = w / 2, hh = h / 2;
-
-    const auto layerPosition = [&](int V, int N, int& u, int& v) {
-        const double x = V - DX, y = N - DY;
-        if (AngleDelta == 0) {
-            u = roundClamped((x - left) / ScaleX);
-            v = roundClamped((y - top) / ScaleY);
-        } else {
-            const double a = x - cx, b = y - cy;
-            u = roundClamped((a * c1 + b * s1 + cx - left) / ScaleX);
-            v = roundClamped((b * c1 - a * s1 + cy - top) / ScaleY);
-        }
-        if (theta0 != 0) {
-            const int ur = roundClamped((u - hw) * c0 + (v - hh) * s0 + hw);
-            const int vr = roundClamped((v - hh) * c0 - (u - hw) * s0 + hh);
-            u = ur;
-            v = vr;
-        }
-    };
+    const TTransformPreviewMap map({left, top, left + w, top + h}, theta0, DX, DY, AngleDelta, ScaleX, ScaleY);
     const bool redOverlay = Kind == osOutputMarked && FSelection->HasSelection;
 
     int prevN = -1;
@@ -564,7 +503,7 @@ void TMyFilter::PaintTransformPreview(QImage& Image, int DX, int DY, double Angl
     const size_t rowBytes = size_t(std::max(area.Right - area.Left, 0)) * 4;
     for (int y = area.Top; y < area.Bottom; ++y) {
         uint8_t* row = Image.scanLine(y);
-        const int n = (truncClamped((y - offY) * inv) >> Shift) << Shift;
+        const int n = (TruncClamped((y - offY) * inv) >> Shift) << Shift;
         if (n == prevN) {
             std::memcpy(row + 4 * area.Left, prevRow, rowBytes);
             continue;
@@ -572,14 +511,14 @@ void TMyFilter::PaintTransformPreview(QImage& Image, int DX, int DY, double Angl
         int prevV = -1;
         for (int x = area.Left; x < area.Right; ++x) {
             uint8_t* pixel = row + 4 * x;
-            const int V = (truncClamped((x - offX) * inv) >> Shift) << Shift;
+            const int V = (TruncClamped((x - offX) * inv) >> Shift) << Shift;
             if (source.Composite && V == prevV) {
                 std::memcpy(pixel, pixel - 4, 3);
                 continue;
             }
             prevV = V;
             int u, v;
-            layerPosition(V, n, u, v);
+            map.Map(V, n, u, v);
             if (source.Composite) {
                 CompositeRead(V, n, FTarget, left + u, top + v, -1, pixel);
             } else if (u < 0 || u >= w || v < 0 || v >= h) {
@@ -648,6 +587,64 @@ void TMyFilter::EnterCompositing(int OverlayKind) {
     RecomputeOutput(false);
 }
 
+namespace {
+
+// The warp view's marks on a pixel read at layer pixel (X, Y): the mask's red tint, and the
+// darkening outside the warp selection.
+void MarkWarpPixel(const TChannel* Mask, const TChannel* Selection, int X, int Y, int& B, int& G, int& R) {
+    if (Mask && Mask->GetPixel(X, Y) != 0) {
+        B /= 2;
+        G /= 2;
+        R = R / 2 + 127;
+    }
+    if (!Selection) return;
+    const int Value = Selection->GetPixel(X, Y);
+    if (Value == 255) return;
+    const int s = 256 - (256 - Value) * 192 / 256;
+    B = B * s / 256;
+    G = G * s / 256;
+    R = R * s / 256;
+}
+
+// Passes the rows of Area through the display colour transform, in order.
+void TransformWarpRows(QImage& Bitmap, const QRect& Area) {
+    if (!GlobalCMS) return;
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        uint8_t* Row = Bitmap.scanLine(y) + size_t(Area.left()) * 4;
+        GlobalCMS->TransformPixels(Row, Row, Area.width());
+    }
+}
+
+// Paints every row of Area with Row(y, first pixel of the row) on all cores, then passes
+// the rows through the display colour transform.
+template <class TRow> void PaintWarpArea(QImage& Bitmap, const QRect& Area, TRow&& Row) {
+    if (Area.isEmpty()) return;
+    uint8_t* const Bits = Bitmap.bits(); // detaches once, before the threads share the rows
+    const size_t Stride = size_t(Bitmap.bytesPerLine());
+    constexpr int kBand = 16;
+    parallelFor(size_t((Area.height() + kBand - 1) / kBand), [&](size_t Band) {
+        const int y0 = Area.top() + int(Band) * kBand;
+        for (int y = y0; y < std::min(y0 + kBand, Area.bottom() + 1); ++y)
+            Row(y, Bits + size_t(y) * Stride + size_t(Area.left()) * 4);
+    });
+    TransformWarpRows(Bitmap, Area);
+}
+
+// The position along one axis of a plane of N pixels clamped as the warp render clamps
+// it: the pixel, the next one (the last at the end) and the fraction toward it.
+struct TWarpTap {
+    int I, I1;
+    double F;
+};
+inline TWarpTap warpTap(double S, int N) {
+    if (!(S > 0)) return {0, std::min(1, N - 1), 0.0};
+    if (S >= N - 1) return {N - 1, N - 1, 0.0};
+    const int i = int(S);
+    return {i, i + 1, S - i};
+}
+
+} // namespace
+
 void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool Smooth, const QRect& Area,
                    QPoint Origin) {
     const double t = 100.0 / Zoom;
@@ -657,17 +654,15 @@ void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool
     std::vector<int> First(static_cast<size_t>(Count)), Last(static_cast<size_t>(Count));
     double q = (Area.left() - Origin.x()) * t;
     for (int i = 0; i < Count; ++i, q += t) {
-        First[size_t(i)] = std::clamp(truncClamped(q), 0, W - 1);
-        Last[size_t(i)] = std::clamp(truncClamped(q + t), First[size_t(i)] + 1, W);
+        First[size_t(i)] = std::clamp(TruncClamped(q), 0, W - 1);
+        Last[size_t(i)] = std::clamp(TruncClamped(q + t), First[size_t(i)] + 1, W);
     }
     const TPixelArray& R = Source.Layer.R.Pixels();
     const TPixelArray& G = Source.Layer.G.Pixels();
     const TPixelArray& B = Source.Layer.B.Pixels();
-    for (int y = Area.top(); y <= Area.bottom(); ++y) {
-        const int sy = std::clamp(truncClamped((y - Origin.y()) * t), 0, H - 1);
-        const int syEnd = std::clamp(truncClamped((y - Origin.y() + 1) * t), sy + 1, H);
-        uint8_t* Row = Bitmap.scanLine(y) + size_t(Area.left()) * 4;
-        uint8_t* Pixel = Row;
+    PaintWarpArea(Bitmap, Area, [&](int y, uint8_t* Pixel) {
+        const int sy = std::clamp(TruncClamped((y - Origin.y()) * t), 0, H - 1);
+        const int syEnd = std::clamp(TruncClamped((y - Origin.y() + 1) * t), sy + 1, H);
         for (int i = 0; i < Count; ++i, Pixel += 4) {
             const int sx = First[size_t(i)];
             int b, g, r;
@@ -690,27 +685,95 @@ void PaintWarpRows(QImage& Bitmap, const TWarpViewSource& Source, int Zoom, bool
                 g = G[sx][sy];
                 r = R[sx][sy];
             }
-            if (Source.Mask && Source.Mask->GetPixel(sx, sy) != 0) {
-                b /= 2;
-                g /= 2;
-                r = r / 2 + 127;
-            }
-            if (Source.Selection) {
-                const int Value = Source.Selection->GetPixel(sx, sy);
-                if (Value != 255) {
-                    const int s = 256 - (256 - Value) * 192 / 256;
-                    b = b * s / 256;
-                    g = g * s / 256;
-                    r = r * s / 256;
-                }
-            }
+            MarkWarpPixel(Source.Mask, Source.Selection, sx, sy, b, g, r);
             Pixel[0] = uint8_t(b);
             Pixel[1] = uint8_t(g);
             Pixel[2] = uint8_t(r);
             Pixel[3] = 255;
         }
-        if (GlobalCMS) GlobalCMS->TransformPixels(Row, Row, Count);
-    }
+    });
+}
+
+void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom, const QRect& Area,
+                        QPoint Origin) {
+    const TDABLayer& Photo = Source.Photo;
+    if (Photo.W <= 0 || Photo.H <= 0 || Zoom <= 0 || !(Source.Scale > 0) || Area.isEmpty()) return;
+    const double t = 100.0 / Zoom;     // work-layer pixels per view pixel
+    const double k = t / Source.Scale; // photo pixels per view pixel
+    // A view pixel over several photo pixels averages n × n points of its own; one inside a
+    // photo pixel shows that pixel, as the full-size render makes it.
+    const int n = k > 1 ? std::min(int(std::ceil(k)), 4) : 1;
+    const TPixelArray* Planes[3] = {&Photo.B.Pixels(), &Photo.G.Pixels(), &Photo.R.Pixels()};
+    const int MarkW = Source.Mask ? Source.Mask->Width() : Source.Selection ? Source.Selection->Width() : 1;
+    const int MarkH = Source.Mask ? Source.Mask->Height() : Source.Selection ? Source.Selection->Height() : 1;
+    // The photo pixel (centres at whole numbers, from the work layer's corner) a point of
+    // the view at view coordinate V shows, along an axis whose origin is O.
+    const auto photoAt = [&](double V, int O) {
+        const double P = (V - O) * k;
+        return k > 1 ? P - 0.5 : std::floor(P);
+    };
+    // Per point down the area: its photo row and its row on the field; the field's rows they reach.
+    std::vector<double> Down;
+    std::vector<TDABWVector::TRowTap> FieldRows;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int b = 0; b < n; ++b) {
+            Down.push_back(photoAt(y + (b + 0.5) / n, Origin.y()));
+            if (Source.Field) FieldRows.push_back(Source.Field->RowTap(Source.Scale * Down.back()));
+        }
+    const int FieldFirst = FieldRows.empty() ? 0 : FieldRows.front().Cell;
+    const int FieldLast = FieldRows.empty() ? 0 : FieldRows.back().Cell + 1;
+    const double PerFieldPixel = 1 / Source.Scale, PerPoint = 1.0 / (n * n);
+    uint8_t* const Bits = Bitmap.bits();
+    const size_t Stride = size_t(Bitmap.bytesPerLine());
+    // Column by column, so that the photo's columns are read down their length: groups of
+    // 16 view columns on all cores.
+    constexpr int kGroup = 16;
+    parallelFor(size_t((Area.width() + kGroup - 1) / kGroup), [&](size_t Group) {
+        const int x0 = Area.left() + int(Group) * kGroup;
+        std::vector<double> Sums;
+        TDABWVector::TColumnMix Mix;
+        for (int x = x0; x < std::min(x0 + kGroup, Area.right() + 1); ++x) {
+            Sums.assign(size_t(Area.height()) * 3, 0.0);
+            for (int a = 0; a < n; ++a) {
+                const double px = photoAt(x + (a + 0.5) / n, Origin.x());
+                if (Source.Field) Source.Field->MixColumn(Source.Scale * px, FieldFirst, FieldLast, Mix);
+                for (size_t p = 0; p < Down.size(); ++p) {
+                    double pxMoved = px, pyMoved = Down[p];
+                    if (Source.Field) {
+                        double DX, DY;
+                        TDABWVector::SampleColumn(Mix, FieldRows[p], DX, DY);
+                        pxMoved += DX * PerFieldPixel;
+                        pyMoved += DY * PerFieldPixel;
+                    }
+                    const TWarpTap tx = warpTap(pxMoved + Source.OriginX - Photo.Left, Photo.W);
+                    const TWarpTap ty = warpTap(pyMoved + Source.OriginY - Photo.Top, Photo.H);
+                    double* Sum = Sums.data() + 3 * (p / size_t(n));
+                    for (int c = 0; c < 3; ++c) {
+                        const uint8_t* c0 = (*Planes[c])[tx.I];
+                        const uint8_t* c1 = (*Planes[c])[tx.I1];
+                        const double top = c0[ty.I] + (c1[ty.I] - c0[ty.I]) * tx.F;
+                        const double bottom = c0[ty.I1] + (c1[ty.I1] - c0[ty.I1]) * tx.F;
+                        Sum[c] += top + (bottom - top) * ty.F;
+                    }
+                }
+            }
+            const int mx = std::clamp(TruncClamped((x + 0.5 - Origin.x()) * t), 0, MarkW - 1);
+            for (int j = 0; j < Area.height(); ++j) {
+                const int y = Area.top() + j;
+                int v[3];
+                for (int c = 0; c < 3; ++c)
+                    v[c] = std::clamp(roundClamped(Sums[size_t(3 * j + c)] * PerPoint), 0, 255);
+                const int my = std::clamp(TruncClamped((y + 0.5 - Origin.y()) * t), 0, MarkH - 1);
+                MarkWarpPixel(Source.Mask, Source.Selection, mx, my, v[0], v[1], v[2]);
+                uint8_t* Pixel = Bits + size_t(y) * Stride + size_t(x) * 4;
+                Pixel[0] = uint8_t(v[0]);
+                Pixel[1] = uint8_t(v[1]);
+                Pixel[2] = uint8_t(v[2]);
+                Pixel[3] = 255;
+            }
+        }
+    });
+    TransformWarpRows(Bitmap, Area);
 }
 
 } // namespace tessel

@@ -12,8 +12,9 @@ int roundToInt(double Value) {
     return int(std::nearbyint(Value));
 }
 
-// The smoothed base's blur sigma is this many reduced-width pixels per 600.
-constexpr double kPostCutOutRadius = 4.0;
+// The smoothed base's blur sigma is this many reduced-width pixels per 600 (hard light
+// smooths over a wider base).
+constexpr double kPostCutOutRadius = 4.0, kHardPostCutOutRadius = 6.0;
 constexpr int kFeatherMax = 254;
 
 } // namespace
@@ -52,12 +53,25 @@ int RetouchReducedWidth(int FaceWidth) {
     return FaceWidth / 2;
 }
 
-TRetouchSmoothing RetouchSmoothing(int Smoothness, bool SoftLight, int ReducedWidth) {
+TRetouchSmoothing RetouchSmoothing(int Smoothness, int LightType, int ReducedWidth) {
     const double S = Smoothness;
+    double Threshold, Radius;
+    switch (LightType) {
+    case LightTypeSoft:
+        Threshold = S * 0.8 * 1.2, Radius = S * 1.2;
+        break;
+    case LightTypeNormal:
+        Threshold = 2 * S, Radius = S;
+        break;
+    case LightTypeMediumSoft:
+        Threshold = S * 1.4, Radius = S * 1.1;
+        break;
+    default:
+        Threshold = S * 3 * 0.8, Radius = S * 0.8;
+    }
     TRetouchSmoothing Result;
-    const int Threshold = std::max(10, roundToInt(SoftLight ? S * 0.8 * 1.2 : S * 1.4));
-    Result.Threshold = uint8_t(std::min(Threshold, 255));
-    Result.BR = roundToInt(S * (SoftLight ? 1.2 : 1.1) * ReducedWidth / 600);
+    Result.Threshold = uint8_t(std::clamp(roundToInt(Threshold), 10, 255));
+    Result.BR = roundToInt(Radius * ReducedWidth / 600);
     return Result;
 }
 
@@ -79,8 +93,8 @@ TRetouchParams RetouchParamsFromControls(const TRetouchControls& Controls) {
     P.pruseHLClip = false;
     // Kept so that a restored record brings its light back.
     P.prlighttype = Controls.SoftLight ? LightTypeSoft : LightTypeMediumSoft;
-    const TRetouchSmoothing Smoothing =
-        RetouchSmoothing(ClampSmoothness(Controls.Smoothness), Controls.SoftLight, P.prRwidth);
+    const TRetouchSmoothing Smoothing = RetouchSmoothing(ClampSmoothness(Controls.Smoothness),
+                                                         P.prlighttype, P.prRwidth);
     P.prBThreshold = Smoothing.Threshold;
     P.prBR = Smoothing.BR;
     P.prHPType = std::clamp(Controls.SkinType, SkinTypeNatural, SkinTypeTexture);
@@ -94,6 +108,26 @@ TFaceWidthRule FaceWidthRule(int FaceWidth) {
     Rule.S = std::max(0.7756 * L - 7.7897, 1.2);
     Rule.Feather = std::clamp(roundToInt(1.6665 * L - 15.88), 0, kFeatherMax);
     return Rule;
+}
+
+std::optional<TRetouchParams> ComputeRetouchParams(const TGeneralParam& Params, int FaceWidth) {
+    if (FaceWidth < 1) return std::nullopt;
+    const TFaceWidthRule Rule = FaceWidthRule(FaceWidth);
+    const double Multiplier = std::isfinite(Params.Multiplier) ? Params.Multiplier : 1.0;
+    TRetouchParams P;
+    P.prLR = Rule.S * Multiplier * (Params.MediumSkin ? 1.5 : 1.0);
+    P.prBWidth = Rule.Feather;
+    P.prFwidth = FaceWidth;
+    P.prRwidth = RetouchReducedWidth(FaceWidth);
+    P.prUseHContrast = Params.UseHighContrast;
+    P.prHCOpacity = std::clamp(Params.HighContrastOpacity, 0, SkinSharpMaxPosition);
+    P.prHPType = std::clamp(int(Params.SkinStyle), SkinTypeNatural, SkinTypeTexture);
+    P.prlighttype = std::clamp(int(Params.LightMode), LightTypeSoft, LightTypeMediumSoft);
+    P.prPostCutOutR = P.prlighttype == LightTypeHard ? kHardPostCutOutRadius : kPostCutOutRadius;
+    const TRetouchSmoothing Smoothing = RetouchSmoothing(ClampSmoothness(Params.Smoothness), P.prlighttype, P.prRwidth);
+    P.prBThreshold = Smoothing.Threshold;
+    P.prBR = Smoothing.BR;
+    return P;
 }
 
 TFaceWidthControls ControlsForFaceWidth(int FaceWidth, const TAutoRetouchPreset& Preset) {

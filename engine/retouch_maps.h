@@ -34,15 +34,19 @@ inline constexpr int MinRetouchFeather = 2;
 // 400, 600 from 1201, half the width between.
 int RetouchReducedWidth(int FaceWidth);
 
-// The smoothing radius and colour threshold of smoothness S under the light type.
+// The light types: how strongly the skin is smoothed. The Retouch page offers soft and
+// medium-soft, the batch all four.
+inline constexpr int LightTypeSoft = 0, LightTypeNormal = 1, LightTypeHard = 2, LightTypeMediumSoft = 3;
+
+// The smoothing radius (reduced-layer pixels) and colour threshold of smoothness S under a
+// light type, for a base layer ReducedWidth wide: threshold round(0.96 S), 2 S, round(2.4 S)
+// or round(1.4 S), at least 10 and at most 255; radius round(k S × ReducedWidth / 600) with
+// k 1.2, 1, 0.8 or 1.1. A type outside 0..3 counts as hard.
 struct TRetouchSmoothing {
     int BR = 0;
     uint8_t Threshold = 0;
 };
-TRetouchSmoothing RetouchSmoothing(int Smoothness, bool SoftLight, int ReducedWidth);
-
-// The light types a record keeps: Soft and Medium1.
-inline constexpr int LightTypeSoft = 0, LightTypeMediumSoft = 3;
+TRetouchSmoothing RetouchSmoothing(int Smoothness, int LightType, int ReducedWidth);
 
 // Skin types of the engine's detail layer.
 inline constexpr int SkinTypeNatural = 0, SkinTypeSmooth = 1, SkinTypeTexture = 2;
@@ -79,6 +83,13 @@ struct TFaceWidthRule {
     int Feather = 0;
 };
 TFaceWidthRule FaceWidthRule(int FaceWidth);
+
+// The retouch record of a batch file's settings for a face FaceWidth pixels wide (the batch
+// run and its before/after viewer): the skin size Multiplier × s (× 1.5 for medium skin),
+// the feather and the reduced width from the face-width rule, the light type's smoothing
+// and blur sigma (6 for hard light, else 4), the smoothness kept within 5..30. None for a
+// face width below 1.
+std::optional<TRetouchParams> ComputeRetouchParams(const TGeneralParam& Params, int FaceWidth);
 
 // The Retouch page's values an automatic selection derives from the face width.
 struct TFaceWidthControls {

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
 #include <tuple>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -65,6 +70,69 @@ bool loadCascade(cv::CascadeClassifier& cascade, const char* cascadePath) {
     }
 }
 
+// What tells one state of a cascade file from another: a file replaced or rewritten
+// changes its identity, size or modification time.
+struct TFileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+
+bool stampOf(const char* path, TFileStamp& stamp) {
+    struct stat status {};
+    if (::stat(path, &status) != 0) return false;
+    stamp = {status.st_dev, status.st_ino, status.st_size,
+             int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    return true;
+}
+
+// The cascades loaded lately, by path, each with the state of its file it was loaded from:
+// parsing a cascade takes longer than many detections, and callers pass the same file on
+// every call. A file that changed, or cannot be looked at, is loaded afresh. Detections on
+// one cascade take its turn, since a classifier keeps per-image state while it detects.
+class TCascadeCache {
+public:
+    struct TEntry {
+        std::string path;
+        TFileStamp stamp;
+        cv::CascadeClassifier cascade;
+        std::mutex inUse;
+    };
+
+    // The cascade at path, loaded or kept; null when it does not load.
+    std::shared_ptr<TEntry> get(const char* path) {
+        TFileStamp stamp;
+        const bool stamped = stampOf(path, stamp);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto& entry : entries_)
+                if (stamped && entry->path == path && entry->stamp == stamp) return entry;
+        }
+        auto entry = std::make_shared<TEntry>();
+        if (!loadCascade(entry->cascade, path)) return nullptr;
+        if (!stamped) return entry; // used once, not kept
+        entry->path = path;
+        entry->stamp = stamp;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(entries_, [&](const auto& kept) { return kept->path == entry->path; });
+        entries_.push_back(entry);
+        if (entries_.size() > kMostCascades) entries_.erase(entries_.begin());
+        return entry;
+    }
+
+private:
+    static constexpr size_t kMostCascades = 4; // faces and eyes, and a spare
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<TEntry>> entries_; // oldest first
+};
+
+TCascadeCache& cascades() {
+    static TCascadeCache* const cache = new TCascadeCache; // never freed: detections may run at exit
+    return *cache;
+}
+
 } // namespace
 
 bool isUsable(const TPixelBuffer& image, const TResultRoom& room) {
@@ -76,9 +144,16 @@ bool isUsable(const TPixelBuffer& image, const TResultRoom& room) {
 
 TDetectStatus detectObjects(const TPixelBuffer& image, const TResultRoom& room, const char* cascadePath,
                             int minWindow, std::vector<cv::Rect>& found) {
-    cv::CascadeClassifier cascade;
-    if (!loadCascade(cascade, cascadePath)) return TDetectStatus::CascadeNotLoaded;
+    if (cascadePath == nullptr || *cascadePath == '\0') return TDetectStatus::CascadeNotLoaded;
+    std::shared_ptr<TCascadeCache::TEntry> entry;
+    try {
+        entry = cascades().get(cascadePath);
+    } catch (...) {
+    }
+    if (!entry) return TDetectStatus::CascadeNotLoaded;
     if (!isUsable(image, room)) return TDetectStatus::BadArguments;
+    const std::lock_guard<std::mutex> turn(entry->inUse);
+    cv::CascadeClassifier& cascade = entry->cascade;
     try {
         // Canny pruning of flat regions is asked for, but OpenCV 4 applies the
         // flag only to cascades in the old XML format; the shipped cascades are

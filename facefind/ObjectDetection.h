@@ -30,10 +30,9 @@ enum class TDetectStatus { Found, CascadeNotLoaded, BadArguments, DetectorFailed
 // negative, out not null unless capacity is 0).
 bool isUsable(const TPixelBuffer& image, const TResultRoom& room);
 
-// Loads the cascade at cascadePath afresh, then finds objects of at least
-// minWindow x minWindow pixels in image. found holds them in reading order
-// when the status is Found (possibly none). Nothing is kept between calls;
-// nothing throws.
+// Loads the cascade at cascadePath (or takes the one loaded from that file as it still
+// is), then finds objects of at least minWindow x minWindow pixels in image. found holds
+// them in reading order when the status is Found (possibly none). Nothing throws.
 TDetectStatus detectObjects(const TPixelBuffer& image, const TResultRoom& room, const char* cascadePath,
                             int minWindow, std::vector<cv::Rect>& found);
 

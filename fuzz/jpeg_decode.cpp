@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const ImageInfo info = probeJpeg(data, size);
         if (!smallEnoughToFuzz(info)) return 0;
+        // Reduced on decoding for a thumbnail: never larger than the picture.
+        const ImageBuffer reduced = decodeJpegReduced(data, size, 128);
+        if (reduced.width() > info.width || reduced.height() > info.height) std::abort();
         if (info.cmyk) {
             const CmykImage cmyk = decodeJpegCmyk(data, size);
             if (cmyk.width != info.width ||

@@ -100,6 +100,11 @@ ImageBuffer decodeImage(const uint8_t* data, size_t size, const std::filesystem:
     }
 }
 
+ImageBuffer decodeImageReduced(const uint8_t* data, size_t size, const std::filesystem::path& name, int box) {
+    if (detectFormat(data, size, name) == ImageFormat::Jpeg) return decodeJpegReduced(data, size, box);
+    return decodeImage(data, size, name);
+}
+
 CmykImage decodeCmyk(const uint8_t* data, size_t size) {
     switch (detectFormat(data, size)) {
     case ImageFormat::Jpeg:

@@ -59,6 +59,10 @@ ImageFormat formatForExtension(const std::filesystem::path& path);
 ImageInfo probeImage(const uint8_t* data, size_t size, const std::filesystem::path& name = {});
 // Decodes to B,G,R (+ alpha); CMYK files are converted without colour management.
 ImageBuffer decodeImage(const uint8_t* data, size_t size, const std::filesystem::path& name = {});
+// For thumbnails and previews: JPEG files reduced on decoding as far as the longer side
+// stays at least Box pixels (the picture is fitted to the box afterwards); other formats
+// at full size.
+ImageBuffer decodeImageReduced(const uint8_t* data, size_t size, const std::filesystem::path& name, int box);
 // Native CMYK pixels of a CMYK JPEG or TIFF; throws ImageFileError for other files.
 CmykImage decodeCmyk(const uint8_t* data, size_t size);
 std::vector<uint8_t> encodeImage(const ImageBuffer& image, ImageFormat format,

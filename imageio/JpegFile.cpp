@@ -362,6 +362,8 @@ public:
                 jpeg_set_marker_processor(&info_, JPEG_APP0 + app, readAppMarker);
             jpeg_read_header(&info_, TRUE);
         });
+        outputWidth_ = width();
+        outputHeight_ = height();
         markers_.close();
         if (markers_.dropped() > 0)
             logNotice("JPEG file: " + std::to_string(markers_.dropped()) +
@@ -396,14 +398,26 @@ public:
 
     ImageMetadata metadata() const;
 
+    // From now on the decoder gives Eighths / 8 of the stored size (libjpeg-turbo's DCT
+    // scaling; 1..8), each side rounded up.
+    void scaleTo(int eighths) {
+        info_.scale_num = unsigned(std::clamp(eighths, 1, 8));
+        info_.scale_denom = 8;
+        guard_.guarded([&] { jpeg_calc_output_dimensions(&info_); });
+        outputWidth_ = int(info_.output_width);
+        outputHeight_ = int(info_.output_height);
+    }
+    int outputWidth() const { return outputWidth_; }
+    int outputHeight() const { return outputHeight_; }
+
     // Decodes every row into dst (row y at dst + y * stride): B,G,R, or C,M,Y,K for CMYK files.
     void decodeInto(uint8_t* dst, size_t stride) {
         const int channels = cmyk() ? 4 : 3;
         info_.out_color_space = cmyk() ? JCS_CMYK : JCS_EXT_BGR;
         guard_.guarded([&] {
             jpeg_start_decompress(&info_);
-            if (info_.output_components != channels || int(info_.output_width) != width() ||
-                int(info_.output_height) != height())
+            if (info_.output_components != channels || int(info_.output_width) != outputWidth_ ||
+                int(info_.output_height) != outputHeight_)
                 throw ImageFileError("Unsupported JPEG colour space");
             while (info_.output_scanline < info_.output_height) {
                 JSAMPROW rows[kRowsPerRead];
@@ -423,6 +437,8 @@ private:
     size_t fileSize_;
     JpegObject<jpeg_decompress_struct> object_;
     jpeg_decompress_struct& info_ = object_.info;
+    int outputWidth_ = 0; // the size decodeInto gives
+    int outputHeight_ = 0;
 };
 
 ImageMetadata JpegDecoder::metadata() const {
@@ -591,6 +607,23 @@ ImageBuffer decodeJpeg(const uint8_t* data, size_t size) {
                   size_t(image.width()) * size_t(image.height()));
     else
         decoder.decodeInto(image.data(), image.stride());
+    image.metadata() = decoder.metadata();
+    orientImage(image, image.metadata().orientation);
+    return image;
+}
+
+ImageBuffer decodeJpegReduced(const uint8_t* data, size_t size, int box) {
+    JpegDecoder decoder(data, size);
+    if (decoder.cmyk()) return decodeJpeg(data, size);
+    decoder.checkSize();
+    // The fewest eighths whose longer side still fills the box.
+    const int64_t longer = std::max(decoder.width(), decoder.height());
+    int eighths = 1;
+    while (eighths < 8 && (longer * eighths + 7) / 8 < box)
+        ++eighths;
+    decoder.scaleTo(eighths);
+    ImageBuffer image(decoder.outputWidth(), decoder.outputHeight());
+    decoder.decodeInto(image.data(), image.stride());
     image.metadata() = decoder.metadata();
     orientImage(image, image.metadata().orientation);
     return image;

@@ -16,6 +16,9 @@ namespace tessel {
 ImageInfo probeJpeg(const uint8_t* data, size_t size);
 // B,G,R pixels; CMYK and YCCK files converted without colour management.
 ImageBuffer decodeJpeg(const uint8_t* data, size_t size);
+// The same reduced on decoding (libjpeg-turbo's DCT scaling, by eighths) as far as the
+// longer side stays at least Box pixels; a smaller picture, or a CMYK one, at full size.
+ImageBuffer decodeJpegReduced(const uint8_t* data, size_t size, int box);
 // C,M,Y,K pixels of a CMYK or YCCK file (0 = no ink; Adobe's inverted files are flipped).
 CmykImage decodeJpegCmyk(const uint8_t* data, size_t size);
 // Baseline YCbCr with the options' chroma sampling and quality, JFIF resolution from

@@ -12,6 +12,7 @@
 
 #include "imaging/Bilinear.h"
 #include "imaging/Channel_resample.h"
+#include "imaging/Transpose.h"
 #include "imaging/Lanes.h"
 #include "platform/Parallel.h"
 
@@ -569,10 +570,22 @@ struct TRowBoxes {
     }
 };
 
+// Columns of bytes, contiguous each, one after another: a plane's pixels, or a row-major
+// buffer read row by row as the columns of its transpose.
+struct TColumnsView {
+    TColumnsView(const TPixelArray& Plane) : Data(Plane.data()), W(Plane.width()), H(Plane.height()) {}
+    TColumnsView(const uint8_t* Columns, int Count, int Length) : Data(Columns), W(Count), H(Length) {}
+    const uint8_t* operator[](int c) const { return Data + size_t(c) * size_t(H); }
+    int width() const { return W; }
+    int height() const { return H; }
+    const uint8_t* Data;
+    int W, H;
+};
+
 // Box averages of src over cols[j] × rows[i] into out[j][i]: round(sum / area), where the
 // area counts the whole box and the sum the pixels of src inside it (outside reads 0);
 // an empty box gives 255.
-void boxAverage(const TPixelArray& src, const std::vector<TRange>& cols, const std::vector<TRange>& rows,
+void boxAverage(const TColumnsView& src, const std::vector<TRange>& cols, const std::vector<TRange>& rows,
                 TPixelArray& out) {
     const int w = src.width(), h = src.height(), n = int(rows.size());
     const TRowBoxes boxes(rows, h);
@@ -669,96 +682,102 @@ template <class Real, bool Clamped> bool edgeBilinear(const TPixelArray& p, Real
     return true;
 }
 
-// Rows [lo, hi) of a column whose reads lie inside the plane, between the source columns
-// c0 and c0 + h (weights 1 − fx and fx): the edge-extrapolating bilinear read's interior
-// arithmetic in float, eight rows at a time in lanes with the same operations in the
-// same order, the rest one at a time. Y0 and FY hold each row's source row and its
-// fraction, OneMinusFY 1 − FY.
+// Rows [From, To) of a column whose reads lie inside the plane, blended across between
+// the source columns C0 and C1 (weights 1 − fx and fx) as the bilinear read does before it
+// reads down: equal neighbours give their value, others the weighted sum clamped to
+// 0..255. Eight rows at a time in lanes with the same operations in the same order.
 TESSEL_LANE_CLONES
-void bilinearInside(const uint8_t* c0, int h, float fx, const int32_t* Y0, const float* FY,
-                    const float* OneMinusFY, int lo, int hi, uint8_t* out) {
+void blendAcross(const uint8_t* C0, const uint8_t* C1, float fx, int From, int To, float* Out) {
     using detail::TFloats8;
     const float gx = 1 - fx;
-    constexpr float kShift = 8388608.0f; // 2^23: adding and removing it rounds half to even
+    const TFloats8 zero = {}, full = zero + 255;
+    int y = From;
+    for (; y + 8 <= To; y += 8) {
+        detail::TBytes8 a, b;
+        detail::loadLanes(a, C0 + y);
+        detail::loadLanes(b, C1 + y);
+        const TFloats8 p0 = __builtin_convertvector(a, TFloats8), p1 = __builtin_convertvector(b, TFloats8);
+        TFloats8 v = p0 == p1 ? p0 : p0 * gx + p1 * fx;
+        v = v < 0 ? zero : (full < v ? full : v);
+        detail::storeLanes(Out + (y - From), v);
+    }
+    for (; y < To; ++y) {
+        const float p0 = C0[y], p1 = C1[y];
+        Out[y - From] = std::clamp(p0 == p1 ? p0 : p0 * gx + p1 * fx, 0.0f, 255.0f);
+    }
+}
+
+// Rows [lo, hi) of an output column from its blend across, Across[y − First] for source row y:
+// the value between rows Y0 and Y0 + 1 at the fractions GY and FY, rounded half to even.
+// A group of eight rows whose source rows lie within three of its first (as an
+// enlargement's do) picks its values from the five rows after that first one by its rows'
+// Step from it, Span (0..3) telling how far the group reaches; other groups (Span
+// kFarSpan) read each value on its own.
+TESSEL_LANE_CLONES
+void readDown(const float* Across, int First, const int32_t* Y0, const float* FY, const float* GY,
+              const int32_t* Step, const uint8_t* Span, int lo, int hi, uint8_t* out) {
+    using detail::TFloats8;
+    // Adding 2^23 rounds a value of 0..255 half to even into the low bits of the sum.
+    constexpr float kShift = 8388608.0f;
+    const TFloats8 zero = {}; // zero + v puts v in every lane
     int i = lo;
-    for (; i + 8 <= hi; i += 8) {
-        // Each column's two neighbours as one 16-bit read: the upper in the low byte.
-        const auto pair = [&](int k, int column) {
-            uint16_t p;
-            std::memcpy(&p, c0 + size_t(column) * size_t(h) + size_t(Y0[i + k]), 2);
-            return int32_t(p);
-        };
-        const TInts8 left = {pair(0, 0), pair(1, 0), pair(2, 0), pair(3, 0),
-                             pair(4, 0), pair(5, 0), pair(6, 0), pair(7, 0)};
-        const TInts8 right = {pair(0, 1), pair(1, 1), pair(2, 1), pair(3, 1),
-                              pair(4, 1), pair(5, 1), pair(6, 1), pair(7, 1)};
-        const TFloats8 p00 = __builtin_convertvector(left & 0xFF, TFloats8);
-        const TFloats8 p01 = __builtin_convertvector(left >> 8, TFloats8);
-        const TFloats8 p10 = __builtin_convertvector(right & 0xFF, TFloats8);
-        const TFloats8 p11 = __builtin_convertvector(right >> 8, TFloats8);
-        const TFloats8 zero = {}, full = zero + 255;
-        TFloats8 top = p00 == p10 ? p00 : p00 * gx + p10 * fx;
-        top = top < 0 ? zero : (full < top ? full : top);
-        TFloats8 bottom = p01 == p11 ? p01 : p01 * gx + p11 * fx;
-        bottom = bottom < 0 ? zero : (full < bottom ? full : bottom);
+    for (int group = 0; i + 8 <= hi; i += 8, ++group) {
+        TFloats8 top, bottom;
+        const float* a = Across + (Y0[i] - First);
+        TInts8 d;
+        detail::loadLanes(d, Step + (i - lo));
+        switch (Span[group]) {
+        case 0:
+            top = zero + a[0];
+            bottom = zero + a[1];
+            break;
+        case 1: {
+            const TFloats8 a1 = zero + a[1];
+            top = d == 0 ? zero + a[0] : a1;
+            bottom = d == 0 ? a1 : zero + a[2];
+            break;
+        }
+        case 2: {
+            const TFloats8 a1 = zero + a[1], a2 = zero + a[2];
+            top = d == 0 ? zero + a[0] : (d == 1 ? a1 : a2);
+            bottom = d == 0 ? a1 : (d == 1 ? a2 : zero + a[3]);
+            break;
+        }
+        case 3: {
+            const TFloats8 a1 = zero + a[1], a2 = zero + a[2], a3 = zero + a[3];
+            top = d == 0 ? zero + a[0] : (d == 1 ? a1 : (d == 2 ? a2 : a3));
+            bottom = d == 0 ? a1 : (d == 1 ? a2 : (d == 2 ? a3 : zero + a[4]));
+            break;
+        }
+        default:
+            for (int k = 0; k < 8; ++k) {
+                top[k] = Across[Y0[i + k] - First];
+                bottom[k] = Across[Y0[i + k] + 1 - First];
+            }
+        }
         TFloats8 fy, gy;
         detail::loadLanes(fy, FY + i);
-        detail::loadLanes(gy, OneMinusFY + i);
-        const TFloats8 v = top == bottom ? top : top * gy + bottom * fy;
-        const TInts8 r = __builtin_convertvector((v + kShift) - kShift, TInts8);
-        for (int k = 0; k < 8; ++k)
-            out[i + k] = uint8_t(r[k]);
+        detail::loadLanes(gy, GY + i);
+        const TFloats8 v = (top == bottom ? top : top * gy + bottom * fy) + kShift;
+        detail::TBytes32 bytes;
+        std::memcpy(&bytes, &v, sizeof bytes);
+        const detail::TBytes8 low = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28);
+        detail::storeLanes(out + i, low);
     }
-    const auto clamp255 = [](float a) { return std::clamp(a, 0.0f, 255.0f); };
-    const auto lerp = [](float a, float b, float wa, float wb) { return a == b ? a : a * wa + b * wb; };
     for (; i < hi; ++i) {
-        const uint8_t* p = c0 + Y0[i];
-        const float p00 = p[0], p01 = p[1], p10 = p[h], p11 = p[h + 1];
-        const float top = clamp255(lerp(p00, p10, gx, fx)), bottom = clamp255(lerp(p01, p11, gx, fx));
-        out[i] = uint8_t(int(std::nearbyint(lerp(top, bottom, OneMinusFY[i], FY[i]))));
+        const float top = Across[Y0[i] - First], bottom = Across[Y0[i] + 1 - First];
+        out[i] = uint8_t(int(std::nearbyint(top == bottom ? top : top * GY[i] + bottom * FY[i])));
     }
 }
 
 // dst(j, i) from the edge-extrapolating bilinear read of src at (U[j], V[i]); positions
-// past the plane leave dst unchanged. The run of rows and the columns whose four
-// neighbours lie inside the plane take the interior arithmetic alone.
-void bilinearInto(const TPixelArray& src, const std::vector<float>& U, const std::vector<float>& V,
-                  TPixelArray& dst) {
-    const int w = src.width(), h = src.height(), n = int(V.size());
-    const auto insideRow = [&](int i) { return V[size_t(i)] > -1 && truncIndex(V[size_t(i)]) < h - 1; };
-    int lo = 0, hi = n;
-    while (lo < n && !insideRow(lo))
-        ++lo;
-    while (hi > lo && !insideRow(hi - 1))
-        --hi;
-    for (int i = lo; i < hi; ++i)
-        if (!insideRow(i)) lo = hi = 0; // not one run: every read takes the edge path
-    std::vector<int32_t> Y0(static_cast<size_t>(n));
-    std::vector<float> FY(static_cast<size_t>(n)), OneMinusFY(static_cast<size_t>(n));
-    for (int i = lo; i < hi; ++i) {
-        Y0[size_t(i)] = truncIndex(V[size_t(i)]);
-        FY[size_t(i)] = V[size_t(i)] - float(Y0[size_t(i)]);
-        OneMinusFY[size_t(i)] = 1 - FY[size_t(i)];
-    }
-    parallelStrips(U.size(), 8, [&](size_t begin, size_t end) {
-        for (size_t j = begin; j < end; ++j) {
-            uint8_t* out = dst[int(j)];
-            const auto edge = [&](int from, int to) {
-                for (int i = from; i < to; ++i) {
-                    int value;
-                    if (edgeBilinear<float, true>(src, U[j], V[size_t(i)], value)) out[i] = uint8_t(value);
-                }
-            };
-            const int x0 = truncIndex(U[j]);
-            if (!(U[j] > -1) || x0 >= w - 1) {
-                edge(0, n);
-                continue;
-            }
-            edge(0, lo);
-            bilinearInside(src[x0], h, U[j] - float(x0), Y0.data(), FY.data(), OneMinusFY.data(), lo, hi,
-                           out);
-            edge(hi, n);
-        }
+// past the plane leave dst unchanged, or set it to 0 with ZeroPast.
+void bilinearInto(const TPixelArray& src, const detail::TBilinearColumns& columns, TPixelArray& dst,
+                  bool ZeroPast = false) {
+    parallelStrips(size_t(columns.Width()), 8, [&](size_t begin, size_t end) {
+        std::vector<float> across(columns.AcrossSize());
+        for (size_t j = begin; j < end; ++j)
+            columns.Column(src, int(j), dst[int(j)], across.data(), ZeroPast);
     });
 }
 
@@ -768,21 +787,130 @@ int scaledRound(int value, double factor) {
 
 } // namespace
 
-void TChannel::Resize(int W, int H) {
+namespace detail {
+
+TBilinearColumns::TBilinearColumns(int SrcW, int SrcH, std::vector<float> U, std::vector<float> V)
+    : srcW_(SrcW), srcH_(SrcH), U_(std::move(U)), V_(std::move(V)) {
+    const int h = srcH_, n = int(V_.size());
+    const auto insideRow = [&](int i) { return V_[size_t(i)] > -1 && truncIndex(V_[size_t(i)]) < h - 1; };
+    int lo = 0, hi = n;
+    while (lo < n && !insideRow(lo))
+        ++lo;
+    while (hi > lo && !insideRow(hi - 1))
+        --hi;
+    for (int i = lo; i < hi; ++i)
+        if (!insideRow(i)) lo = hi = 0; // not one run: every read takes the edge path
+    lo_ = lo;
+    hi_ = hi;
+    Y0_.resize(size_t(n));
+    FY_.resize(size_t(n));
+    GY_.resize(size_t(n));
+    Step_.resize(size_t(std::max(hi - lo, 0)));
+    for (int i = lo; i < hi; ++i) {
+        Y0_[size_t(i)] = truncIndex(V_[size_t(i)]);
+        FY_[size_t(i)] = V_[size_t(i)] - float(Y0_[size_t(i)]);
+        GY_[size_t(i)] = 1 - FY_[size_t(i)];
+    }
+    for (int i = lo; i + 8 <= hi; i += 8) {
+        int32_t span = 0;
+        for (int k = 0; k < 8; ++k) {
+            const int32_t step = Y0_[size_t(i + k)] - Y0_[size_t(i)];
+            Step_[size_t(i - lo + k)] = step;
+            span = step < 0 || step > 3 || span == kFarSpan ? kFarSpan : std::max(span, step);
+        }
+        Span_.push_back(uint8_t(span));
+    }
+}
+
+size_t TBilinearColumns::AcrossSize() const {
+    // The rows read inside the plane, and four more that a group near the end may pick from.
+    return hi_ > lo_ ? size_t(Y0_[size_t(hi_ - 1)] + 2 - Y0_[size_t(lo_)]) + 4 : 0;
+}
+
+void TBilinearColumns::Column(const TPixelArray& Src, int J, uint8_t* Out, float* Across,
+                              bool ZeroPast) const {
+    const int n = Height();
+    const float u = U_[size_t(J)];
+    const auto edge = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            int value;
+            if (edgeBilinear<float, true>(Src, u, V_[size_t(i)], value))
+                Out[i] = uint8_t(value);
+            else if (ZeroPast)
+                Out[i] = 0;
+        }
+    };
+    const int x0 = truncIndex(u);
+    if (!(u > -1) || x0 >= srcW_ - 1) {
+        edge(0, n);
+        return;
+    }
+    edge(0, lo_);
+    if (hi_ > lo_) {
+        const int first = Y0_[size_t(lo_)], end = Y0_[size_t(hi_ - 1)] + 2;
+        blendAcross(Src[x0], Src[x0 + 1], u - float(x0), first, end, Across);
+        std::fill(Across + (end - first), Across + AcrossSize(), 0.0f);
+        readDown(Across, first, Y0_.data(), FY_.data(), GY_.data(), Step_.data(), Span_.data(), lo_, hi_,
+                 Out);
+    }
+    edge(hi_, n);
+}
+
+bool TBilinearColumns::ResizeReadsBilinear(int SrcW, int W) {
+    return float(SrcW) / float(W) < 2;
+}
+
+TBilinearColumns TBilinearColumns::ForResize(int SrcW, int SrcH, int W, int H) {
+    return TBilinearColumns(SrcW, SrcH, positions(0.0f, float(SrcW) / float(W), W),
+                            positions(0.0f, float(SrcH) / float(H), H));
+}
+
+} // namespace detail
+
+TChannel TChannel::Resized(int W, int H) const {
     const int w = Width(), h = Height();
-    if (w <= 0 || h <= 0 || W < 1 || H < 1) return;
-    const float sx = float(w) / float(W), sy = float(h) / float(H);
-    const std::vector<float> U = positions(0.0f, sx, W), V = positions(0.0f, sy, H);
-    TPixelArray out(W, H);
-    if (sx >= 2)
-        boxAverage(Pixels_, centredRanges(U, sx, w), centredRanges(V, sy, h), out);
-    else
-        bilinearInto(Pixels_, U, V, out);
+    if (w <= 0 || h <= 0 || W < 1 || H < 1) return *this;
+    // Every pixel is written: box averages everywhere, the bilinear read 0 past the plane.
+    TChannel out(TPixelArray::ForOverwrite(W, H));
+    out.SetPosition(Left_, Top_);
+    if (!detail::TBilinearColumns::ResizeReadsBilinear(w, W)) {
+        const float sx = float(w) / float(W), sy = float(h) / float(H);
+        const std::vector<float> U = positions(0.0f, sx, W), V = positions(0.0f, sy, H);
+        boxAverage(Pixels_, centredRanges(U, sx, w), centredRanges(V, sy, h), out.Pixels_);
+    } else {
+        bilinearInto(Pixels_, detail::TBilinearColumns::ForResize(w, h, W, H), out.Pixels_, true);
+    }
     for (int i = 0; i < H; ++i)
         ProgressBar().step();
-    Pixels_ = std::move(out);
-    for (TPoint& corner : Corners_)
+    out.Corners_ = Corners_;
+    for (TPoint& corner : out.Corners_)
         corner = {scaledRound(corner.X, double(W) / w), scaledRound(corner.Y, double(H) / h)};
+    return out;
+}
+
+void TChannel::Resize(int W, int H) {
+    if (Width() <= 0 || Height() <= 0 || W < 1 || H < 1) return;
+    *this = Resized(W, H);
+}
+
+void TChannel::LoadRowsResized(const uint8_t* Rows, int W, int H, int NewW, int NewH) {
+    if (!Rows || W <= 0 || H <= 0 || NewW < 1 || NewH < 1) return;
+    const float sx = float(W) / float(NewW), sy = float(H) / float(NewH);
+    if (sx < 2 || sy < 2) {
+        // Not reduced by half or more both ways: as Resize does it, from a full-size copy.
+        Reshape(TPixelArray(W, H));
+        CopyFromBuffer(Rows, W, H);
+        Resize(NewW, NewH);
+        return;
+    }
+    // The buffer's rows are the columns of its transpose: the boxes are taken across them
+    // into the transpose of the result, which is the result's rows one after another.
+    const std::vector<float> U = positions(0.0f, sx, NewW), V = positions(0.0f, sy, NewH);
+    TPixelArray transposed(NewH, NewW);
+    boxAverage(TColumnsView(Rows, H, W), centredRanges(V, sy, H), centredRanges(U, sx, W), transposed);
+    TPixelArray out(NewW, NewH);
+    TransposeBytes(transposed.data(), size_t(NewW), out.data(), size_t(NewH), NewH, NewW);
+    Reshape(std::move(out));
 }
 
 void TChannel::ResizeToWidth(int W) {
@@ -795,7 +923,7 @@ void TChannel::ResizeToWidth(int W) {
     const std::vector<float> U = positions(0.0f, step, W), V = positions(0.0f, step, H);
     TPixelArray out(W, H);
     if (k > 1)
-        bilinearInto(Pixels_, U, V, out);
+        bilinearInto(Pixels_, detail::TBilinearColumns(w, h, U, V), out);
     else
         boxAverage(Pixels_, forwardColumnRanges(U, step), forwardRowRanges(V, step), out);
     for (int i = 0; i < H; ++i)
@@ -831,7 +959,8 @@ void TChannel::ResampleFrom(const TChannel& Source, const TRect& Rect) {
         boxAverage(Source.Pixels_, centredRanges(U, sx, Source.Width()),
                    centredRanges(V, sy, Source.Height()), Pixels_);
     else
-        bilinearInto(Source.Pixels_, U, V, Pixels_);
+        bilinearInto(Source.Pixels_, detail::TBilinearColumns(Source.Width(), Source.Height(), U, V),
+                     Pixels_);
     for (int i = 0; i < h; ++i)
         ProgressBar().step();
 }

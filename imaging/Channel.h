@@ -82,6 +82,13 @@ public:
     // Resamples to W' × H' (centred boxes when shrinking by 2 or more horizontally, else
     // edge-extrapolating bilinear); nothing happens for an empty plane or a size below 1.
     void Resize(int W, int H);
+    // Becomes the row-major W × H buffer Rows resampled to NewW × NewH, as Resize would make
+    // the plane of that buffer (box averages straight from the rows when it is reduced by
+    // half or more both ways, with no full-size copy).
+    void LoadRowsResized(const uint8_t* Rows, int W, int H, int NewW, int NewH);
+    // A copy resampled as Resize would resample this plane (this plane when nothing would
+    // happen).
+    TChannel Resized(int W, int H) const;
     // Resamples to width W' keeping the aspect ratio.
     void ResizeToWidth(int W);
     // New W' × H' canvas with the old content placed by Anchor 0..8 (0 centre, 1 top-left,
@@ -119,6 +126,8 @@ public:
     // Levels through a table from Source over Rect.
     void LevelsRect(const TChannel& Source, uint8_t InLow, uint8_t InHigh, uint8_t OutLow, uint8_t OutHigh,
                     double Gamma, const TChannel* Mask, const TRect& Rect);
+    // Every pixel v becomes Table[v], on all cores.
+    void LookUp(const std::array<uint8_t, 256>& Table);
     // LevelsRect over the plane's own extent.
     void Levels(const TChannel& Source, uint8_t InLow, uint8_t InHigh, uint8_t OutLow, uint8_t OutHigh,
                 double Gamma, const TChannel* Mask);

@@ -5,16 +5,17 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "imaging/Channel.h"
 #include "imaging/Channel_resample.h"
 #include "imaging/Lanes.h"
+#include "imaging/Transpose.h"
 #include "platform/Parallel.h"
 
 namespace tessel {
 
-using detail::forEachTiled;
 using detail::roundDiv;
 using detail::roundIndex;
 using detail::roundQuotient;
@@ -244,6 +245,27 @@ void TChannel::MaskedCopy(const TChannel& Source, const TChannel* Mask) {
 
 namespace {
 
+// Num[y] += W × (M[y] ? S[y] : C[y]) for y < N: a masked blur's tap, where a masked-out
+// neighbour counts as the centre C. Eight rows at a time in 32-bit lanes (the caller keeps
+// every sum within 32 bits), the rest one by one.
+TESSEL_LANE_CLONES
+void addMaskedTap(int32_t* Num, const uint8_t* S, const uint8_t* M, const uint8_t* C, int32_t W, int N) {
+    int y = 0;
+    for (; y + 8 <= N; y += 8) {
+        detail::TBytes8 s, m, c;
+        detail::loadLanes(s, S + y);
+        detail::loadLanes(m, M + y);
+        detail::loadLanes(c, C + y);
+        const TInts8 vs = __builtin_convertvector(s, TInts8), vm = __builtin_convertvector(m, TInts8),
+                     vc = __builtin_convertvector(c, TInts8);
+        TInts8 num;
+        detail::loadLanes(num, Num + y);
+        detail::storeLanes(Num + y, TInts8(num + (vm != 0 ? vs : vc) * W));
+    }
+    for (; y < N; ++y)
+        Num[y] += W * (M[y] ? S[y] : C[y]);
+}
+
 // Per-neighbour value weights of the weighted blurs: the table for a pixel whose Source
 // value is `centre`, or null for kernel weights alone.
 struct TValueWeights {
@@ -264,6 +286,11 @@ public:
         : dst_(dst), src_(src), mask_(mask), kernel_(kernel), h_(int(kernel.size()) / 2),
           fullKernel_(kernel.data(), int(kernel.size())) {
         clip_ = clipToPlane(dst, rect);
+        int64_t sum = 0;
+        for (int32_t w : kernel)
+            sum += w;
+        narrow_ = sum <= INT32_MAX / 255 &&
+                  std::all_of(kernel.begin(), kernel.end(), [](int32_t w) { return w >= 0; });
     }
 
     // Sets the pixels outside the rectangle from Source (whole columns at once).
@@ -329,9 +356,11 @@ public:
 private:
     // What one strip of columns works in: a column's horizontal results and the sums.
     struct TScratch {
-        explicit TScratch(int rows) : across(size_t(rows)), num(size_t(rows)), den(size_t(rows)) {}
+        explicit TScratch(int rows)
+            : across(size_t(rows)), num(size_t(rows)), den(size_t(rows)), narrow(size_t(rows)) {}
         std::vector<uint8_t> across;
         std::vector<int64_t> num, den;
+        std::vector<int32_t> narrow; // the sums of a masked pass without value weights, in 32 bits
         std::vector<const uint8_t*> rowPointers;
     };
 
@@ -361,6 +390,17 @@ private:
                 fullKernel_.run(rows.data(), rh, o);
             else
                 TWeightedRows(&kernel_[size_t(h_ + lo)], hi - lo + 1).run(rows.data(), rh, o);
+        } else if (!weights && narrow_) {
+            std::vector<int32_t>& narrow = scratch.narrow;
+            std::fill(narrow.begin(), narrow.end(), 0);
+            int64_t sum = 0;
+            for (int k = lo; k <= hi; ++k) {
+                sum += kernel_[size_t(h_ + k)];
+                addMaskedTap(narrow.data(), column(i + k), mask.column(i + k), centre,
+                             kernel_[size_t(h_ + k)], rh);
+            }
+            for (int y = 0; y < rh; ++y)
+                o[y] = uint8_t(roundQuotient(narrow[size_t(y)], sum));
         } else if (!weights) {
             std::fill(num.begin(), num.end(), 0);
             int64_t sum = 0;
@@ -430,7 +470,17 @@ private:
         std::vector<int64_t>& den = scratch.den;
         const uint8_t* m = mask.present() ? mask.column(i) : nullptr;
         std::fill(num.begin(), num.end(), 0);
-        if (!weights) {
+        if (!weights && m && narrow_) {
+            std::vector<int32_t>& narrow = scratch.narrow;
+            std::fill(narrow.begin(), narrow.end(), 0);
+            for (int k = -h_; k <= h_; ++k) {
+                const int y0 = std::max(0, -k), y1 = std::min(rh, rh - k);
+                if (y1 > y0)
+                    addMaskedTap(narrow.data() + y0, t + y0 + k, m + y0 + k, t + y0, kernel_[size_t(h_ + k)],
+                                 y1 - y0);
+            }
+            std::copy(narrow.begin(), narrow.end(), num.begin());
+        } else if (!weights) {
             for (int k = -h_; k <= h_; ++k) {
                 const int64_t w = kernel_[size_t(h_ + k)];
                 const int y0 = std::max(0, -k), y1 = std::min(rh, rh - k);
@@ -477,6 +527,7 @@ private:
     int h_;
     TClip clip_;
     TWeightedRows fullKernel_;
+    bool narrow_ = false; // weights of 0 or more whose sums over bytes fit 32 bits
     std::vector<int64_t> plainDen_;
 };
 
@@ -604,27 +655,31 @@ void TChannel::BlurEdges(const TRect& Rect, double Sigma) {
         sum += w;
     // Horizontal pass on a row-major copy of the rectangle widened by its predecessor column.
     const int rw = c.width() + 1, rh = c.height();
-    std::vector<uint8_t> rows(size_t(rw) * size_t(rh)), blurred;
-    forEachTiled(rw, rh,
-                 [&](int i, int y) { rows[size_t(y) * rw + i] = Pixels_[c.left - 1 + i][c.top + y]; });
-    blurred = rows;
+    const size_t cells = size_t(rw) * size_t(rh);
+    const auto rows = std::make_unique_for_overwrite<uint8_t[]>(cells);
+    const auto blurred = std::make_unique_for_overwrite<uint8_t[]>(cells);
+    TransposeBytesOnAllCores(Pixels_[c.left - 1] + c.top, size_t(Height()), rows.get(), size_t(rw), rw, rh);
+    std::memcpy(blurred.get(), rows.get(), cells);
     // Both passes in strips on all cores: each row, then each column, stands alone.
     parallelStrips(size_t(rh), 16, [&](size_t begin, size_t end) {
         for (size_t y = begin; y < end; ++y)
-            blurTransitionRuns(rows.data() + y * size_t(rw), blurred.data() + y * size_t(rw), 1, rw, kernel,
-                               h, sum);
+            blurTransitionRuns(rows.get() + y * size_t(rw), blurred.get() + y * size_t(rw), 1, rw, kernel, h,
+                               sum);
     });
     for (int y = 0; y < rh; ++y)
         ProgressBar().step();
-    // V: this plane with the horizontal results; the vertical pass reads its columns.
-    TPixelArray V = Pixels_;
-    forEachTiled(rw - 1, rh,
-                 [&](int i, int y) { V[c.left + i][c.top + y] = blurred[size_t(y) * rw + i + 1]; });
+    // V: the rectangle's columns, each the row above the rectangle then the horizontal
+    // results; the vertical pass reads them and writes this plane's rows from that row on.
+    const int vh = rh + 1;
+    TPixelArray V = TPixelArray::ForOverwrite(c.width(), vh);
+    for (int i = 0; i < c.width(); ++i)
+        V[i][0] = Pixels_[c.left + i][c.top - 1];
+    TransposeBytesOnAllCores(blurred.get() + 1, size_t(rw), V.data() + 1, size_t(vh), rh, rw - 1);
     std::atomic<int64_t> runs{0};
     parallelStrips(size_t(c.width()), 16, [&](size_t begin, size_t end) {
         int64_t stripRuns = 0;
-        for (int x = c.left + int(begin); x < c.left + int(end); ++x)
-            stripRuns += blurTransitionRuns(V[x], Pixels_[x], c.top, c.bottom, kernel, h, sum);
+        for (int i = int(begin); i < int(end); ++i)
+            stripRuns += blurTransitionRuns(V[i], Pixels_[c.left + i] + c.top - 1, 1, vh, kernel, h, sum);
         runs += stripRuns;
     });
     for (int64_t r = 0; r < runs; ++r)
@@ -660,17 +715,7 @@ void TChannel::LevelsRect(const TChannel& Source, uint8_t InLow, uint8_t InHigh,
             const uint8_t* s = source.column(x + Left_);
             uint8_t* out = Pixels_[x] + c.top;
             if (!Mask) {
-                // Eight pixels read, looked up and written as one word.
-                int y = 0;
-                for (; y + 8 <= n; y += 8) {
-                    uint64_t in, looked = 0;
-                    std::memcpy(&in, s + y, 8);
-                    for (int k = 0; k < 8; ++k)
-                        looked |= uint64_t(table[(in >> (8 * k)) & 0xff]) << (8 * k);
-                    std::memcpy(out + y, &looked, 8);
-                }
-                for (; y < n; ++y)
-                    out[y] = table[s[y]];
+                detail::lookUpRun(table.data(), s, out, n);
                 continue;
             }
             const uint8_t* m = mask.column(x + Left_);
@@ -680,6 +725,15 @@ void TChannel::LevelsRect(const TChannel& Source, uint8_t InLow, uint8_t InHigh,
     });
     for (int x = c.left; x < c.right; ++x)
         ProgressBar().step();
+}
+
+void TChannel::LookUp(const std::array<uint8_t, 256>& Table) {
+    const int h = Height();
+    parallelStrips(size_t(Width()), 16, [&](size_t begin, size_t end) {
+        const std::array<uint8_t, 256> table = Table; // the strip's own: stores cannot change it
+        for (size_t x = begin; x < end; ++x)
+            detail::lookUpRun(table.data(), Pixels_[int(x)], Pixels_[int(x)], h);
+    });
 }
 
 void TChannel::Levels(const TChannel& Source, uint8_t InLow, uint8_t InHigh, uint8_t OutLow, uint8_t OutHigh,
@@ -864,13 +918,34 @@ void TChannel::OverlayValueRect(uint8_t C, const TChannel& Source, const TChanne
 // ---- Morphology and ellipse ----
 
 namespace {
+// Lanes of Into become the extreme (min for erosion, max for dilation) of themselves and
+// From, over N bytes.
+TESSEL_LANE_CLONES void extremeInto(uint8_t* Into, const uint8_t* From, size_t N, bool Dilate) {
+    size_t i = 0;
+    for (; i + 32 <= N; i += 32) {
+        detail::TBytes32 a, b;
+        detail::loadLanes(a, Into + i);
+        detail::loadLanes(b, From + i);
+        detail::storeLanes(Into + i, Dilate ? (a > b ? a : b) : (a < b ? a : b));
+    }
+    for (; i < N; ++i)
+        Into[i] = Dilate ? std::max(Into[i], From[i]) : std::min(Into[i], From[i]);
+}
+
 // Grey-scale erosion (Dilate false) or dilation over the disc dx² + dy² ≤ R²: pixels at
 // the extreme value stay, the others take the disc's extreme within the plane; pixels
 // whose Label value equals K keep their own value.
+//
+// The disc is the union of its columns: at column offset dx a vertical run of half-length
+// reach(|dx|). Each strip of output columns keeps, for its columns and R more on either
+// side, the extreme over a vertical run whose half-length grows one pixel at a time (two
+// byte lanes per pixel each time), and folds in the columns at ±dx as the run reaches
+// reach(dx), from dx = R down to 0. The cost per pixel grows with R, not with R².
 void morphology(TChannel& plane, int R, const TChannel* Label, int K, bool dilate) {
     const int w = plane.Width(), h = plane.Height();
     if (w <= 0 || h <= 0) return;
     R = std::clamp(R, 0, std::max(w, h));
+    if (R == 0) return; // the disc is the pixel itself
     // Vertical reach of the disc at each column offset dx.
     std::vector<int> reach(size_t(R) + 1);
     for (int dx = 0; dx <= R; ++dx) {
@@ -879,33 +954,41 @@ void morphology(TChannel& plane, int R, const TChannel* Label, int K, bool dilat
             ++dy;
         reach[size_t(dx)] = dy;
     }
-    const uint8_t keep = dilate ? 255 : 0;
+    const uint8_t keep = dilate ? 255 : 0, neutral = dilate ? 0 : 255;
     const TPixelArray& src = plane.Pixels();
     TPixelArray out(w, h);
-    TColumnReader labels(Label, plane.Top(), h);
-    for (int x = 0; x < w; ++x) {
-        const uint8_t* label = Label ? labels.column(x + plane.Left()) : nullptr;
-        const uint8_t* col = src[x];
-        uint8_t* o = out[x];
-        for (int y = 0; y < h; ++y) {
-            const uint8_t v = col[y];
-            if (v == keep || (label && label[y] == K)) {
-                o[y] = v;
-                continue;
-            }
-            uint8_t best = v;
-            for (int dx = -R; dx <= R && best != keep; ++dx) {
-                if (x + dx < 0 || x + dx >= w) continue;
-                const int r = reach[size_t(std::abs(dx))];
-                const uint8_t* c = src[x + dx];
-                for (int yy = std::max(0, y - r); yy <= std::min(h - 1, y + r); ++yy) {
-                    best = dilate ? std::max(best, c[yy]) : std::min(best, c[yy]);
-                    if (best == keep) break;
+    parallelStrips(size_t(w), 32, [&](size_t First, size_t Last) {
+        TColumnReader labels(Label, plane.Top(), h);
+        const int x0 = int(First), x1 = int(Last);
+        const int r0 = std::max(0, x0 - R), r1 = std::min(w, x1 + R);
+        TPixelArray run(r1 - r0, h); // column c − r0: the extreme over rows y − r .. y + r
+        for (int c = r0; c < r1; ++c)
+            std::memcpy(run[c - r0], src[c], size_t(h));
+        for (int x = x0; x < x1; ++x)
+            std::memset(out[x], neutral, size_t(h));
+        int r = 0;
+        for (int d = R; d >= 0; --d) {
+            for (; r < reach[size_t(d)] && r < h; ++r)
+                for (int c = r0; c < r1; ++c) {
+                    // Rows y take row y + r + 1 (while it exists) and row y − r − 1.
+                    const size_t n = size_t(h - r - 1);
+                    extremeInto(run[c - r0], src[c] + r + 1, n, dilate);
+                    extremeInto(run[c - r0] + r + 1, src[c], n, dilate);
                 }
-            }
-            o[y] = best;
+            for (int x = x0; x < x1; ++x)
+                for (int c : {x - d, x + d}) {
+                    if (c >= 0 && c < w) extremeInto(out[x], run[c - r0], size_t(h), dilate);
+                    if (d == 0) break;
+                }
         }
-    }
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* label = Label ? labels.column(x + plane.Left()) : nullptr;
+            const uint8_t* col = src[x];
+            uint8_t* o = out[x];
+            for (int y = 0; y < h; ++y)
+                if (col[y] == keep || (label && label[y] == K)) o[y] = col[y];
+        }
+    });
     plane.AssignPixels(std::move(out));
 }
 } // namespace

@@ -47,6 +47,12 @@ inline int roundQuotient(int64_t n, int64_t d) {
     return int(roundEven(double(n) / double(d)));
 }
 
+// Out[i] = Table[In[i]] for i < N; In may be Out.
+inline void lookUpRun(const uint8_t* Table, const uint8_t* In, uint8_t* Out, int N) {
+    for (int i = 0; i < N; ++i)
+        Out[i] = Table[In[i]];
+}
+
 // A float that may be NaN or huge, truncated toward zero into a safe index range.
 inline int truncIndex(double v) {
     constexpr double kLimit = 1 << 30;
@@ -86,6 +92,38 @@ private:
     const TChannel* plane_;
     int y0_, n_;
     std::vector<uint8_t> scratch_;
+};
+
+// The edge-extrapolating bilinear read of TChannel's resamplers (enlarging, or shrinking
+// by less than 2), one output column at a time: output (j, i) from the source plane at
+// (U[j], V[i]). The rows' places are worked out once; a column first blends its two
+// source columns across, once per source row it reads, then reads down that blend.
+class TBilinearColumns {
+public:
+    static constexpr uint8_t kFarSpan = 4;
+    TBilinearColumns(int SrcW, int SrcH, std::vector<float> U, std::vector<float> V);
+    // The reads of TChannel::Resize from SrcW × SrcH to W × H, when it reads bilinearly:
+    // that is when ResizeReadsBilinear(SrcW, W) (a step across below 2).
+    static TBilinearColumns ForResize(int SrcW, int SrcH, int W, int H);
+    static bool ResizeReadsBilinear(int SrcW, int W);
+
+    int Width() const { return int(U_.size()); }
+    int Height() const { return int(V_.size()); }
+    // The floats of scratch Column needs.
+    size_t AcrossSize() const;
+    // Output column J of Src (a SrcW × SrcH plane) into Out, Height() bytes; rows whose
+    // position lies past the plane keep their bytes, or become 0 with ZeroPast. Across:
+    // AcrossSize() floats of scratch.
+    void Column(const TPixelArray& Src, int J, uint8_t* Out, float* Across, bool ZeroPast = false) const;
+
+private:
+    int srcW_, srcH_;
+    std::vector<float> U_, V_;
+    int lo_ = 0, hi_ = 0;        // the run of rows whose reads lie inside the plane
+    std::vector<int32_t> Y0_;    // each row's source row
+    std::vector<float> FY_, GY_; // its fraction down, and 1 − that
+    std::vector<int32_t> Step_;  // rows of [lo, hi) in whole groups of eight: Y0 − the group's first Y0
+    std::vector<uint8_t> Span_;  // per group: its largest Step when all lie within 0..3, else kFarSpan
 };
 
 } // namespace tessel::detail

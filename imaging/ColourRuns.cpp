@@ -290,6 +290,13 @@ void TBalanceRun::operator()(const uint8_t* R, const uint8_t* G, const uint8_t* 
             out[i] = Bright_[out[i]];
 }
 
+std::array<uint8_t, 256> TBalanceRun::ChannelTable(int C) const {
+    std::array<uint8_t, 256> table{};
+    for (size_t v = 0; v < 256; ++v)
+        table[v] = Bright_[Shifted_[size_t(C)][v]];
+    return table;
+}
+
 THslShiftRun::THslShiftRun(int Hue, int Saturation, int Lightness) : Shift_(Hue / 360.0), Spans_(kPairs) {
     const double ds = Saturation / 240.0, dl = Lightness / 240.0;
     for (int mx = 0; mx < 256; ++mx)

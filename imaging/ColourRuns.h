@@ -23,6 +23,9 @@ public:
     TBalanceRun(const TColorBalanceTables& Tables, int Brightness, bool PreserveLuminosity);
     void operator()(const uint8_t* R, const uint8_t* G, const uint8_t* B, uint8_t* NR, uint8_t* NG,
                     uint8_t* NB, int N) const;
+    // Without PreserveLuminosity each channel's new value depends on its old one alone: the
+    // table of channel C (0 red, 1 green, 2 blue) that gives it.
+    std::array<uint8_t, 256> ChannelTable(int C) const;
 
 private:
     std::array<std::array<uint8_t, 256>, 3> Shifted_{}; // ClampByte(v + Table[v])

@@ -30,7 +30,9 @@ typedef float TFloats8 __attribute__((vector_size(32)));
 static_assert(std::endian::native == std::endian::little, "lane shuffles assume little-endian memory");
 
 // Helpers hand lanes back through references: a 32-byte vector returned by value would
-// change the calling convention between the two copies of a kernel.
+// change the calling convention between the two copies of a kernel. A lambda inside a
+// kernel is its own function built for the baseline, so it too returns no lanes by value
+// (unoptimised builds call it, and the AVX2 copy then reads its result from the wrong place).
 template <class V> inline void loadLanes(V& v, const void* p) {
     std::memcpy(&v, p, sizeof v);
 }

@@ -2,8 +2,11 @@
 // blocks held in SSE2 registers where the processor has them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/Parallel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,6 +73,18 @@ inline void TransposeBytes(const uint8_t* Src, size_t SrcStride, uint8_t* Dst, s
 #else
     plain(0, Rows, 0, Columns);
 #endif
+}
+
+// TransposeBytes on all cores, in bands of the destination's rows (Src's columns) that are
+// whole 64-byte tiles: each band writes its own rows. The same bytes as TransposeBytes.
+inline void TransposeBytesOnAllCores(const uint8_t* Src, size_t SrcStride, uint8_t* Dst, size_t DstStride,
+                                     int Rows, int Columns) {
+    constexpr size_t kBand = 64;
+    const size_t bands = (size_t(std::max(Columns, 0)) + kBand - 1) / kBand;
+    parallelStrips(bands, 4, [&](size_t b0, size_t b1) {
+        const int c0 = int(b0 * kBand), c1 = std::min(Columns, int(b1 * kBand));
+        TransposeBytes(Src + size_t(c0), SrcStride, Dst + size_t(c0) * DstStride, DstStride, Rows, c1 - c0);
+    });
 }
 
 } // namespace tessel

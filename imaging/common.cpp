@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
@@ -415,14 +420,66 @@ std::optional<IniFile> ReadLanguageTexts(const std::filesystem::path& File, std:
 
 } // namespace
 
-IniFile LoadLanguageFile() {
-    if (LanguageFile.empty()) return {};
+namespace {
+
+// What tells a file apart from the one read before: its place and its state on disk.
+struct TFileStamp {
+    std::string Path;
+    bool Found = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    mode_t Mode = 0;
+    off_t Size = 0;
+    timespec Modified{}, Changed{};
+
+    explicit TFileStamp(const std::filesystem::path& File) : Path(File.string()) {
+        struct stat Status {};
+        Found = ::stat(File.c_str(), &Status) == 0;
+        if (!Found) return;
+        Device = Status.st_dev;
+        Inode = Status.st_ino;
+        Mode = Status.st_mode;
+        Size = Status.st_size;
+        Modified = Status.st_mtim;
+        Changed = Status.st_ctim;
+    }
+    bool operator==(const TFileStamp& Other) const {
+        const auto same = [](const timespec& A, const timespec& B) {
+            return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
+        };
+        return Path == Other.Path && Found == Other.Found && Device == Other.Device && Inode == Other.Inode &&
+               Mode == Other.Mode && Size == Other.Size && same(Modified, Other.Modified) &&
+               same(Changed, Other.Changed);
+    }
+};
+
+IniFile ReadLanguageFile(const std::filesystem::path& File) {
     std::string Reason;
-    if (std::optional<IniFile> Texts = ReadLanguageTexts(dataPath(LanguageFile), Reason)) return *Texts;
+    if (std::optional<IniFile> Texts = ReadLanguageTexts(File, Reason)) return *Texts;
     if (LanguageFile == kEnglishLanguageFile) return {};
     logNoticeOnce("Language file " + LanguageFile + " cannot be used (" + Reason + "); " +
                   kEnglishLanguageFile + " is used in its place");
     return ReadLanguageTexts(dataPath(kEnglishLanguageFile), Reason).value_or(IniFile{});
+}
+
+} // namespace
+
+std::shared_ptr<const IniFile> LoadLanguageFile() {
+    static const auto kNone = std::make_shared<const IniFile>();
+    if (LanguageFile.empty()) return kNone;
+    // The texts are read again only when the file changed since the last read: a window
+    // looks up hundreds of them at a time.
+    static std::mutex Guard;
+    static std::optional<TFileStamp> ReadStamp;
+    static std::shared_ptr<const IniFile> Texts;
+    const std::filesystem::path File = dataPath(LanguageFile);
+    TFileStamp Stamp(File);
+    const std::lock_guard<std::mutex> Lock(Guard);
+    if (!ReadStamp || !(*ReadStamp == Stamp)) {
+        Texts = std::make_shared<const IniFile>(ReadLanguageFile(File));
+        ReadStamp = std::move(Stamp);
+    }
+    return Texts;
 }
 
 } // namespace tessel

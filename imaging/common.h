@@ -35,17 +35,25 @@ struct TRect {
 };
 
 // A width × height grid indexed [x][y], stored column by column in one contiguous,
-// zero-initialised allocation: element (x, y) lives at x × height + y. operator[] gives
-// a pointer to column x. Copies are deep.
+// zero-initialised allocation (unless made ForOverwrite): element (x, y) lives at
+// x × height + y. operator[] gives a pointer to column x. Copies are deep.
 template <class T> class TColumnArray {
 public:
     TColumnArray() = default;
     TColumnArray(int width, int height) { reset(width, height); }
+    // A width × height grid whose elements the caller writes, all of them, before reading.
+    static TColumnArray ForOverwrite(int width, int height) {
+        TColumnArray grid;
+        grid.width_ = width > 0 ? width : 0;
+        grid.height_ = height > 0 ? height : 0;
+        grid.data_ = grid.size() != 0 ? makeLargeArrayForOverwrite<T>(grid.size()) : nullptr;
+        return grid;
+    }
     TColumnArray(const TColumnArray& other) { *this = other; }
     TColumnArray(TColumnArray&& other) noexcept { swap(other); }
     TColumnArray& operator=(const TColumnArray& other) {
         if (this != &other) {
-            reset(other.width_, other.height_);
+            *this = ForOverwrite(other.width_, other.height_);
             if (size() != 0) std::memcpy(data_.get(), other.data_.get(), size() * sizeof(T));
         }
         return *this;
@@ -230,7 +238,8 @@ void SelectLanguageFile();
 // The texts of the current language file (LanguageFile, the user's copy first); empty
 // while no language is selected. A file that cannot serve as a language file (missing,
 // not a regular file, unreadable, not UTF-8, no "Form1" texts) counts as missing:
-// "English.lng" is read in its place, and the fault is noted once.
-IniFile LoadLanguageFile();
+// "English.lng" is read in its place, and the fault is noted once. The file is read again
+// only when it changed on disk since the last call.
+std::shared_ptr<const IniFile> LoadLanguageFile();
 
 } // namespace tessel

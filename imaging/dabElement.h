@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -45,7 +46,7 @@ public:
 
     // DistanceTable[i][j] = (r − i)² + (r − j)².
     void BuildDistanceTable();
-    // Weights 0..1 from a blurred radial profile, with a ±5 % jitter.
+    // Weights 0..1 from a blurred radial profile, with a ±5 % jitter unless SmoothWeights.
     void BuildWeightTable();
 
     int32_t W = 0;
@@ -62,6 +63,11 @@ public:
 
 protected:
     TDABBase(int Width, int Height, int NewLeft, int NewTop);
+
+    // Weights that run on smoothly with the distance: no jitter, and the profile read
+    // between its whole pixels without rounding. A warp field's weights are distances a
+    // dab moves the picture by, where a jitter would be noise in the geometry.
+    bool SmoothWeights = false;
 };
 
 class TDABSelect;
@@ -135,6 +141,9 @@ public:
                       std::optional<TPixelArray> NewAlpha);
     // Copies three row-major W × H buffers into the planes.
     void LoadPlanes(const uint8_t* BufR, const uint8_t* BufG, const uint8_t* BufB, int Width, int Height);
+    // The three row-major Width × Height buffers resampled to this layer's size, as Resize
+    // makes a layer holding them (TChannel::LoadRowsResized).
+    void LoadPlanesResized(const uint8_t* BufR, const uint8_t* BufG, const uint8_t* BufB, int Width, int Height);
 
     // ---- alpha ----
     void CreateAlpha(); // opaque, with R's corner points
@@ -557,6 +566,37 @@ public:
     // last cell on take their cell without interpolation; 0 where the limit selection is 0.
     double SampleDX(double X, double Y) const;
     double SampleDY(double X, double Y) const;
+    // Both components at once, as SampleDX and SampleDY give them.
+    void SampleDXY(double X, double Y, double& DX, double& DY) const;
+    // Many samples down one column X: MixColumn mixes the two columns around X once for the
+    // rows First .. Last, noting where the limit selection stops the field; SampleColumn then
+    // gives both components at a row position (RowTap, in that range) from them, exactly as
+    // SampleDXY gives them.
+    struct TColumnMix {
+        int First = 0;
+        std::vector<double> X, Y;
+        std::vector<uint8_t> Moves; // 0 where the limit selection holds the row still
+    };
+    struct TRowTap {
+        int Cell;
+        double Fraction;
+    };
+    void MixColumn(double X, int First, int Last, TColumnMix& Mix) const;
+    TRowTap RowTap(double Y) const;
+    static void SampleColumn(const TColumnMix& Mix, TRowTap Tap, double& DX, double& DY) {
+        const int last = Mix.First + int(Mix.X.size()) - 1;
+        const size_t i0 = size_t(std::clamp(Tap.Cell, Mix.First, last) - Mix.First);
+        if (Mix.X.empty() || !Mix.Moves[i0]) {
+            DX = DY = 0;
+            return;
+        }
+        DX = Mix.X[i0];
+        DY = Mix.Y[i0];
+        if (Tap.Fraction == 0) return;
+        const size_t i1 = size_t(std::min(Tap.Cell + 1, last) - Mix.First);
+        DX += (Mix.X[i1] - DX) * Tap.Fraction;
+        DY += (Mix.Y[i1] - DY) * Tap.Fraction;
+    }
     // Bilinear value of the edge mask; 0 without edge masks or where the 2 × 2
     // neighbourhood leaves the mask.
     double EdgeMaskAt(double X, double Y) const;
@@ -566,6 +606,10 @@ public:
     // One vector-brush dab pulling the vectors under the brush toward (DX, DY).
     void PaintVector(int X, int Y, double DX, double DY);
     void AttachSelection(TDABSelect* Selection) { LimitSelection = Selection; }
+    // Turns the field a quarter turn as TChannel turns its planes: each vector moves to its
+    // pixel's new place and turns with it, so a layer warped and then turned equals the
+    // turned layer warped through the turned field. The edge masks turn along.
+    void Rotate90(bool CounterClockwise);
     // Closes the band of Band's non-zero pixels vertically onto a seam line, with cosine
     // tapers around it; the edge mask then holds a soft band along the seam.
     void BuildSlimField(const TDABSelect& Band);

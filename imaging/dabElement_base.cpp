@@ -67,12 +67,19 @@ void TDABBase::BuildWeightTable() {
 
     // The brush centre lies half a pixel off the distance table's centre cell.
     const double c = (2 * r + 1) / 2.0;
+    // The profile's value at its whole pixel K, 0 beyond its end.
+    const auto node = [&profile, r](int K) { return K <= r ? double(profile.Column(K)[0]) : 0.0; };
     TRandom& random = randomGenerator();
     WeightTable.assign(size_t(d), std::vector<double>(size_t(d)));
     for (int i = 0; i < d; ++i) {
         for (int j = 0; j < d; ++j) {
             const double dist = std::sqrt((c - i) * (c - i) + (c - j) * (c - j));
             const double f = dist - std::trunc(dist);
+            if (SmoothWeights) {
+                const int k = int(dist);
+                WeightTable[i][j] = std::clamp((node(k) * (1.0 - f) + node(k + 1) * f) / 255.0, 0.0, 1.0);
+                continue;
+            }
             const double v = profile.Sample(dist, 0) * (1.0 - f) + profile.Sample(dist + 1, 0) * f;
             const double w = v / 255.0 + (random.nextReal() - 0.5) * (v / 255.0) / 10.0;
             WeightTable[i][j] = std::clamp(w, 0.0, 1.0);

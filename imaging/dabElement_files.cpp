@@ -18,6 +18,7 @@
 #include "imaging/Transpose.h"
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_detail.h"
+#include "platform/LargeBuffer.h"
 #include "platform/Parallel.h"
 
 namespace tessel {
@@ -257,8 +258,25 @@ template <class Job> void forEachColumnRun(int W, Job&& job) {
     parallelStrips(size_t(W), 256, [&](size_t x0, size_t x1) { job(int(x0), int(x1)); });
 }
 
-std::unique_ptr<uint8_t[]> scratch(size_t Bytes) {
-    return std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(Bytes, 1));
+// A strip buffer of a few megabytes: its own mapping, given back whole when freed, so the
+// heap never grows past its trim threshold to be handed back and faulted in again on the
+// next strip.
+LargeArray<uint8_t> stripBuffer(size_t Bytes) {
+    return makeLargeArray<uint8_t>(std::max<size_t>(Bytes, 1));
+}
+
+// The calling thread's scratch of at least Bytes, kept for the thread's life (the worker
+// pool's threads live as long as the program): a conversion job's planar rows, which would
+// otherwise be allocated, freed and faulted in again by every job of every strip. Jobs
+// that use it make no parallel calls, so no other job on the thread holds it meanwhile.
+uint8_t* jobScratch(size_t Bytes) {
+    thread_local std::unique_ptr<uint8_t[]> buffer;
+    thread_local size_t capacity = 0;
+    if (Bytes > capacity) {
+        buffer = std::make_unique_for_overwrite<uint8_t[]>(Bytes);
+        capacity = Bytes;
+    }
+    return buffer.get();
 }
 
 // Columns X0 .. X1 − 1 of rows Y0 .. Y0 + Rows − 1 of a column-major W × H grid of bytes,
@@ -375,7 +393,7 @@ public:
           Runs_(
               int(std::clamp<size_t>(size_t(W) * size_t(Rows_) * N / kRunBytes, 1, size_t(std::max(W, 1))))) {
         for (int i = 0; i < Batch_; ++i)
-            Buffers_.push_back(scratch(size_t(W) * size_t(Rows_) * N));
+            Buffers_.push_back(stripBuffer(size_t(W) * size_t(Rows_) * N));
     }
 
     // For each batch: Before(strip, y0, rows, buffer) for its strips in order, then
@@ -390,8 +408,8 @@ public:
             parallelFor(size_t(s1 - s0) * size_t(Runs_), [&](size_t job) {
                 const int s = s0 + int(job / size_t(Runs_)), run = int(job % size_t(Runs_));
                 const int x0 = int(int64_t(W_) * run / Runs_), x1 = int(int64_t(W_) * (run + 1) / Runs_);
-                const auto planar = scratch(size_t(x1 - x0) * size_t(Rows_) * N_);
-                convert(y0(s), rows(s), x0, x1, Buffers_[size_t(s - s0)].get(), planar.get());
+                uint8_t* const planar = jobScratch(size_t(x1 - x0) * size_t(Rows_) * N_);
+                convert(y0(s), rows(s), x0, x1, Buffers_[size_t(s - s0)].get(), planar);
             });
             for (int s = s0; s < s1; ++s)
                 after(y0(s), rows(s), Buffers_[size_t(s - s0)].get());
@@ -406,7 +424,7 @@ private:
     int W_, H_;
     size_t N_;
     int Rows_, Strips_, Batch_, Runs_;
-    std::vector<std::unique_ptr<uint8_t[]>> Buffers_;
+    std::vector<LargeArray<uint8_t>> Buffers_;
 };
 
 // The planes (column-major W × H grids, in the file's byte order) as the data of one
@@ -488,8 +506,8 @@ const std::array<uint64_t, 256>& cellsOfByte() {
 void writeHardMask(TMarkerWriter& Out, const TBoolArray& Cells) {
     const int W = Cells.width(), H = Cells.height();
     const int rows = stripRows(size_t(W), H);
-    const auto cells = scratch(size_t(W) * size_t(rows) + 8),
-               bits = scratch(size_t(W) * size_t(rows) / 8 + 1);
+    const auto cells = stripBuffer(size_t(W) * size_t(rows) + 8),
+               bits = stripBuffer(size_t(W) * size_t(rows) / 8 + 1);
     forEachStrip(H, rows, [&](int y0, int count) {
         const size_t pixels = size_t(W) * size_t(count), bytes = (pixels + 7) / 8;
         forEachColumnRun(W, [&](int x0, int x1) {
@@ -507,8 +525,8 @@ void writeHardMask(TMarkerWriter& Out, const TBoolArray& Cells) {
 void readHardMask(TMarkerReader& In, TBoolArray& Cells) {
     const int W = Cells.width(), H = Cells.height();
     const int rows = stripRows(size_t(W), H);
-    const auto cells = scratch(size_t(W) * size_t(rows) + 8),
-               bits = scratch(size_t(W) * size_t(rows) / 8 + 1);
+    const auto cells = stripBuffer(size_t(W) * size_t(rows) + 8),
+               bits = stripBuffer(size_t(W) * size_t(rows) / 8 + 1);
     const std::array<uint64_t, 256>& unpacked = cellsOfByte();
     forEachStrip(H, rows, [&](int y0, int count) {
         const size_t pixels = size_t(W) * size_t(count), bytes = (pixels + 7) / 8;

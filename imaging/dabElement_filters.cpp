@@ -178,9 +178,10 @@ void TDABLayer::SelectiveSmoothRect(const TDABLayer& Source, int Radius, int Thr
         bounds.emplace_back(2 * g);
 
     // The draws of columns [X0, X1): for every selected pixel whose window is wider than
-    // 4, 4r pairs (dx, dy), each drawn below 2g.
+    // 4, 4r pairs (dx, dy), each drawn below 2g, from the generator of the calling thread
+    // whichever thread draws them.
+    TRandom& random = randomGenerator();
     const auto draw = [&](int X0, int X1, TSmoothDraws& Draws) {
-        TRandom& random = randomGenerator();
         Draws.Values.clear();
         Draws.Start.clear();
         for (int x = X0; x < X1; ++x) {

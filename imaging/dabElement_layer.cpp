@@ -69,6 +69,14 @@ void TDABLayer::LoadPlanes(const uint8_t* BufR, const uint8_t* BufG, const uint8
     B.CopyFromBuffer(BufB, Width, Height);
 }
 
+void TDABLayer::LoadPlanesResized(const uint8_t* BufR, const uint8_t* BufG, const uint8_t* BufB, int Width,
+                                  int Height) {
+    const int NewW = W, NewH = H;
+    R.LoadRowsResized(BufR, Width, Height, NewW, NewH);
+    G.LoadRowsResized(BufG, Width, Height, NewW, NewH);
+    B.LoadRowsResized(BufB, Width, Height, NewW, NewH);
+}
+
 // ---- alpha ----
 
 void TDABLayer::CreateAlpha() {

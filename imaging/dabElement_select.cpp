@@ -384,12 +384,16 @@ void TDABSelect::FeatherFrom(const TDABSelect& Source, int Radius) {
         HasSelection = false;
         return;
     }
+    // Feathering a selection from itself (the retouch does, at every start) reads its own
+    // mask in place: the bounds by the column search, and nothing to copy.
+    const bool itself = &Source == this;
     const TRect bounds =
-        BoundsWhere([&](int x, int y) { return Source.Mask.GetPixel(x + Left, y + Top) != 0; });
+        itself ? maskBounds(*this)
+               : BoundsWhere([&](int x, int y) { return Source.Mask.GetPixel(x + Left, y + Top) != 0; });
     HasSelection = !isEmpty(bounds);
     LogMemo().addLine(" - feather find Rect - pass");
     if (Radius <= 0 || !HasSelection) return;
-    CopyOverlap(Source);
+    if (!itself) CopyOverlap(Source);
     BlurMaskEdges(bounds, Radius, false, true);
     LogMemo().addLine(format(" - feather generate (%d) - pass", Radius));
 }

@@ -228,8 +228,17 @@ void TDABLayer::ApplyColorBalance(TZoneShifts CyanRed, TZoneShifts MagentaGreen,
                                                           PickB, PickLevel, PreserveLuminosity);
     ProgressBar().setTotal(W);
     ProgressBar().setPosition(0);
-    detail::mixPixelRuns(*this, layerRect(*this), mask,
-                         detail::TBalanceRun(tables, Brightness, PreserveLuminosity));
+    const detail::TBalanceRun balance(tables, Brightness, PreserveLuminosity);
+    // Without the luminosity kept and without a mask each plane goes through its own table.
+    if (!PreserveLuminosity && !mask) {
+        R.LookUp(balance.ChannelTable(0));
+        G.LookUp(balance.ChannelTable(1));
+        B.LookUp(balance.ChannelTable(2));
+        for (int x = 0; x < W; ++x)
+            ProgressBar().step();
+        return;
+    }
+    detail::mixPixelRuns(*this, layerRect(*this), mask, balance);
 }
 
 // ---- Hue, saturation and lightness ----

@@ -9,6 +9,7 @@
 
 #include "imaging/Channel_resample.h"
 #include "imaging/HueSaturation.h"
+#include "imaging/Lanes.h"
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_pixels.h"
 
@@ -82,6 +83,92 @@ void blurAtScale(TDABLayer& Layer, double Scale, double Sigma) {
 
 namespace {
 
+// The unsharp mask's sharpening of V[j] over its blurred value B[j] in lanes of four
+// doubles, doing the same operations in the same order as the one-value arithmetic:
+// p + Amount × d rounded half to even (for |Amount| ≤ 2^20, so every value fits the
+// rounding and the 32-bit lanes). Returns the first j not done.
+TESSEL_LANE_CLONES
+int sharpenLanes(uint8_t* V, const uint8_t* B, int N, double Amount, int Threshold) {
+    typedef double TDoubles4 __attribute__((vector_size(32)));
+    typedef int32_t TInts4 __attribute__((vector_size(16)));
+    typedef uint8_t TBytes4 __attribute__((vector_size(4)));
+    constexpr double kShift = 6755399441055744.0; // 1.5 × 2^52
+    int j = 0;
+    for (; j + 4 <= N; j += 4) {
+        TBytes4 vb, bb;
+        detail::loadLanes(vb, V + j);
+        detail::loadLanes(bb, B + j);
+        const TInts4 v = __builtin_convertvector(vb, TInts4), b = __builtin_convertvector(bb, TInts4);
+        const TInts4 d = v - b, p = v & 1;
+        const TDoubles4 x =
+            __builtin_convertvector(p, TDoubles4) + Amount * __builtin_convertvector(d, TDoubles4);
+        TInts4 shift = __builtin_convertvector((x + kShift) - kShift, TInts4) - p;
+        shift = shift < -512 ? TInts4{} - 512 : (shift > 512 ? TInts4{} + 512 : shift);
+        const TInts4 twice = d + d;
+        shift = (twice < 0 ? -twice : twice) < Threshold ? TInts4{} : shift;
+        TInts4 out = v + shift;
+        out = out < 0 ? TInts4{} : (out > 255 ? TInts4{} + 255 : out);
+        detail::storeLanes(V + j, __builtin_convertvector(out, TBytes4));
+    }
+    return j;
+}
+
+// How the unsharp mask changes a value v over its blurred value b: d = v − b, kept as it
+// is when |2d| < Threshold, else Round(v + Amount × d) clamped to 0..255; as a table of
+// every v over every b, and as the same arithmetic on lanes of pixels.
+class TSharpening {
+public:
+    TSharpening(int Threshold, double Amount) : threshold_(Threshold), amount_(Amount) {
+        // Round(v + Amount × d) = (v − p) + Round(p + Amount × d) with p = v mod 2, since
+        // adding an even number keeps halves rounding to even.
+        std::array<std::array<int, 511>, 2> shift{};
+        for (int p = 0; p < 2; ++p)
+            for (int d = -255; d <= 255; ++d)
+                shift[size_t(p)][size_t(d + 255)] =
+                    std::abs(2 * d) < threshold_
+                        ? 0
+                        : std::clamp(detail::roundIndex(p + amount_ * d) - p, -512, 512);
+        table_.resize(size_t(256 * 256));
+        for (int v = 0; v < 256; ++v)
+            for (int b = 0; b < 256; ++b)
+                table_[size_t(v * 256 + b)] =
+                    uint8_t(ClampByte(v + shift[size_t(v & 1)][size_t(v - b + 255)]));
+    }
+
+    // V[j] sharpened over B[j] for j < N, V[j] written where M[j] is not 0 and mixed by it
+    // (without M: everywhere, as it is).
+    void Column(uint8_t* V, const uint8_t* B, const uint8_t* M, int N) const {
+        const uint8_t* const to = table_.data();
+        if (M) {
+            for (int j = 0; j < N; ++j) {
+                const int weight = M[j];
+                if (weight == 0) continue;
+                const int old = V[j];
+                V[j] = detail::mixByWeight(old, to[old * 256 + B[j]], weight);
+            }
+            return;
+        }
+        int j = 0;
+        if (lanesExact()) j = sharpenLanes(V, B, N, amount_, threshold_);
+        for (; j < N; ++j)
+            V[j] = to[V[j] * 256 + B[j]];
+    }
+
+private:
+    bool lanesExact() const { return std::abs(amount_) <= double(1 << 20); }
+
+    int threshold_;
+    double amount_;
+    std::vector<uint8_t> table_; // the sharpened value of v over b at v × 256 + b
+};
+
+// The planes an unsharp mask sharpens, each with the plane of its blurred values: R, G, B,
+// and alpha when WithAlpha and the layer has one (a missing blurred alpha reads as opaque).
+template <class Blurred> struct TSharpenedPlane {
+    TChannel* Plane;
+    Blurred From;
+};
+
 // Sharpens Layer's R, G, B (and alpha when WithAlpha and the layer has one) inside Rect
 // from Blurred: d = v − blurred, 0 when |2d| < Threshold; Round(v + Amount × d) mixed
 // by the active selection. A Blurred without alpha reads as opaque.
@@ -89,52 +176,68 @@ void sharpenFrom(TDABLayer& Layer, const TDABLayer& Blurred, int Threshold, cons
                  bool WithAlpha) {
     const TRect rect = clipToLayer(Rect, Layer);
     if (isEmpty(rect)) return;
-    // Round(v + Amount × d) = (v − p) + Round(p + Amount × d) with p = v mod 2, since
-    // adding an even number keeps halves rounding to even.
-    std::array<std::array<int, 511>, 2> shift{};
-    for (int p = 0; p < 2; ++p)
-        for (int d = -255; d <= 255; ++d) {
-            const bool kept = std::abs(2 * d) < Threshold;
-            shift[size_t(p)][size_t(d + 255)] =
-                kept ? 0 : std::clamp(detail::roundIndex(p + Amount * d) - p, -512, 512);
-        }
-    // The sharpened value of every value v over every blurred value b, at v × 256 + b.
-    std::vector<uint8_t> sharpened(size_t(256 * 256));
-    for (int v = 0; v < 256; ++v)
-        for (int b = 0; b < 256; ++b)
-            sharpened[size_t(v * 256 + b)] =
-                uint8_t(ClampByte(v + shift[size_t(v & 1)][size_t(v - b + 255)]));
+    const TSharpening sharpening(Threshold, Amount);
     const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top, y0 = rect.Top - Layer.Top;
-    const TPlaneWindow mask(Layer.ActiveSelectionMask(), rect.Left, rect.Top, w, h, 255);
-    struct TPair {
-        TChannel* plane;
-        TPlaneWindow blurred;
-    };
-    std::vector<TPair> pairs;
-    pairs.push_back({&Layer.R, TPlaneWindow(&Blurred.R, rect.Left, rect.Top, w, h)});
-    pairs.push_back({&Layer.G, TPlaneWindow(&Blurred.G, rect.Left, rect.Top, w, h)});
-    pairs.push_back({&Layer.B, TPlaneWindow(&Blurred.B, rect.Left, rect.Top, w, h)});
+    const TChannel* const maskPlane = Layer.ActiveSelectionMask();
+    const TPlaneWindow mask(maskPlane, rect.Left, rect.Top, maskPlane ? w : 0, h);
+    std::vector<TSharpenedPlane<TPlaneWindow>> planes;
+    planes.push_back({&Layer.R, TPlaneWindow(&Blurred.R, rect.Left, rect.Top, w, h)});
+    planes.push_back({&Layer.G, TPlaneWindow(&Blurred.G, rect.Left, rect.Top, w, h)});
+    planes.push_back({&Layer.B, TPlaneWindow(&Blurred.B, rect.Left, rect.Top, w, h)});
     if (WithAlpha && Layer.Alpha)
-        pairs.push_back(
+        planes.push_back(
             {Layer.Alpha.get(), TPlaneWindow(Blurred.Alpha.get(), rect.Left, rect.Top, w, h, 255)});
-    // Writing bytes could change any memory the compiler knows of: the table is read
-    // through a pointer of the strip's own.
-    const uint8_t* const table = sharpened.data();
     parallelStrips(size_t(w), 16, [&](size_t begin, size_t end) {
-        const uint8_t* const to = table;
-        for (int i = int(begin); i < int(end); ++i) {
-            const uint8_t* m = mask.column(i);
-            for (const TPair& pair : pairs) {
-                uint8_t* v = pair.plane->Column(rect.Left - Layer.Left + i) + y0;
-                const uint8_t* b = pair.blurred.column(i);
-                for (int j = 0; j < h; ++j) {
-                    const int weight = m[j];
-                    if (weight == 0) continue;
-                    const int old = v[j];
-                    v[j] = detail::mixByWeight(old, to[old * 256 + b[j]], weight);
-                }
+        for (int i = int(begin); i < int(end); ++i)
+            for (const auto& plane : planes)
+                sharpening.Column(plane.Plane->Column(rect.Left - Layer.Left + i) + y0, plane.From.column(i),
+                                  maskPlane ? mask.column(i) : nullptr, h);
+    });
+    for (int i = 0; i < w; ++i)
+        ProgressBar().step();
+}
+
+// A copy of Plane over Rect (0 where it does not reach), resampled to W × H as Resize does.
+TChannel reducedPlane(const TChannel& Plane, const TRect& Rect, int W, int H) {
+    if (Rect == TRect{Plane.Left(), Plane.Top(), Plane.Left() + Plane.Width(), Plane.Top() + Plane.Height()})
+        return Plane.Resized(W, H);
+    TChannel copy(Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, Rect.Left, Rect.Top);
+    detail::copyOverlap(copy, Plane);
+    copy.Resize(W, H);
+    return copy;
+}
+
+// The unsharp mask of a layer at a reduced scale, as blurAtScale and sharpenFrom do it on
+// a copy of Rect, without the full-size copies: each plane of Rect is reduced straight
+// from the layer and blurred there with the reduced selection, and each column is enlarged
+// back (as Resize enlarges) just before it is sharpened.
+void unsharpAtScale(TDABLayer& Layer, const TRect& Rect, double Scale, double Sigma, int Threshold,
+                    double Amount) {
+    const int w = Rect.Right - Rect.Left, h = Rect.Bottom - Rect.Top;
+    const int rw = std::max(1, detail::roundIndex(Scale * w)),
+              rh = std::max(1, detail::roundIndex(Scale * h));
+    const TChannel* const maskPlane = Layer.ActiveSelectionMask();
+    const std::optional<TChannel> reduced = reducedMask(maskPlane, Rect, rw, rh);
+    const TRect small{Rect.Left, Rect.Top, Rect.Left + rw, Rect.Top + rh};
+    std::vector<TSharpenedPlane<TChannel>> planes;
+    for (TChannel* plane : {&Layer.R, &Layer.G, &Layer.B, Layer.Alpha.get()}) {
+        if (!plane) continue;
+        planes.push_back({plane, reducedPlane(*plane, Rect, rw, rh)});
+        planes.back().From.MaskedBlur(planes.back().From, reduced ? &*reduced : nullptr, Sigma, small);
+    }
+    const detail::TBilinearColumns back = detail::TBilinearColumns::ForResize(rw, rh, w, h);
+    const TSharpening sharpening(Threshold, Amount);
+    const TPlaneWindow mask(maskPlane, Rect.Left, Rect.Top, maskPlane ? w : 0, h);
+    const int y0 = Rect.Top - Layer.Top;
+    parallelStrips(size_t(w), 16, [&](size_t begin, size_t end) {
+        std::vector<float> across(back.AcrossSize());
+        std::vector<uint8_t> blurred(static_cast<size_t>(h));
+        for (int i = int(begin); i < int(end); ++i)
+            for (const auto& plane : planes) {
+                back.Column(plane.From.Pixels(), i, blurred.data(), across.data(), true);
+                sharpening.Column(plane.Plane->Column(Rect.Left - Layer.Left + i) + y0, blurred.data(),
+                                  maskPlane ? mask.column(i) : nullptr, h);
             }
-        }
     });
     for (int i = 0; i < w; ++i)
         ProgressBar().step();
@@ -147,6 +250,10 @@ void TDABLayer::UnsharpMask(int Threshold, const TRect& Rect, double Radius, dou
     if (isEmpty(rect)) return;
     const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
     const double r = Radius * Scale, s = ReducedScale(int64_t(w) * h, r);
+    if (s < 1) {
+        unsharpAtScale(*this, rect, s, std::max(s * r, 0.5), Threshold, Amount);
+        return;
+    }
     TDABLayer copy(w, h, rect.Left, rect.Top);
     copy.CopyOverlap(*this);
     TDABSelect selection(w, h, rect.Left, rect.Top, false);

@@ -389,13 +389,9 @@ struct TLaneTaps {
     TDoubles4 FX, FY;
     TInts4 At;
 };
-[[gnu::always_inline]] inline bool insideTaps(const TLaneColumn& C, int Row, TLaneTaps& T) {
-    uint32_t keep;
-    std::memcpy(&keep, C.Keep + Row, 4);
-    if (keep != 0x01010101u) return false;
-    TDoubles4 x, y;
-    detail::loadLanes(x, C.X + Row);
-    detail::loadLanes(y, C.Y + Row);
+// The taps of four positions (x, y), when they lie strictly inside the planes.
+[[gnu::always_inline]] inline bool tapsInside(const TLaneColumn& C, const TDoubles4& x, const TDoubles4& y,
+                                              TLaneTaps& T) {
     const TLongs4 inside =
         (x > double(C.Left)) & (x < double(C.LastX)) & (y > double(C.Top)) & (y < double(C.LastY));
     if (!(inside[0] & inside[1] & inside[2] & inside[3])) return false;
@@ -405,6 +401,16 @@ struct TLaneTaps {
     T.FY = y - __builtin_convertvector(T.IY, TDoubles4);
     T.At = (T.IX - C.Left) * int32_t(C.Stride) + (T.IY - C.Top);
     return true;
+}
+
+[[gnu::always_inline]] inline bool insideTaps(const TLaneColumn& C, int Row, TLaneTaps& T) {
+    uint32_t keep;
+    std::memcpy(&keep, C.Keep + Row, 4);
+    if (keep != 0x01010101u) return false;
+    TDoubles4 x, y;
+    detail::loadLanes(x, C.X + Row);
+    detail::loadLanes(y, C.Y + Row);
+    return tapsInside(C, x, y, T);
 }
 
 // Round half to even per lane, as roundEven, stored as the low bytes of four rows. The
@@ -422,33 +428,72 @@ struct TLaneTaps {
     std::memcpy(C.To[size_t(Plane)] + C.Column * C.Stride + C.Row0 + Row, &bytes, 4);
 }
 
+// The bilinear reads of four rows of a lane column from their taps: the same operations
+// in the same order as TWarpRender's pixel read.
+[[gnu::always_inline]] inline void bilinearFour(const TLaneColumn& C, const TLaneTaps& t, int Row) {
+    for (int c = 0; c < C.Count; ++c) {
+        const uint8_t* from = C.From[size_t(c)];
+        // Each column's two rows as one 16-bit read: the upper row in the low byte.
+        const auto pair = [&](size_t k, ptrdiff_t Column) {
+            uint16_t two;
+            std::memcpy(&two, from + t.At[k] + Column, 2);
+            return int32_t(two);
+        };
+        const TInts4 left = {pair(0, 0), pair(1, 0), pair(2, 0), pair(3, 0)};
+        const TInts4 right = {pair(0, C.Stride), pair(1, C.Stride), pair(2, C.Stride), pair(3, C.Stride)};
+        const TDoubles4 p00 = __builtin_convertvector(left & 0xFF, TDoubles4);
+        const TDoubles4 p01 = __builtin_convertvector(left >> 8, TDoubles4);
+        const TDoubles4 p10 = __builtin_convertvector(right & 0xFF, TDoubles4);
+        const TDoubles4 p11 = __builtin_convertvector(right >> 8, TDoubles4);
+        const TDoubles4 a = p00 + (p10 - p00) * t.FX;
+        const TDoubles4 b = p01 + (p11 - p01) * t.FX;
+        const TDoubles4 value = a + (b - a) * t.FY;
+        storeRounded(C, c, Row, value);
+    }
+}
+
 // Bilinear reads of a lane column four rows at a time, from Row on as long as the rows
-// qualify (insideTaps): the same operations in the same order as TWarpRender's pixel
-// read. Returns the first row not rendered.
+// qualify (insideTaps). Returns the first row not rendered.
 TESSEL_LANE_CLONES
 int bilinearLanes(const TLaneColumn& Column, int Row) {
     const TLaneColumn C = Column; // a local copy, which the stores into the planes cannot change
     TLaneTaps t;
-    for (; Row + 4 <= C.Rows && insideTaps(C, Row, t); Row += 4) {
-        for (int c = 0; c < C.Count; ++c) {
-            const uint8_t* from = C.From[size_t(c)];
-            // Each column's two rows as one 16-bit read: the upper row in the low byte.
-            const auto pair = [&](size_t k, ptrdiff_t Column) {
-                uint16_t two;
-                std::memcpy(&two, from + t.At[k] + Column, 2);
-                return int32_t(two);
-            };
-            const TInts4 left = {pair(0, 0), pair(1, 0), pair(2, 0), pair(3, 0)};
-            const TInts4 right = {pair(0, C.Stride), pair(1, C.Stride), pair(2, C.Stride), pair(3, C.Stride)};
-            const TDoubles4 p00 = __builtin_convertvector(left & 0xFF, TDoubles4);
-            const TDoubles4 p01 = __builtin_convertvector(left >> 8, TDoubles4);
-            const TDoubles4 p10 = __builtin_convertvector(right & 0xFF, TDoubles4);
-            const TDoubles4 p11 = __builtin_convertvector(right >> 8, TDoubles4);
-            const TDoubles4 a = p00 + (p10 - p00) * t.FX;
-            const TDoubles4 b = p01 + (p11 - p01) * t.FX;
-            const TDoubles4 value = a + (b - a) * t.FY;
-            storeRounded(C, c, Row, value);
-        }
+    for (; Row + 4 <= C.Rows && insideTaps(C, Row, t); Row += 4)
+        bilinearFour(C, t, Row);
+    return Row;
+}
+
+// A column of a same-size field that nothing holds (no selection, no limit): the
+// displacements of the cells the column's rows read, from row 0 of the run at cell
+// FirstCell on (cells 0 .. LastCell exist).
+struct TFieldColumn {
+    const float* DX;
+    const float* DY;
+    int FirstCell, LastCell;
+};
+
+// The bilinear reads of bilinearLanes for such a field, the positions made in the lanes as
+// TWarpRender::positions makes them: (x, row) + the cell's displacement. From Row on as
+// long as four rows' cells need no clamping and their positions lie inside the planes;
+// returns the first row not rendered.
+TESSEL_LANE_CLONES
+int bilinearFieldLanes(const TLaneColumn& Column, const TFieldColumn& Field, int Row) {
+    const TLaneColumn C = Column;
+    const TFieldColumn F = Field;
+    typedef float TFloats4 __attribute__((vector_size(16)));
+    const double x = C.Left + C.Column;
+    const TDoubles4 steps = {0, 1, 2, 3};
+    TLaneTaps t;
+    for (; Row + 4 <= C.Rows; Row += 4) {
+        const int cell = F.FirstCell + Row;
+        if (cell < 0 || cell + 3 > F.LastCell) break;
+        TFloats4 dx, dy;
+        detail::loadLanes(dx, F.DX + cell);
+        detail::loadLanes(dy, F.DY + cell);
+        const TDoubles4 px = x + __builtin_convertvector(dx, TDoubles4);
+        const TDoubles4 py = (double(C.Top + C.Row0 + Row) + steps) + __builtin_convertvector(dy, TDoubles4);
+        if (!tapsInside(C, px, py, t)) break;
+        bilinearFour(C, t, Row);
     }
     return Row;
 }
@@ -509,7 +554,8 @@ public:
         : target_(Target), field_(Field), area_(Area), originX_(OriginX), originY_(OriginY), scale_(Scale),
           scaled_(Field.Width != Target.W || Field.Height != Target.H),
           selection_(Target.ActiveSelectionMask()), limit_(Field.LimitMask()),
-          lastX_(Target.Left + Target.W - 1), lastY_(Target.Top + Target.H - 1) {
+          plainField_(!scaled_ && !selection_ && !limit_), lastX_(Target.Left + Target.W - 1),
+          lastY_(Target.Top + Target.H - 1) {
         if (scaled_ && Scale < 1 && Field.Width > 0 && Field.Height > 0)
             smooth_.emplace(Field, Scale, OriginY, Area.Top, Area.Bottom);
         if (scaled_ && Field.HasEdgeMasks()) {
@@ -640,6 +686,9 @@ private:
             lanes.Y = W.Y.data();
             lanes.Keep = W.Keep.data();
         }
+        if constexpr (Mode == 1 && std::is_same_v<Planes, TDirectPlanes>) {
+            if (useLanes && plainField_) return renderPlainFieldColumn<Count>(P, x, lanes);
+        }
         for (int begin = 0; begin < rows; begin += kRunRows) {
             const int n = std::min(rows - begin, kRunRows), top = area_.Top + begin;
             positions(x, begin, n, W);
@@ -653,6 +702,25 @@ private:
                 if (W.Keep[size_t(i)])
                     renderPixel<Mode, Count>(P, x, top + i, W.X[size_t(i)], W.Y[size_t(i)]);
             }
+        }
+    }
+
+    // A bilinear column of a same-size field that nothing holds: rows four at a time with
+    // their positions made in the lanes, the others one by one with the positions that
+    // positions() gives them.
+    template <int Count>
+    void renderPlainFieldColumn(const TDirectPlanes& P, int x, TLaneColumn& Lanes) const {
+        const int cellX = std::clamp(x - originX_, 0, field_.Width - 1), lastCell = field_.Height - 1;
+        const TFieldColumn column{field_.Vectors.X[cellX], field_.Vectors.Y[cellX], area_.Top - originY_,
+                                  lastCell};
+        Lanes.Row0 = area_.Top - target_.Top;
+        Lanes.Rows = area_.Bottom - area_.Top;
+        for (int i = 0; i < Lanes.Rows; ++i) {
+            i = bilinearFieldLanes(Lanes, column, i);
+            if (i == Lanes.Rows) break;
+            const int y = area_.Top + i, cellY = std::clamp(y - originY_, 0, lastCell);
+            renderPixel<1, Count>(P, x, y, double(x) + double(column.DX[cellY]),
+                                  double(y) + double(column.DY[cellY]));
         }
     }
 
@@ -768,6 +836,7 @@ private:
     const bool scaled_;
     const TChannel* const selection_;
     const TChannel* const limit_;
+    const bool plainField_; // a same-size field whose displacements nothing holds or scales
     const int lastX_, lastY_;
     std::optional<TSmoothField> smooth_; // for a field of cells larger than the target's pixels
     TSeamLine seam_;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "imaging/Channel_resample.h"
@@ -75,6 +76,7 @@ double marginWeight(double Distance, double Span) {
 
 TDABWVector::TDABWVector(int FieldWidth, int FieldHeight)
     : TDABBase(0, 0, 0, 0), Width(std::max(FieldWidth, 0)), Height(std::max(FieldHeight, 0)) {
+    SmoothWeights = true;
     Vectors.X.reset(Width, Height);
     Vectors.Y.reset(Width, Height);
     FitScratch();
@@ -85,6 +87,30 @@ void TDABWVector::Reset() {
     detail::fill(Vectors.Y, 0.0f);
     EdgeMask.reset();
     EdgeMaskWork.reset();
+}
+
+void TDABWVector::Rotate90(bool CounterClockwise) {
+    const int w = Width, h = Height;
+    TVectorArray Turned;
+    Turned.X.reset(h, w);
+    Turned.Y.reset(h, w);
+    for (int x = 0; x < w; ++x) {
+        const float* dx = Vectors.X[x];
+        const float* dy = Vectors.Y[x];
+        for (int y = 0; y < h; ++y) {
+            if (CounterClockwise) { // (x, y) goes to (y, w - 1 - x)
+                Turned.X[y][w - 1 - x] = dy[y];
+                Turned.Y[y][w - 1 - x] = -dx[y];
+            } else { // (x, y) goes to (h - 1 - y, x)
+                Turned.X[h - 1 - y][x] = -dy[y];
+                Turned.Y[h - 1 - y][x] = dx[y];
+            }
+        }
+    }
+    Vectors = std::move(Turned);
+    std::swap(Width, Height);
+    for (TDABSelect* Mask : {EdgeMask.get(), EdgeMaskWork.get()})
+        if (Mask) Mask->Rotate90(CounterClockwise);
 }
 
 void TDABWVector::SetBrushRadius(int R) {
@@ -127,6 +153,26 @@ double TDABWVector::SampleDX(double X, double Y) const {
     return Sample(Vectors.X, X, Y);
 }
 
+void TDABWVector::SampleDXY(double X, double Y, double& DX, double& DY) const {
+    DX = DY = 0;
+    if (Width <= 0 || Height <= 0) return;
+    const TAxisCell ax = axisCell(X, Width), ay = axisCell(Y, Height);
+    if (const TChannel* limit = LimitMask(); limit && limit->GetPixel(ax.Cell, ay.Cell) == 0) return;
+    const int x1 = ax.Fraction > 0 ? ax.Cell + 1 : ax.Cell, y1 = ay.Fraction > 0 ? ay.Cell + 1 : ay.Cell;
+    // As Sample mixes them, in double precision.
+    const auto mix = [&](const TColumnArray<float>& C) {
+        const float *c0 = C[ax.Cell], *c1 = C[x1];
+        const auto row = [&](int y) {
+            const double v0 = c0[y];
+            return v0 + (c1[y] - v0) * ax.Fraction;
+        };
+        const double a = row(ay.Cell);
+        return ay.Fraction == 0 ? a : a + (row(y1) - a) * ay.Fraction;
+    };
+    DX = mix(Vectors.X);
+    DY = mix(Vectors.Y);
+}
+
 double TDABWVector::SampleDY(double X, double Y) const {
     return Sample(Vectors.Y, X, Y);
 }
@@ -142,6 +188,35 @@ double TDABWVector::EdgeMaskAt(double X, double Y) const {
     const double a = c0[iy] + (c1[iy] - c0[iy]) * fx;
     const double b = c0[iy + 1] + (c1[iy + 1] - c0[iy + 1]) * fx;
     return a + (b - a) * fy;
+}
+
+void TDABWVector::MixColumn(double X, int First, int Last, TColumnMix& Mix) const {
+    Mix.First = std::clamp(First, 0, std::max(Height - 1, 0));
+    const int last = std::clamp(Last, Mix.First, std::max(Height - 1, 0));
+    const size_t n = Width > 0 && Height > 0 ? size_t(last - Mix.First + 1) : 0;
+    Mix.X.resize(n);
+    Mix.Y.resize(n);
+    Mix.Moves.assign(n, 1);
+    if (n == 0) return;
+    const TAxisCell ax = axisCell(X, Width);
+    const int x1 = ax.Fraction > 0 ? ax.Cell + 1 : ax.Cell;
+    const auto across = [&](const TColumnArray<float>& C, std::vector<double>& Out) {
+        const float *c0 = C[ax.Cell] + Mix.First, *c1 = C[x1] + Mix.First;
+        for (size_t i = 0; i < n; ++i) {
+            const double v0 = c0[i];
+            Out[i] = v0 + (c1[i] - v0) * ax.Fraction;
+        }
+    };
+    across(Vectors.X, Mix.X);
+    across(Vectors.Y, Mix.Y);
+    if (const TChannel* limit = LimitMask())
+        for (size_t i = 0; i < n; ++i)
+            Mix.Moves[i] = limit->GetPixel(ax.Cell, Mix.First + int(i)) != 0;
+}
+
+TDABWVector::TRowTap TDABWVector::RowTap(double Y) const {
+    const TAxisCell ay = axisCell(Y, std::max(Height, 1));
+    return {ay.Cell, ay.Fraction};
 }
 
 // ---- brushes ----

@@ -1,7 +1,8 @@
-// Zeroed allocations for image-sized buffers. Large blocks are aligned to 2 MiB and
-// asked to be backed by huge pages, which cuts the page-fault cost of touching a
-// 24-megapixel plane for the first time by an order of magnitude. They are zeroed by
-// the kernel as their pages are first touched, never by a pass over the whole block.
+// Allocations for image-sized buffers. Large blocks are aligned to 2 MiB and asked to be
+// backed by huge pages, which cuts the page-fault cost of touching a 24-megapixel plane
+// for the first time by an order of magnitude. A fresh one is zeroed by the kernel as its
+// pages are first touched; a few freed ones are kept mapped for the next block of their
+// size that its caller writes whole, which saves the faults, the zeroing and the unmapping.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,8 @@ namespace tessel {
 
 // Zeroed block of `bytes`; throws std::bad_alloc. Release with freeLarge.
 void* allocateLarge(size_t bytes);
+// A block of `bytes` whose contents are unspecified, for a caller that writes all of it.
+void* allocateLargeForOverwrite(size_t bytes);
 void freeLarge(void* block) noexcept;
 
 struct LargeDeleter {
@@ -27,6 +30,13 @@ template <class T> LargeArray<T> makeLargeArray(size_t count) {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
     if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     return LargeArray<T>(static_cast<T*>(allocateLarge(count * sizeof(T))));
+}
+
+// The same with unspecified contents, for a caller that writes every element.
+template <class T> LargeArray<T> makeLargeArrayForOverwrite(size_t count) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return LargeArray<T>(static_cast<T*>(allocateLargeForOverwrite(count * sizeof(T))));
 }
 
 // Allocator for std::vector of image bytes. Elements made without a value (resize) are

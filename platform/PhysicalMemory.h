@@ -1,4 +1,4 @@
-// The size of the machine's memory.
+// The size of the machine's memory, for budgets that scale with it.
 #pragma once
 
 #include <cstdint>

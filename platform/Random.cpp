@@ -40,9 +40,21 @@ TIntBound::TIntBound(int64_t n) {
     magic_ = proposed + 1;
 }
 
+namespace {
+thread_local TRandom* scopedGenerator = nullptr;
+} // namespace
+
 TRandom& randomGenerator() {
     static TRandom generator;
-    return generator;
+    return scopedGenerator ? *scopedGenerator : generator;
+}
+
+TRandomScope::TRandomScope(TRandom& Generator) : FPrevious(scopedGenerator) {
+    scopedGenerator = &Generator;
+}
+
+TRandomScope::~TRandomScope() {
+    scopedGenerator = FPrevious;
 }
 
 } // namespace tessel

@@ -59,7 +59,23 @@ private:
     std::mt19937_64 engine_;
 };
 
-// The generator shared by the engine; tests fix it with randomGenerator().seed(N).
+// The generator the engine draws from: the one a TRandomScope gives the calling thread,
+// else the one shared by the program; tests fix it with randomGenerator().seed(N).
 TRandom& randomGenerator();
+
+// While it lives, randomGenerator() gives the calling thread Generator: work that runs on
+// several threads at once (the batch's files) draws each from its own sequence, the same
+// whatever runs beside it. Loops that hand draws to other threads take the generator on
+// the thread that starts them.
+class TRandomScope {
+public:
+    explicit TRandomScope(TRandom& Generator);
+    ~TRandomScope();
+    TRandomScope(const TRandomScope&) = delete;
+    TRandomScope& operator=(const TRandomScope&) = delete;
+
+private:
+    TRandom* FPrevious;
+};
 
 } // namespace tessel

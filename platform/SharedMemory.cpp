@@ -22,7 +22,8 @@ void checkName(const std::string& fullName) {
 }
 
 uint8_t* mapShared(int fd, size_t size, const std::string& fullName) {
-    void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    // Every page of a plane is read or written: mapped in one go, not one fault at a time.
+    void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (view == MAP_FAILED) throw systemError("Cannot map shared memory " + inQuotes(fullName));
     NoteMapping(int64_t(size), int64_t(size));
     return static_cast<uint8_t*>(view);

@@ -20,7 +20,7 @@ packages=(
   libsane-dev libsane1 sane-utils libcurl4-openssl-dev libssl-dev openssl ca-certificates
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs imagemagick
-  xvfb xauth xdotool
+  xvfb xauth xdotool libxcb1-dev
   # fonts the language files need
   fonts-thai-tlwg fonts-noto-cjk
 )

@@ -69,10 +69,10 @@ void TPreferenceStore::Load(std::string_view Root) {
     Take(readIntegerWithin(Store, Key, "ContrastOpaLarge", 0, 255), P.ContrastOpaLarge);
     Take(readIntegerWithin(Store, Key, "ContrastOpaSmall", 0, 255), P.ContrastOpaSmall);
     Take(readIntegerWithin(Store, Key, "AutoRetouchIndex", 0, 1), P.AutoRetouchIndex);
-    Take(readFloatWithin(Store, Key, "AutoColorBlackClip", 0, 100), AutoColorBlackClip);
-    Take(readFloatWithin(Store, Key, "AutoColorWhiteClip", 0, 100), AutoColorWhiteClip);
-    Take(readBoolean(Store, Key, "AutoColorQuantityClip"), AutoColorQuantityClip);
-    Take(readBoolean(Store, Key, "AutoColorLimited"), AutoColorLimited);
+    Take(readFloatWithin(Store, Key, "AutoColorBlackClip", 0, 100), AutoColor.BlackClip);
+    Take(readFloatWithin(Store, Key, "AutoColorWhiteClip", 0, 100), AutoColor.WhiteClip);
+    Take(readBoolean(Store, Key, "AutoColorQuantityClip"), AutoColor.QuantityClip);
+    Take(readBoolean(Store, Key, "AutoColorLimited"), AutoColor.Limited);
     Take(readFloatWithin(Store, Key, "AutoBalanceBlackClip", 0, 100), AutoBalanceBlackClip);
     Take(readFloatWithin(Store, Key, "AutoBalanceWhiteClip", 0, 100), AutoBalanceWhiteClip);
 }
@@ -103,10 +103,10 @@ void TPreferenceStore::Save(std::string_view Root) const {
         Store.writeInteger(Key, "ContrastOpaSmall", P.ContrastOpaSmall);
         Store.writeFloat(Key, "AutoBalanceBlackClip", AutoBalanceBlackClip);
         Store.writeFloat(Key, "AutoBalanceWhiteClip", AutoBalanceWhiteClip);
-        Store.writeFloat(Key, "AutoColorBlackClip", AutoColorBlackClip);
-        Store.writeFloat(Key, "AutoColorWhiteClip", AutoColorWhiteClip);
-        Store.writeInteger(Key, "AutoColorQuantityClip", AutoColorQuantityClip ? 1 : 0);
-        Store.writeInteger(Key, "AutoColorLimited", AutoColorLimited ? 1 : 0);
+        Store.writeFloat(Key, "AutoColorBlackClip", AutoColor.BlackClip);
+        Store.writeFloat(Key, "AutoColorWhiteClip", AutoColor.WhiteClip);
+        Store.writeInteger(Key, "AutoColorQuantityClip", AutoColor.QuantityClip ? 1 : 0);
+        Store.writeInteger(Key, "AutoColorLimited", AutoColor.Limited ? 1 : 0);
         Store.writeInteger(Key, "AutoRetouchIndex", P.AutoRetouchIndex);
     } catch (const std::runtime_error&) {
     }

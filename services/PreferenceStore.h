@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/DocumentFile.h"
+#include "engine/core.h"
 #include "engine/retouch_maps.h"
 
 #include <string>
@@ -29,10 +30,7 @@ public:
 
     // The automatic colour's clips (percent) and choices, and the automatic colour
     // balance's clips.
-    double AutoColorBlackClip = 1.0;
-    double AutoColorWhiteClip = 1.0;
-    bool AutoColorQuantityClip = false;
-    bool AutoColorLimited = true;
+    TAutoColorSettings AutoColor;
     double AutoBalanceBlackClip = 5.0;
     double AutoBalanceWhiteClip = 5.0;
 

@@ -11,12 +11,21 @@ void TProgressBarSink::setTotal(int Parts) {
     FBar->setRange(0, std::max(Parts, 1)); // a range of 0..0 would show a busy bar
 }
 
+namespace {
+constexpr qint64 kShowEveryMs = 40;
+}
+
 void TProgressBarSink::setPosition(int Parts) {
-    FBar->setValue(std::clamp(Parts, FBar->minimum(), FBar->maximum()));
+    FCount = std::clamp(Parts, FBar->minimum(), FBar->maximum());
+    FBar->setValue(FCount);
+    FShown.start();
 }
 
 void TProgressBarSink::step() {
-    setPosition(FBar->value() + 1);
+    FCount = std::min(FCount + 1, FBar->maximum());
+    if (FShown.isValid() && FShown.elapsed() < kShowEveryMs) return;
+    FBar->setValue(FCount);
+    FShown.start();
 }
 
 void TMemoLogSink::addLine(const std::string& Line) {

@@ -9,13 +9,6 @@ namespace tessel {
 
 namespace {
 
-constexpr uint8_t kDark[3] = {0, 0, 0};
-constexpr uint8_t kLight[3] = {255, 255, 255};
-
-const uint8_t* ColourOf(unsigned Phase) {
-    return (Phase & 4) ? kDark : kLight;
-}
-
 void PutPixel(QImage& Bitmap, int X, int Y, const uint8_t* BGR) {
     uint8_t* P = Bitmap.scanLine(Y) + 4 * X;
     P[0] = BGR[0], P[1] = BGR[1], P[2] = BGR[2];
@@ -133,6 +126,11 @@ void TSelectionBorder::AdvancePhase() {
     ++FPhase;
     for (TBorderPoint& P : FPoints)
         ++P.Phase;
+}
+
+void TSelectionBorder::SetColours(const QColor& PhaseSet, const QColor& PhaseClear) {
+    FSet = {uint8_t(PhaseSet.blue()), uint8_t(PhaseSet.green()), uint8_t(PhaseSet.red())};
+    FClear = {uint8_t(PhaseClear.blue()), uint8_t(PhaseClear.green()), uint8_t(PhaseClear.red())};
 }
 
 void TSelectionBorder::DrawMappedPoints(QImage& Bitmap, QPoint Origin) const {

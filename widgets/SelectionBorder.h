@@ -1,9 +1,10 @@
 // The marching-ants outline of a selection mask over a zoomed 32-bit view bitmap.
 #pragma once
-
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -35,6 +36,8 @@ struct TBorderCell {
 class TSelectionBorder {
 public:
     TSelectionBorder(int Width, int Height);
+    // The two colours the dashes alternate between (black and white unless set).
+    void SetColours(const QColor& PhaseSet, const QColor& PhaseClear);
 
     // The outline one pixel outside the selected area (mask 128 or more inside the image,
     // above 128 on its border); empty when the selection is off. Points are not touched.
@@ -70,8 +73,11 @@ private:
 
     std::vector<TBorderPixel> FPixels;
     std::vector<TBorderPoint> FPoints;
+    const uint8_t* ColourOf(unsigned Phase) const { return (Phase & 4) ? FSet.data() : FClear.data(); }
+
     int32_t FWidth = 0, FHeight = 0;
     uint8_t FPhase = 0;
+    std::array<uint8_t, 3> FSet{0, 0, 0}, FClear{255, 255, 255}; // B, G, R
 };
 
 } // namespace tessel

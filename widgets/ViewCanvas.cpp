@@ -91,6 +91,13 @@ void TViewCanvas::mouseReleaseEvent(QMouseEvent* Event) {
     emit MouseUp(Event->button(), Event->modifiers(), P.x(), P.y());
 }
 
+void TViewCanvas::mouseDoubleClickEvent(QMouseEvent* Event) {
+    if (Event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(Event);
+    if (!FDoubleClickApart) QWidget::mouseDoubleClickEvent(Event);
+    const QPoint P = Event->position().toPoint();
+    emit DoubleClick(P.x(), P.y());
+}
+
 void TViewCanvas::leaveEvent(QEvent* Event) {
     QWidget::leaveEvent(Event);
     emit MouseLeave();

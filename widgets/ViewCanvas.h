@@ -31,10 +31,16 @@ public:
     bool DragAutomatic() const { return FDragAutomatic; }
     bool Dragging() const { return FDragging; }
 
+    // With On, the second press of a left double click is only a DoubleClick.
+    void SetDoubleClickApart(bool On) { FDoubleClickApart = On; }
+
 signals:
     void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
     void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // The second press of a double click with the left button (also sent as a MouseDown
+    // unless SetDoubleClickApart is on).
+    void DoubleClick(int X, int Y);
     void MouseLeave();
     void StartDrag();
     void EndDrag();
@@ -47,6 +53,7 @@ protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
 
 private:
@@ -55,6 +62,7 @@ private:
     bool FDragAutomatic = false;
     bool FDragArmed = false; // left button pressed in automatic drag mode, not moved yet
     bool FDragging = false;
+    bool FDoubleClickApart = false;
     QPoint FPressPos;
 };
 

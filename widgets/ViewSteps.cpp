@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -50,14 +51,21 @@ int StepWarpBrushSize(int Size, bool Up) {
     return StepInTable(std::span<const int>(kBrushSizes).first(kWarpBrushSizes), Size, Up);
 }
 
-int ClampViewAxis(int Wanted, int64_t Zoomed, int View) {
+int ClampViewAxis(int Wanted, int64_t Zoomed, int View, int Margin) {
     if (Zoomed < View) return static_cast<int>((View - Zoomed) / 2);
-    return static_cast<int>(std::max<int64_t>(std::min(Wanted, 0), View - Zoomed));
+    return static_cast<int>(std::max<int64_t>(std::min(Wanted, Margin), View - Zoomed - Margin));
 }
 
-QPoint ClampViewOrigin(QPoint Wanted, QSize ContentSize, int Zoom, QSize View) {
-    return QPoint(ClampViewAxis(Wanted.x(), int64_t(ContentSize.width()) * Zoom / 100, View.width()),
-                  ClampViewAxis(Wanted.y(), int64_t(ContentSize.height()) * Zoom / 100, View.height()));
+QPoint ClampViewOrigin(QPoint Wanted, QSize ContentSize, int Zoom, QSize View, int Margin) {
+    return QPoint(ClampViewAxis(Wanted.x(), int64_t(ContentSize.width()) * Zoom / 100, View.width(), Margin),
+                  ClampViewAxis(Wanted.y(), int64_t(ContentSize.height()) * Zoom / 100, View.height(), Margin));
+}
+
+int FitZoomPercent(QSize Content, QSize View) {
+    if (Content.isEmpty() || View.isEmpty()) return 100;
+    const double c = std::min(double(View.width()) / Content.width(), double(View.height()) / Content.height());
+    if (c >= 1) return 100;
+    return std::max(kMinZoom, int(std::trunc(c * 100)) - 1);
 }
 
 void ShiftViewBitmap(QImage& Bitmap, int DX, int DY) {

@@ -24,10 +24,14 @@ int StepBrushSize(int Size, bool Up);
 int StepWarpBrushSize(int Size, bool Up);
 
 // The origin of one axis: centred when the zoomed content is narrower than the view,
-// otherwise as wanted but never leaving space before the content or after its far edge.
-int ClampViewAxis(int Wanted, int64_t Zoomed, int View);
+// otherwise as wanted but never leaving more than Margin view pixels before the content
+// or after its far edge.
+int ClampViewAxis(int Wanted, int64_t Zoomed, int View, int Margin = 0);
 // Both axes of an origin for content of ContentSize shown at Zoom percent in View.
-QPoint ClampViewOrigin(QPoint Wanted, QSize ContentSize, int Zoom, QSize View);
+QPoint ClampViewOrigin(QPoint Wanted, QSize ContentSize, int Zoom, QSize View, int Margin = 0);
+// The zoom that shows all of Content in View: 100 when it fits at 100 %, else one below
+// the percent of the tighter side, never below 1.
+int FitZoomPercent(QSize Content, QSize View);
 
 // Moves Bitmap's pixels by (DX, DY); what leaves it is lost, what it uncovers is stale.
 void ShiftViewBitmap(QImage& Bitmap, int DX, int DY);

@@ -1,5 +1,5 @@
 #include "adjust/ColorPaintSession.h"
-#include "adjust/ColorPaintView.h"
+#include "engine/WorkspaceView.h"
 #include "imaging/tests/LayerTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Every text the adjustment dialogs ask for is in every language file.
 #include "adjust/frmDesaturation.h"
+#include "adjust/frmFloatPic.h"
 #include "adjust/frmGaussianRadius.h"
 #include "adjust/frmHighkey.h"
 #include "adjust/frmHueSat.h"
@@ -8,6 +9,7 @@
 #include "adjust/frmShadowHighlight.h"
 #include "adjust/frmSoftBlur.h"
 #include "adjust/frmUnsharp.h"
+#include "adjust/frmbglevel.h"
 #include "adjust/untAdjustColor.h"
 #include "imaging/common.h"
 #include "platform/Folders.h"
@@ -44,6 +46,8 @@ private slots:
         TfrmSepias Sepia;
         TfrmHighkeys HighKey;
         TfrmDesaturations Desaturation;
+        Tfrmbglevels BackgroundLevels;
+        TFrmFloatpicture Vignette(nullptr, "Software\\Tests");
         ShowWith(Levels);
         ShowWith(Balance);
         ShowWith(HueSat);
@@ -54,6 +58,8 @@ private slots:
         ShowWith(Sepia);
         ShowWith(HighKey);
         ShowWith(Desaturation);
+        ShowWith(BackgroundLevels);
+        ShowWith(Vignette);
         QVERIFY(Keys.size() > 50);
         for (int Index = 0; Index <= 8; ++Index) {
             LanguageIndex = Index;

@@ -2,6 +2,7 @@
 
 #include "editor/BrushOptions.h"
 #include "editor/FormTable.h"
+#include "widgets/WorkspaceFrame.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -72,6 +73,40 @@ void TBrushOptionsHost::Poll() {
     // Closed from within (Escape, its close button), or left for another window once it
     // has had the activation (without a window manager it may never get it).
     if (Options->FCloseRequested || (!Active && Options->FWasActive)) Close();
+}
+
+namespace {
+constexpr int kFuzzinessLayout = 5; // the magic wand's fuzziness alone
+} // namespace
+
+TWorkspaceBrushOptions::TWorkspaceBrushOptions(QWidget* Workspace, TWorkspaceFrame& Frame, TWorkspaceBrushTools& Tools)
+    : QObject(Workspace), FTools(Tools), FHost(new TBrushOptionsHost(*this, Frame.PnImage, Frame.Image1, this)) {
+    Frame.ToggleBrushOptions = [this](int X, int Y) { FHost->Toggle(X, Y); };
+    Frame.CloseBrushOptions = [this] { FHost->Close(); };
+}
+
+int TWorkspaceBrushOptions::CurrentBrushOptionsLayout() const {
+    return FTools.ToolOptionsLayout();
+}
+
+QString TWorkspaceBrushOptions::BrushOptionsCaption() const {
+    return FTools.BrushOptionsCaption();
+}
+
+void TWorkspaceBrushOptions::GiveBrushOptionValues(TfrmBrushOptions& Options) const {
+    const TWorkspaceBrush Values = FTools.BrushOptionValues();
+    Options.SetBrushSize(Values.Size);
+    Options.SetBrushOpacity(Values.Opacity);
+    Options.SetBrushHardness(Values.Hardness);
+    if (FTools.ToolOptionsLayout() == kFuzzinessLayout) Options.SetMagicWandFuzziness(Values.Fuzziness);
+}
+
+void TWorkspaceBrushOptions::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
+    FTools.TakeBrushOptionValues({Options.BrushSize, Options.BrushOpacity, Options.BrushHardness, Options.MagicWandFuzziness});
+}
+
+void TWorkspaceBrushOptions::HideBrushOutline() {
+    FTools.HideBrushOutline();
 }
 
 } // namespace tessel

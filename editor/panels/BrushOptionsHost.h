@@ -30,6 +30,26 @@ protected:
     ~TBrushOptionsOwner() = default;
 };
 
+class TWorkspaceFrame;
+class TWorkspaceBrushTools;
+class TBrushOptionsHost;
+
+// A workspace as owner of the brush options window: a right click on its view opens the
+// window for the current tool, which hands its values back to the workspace.
+class TWorkspaceBrushOptions final : public QObject, public TBrushOptionsOwner {
+public:
+    TWorkspaceBrushOptions(QWidget* Workspace, TWorkspaceFrame& Frame, TWorkspaceBrushTools& Tools);
+    int CurrentBrushOptionsLayout() const override;
+    QString BrushOptionsCaption() const override;
+    void GiveBrushOptionValues(TfrmBrushOptions& Options) const override;
+    void TakeBrushOptionValues(const TfrmBrushOptions& Options) override;
+    void HideBrushOutline() override;
+
+private:
+    TWorkspaceBrushTools& FTools;
+    TBrushOptionsHost* FHost;
+};
+
 class TBrushOptionsHost : public QObject {
     Q_OBJECT
 public:

@@ -69,6 +69,16 @@ void PreviewOnSettle(TPanel* Panel, QSlider* Slider, QWidget* Edit, TSliderEdit*
     });
 }
 
+// A -255..255 slider whose edit shows it in percent: the slider writes the edit, a typed
+// percent moves the slider, and a preview is due.
+template <class TPanel> void PercentPair(TPanel* Panel, QSlider* Slider, QSpinBox* Edit) {
+    QObject::connect(Slider, &QSlider::valueChanged, Edit, [Edit](int P) { Edit->setValue(PercentFromSlider(P)); });
+    QObject::connect(Edit, &QSpinBox::editingFinished, Panel, [Panel, Slider, Edit] {
+        Slider->setValue(SliderFromPercent(Edit->value()));
+        emit Panel->PreviewWanted();
+    });
+}
+
 // The square-law sliders' edits: 0..100 on the lower 200 positions, up to EditMax above.
 TEditMap SquareLawMap(int (*FromSlider)(int), double EditMin, double EditMax, TSliderRange Range) {
     return {[FromSlider](int P) { return double(FromSlider(P)); },
@@ -161,8 +171,18 @@ TSoftBlurPanel::TSoftBlurPanel(QWidget* Page) : TSidePanel("PanelSoftBlur", Page
     trbRadiusSoft = NewSlider(this, "trbRadiusSoft", 1, 1000, 1);
     edtRadiusSoft = NewRealEdit(this, "edtRadiusSoft", SoftRadiusMin, SoftRadiusMax, 1);
     trbOpacitySoft = NewSlider(this, "trbOpacitySoft", 0, 100, 0);
+    trbContrastSoft = NewSlider(this, "trbContrastSoft", PercentSlider.Min, PercentSlider.Max, 0);
+    edtContrastSoft = NewSpinEdit(this, "edtContrastSoft", TSoftBlurParams::MinContrast,
+                                  TSoftBlurParams::MaxContrast, 0);
+    trbBrightnessSoft = NewSlider(this, "trbBrightnessSoft", PercentSlider.Min, PercentSlider.Max, 0);
+    edtBrightnessSoft = NewSpinEdit(this, "edtBrightnessSoft", TSoftBlurParams::MinBrightness,
+                                    TSoftBlurParams::MaxBrightness, 0);
     lbSoftBlur2 = AddSliderRow(this, Form, "lbSoftBlur2", trbRadiusSoft, edtRadiusSoft);
     lbSoftBlur3 = AddSliderRow(this, Form, "lbSoftBlur3", trbOpacitySoft);
+    lbSoftBlur4 = AddSliderRow(this, Form, "lbSoftBlur4", trbContrastSoft, edtContrastSoft);
+    lbSoftBlur5 = AddSliderRow(this, Form, "lbSoftBlur5", trbBrightnessSoft, edtBrightnessSoft);
+    PercentPair(this, trbContrastSoft, edtContrastSoft);
+    PercentPair(this, trbBrightnessSoft, edtBrightnessSoft);
     AddOkCancel(this, btnOkSoft, "btnOkSoft", btnCancelEffect3, "btnCancelEffect3");
     connect(trbRadiusSoft, &QSlider::valueChanged, edtRadiusSoft,
             [this](int P) { edtRadiusSoft->setValue(SoftRadiusFromSlider(P)); });
@@ -170,12 +190,14 @@ TSoftBlurPanel::TSoftBlurPanel(QWidget* Page) : TSidePanel("PanelSoftBlur", Page
         trbRadiusSoft->setValue(SliderFromSoftRadius(edtRadiusSoft->value()));
         emit PreviewWanted();
     });
-    PreviewOnRelease(this, {trbRadiusSoft, trbOpacitySoft});
+    PreviewOnRelease(this, {trbRadiusSoft, trbOpacitySoft, trbContrastSoft, trbBrightnessSoft});
 }
 
 void TSoftBlurPanel::ApplyLanguage() {
     lbSoftBlur2->setText(Text("radius_text"));
     lbSoftBlur3->setText(Text("amount_text"));
+    lbSoftBlur4->setText(Text("Contrast_text"));
+    lbSoftBlur5->setText(Text("Brightness_text"));
     SetOkCancelTexts(btnOkSoft, btnCancelEffect3);
 }
 
@@ -183,6 +205,8 @@ TSoftBlurParams TSoftBlurPanel::Params() const {
     TSoftBlurParams P;
     P.Radius = SoftRadiusFromSlider(trbRadiusSoft->value());
     P.Opacity = trbOpacitySoft->value() / 100.0;
+    P.Contrast = edtContrastSoft->value();
+    P.Brightness = edtBrightnessSoft->value();
     return P.Clamped();
 }
 
@@ -331,12 +355,7 @@ TSepiaPanel::TSepiaPanel(QWidget* Page) : TSidePanel("PanelSepia", Page) {
     // A typed hue or saturation moves its slider, whose settling previews.
     for (auto [Slider, Edit] : {std::pair{trbHue, edtHue}, std::pair{trbSat, edtSat}})
         new TSliderEdit(Slider, Edit);
-    connect(trbLightness, &QSlider::valueChanged, edtLightness,
-            [this](int P) { edtLightness->setValue(PercentFromSlider(P)); });
-    connect(edtLightness, &QSpinBox::editingFinished, this, [this] {
-        trbLightness->setValue(SliderFromPercent(edtLightness->value()));
-        emit PreviewWanted();
-    });
+    PercentPair(this, trbLightness, edtLightness);
     PreviewOnRelease(this, {trbHue, trbSat, trbLightness});
     connect(btnDefault, &QPushButton::clicked, this, [this] {
         cmbPreset_Sepia->setCurrentIndex(-1);

@@ -62,10 +62,13 @@ class TSoftBlurPanel : public TSidePanel {
 public:
     explicit TSoftBlurPanel(QWidget* Page);
     void ApplyLanguage();
-    QLabel *lbSoftBlur2 = nullptr, *lbSoftBlur3 = nullptr;
+    QLabel *lbSoftBlur2 = nullptr, *lbSoftBlur3 = nullptr, *lbSoftBlur4 = nullptr, *lbSoftBlur5 = nullptr;
     QSlider* trbRadiusSoft = nullptr;
     QDoubleSpinBox* edtRadiusSoft = nullptr;
     QSlider* trbOpacitySoft = nullptr;
+    // Contrast and brightness of the blurred picture, in percent in the edits.
+    QSlider *trbContrastSoft = nullptr, *trbBrightnessSoft = nullptr;
+    QSpinBox *edtContrastSoft = nullptr, *edtBrightnessSoft = nullptr;
     QPushButton* btnOkSoft = nullptr;
     QPushButton* btnCancelEffect3 = nullptr;
     TSoftBlurParams Params() const;

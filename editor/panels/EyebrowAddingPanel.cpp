@@ -2,6 +2,7 @@
 
 #include "editor/LanguageTexts.h"
 #include "editor/panels/SidePanel.h"
+#include "engine/core_eyebrows.h"
 #include "imaging/common.h"
 
 #include <QCheckBox>
@@ -26,15 +27,23 @@ QString Text(std::string_view Key, std::string_view Fallback = {}) {
     return QString::fromStdString(LanguageText(Key, Fallback));
 }
 
-// The template list: eyelashes, then male and female eyebrows, numbered within each kind.
-void FillTemplates(QComboBox* List) {
-    const struct {
-        const char* Name;
-        int Count;
-    } Kinds[] = {{"ขนตา", 8}, {"คิ้วชาย", 13}, {"คิ้วหญิง", 12}};
-    for (const auto& Kind : Kinds)
-        for (int i = 1; i <= Kind.Count; ++i)
-            List->addItem(QString::fromUtf8(Kind.Name) + QString(" %1").arg(i));
+// The template list in the running language: eyelashes, then male and female eyebrows,
+// numbered within each kind.
+void NameTemplates(QComboBox* List) {
+    const auto Sets = EyebrowTemplateSets();
+    int Number = 0;
+    for (size_t Item = 0; Item < Sets.size(); ++Item) {
+        const TEyebrowKind Kind = Sets[Item].Kind;
+        Number = Item > 0 && Sets[Item - 1].Kind == Kind ? Number + 1 : 1;
+        const char* Key = Kind == TEyebrowKind::Eyelashes      ? "EB_Eyelashes_text"
+                          : Kind == TEyebrowKind::MaleEyebrows ? "EB_MaleEyebrows_text"
+                                                                : "EB_FemaleEyebrows_text";
+        const QString Name = Text(Key) + QString(" %1").arg(Number);
+        if (int(Item) < List->count())
+            List->setItemText(int(Item), Name);
+        else
+            List->addItem(Name);
+    }
 }
 
 int OpacityPercentOf(int Position) {
@@ -48,7 +57,7 @@ TEyebrowAddingPanel::TEyebrowAddingPanel(QWidget* Page) : QGroupBox(Page) {
     auto* Brows = new QFormLayout(this);
     cmbEBselect = new QComboBox(this);
     cmbEBselect->setObjectName("cmbEBselect");
-    FillTemplates(cmbEBselect);
+    NameTemplates(cmbEBselect);
     cmbEBselect->setCurrentIndex(8);
     chkSingleOpa = NewCheck(this, "chkSingleOpa", true);
     trbLeftEB = NewSlider(this, "trbLeftEB", 0, 255, 101);
@@ -116,6 +125,7 @@ TEyebrowAddingPanel::TEyebrowAddingPanel(QWidget* Page) : QGroupBox(Page) {
 
 void TEyebrowAddingPanel::ApplyLanguage() {
     setTitle(Text("act_AddEB"));
+    NameTemplates(cmbEBselect);
     chkSingleOpa->setText(Text("EB_SingleOpacity_text"));
     lbLeftEB->setText(Text("EB_LeftOpacity_text"));
     lbRightEB->setText(Text("EB_RightOpacity_text"));

@@ -1,7 +1,7 @@
 #include "editor/panels/HistoryPanel.h"
 
 #include "editor/LanguageTexts.h"
-#include "editor/ProgramIcons.h"
+#include "widgets/ProgramIcons.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

@@ -66,7 +66,6 @@ TRetouchPanel::TRetouchPanel(QWidget* Page) : QWidget(Page) {
     chkShowSelection2 = new QCheckBox(this);
     chkShowSelection2->setObjectName("chkShowSelection2");
     chkShowSelection2->setChecked(true);
-    chkShowSelection2->hide();
     RzBitBtn1 = Button("RzBitBtn1");
 
     lbLight = Label("lbLight");

@@ -33,9 +33,13 @@ QSlider* NewSlider(QWidget* Parent, const char* Name, int Min, int Max, int Posi
     return Slider;
 }
 
+// A value typed into a panel's edit counts once the user ends it (Enter, leaving the edit
+// or its arrows): a preview after every keystroke would take the edit's focus from under
+// the typing.
 QSpinBox* NewSpinEdit(QWidget* Parent, const char* Name, int Min, int Max, int Value) {
     auto* Edit = new QSpinBox(Parent);
     Edit->setObjectName(Name);
+    Edit->setKeyboardTracking(false);
     Edit->setRange(Min, Max);
     Edit->setValue(Value);
     return Edit;
@@ -44,6 +48,7 @@ QSpinBox* NewSpinEdit(QWidget* Parent, const char* Name, int Min, int Max, int V
 QDoubleSpinBox* NewRealEdit(QWidget* Parent, const char* Name, double Min, double Max, int Decimals) {
     auto* Edit = new QDoubleSpinBox(Parent);
     Edit->setObjectName(Name);
+    Edit->setKeyboardTracking(false);
     Edit->setRange(Min, Max);
     Edit->setDecimals(Decimals);
     return Edit;

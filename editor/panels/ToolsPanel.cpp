@@ -1,7 +1,7 @@
 #include "editor/panels/ToolsPanel.h"
 
 #include "editor/LanguageTexts.h"
-#include "editor/ProgramIcons.h"
+#include "widgets/ProgramIcons.h"
 #include "editor/panels/SidePanel.h"
 #include "editor/tools/ToolRegistry.h"
 
@@ -101,9 +101,24 @@ QToolButton* TToolsPanel::AddToolButton(const TTool& Tool) {
         Button->hide();
         return Button;
     }
+    FButtonCell[Button] = FButtonCells;
     FButtonGrid->addWidget(Button, FButtonCells / 6, FButtonCells % 6);
     ++FButtonCells;
     return Button;
+}
+
+void TToolsPanel::TakeBackButton(QToolButton* Button) {
+    if (QLayout* Lent = Button->parentWidget() ? Button->parentWidget()->layout() : nullptr;
+        Lent && Lent != FButtonGrid)
+        Lent->removeWidget(Button);
+    const auto Cell = FButtonCell.find(Button);
+    if (Cell == FButtonCell.end()) {
+        Button->setParent(PnOfButton);
+        Button->hide();
+        return;
+    }
+    if (Button->parentWidget() != PnOfButton) FButtonGrid->addWidget(Button, Cell->second / 6, Cell->second % 6);
+    Button->show();
 }
 
 void TToolsPanel::BuildSelectionOptions() {

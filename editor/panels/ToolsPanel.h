@@ -5,6 +5,8 @@
 #pragma once
 #include <QWidget>
 
+#include <map>
+
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -38,6 +40,9 @@ public:
     TToolsPanel(QWidget* Page, TToolRegistry& Tools);
     // A button on the page for Tool, after the others.
     QToolButton* AddToolButton(const TTool& Tool);
+    // Button, lent to another place, back at its own place on the page (hidden when the
+    // page does not show it).
+    void TakeBackButton(QToolButton* Button);
     void ApplyLanguage();
 
     QWidget* PnOfButton = nullptr;
@@ -71,6 +76,7 @@ private:
     TToolRegistry& FTools;
     QGridLayout* FButtonGrid = nullptr;
     int FButtonCells = 0;
+    std::map<const QToolButton*, int> FButtonCell; // the grid cell of each button the page shows
 };
 
 } // namespace tessel

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -16,15 +17,18 @@
 namespace tessel {
 namespace {
 
-// The editor's own sources, the library windows' and the dialogs it opens from services (tests
-// left out), each as one string.
-std::vector<std::string> EditorSources() {
+// The program's own sources (tests left out), each as one string: every folder whose code
+// can look a text up.
+std::vector<std::string> ProgramSources() {
     std::vector<std::string> Sources;
-    for (const char* Folder : {TESSEL_EDITOR_SOURCES, TESSEL_CATALOGUE_SOURCES, TESSEL_SERVICES_SOURCES}) {
-        for (const auto& Entry : std::filesystem::recursive_directory_iterator(Folder)) {
+    for (const char* Folder : {"editor", "adjust", "engine", "imaging", "widgets", "catalogue", "workspaces",
+                               "services", "editions"}) {
+        const std::filesystem::path Root = std::filesystem::path(TESSEL_SOURCE_ROOT) / Folder;
+        if (!std::filesystem::exists(Root)) continue;
+        for (const auto& Entry : std::filesystem::recursive_directory_iterator(Root)) {
             const auto Extension = Entry.path().extension();
-            if (Entry.path().parent_path().filename() == "tests" || (Extension != ".cpp" && Extension != ".h"))
-                continue;
+            const std::string Parent = Entry.path().parent_path().filename().string();
+            if (Parent == "tests" || (Extension != ".cpp" && Extension != ".h")) continue;
             std::ifstream File(Entry.path());
             std::stringstream Text;
             Text << File.rdbuf();
@@ -41,17 +45,17 @@ std::set<std::string> Matches(const std::regex& Pattern, const std::string& Sour
     return Found;
 }
 
-// Every key the editor can pass to a text lookup: the first argument of each lookup, and every
-// other string literal that names a key of the English file — the tables of captions, hints
-// and history steps hold keys that reach a lookup later.
+// Every key the program can pass to a text lookup: the first argument of each lookup, and
+// every other string literal that names a key of the English file — the tables of captions,
+// hints and history steps hold keys that reach a lookup later.
 std::set<std::string> KeysTheCodeReads() {
-    const std::regex Lookup(R"re(\b(?:GetLanguageText|LanguageText|LanguageQText|Text)\(\s*"([^"]+)")re");
+    const std::regex Lookup(R"re(\b(?:GetLanguageText|LanguageText|LanguageQText|ReadLangText|Text)\(\s*"([^"]+)")re");
     const std::regex Literal(R"re("([A-Za-z][A-Za-z0-9_]*)")re");
     LanguageIndex = kEnglishIndex;
     SelectLanguageFile();
     const IniFile English = IniFile::load(programFolder() / LanguageFile);
     std::set<std::string> Keys;
-    for (const std::string& Source : EditorSources()) {
+    for (const std::string& Source : ProgramSources()) {
         Keys.merge(Matches(Lookup, Source));
         for (const std::string& Name : Matches(Literal, Source))
             if (English.read("Form1", Name)) Keys.insert(Name);
@@ -66,6 +70,7 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyTheCodeReads) {
     // Keys that only tables hold: the tool buttons' hints and the face-warping panel's captions.
     EXPECT_TRUE(Keys.count("act_Retouch2"));
     EXPECT_TRUE(Keys.count("frmIwarp_HBrush_text"));
+    EXPECT_TRUE(Keys.count("frmBatch_caption")); // the batch dialog's, in services/
     // The library windows' keys, some only in their tables.
     EXPECT_TRUE(Keys.count("menu_File_importJacket"));
     EXPECT_TRUE(Keys.count("frmImportBg_RefreshThumb_text"));
@@ -84,12 +89,57 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyTheCodeReads) {
     }
 }
 
+// Keys whose text rightly reads the same in a language as in English: the product's name,
+// the web address, and words that language takes over as they are.
+const std::map<std::string, std::set<std::string>, std::less<>> kSameAsEnglish = {
+    {"Main_Caption_text", {"*"}},
+    {"website", {"*"}},
+    {"OK_text", {"Japanese.lng", "Italian.lng", "Indo.lng"}},
+    {"AutoUpdt_download", {"Japanese.lng", "Italian.lng", "Indo.lng"}},
+    {"Menu_File", {"Italian.lng"}},
+    {"tool_Zoom_hint", {"Italian.lng"}},
+    {"Menu_Filter", {"Indo.lng"}},
+    {"frmLevel_Gamma_text", {"Spanish.lng", "Italian.lng", "Indo.lng"}},
+    {"Levels_Gamma_text", {"Spanish.lng", "Italian.lng", "Indo.lng"}},
+    {"cm_text", {"*"}},
+    {"pixels_text", {"Italian.lng"}},
+    {"texture_text", {"Italian.lng"}},
+    {"GBlur_Medium", {"Spanish.lng", "Indo.lng"}},
+    {"Natural_text", {"Spanish.lng"}},
+    {"frmBatch_Folder", {"Indo.lng"}},
+};
+
+// Every text of the English file is translated in the other eight: a file whose text of a
+// key is the English one shows that key in English to its readers.
+TEST(LanguageFiles, EveryOtherLanguageTranslatesEveryText) {
+    LanguageIndex = kEnglishIndex;
+    SelectLanguageFile();
+    const IniFile English = IniFile::load(programFolder() / LanguageFile);
+    const std::vector<std::string> Keys = English.keys("Form1");
+    ASSERT_GT(Keys.size(), 100u);
+    for (int Index = 0; Index < kLanguageCount; ++Index) {
+        if (Index == kEnglishIndex) continue;
+        LanguageIndex = Index;
+        SelectLanguageFile();
+        const IniFile File = IniFile::load(programFolder() / LanguageFile);
+        for (const std::string& Key : Keys) {
+            const auto Same = kSameAsEnglish.find(Key);
+            if (Same != kSameAsEnglish.end() && (Same->second.count("*") || Same->second.count(LanguageFile)))
+                continue;
+            const std::string Text = File.readString("Form1", Key, "");
+            EXPECT_NE(Text, English.readString("Form1", Key, "")) << LanguageFile << " leaves " << Key
+                                                                   << " in English";
+        }
+    }
+    LanguageIndex = kEnglishIndex;
+}
+
 // A history step is recorded under the text its key gives in the chosen language, never
 // under a literal: the history list shows captions as they were recorded.
 TEST(LanguageFiles, HistoryStepsAreRecordedUnderLookedUpCaptions) {
     const std::regex LiteralCaption(
         R"re(\b(?:AddHistoryEvent|RecordHistoryStep)\(\s*[^,()]+,\s*("[^"]*"))re");
-    for (const std::string& Source : EditorSources())
+    for (const std::string& Source : ProgramSources())
         EXPECT_EQ(Matches(LiteralCaption, Source), std::set<std::string>{});
 }
 

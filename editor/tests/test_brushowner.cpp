@@ -3,6 +3,7 @@
 #include "TestEditions.h"
 #include "HostPlanesFixture.h"
 #include "ToolButtons.h"
+#include "WindowDriving.h"
 #include "adjust/frmColorPaint.h"
 #include "editor/BrushOptions.h"
 #include "editor/FormTable.h"
@@ -62,19 +63,6 @@ class TestBrushOwner : public QObject {
         QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Page).center());
     }
 
-    void RightClickView() {
-        const QPoint At = Window->Image1->rect().center();
-        QTest::mousePress(Window->Image1, Qt::RightButton, {}, At);
-        QTest::mouseRelease(Window->Image1, Qt::RightButton, {}, At);
-    }
-
-    // Replaces the text of Edit by Text, typed key by key.
-    static void Type(QLineEdit* Edit, const QString& Text) {
-        Edit->setFocus();
-        Edit->selectAll();
-        QTest::keyClick(Edit, Qt::Key_Backspace);
-        QTest::keyClicks(Edit, Text);
-    }
 
     // Runs the application's event loop as the program does, with Close done from inside
     // it; the loop's result, or -1 when it is still running after five seconds.
@@ -123,7 +111,7 @@ private slots:
             ShowPage(3);
             QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
         }
-        RightClickView();
+        drive::RightClickView(*Window);
         QVERIFY(Options->isVisible());
         if (!Warp) ShowPage(0);
         if (How == "apply") {
@@ -188,9 +176,9 @@ private slots:
         QVERIFY(Open(kRetouchingEdition, 0));
         ShowPage(3);
         QTest::mouseClick(Window->findChild<QToolButton*>(Button), Qt::LeftButton);
-        RightClickView();
+        drive::RightClickView(*Window);
         QVERIFY(QTest::qWaitForWindowActive(Options));
-        Type(Options->findChild<QLineEdit*>(Edit), Typed);
+        drive::Type(Options->findChild<QLineEdit*>(Edit), Typed);
         auto* Target = Window->findChild<QSlider*>(Control);
         QVERIFY(Target);
         QTRY_COMPARE(Target->value(), Expected);
@@ -208,9 +196,9 @@ private slots:
         QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
         const int Slot = Window->FCurrentSlot;
         QVERIFY(Slot >= 0);
-        RightClickView();
+        drive::RightClickView(*Window);
         QVERIFY(QTest::qWaitForWindowActive(Options));
-        Type(Options->edtBrushHardness, "100");
+        drive::Type(Options->edtBrushHardness, "100");
         QTRY_COMPARE(Window->FToolSlots[size_t(Slot)].Hardness, 254); // capped below full hardness
     }
 
@@ -218,13 +206,13 @@ private slots:
         QVERIFY(Open(kRetouchingEdition, 0));
         ShowPage(3);
         QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
-        RightClickView();
+        drive::RightClickView(*Window);
         QVERIFY(QTest::qWaitForWindowActive(Options));
         QTest::keyClick(Options, Qt::Key_Escape);
         QTRY_VERIFY(!Options->isVisible());
-        RightClickView();
+        drive::RightClickView(*Window);
         QVERIFY(Options->isVisible());
-        RightClickView(); // a second right click closes it
+        drive::RightClickView(*Window); // a second right click closes it
         QVERIFY(!Options->isVisible());
     }
 
@@ -262,10 +250,10 @@ private slots:
         const size_t Slot = size_t(Tool - 152);
         Window->FWarpBrushSizes[Slot] = 77;
         Window->FWarpBrushOpacities[Slot] = 200;
-        RightClickView();
+        drive::RightClickView(*Window);
         if (Height == 0) {
             QVERIFY(!Options->isVisible());
-            RightClickView();
+            drive::RightClickView(*Window);
             QVERIFY(!Options->isVisible());
             return;
         }
@@ -276,7 +264,7 @@ private slots:
         if (Opacity) QCOMPARE(Options->edtBrushOpacity->text(), QString::number(200 * 100 / 255));
         QCOMPARE(Options->windowTitle(), Window->PanelIwarp->grpBrushOption_iwarp->title());
         QVERIFY(QTest::qWaitForWindowActive(Options));
-        Type(Options->edtBrushSize, "120");
+        drive::Type(Options->edtBrushSize, "120");
         QTRY_COMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 120);
         QCOMPARE(Window->FWarpBrushSizes[Slot], 120);
     }

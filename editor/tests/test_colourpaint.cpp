@@ -1,7 +1,7 @@
 // Colour painting on the portrait, driven through the main window's menu and the
 // workspace's own controls: region labels and strokes, undo, the paint colour dialog's
 // live preview and OK, Reset/Undo/OK kept as one step, and Cancel putting the photo back.
-#include "ToolWindow.h"
+#include "WorkspaceDriver.h"
 
 #include "adjust/frmAdjustPaintColor.h"
 #include "adjust/frmColorPaint.h"
@@ -33,35 +33,12 @@ QPoint WorkspacePoint(const TfrmColorPainting& W, QPoint Doc) {
     return W.ViewOffset() + QPoint((Doc.x() * W.Zoom() + 99) / 100, (Doc.y() * W.Zoom() + 99) / 100);
 }
 
-// A press, held moves through the points and the release at the last, on the workspace's view.
+// A stroke through document points on the workspace's view.
 void WorkspaceStroke(TfrmColorPainting& W, const std::vector<QPoint>& Points) {
-    QTest::mousePress(W.Image1, Qt::LeftButton, {}, WorkspacePoint(W, Points.front()));
-    for (const QPoint& P : Points) {
-        const QPoint View = WorkspacePoint(W, P);
-        QMouseEvent Move(QEvent::MouseMove, QPointF(View), QPointF(W.Image1->mapToGlobal(View)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(W.Image1, &Move);
-    }
-    QTest::mouseRelease(W.Image1, Qt::LeftButton, {}, WorkspacePoint(W, Points.back()));
-}
-
-std::vector<uint8_t> LayerPixels(const TDABLayer& L) {
-    std::vector<uint8_t> Pixels;
-    for (const TChannel* Plane : {&L.R, &L.G, &L.B})
-        for (int X = 0; X < Plane->Width(); ++X)
-            Pixels.insert(Pixels.end(), Plane->Column(X), Plane->Column(X) + Plane->Height());
-    return Pixels;
-}
-
-// Runs Then once Dialog shows (its modal loop running), polling from the event loop for up
-// to ten seconds.
-void WhenShown(QWidget* Dialog, std::function<void()> Then, int Tries = 1000) {
-    QTimer::singleShot(10, Dialog, [Dialog, Then, Tries] {
-        if (Dialog->isVisible() && QApplication::activeModalWidget() == Dialog)
-            Then();
-        else if (Tries > 0)
-            WhenShown(Dialog, Then, Tries - 1);
-    });
+    std::vector<QPoint> View;
+    for (const QPoint& P : Points)
+        View.push_back(WorkspacePoint(W, P));
+    ViewStroke(W.Image1, View);
 }
 
 const QPoint kCheek{40, 70}, kHair{60, 12}, kShirt{60, 112};
@@ -77,20 +54,7 @@ class TestColourPaint : public QObject {
     // Runs Script inside the workspace once it is showing, then waits for it to close.
     void InWorkspace(const std::function<void(TfrmColorPainting&)>& Script) {
         TfrmColorPainting* W = Window->frmColorPainting;
-        bool Ran = false;
-        WhenShown(W, [&] {
-            // A failed check returns from the script; the workspace closes all the same.
-            Script(*W);
-            Ran = true;
-            if (QWidget* Modal = QApplication::activeModalWidget(); Modal && Modal != W) Modal->close();
-            if (W->isVisible()) W->RzBitBtn2->click();
-        });
-        QVERIFY(Window->N15->isEnabled());
-        // The command waits for the window's last command (a zoom, the start-up) to finish.
-        QVERIFY(QTest::qWaitFor([this] { return !Window->FCommandBusy; }));
-        Window->N15->trigger();
-        QVERIFY(Ran);
-        QVERIFY(!W->isVisible());
+        RunInWorkspace(*Window, W, Window->N15, W->RzBitBtn2, [&] { Script(*W); });
     }
 
 private slots:
@@ -199,7 +163,7 @@ private slots:
                     [&] { return W.Image1->Bitmap().pixel(WorkspacePoint(W, kShirt)) != ShirtBefore; }));
                 QTest::mouseClick(Dlg->RzBitBtn1, Qt::LeftButton);
             };
-            WhenShown(W.frmAdjustPaintColors, [&W, PreviewAndOK] {
+            WhenModal(W.frmAdjustPaintColors, [&W, PreviewAndOK] {
                 PreviewAndOK();
                 if (W.frmAdjustPaintColors->isVisible()) W.frmAdjustPaintColors->reject();
             });

@@ -123,8 +123,7 @@ private slots:
     // The buttons of what is not built yet, the toolbar's file buttons and the test brush
     // among them, stay hidden on every page of both editions.
     void UnbuiltControlsStayHidden() {
-        const char* const Hidden[] = {"btnRedEyePick",   "btntestBrush",   "btnReprocess",
-                                      "btnSetFaceWidth", "btnPreviewPick", "chkShowSelection2"};
+        const char* const Hidden[] = {"btnRedEyePick", "btntestBrush", "btnReprocess", "btnPreviewPick"};
         for (const TEditionCase& Case : Editions()) {
             auto Window = OpenWindow(Case.Edition);
             QVERIFY(Window);

@@ -275,8 +275,10 @@ private slots:
         QSignalSpy Steps(Window->ProgressBar1, &QProgressBar::valueChanged);
         Window->show();
         QVERIFY(QTest::qWaitFor([&] { return Window->Document() != nullptr; }));
-        // The document's own steps come between the window's, and the bar ends full.
-        QVERIFY2(Steps.count() >= 10, qPrintable(QString::number(Steps.count())));
+        // The document's own steps come between the window's, and the bar ends full. Steps
+        // show at most every few tens of milliseconds, so a quick open moves the bar a few
+        // times only.
+        QVERIFY2(Steps.count() >= 2, qPrintable(QString::number(Steps.count())));
         QCOMPARE(Window->ProgressBar1->value(), Window->ProgressBar1->maximum());
         QCOMPARE(Window->ProgressBar1->maximum(), 14);
         auto* Memo = Window->findChild<QPlainTextEdit*>("Memo1");

@@ -64,7 +64,9 @@ private slots:
             {"btnBurn", "act_Burn", true},
             {"btnSatDesat", "act_Sponge", true},
             {"btnColorBrush", "act_Color_Brush", true},
+            // Each of these changes the selection the one before left.
             {"btnFillSelect", "act_Fill_Select", false},
+            {"btnESelect", "act_Erase_Select", false},
             {"btnSelect", "act_Select", false},
         };
         for (const Case& C : Cases) {

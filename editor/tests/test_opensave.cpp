@@ -2,7 +2,7 @@
 // with the outline that follows them, and Save As checked by another JPEG reader.
 #include "TestEditions.h"
 #include "ToolWindow.h"
-#include "WhenModal.h"
+#include "WindowDriving.h"
 
 #include "HostPlanesFixture.h"
 #include "editor/HostHandoff.h"
@@ -13,6 +13,7 @@
 #include "engine/DocumentFile.h"
 #include "imageio/ImageFile.h"
 #include "imageio/tests/CodecTestImages.h"
+#include "platform/PhysicalMemory.h"
 #include "imageio/tests/TestProfiles.h"
 #include "platform/PhysicalMemory.h"
 #include "services/PreferenceStore.h"
@@ -46,16 +47,9 @@ namespace tessel {
 
 namespace fs = std::filesystem;
 using namespace codectest;
+using namespace drive;
 
 namespace {
-
-void Answer(QMessageBox::StandardButton Button, QString* Text = nullptr, std::function<void()> Then = {}) {
-    WhenModal<QMessageBox>([=](QMessageBox* Box) {
-        if (Text) *Text = Box->text();
-        if (Then) Then();
-        Box->button(Button)->click();
-    });
-}
 
 // Types Base into the dialog's name field and clicks its accept button until the dialog
 // closes. The dialog lists its folder on a thread of its own and leaves a focused name field
@@ -143,30 +137,9 @@ void Drop(TForm1& Window, const QStringList& Files) {
     delete Data;
 }
 
-// The outline's view points drawn black or white on the view.
-int DrawnOutlinePoints(TForm1& Window) {
-    const TSelectionBorder* Border = Window.SelectionBorder();
-    if (!Border) return 0;
-    int Drawn = 0;
-    for (const TBorderPoint& P : Border->Points()) {
-        const QPoint V = QPoint(P.X, P.Y) + Window.FViewOffset;
-        if (!Window.Image1->Bitmap().rect().contains(V)) continue;
-        const QRgb C = Window.Image1->Bitmap().pixel(V);
-        Drawn += (qRed(C) == 0 && qGreen(C) == 0 && qBlue(C) == 0) ||
-                 (qRed(C) == 255 && qGreen(C) == 255 && qBlue(C) == 255);
-    }
-    return Drawn;
-}
-
 bool PixelNear(const ImageBuffer& Picture, int X, int Y, int B, int G, int R) {
     const uint8_t* P = Picture.row(Y) + 3 * X;
     return std::abs(P[0] - B) <= 12 && std::abs(P[1] - G) <= 12 && std::abs(P[2] - R) <= 12;
-}
-
-std::vector<uint8_t> MaskBytes(const TForm1& Window) {
-    const TDABSelect& Selection = *Window.Document()->GetSelection();
-    const uint8_t* First = Selection.Mask.Column(0);
-    return {First, First + size_t(Selection.W) * Selection.H};
 }
 
 // Clicks Command in Menu as the user does: the menu opened, the item clicked.

@@ -8,6 +8,7 @@
 
 #include "editor/BrushOptions.h"
 #include "editor/panels/ToolsPanel.h"
+#include "platform/Random.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -207,6 +208,53 @@ private slots:
         // Back to the line before the retouch in the history list.
         Window->grpHistory->lstHistory->setCurrentRow(Window->grpHistory->lstHistory->currentRow() - 1);
         QVERIFY(TargetPixels(*Window) == Before);
+    }
+
+    // The panel's Apply is the engine's retouch at the values Auto Select derives: a
+    // document of its own, given the same selection and record, retouches byte for byte
+    // alike. How much the skin's fine detail changes is the values' own doing; it is
+    // printed for the record.
+    void applyIsTheEngineRetouchAtTheSameValues() {
+        const std::vector<uint8_t> Before = TargetPixels(*Window);
+        AutoSelect();
+        const TMyFilter& Doc = *Window->Document();
+        const int W = Doc.GetWidth(), H = Doc.GetHeight();
+        TDABSelect Selected(W, H, false);
+        Selected.CopyOverlap(*Doc.GetSelection());
+        const int FaceWidth = Doc.FFWidth;
+        // The retouch dithers: both draw the same numbers.
+        randomGenerator().seed(5);
+        QTest::mouseClick(Window->PanelRetouch->btnRetouchOK, Qt::LeftButton);
+        TRetouchParams P;
+        Doc.GetRetouchParams(P);
+        const std::vector<uint8_t> Panel = TargetPixels(*Window);
+
+        const size_t N = size_t(W) * size_t(H);
+        auto Engine =
+            TMyFilter::CreateFromPlanes(Before.data(), Before.data() + N, Before.data() + 2 * N, W, H, nullptr);
+        Engine->GetSelection()->CopyOverlap(Selected);
+        Engine->FFWidth = FaceWidth;
+        Engine->SetRetouchParams(P);
+        randomGenerator().seed(5);
+        Engine->RebuildRetouch();
+        std::vector<uint8_t> Alone(3 * N);
+        Engine->ExportPlanes(Alone.data(), Alone.data() + N, Alone.data() + 2 * N, W, H);
+        QVERIFY(Alone == Panel);
+
+        // Fine detail: the green plane's Laplacian summed over the fully selected skin.
+        const auto Detail = [&](const std::vector<uint8_t>& Planes) {
+            double Sum = 0;
+            const uint8_t* G = Planes.data() + N;
+            for (int y = 1; y < H - 1; ++y)
+                for (int x = 1; x < W - 1; ++x) {
+                    if (Selected.Mask.Column(x)[y] < 255) continue;
+                    const size_t i = size_t(y) * size_t(W) + size_t(x);
+                    Sum += std::abs(4 * G[i] - G[i - 1] - G[i + 1] - G[i - size_t(W)] - G[i + size_t(W)]);
+                }
+            return Sum;
+        };
+        qInfo("skin size %.3f, smoothness record %d/%d: fine detail after/before %.3f", P.prLR, int(P.prBR),
+              int(P.prBThreshold), Detail(Panel) / Detail(Before));
     }
 
     void cancelDropsThePreviewAndTakesBackOneStep() {

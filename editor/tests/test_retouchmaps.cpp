@@ -8,6 +8,8 @@
 
 #include "engine/retouch_maps.h"
 
+#include <optional>
+
 namespace tessel {
 namespace {
 
@@ -48,24 +50,92 @@ TEST(RetouchMaps, TypedSizeAndSmoothnessAreClampedBeforeTheEngine) {
 TEST(RetouchMaps, SmoothnessGivesThresholdAndRadiusByLightType) {
     struct {
         int S;
-        bool Soft;
+        int Light;
         int ReducedWidth;
         int Threshold;
         int BR;
     } const Cases[] = {
-        {5, true, 200, 10, 2},    // round(4.8) = 5 is raised to 10; round(5 × 1.2 × 200 / 600) = 2
-        {10, false, 200, 14, 4},  // round(14.0); round(3.667)
-        {30, true, 600, 29, 36},  // round(28.8); round(36.0)
-        {30, false, 600, 42, 33}, // round(42.0); round(33.0)
-        {15, true, 300, 14, 9},   // round(14.4); round(9.0)
-        {15, false, 450, 21, 12}, // round(21.0); round(12.375)
-        {7, false, 200, 10, 3},   // round(9.8) = 10; round(2.567)
+        {5, LightTypeSoft, 200, 10, 2},          // round(4.8) = 5 is raised to 10; round(5 × 1.2 × 200 / 600) = 2
+        {10, LightTypeMediumSoft, 200, 14, 4},   // round(14.0); round(3.667)
+        {30, LightTypeSoft, 600, 29, 36},        // round(28.8); round(36.0)
+        {30, LightTypeMediumSoft, 600, 42, 33},  // round(42.0); round(33.0)
+        {15, LightTypeSoft, 300, 14, 9},         // round(14.4); round(9.0)
+        {15, LightTypeMediumSoft, 450, 21, 12},  // round(21.0); round(12.375)
+        {7, LightTypeMediumSoft, 200, 10, 3},    // round(9.8) = 10; round(2.567)
+        {15, LightTypeNormal, 200, 30, 5},       // 2 × 15; round(5.0)
+        {4, LightTypeNormal, 600, 10, 4},        // 8 is raised to 10; round(4.0)
+        {15, LightTypeHard, 200, 36, 4},         // round(36.0); round(4.0)
+        {25, LightTypeHard, 450, 60, 15},        // round(60.0); round(15.0)
+        {200, LightTypeHard, 600, 255, 160},     // the threshold is a byte: at most 255
+        {15, 7, 200, 36, 4},                     // an unknown type counts as hard
     };
     for (const auto& C : Cases) {
-        const TRetouchSmoothing Got = RetouchSmoothing(C.S, C.Soft, C.ReducedWidth);
-        EXPECT_EQ(Got.Threshold, C.Threshold) << C.S << (C.Soft ? " soft" : " medium");
-        EXPECT_EQ(Got.BR, C.BR) << C.S << (C.Soft ? " soft" : " medium");
+        const TRetouchSmoothing Got = RetouchSmoothing(C.S, C.Light, C.ReducedWidth);
+        EXPECT_EQ(Got.Threshold, C.Threshold) << C.S << " light " << C.Light;
+        EXPECT_EQ(Got.BR, C.BR) << C.S << " light " << C.Light;
     }
+}
+
+// The batch's record for a file's settings and the detected face width.
+TEST(RetouchMaps, BatchRecordFromTheSettingsAndTheFaceWidth) {
+    struct {
+        int Face;
+        int Light;
+        bool Medium;
+        int Smoothness;
+        double PostCutOut;
+        int Threshold, BR, Rwidth;
+    } const Cases[] = {
+        {300, LightTypeSoft, false, 15, 4.0, 14, 6, 200},        // round(14.4); round(15 × 1.2 × 200 / 600 = 6.0)
+        {300, LightTypeNormal, false, 15, 4.0, 30, 5, 200},      // 2 × 15; round(15 × 200 / 600 = 5.0)
+        {300, LightTypeHard, false, 15, 6.0, 36, 4, 200},        // round(36.0); round(4.0)
+        {300, LightTypeMediumSoft, false, 15, 4.0, 21, 6, 200},  // round(21.0); round(5.5) to even
+        {1000, LightTypeNormal, true, 15, 4.0, 30, 12, 500},     // round(15 × 500 / 600 = 12.5) to even
+        {1500, LightTypeNormal, false, 30, 4.0, 60, 30, 600},
+        {400, LightTypeNormal, false, 2, 4.0, 10, 2, 200},       // smoothness kept at 5 at least
+    };
+    for (const auto& C : Cases) {
+        TGeneralParam G;
+        G.LightMode = uint8_t(C.Light);
+        G.MediumSkin = C.Medium;
+        G.Smoothness = C.Smoothness;
+        G.Multiplier = 1.25;
+        G.UseHighContrast = true;
+        G.HighContrastOpacity = 140;
+        G.SkinStyle = 2;
+        const std::optional<TRetouchParams> P = ComputeRetouchParams(G, C.Face);
+        ASSERT_TRUE(P) << C.Face;
+        const TFaceWidthRule Rule = FaceWidthRule(C.Face);
+        EXPECT_DOUBLE_EQ(P->prLR, Rule.S * 1.25 * (C.Medium ? 1.5 : 1.0)) << C.Face;
+        EXPECT_EQ(P->prBWidth, Rule.Feather);
+        EXPECT_EQ(P->prFwidth, C.Face);
+        EXPECT_EQ(P->prRwidth, C.Rwidth);
+        EXPECT_DOUBLE_EQ(P->prPostCutOutR, C.PostCutOut);
+        EXPECT_EQ(P->prBThreshold, C.Threshold) << C.Face << " light " << C.Light;
+        EXPECT_EQ(P->prBR, C.BR) << C.Face << " light " << C.Light;
+        EXPECT_TRUE(P->prUseHContrast);
+        EXPECT_EQ(P->prHCOpacity, 140);
+        EXPECT_EQ(P->prHPType, 2);
+        EXPECT_EQ(P->prOutSelection, 0);
+        EXPECT_EQ(P->prUseCutOut, 0);
+        EXPECT_FALSE(P->pruseHLClip);
+        EXPECT_EQ(P->prlighttype, C.Light);
+    }
+    EXPECT_FALSE(ComputeRetouchParams(TGeneralParam{}, 0));
+    EXPECT_FALSE(ComputeRetouchParams(TGeneralParam{}, -5));
+}
+
+// The feather of a small face: ln(1.7 w²) × 1.6665 − 15.88 turns negative below about 77
+// pixels and would reach the selection's feather as a negative radius.
+TEST(RetouchMaps, BatchFeatherOfASmallFaceIsNeverNegative) {
+    for (const int Face : {1, 20, 50, 76, 77, 78, 100}) {
+        const std::optional<TRetouchParams> P = ComputeRetouchParams(TGeneralParam{}, Face);
+        ASSERT_TRUE(P);
+        EXPECT_GE(P->prBWidth, 0) << Face;
+        EXPECT_EQ(P->prBWidth, FaceWidthRule(Face).Feather);
+    }
+    EXPECT_EQ(ComputeRetouchParams(TGeneralParam{}, 40)->prBWidth, 0);
+    EXPECT_EQ(ComputeRetouchParams(TGeneralParam{}, 300)->prBWidth, 4); // round(1.6665 × ln(153000) − 15.88 = 4.01)
 }
 
 TEST(RetouchMaps, ReducedWidthOfAFace) {

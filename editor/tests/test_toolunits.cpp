@@ -139,6 +139,7 @@ public:
     void Drag(bool, const TToolPoint&) override {}
     void Release(bool) override {}
     void PaintPreview(bool) override {}
+    void Hover(QPoint) override {}
     void EnterEyebrowMode() override { ++EyebrowModes; }
     bool CurvesShown() const override { return !BrowLines.empty(); }
     void PlaceCurves(QPoint Start, QPoint End) override { BrowLines.push_back({Start, End}); }
@@ -295,8 +296,13 @@ private slots:
         QCOMPARE(C.EyebrowModes, 1);
         QVERIFY(Brows.Setup().SelectMode == 0);
         const auto Before = TargetPixels(*C.Doc);
-        // A placing click's press ends at once: no move or release of the stroke follows.
-        const auto Click = [&](QPoint P) { Brows.Press(C, {P, P}); };
+        // The line's first press lasts until its release, which a drag may end the line at;
+        // the second click's press ends at once, the curves placed.
+        const auto Click = [&](QPoint P) {
+            const int Ended = C.PressesEnded;
+            Brows.Press(C, {P, P});
+            if (C.PressesEnded == Ended) Brows.Release(C);
+        };
         Click({40, 20});
         QVERIFY(C.BrowLines.empty());
         QVERIFY(C.Line.isVisibleTo(&C.View));
@@ -305,14 +311,14 @@ private slots:
         using TLine = std::pair<QPoint, QPoint>;
         QCOMPARE(C.BrowLines, std::vector<TLine>{TLine({40, 20}, {10, 22})});
         QVERIFY(!C.Line.isVisibleTo(&C.View));
-        QCOMPARE(C.PressesEnded, 2);
+        QCOMPARE(C.PressesEnded, 1);
         QVERIFY(C.BrowEvents.empty());
 
         C.Stroke(Brows, {{12, 22}, {15, 25}});
         Brows.Drag(C, {{16, 26}, {16, 26}}, false, false);
         QCOMPARE(C.BrowEvents, (std::vector<std::string>{"grab 12,22", "drag 12,22", "drag 15,25", "release",
                                                          "hover 16,26"}));
-        QCOMPARE(C.PressesEnded, 2); // a handle's press lasts until its release
+        QCOMPARE(C.PressesEnded, 1); // a handle's press lasts until its release
         QCOMPARE(C.BrowLines.size(), size_t(1));
         QVERIFY(C.Steps().empty());
         QVERIFY(TargetPixels(*C.Doc) == Before);

@@ -253,12 +253,16 @@ private slots:
         auto Window = OpenWindow(Host);
         QVERIFY(Window);
         QCOMPARE(Window->FZoom, 100);
-        const QPoint Centred((Window->Image1->width() - 120) / 2, (Window->Image1->height() - 90) / 2);
-        QCOMPARE(Window->FViewOffset, Centred);
+        const auto Centred = [&] {
+            return QPoint((Window->Image1->width() - 120) / 2, (Window->Image1->height() - 90) / 2);
+        };
+        QCOMPARE(Window->FViewOffset, Centred());
+        // The Tools page's view is wider (no selection buttons beside it): centred there too.
         ChooseHandTool(*Window);
+        QCOMPARE(Window->FViewOffset, Centred());
         Drag(Window->Image1, QPoint(100, 100), QPoint(150, -80), 4);
         QVERIFY(!Window->FPanning);
-        QCOMPARE(Window->FViewOffset, Centred);
+        QCOMPARE(Window->FViewOffset, Centred());
         VERIFY_FULL_PAINT(*Window);
     }
 
@@ -328,7 +332,7 @@ private slots:
         Window->RedrawView(false);
         const QImage Edited = Window->Image1->Bitmap().copy();
         QTest::mousePress(Window->btnShowOrig, Qt::LeftButton);
-        QCOMPARE(Window->Document()->FDisplayKind, int(osOrig));
+        QCOMPARE(Window->Document()->FDisplayKind, int(osTmpOrig));
         QVERIFY(Window->Image1->Bitmap() != Edited);
         VERIFY_FULL_PAINT(*Window);
         QTest::mouseRelease(Window->btnShowOrig, Qt::LeftButton);

@@ -11,6 +11,7 @@
 #include "engine/core.h"
 #include "imageio/myCMS.h"
 #include "imaging/dabElement.h"
+#include "imaging/tests/LineCrossings.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
 #include "platform/Sinks.h"
@@ -29,6 +30,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -338,6 +340,164 @@ private slots:
         QTest::mouseClick(ToolButton(W, "BtnMDeselect"), Qt::LeftButton);
         Clicks(W, Centre, 1);
         QCOMPARE(int(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()]), 0);
+    }
+
+    // A push drag moves the picture whatever the brush size, the zoom and the length of each
+    // pointer move: the view changes during the drag, and the release shows nothing that the
+    // drag did not already show.
+    void everyPushDragWarps() {
+        auto Host = GradientHost(3200, 2000); // warped on a 50 % copy
+        auto Window = OpenWarpWindow(*Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        struct TCase {
+            const char* Zoom; // of the photo, as typed
+            const char* Size;
+            int Step, Moves;  // view pixels per pointer move, and how many
+        };
+        const TCase Cases[] = {
+            {"24", "400", 4, 8},  {"24", "400", 20, 2},  {"24", "100", 4, 8}, {"24", "150", 20, 2},
+            {"100", "150", 4, 8}, {"100", "400", 4, 75}, {"100", "400", 20, 15}, {"100", "100", 4, 8},
+            {"50", "250", 4, 8},  {"50", "400", 20, 2},
+        };
+        for (const TCase& C : Cases) {
+            const QString Name = QString("%1 %, size %2, %3 × %4 px").arg(C.Zoom, C.Size).arg(C.Moves).arg(C.Step);
+            QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
+            TypeZoom(W, C.Zoom);
+            W.PanelIwarp->edtBrushSize_iwarp->setFocus();
+            W.PanelIwarp->edtBrushSize_iwarp->setText(C.Size);
+            QTest::keyClick(W.PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
+            QCOMPARE(W.PanelIwarp->trbBrushSize_iwarp->value(), QString(C.Size).toInt());
+            const QImage Before = ViewCopy(W);
+            QPoint View(W.Image1->width() / 2 - C.Step * C.Moves / 2, W.Image1->height() / 2);
+            QTest::mousePress(W.Image1, Qt::LeftButton, {}, View);
+            for (int k = 0; k < C.Moves; ++k) {
+                View.rx() += C.Step;
+                QMouseEvent Move(QEvent::MouseMove, QPointF(View), QPointF(W.Image1->mapToGlobal(View)),
+                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(W.Image1, &Move);
+            }
+            QVERIFY2(W.WarpFieldMoves(), qPrintable(Name));
+            const QImage During = ViewCopy(W);
+            QVERIFY2(During != Before, qPrintable(Name));
+            QTest::mouseRelease(W.Image1, Qt::LeftButton, {}, View);
+            QVERIFY2(ViewCopy(W) == During, qPrintable(Name));
+        }
+    }
+
+    // A large host photo is in the view as soon as the window shows, before its document is
+    // made, where face warping then shows it; the work layer made that early is the one the
+    // document would give.
+    void largePhotoShowsBeforeItsDocumentIsMade() {
+        auto Host = GradientHost(3200, 2000); // warped on a half-size copy
+        GlobalCMS->SetEnabled(false);
+        TForm1 Window(kVuzazov, THostPlanes::Open(Host->Params()));
+        Window.show(); // the document is made on a later turn of the event loop
+        QVERIFY(!Window.Document());
+        const QPoint Middle(Window.Image1->width() / 2, Window.Image1->height() / 2);
+        const std::array<int, 3> Shown = ViewPixel(*Window.Image1, Middle);
+        QVERIFY(Shown != (std::array<int, 3>{255, 255, 255}) && Shown != (std::array<int, 3>{127, 127, 127}));
+
+        QVERIFY(QTest::qWaitFor([&] { return Window.FWarpLayer != nullptr; }));
+        QTest::qWait(20);
+        QCOMPARE(Window.FWarpSize, QSize(1600, 1000));
+        // The panel's layout settles the view a few pixels smaller: the middle shows the same.
+        const std::array<int, 3> Warping =
+            ViewPixel(*Window.Image1, QPoint(Window.Image1->width() / 2, Window.Image1->height() / 2));
+        for (size_t c = 0; c < 3; ++c)
+            QVERIFY(std::abs(Warping[c] - Shown[c]) <= 4);
+        std::unique_ptr<TDABLayer> Copied;
+        std::unique_ptr<TDABSelect> Selection;
+        TRect Source;
+        Window.Document()->CopyTargetForWarp(Copied, Selection, Window.FWarpScale, Source);
+        for (const auto Plane : {&TDABLayer::R, &TDABLayer::G, &TDABLayer::B})
+            QVERIFY((Window.FWarpLayer.get()->*Plane).Pixels() == ((*Copied).*Plane).Pixels());
+        GlobalCMS->SetEnabled(true);
+    }
+    // A push on a photo of one-pixel lines, seen at the photo's own size and zoomed out: in
+    // the view every line stays one smooth line across the pushed area, not broken into dots
+    // and not in the steps of the reduced work layer's pixels.
+    void warpViewKeepsThinLinesWhole() {
+        constexpr int kSpacing = 40;
+        auto Host = std::make_unique<THostPlanesFixture>(6000, 4000); // warped on a 27 % copy
+        for (SharedMemory* Plane : {&Host->Red, &Host->Green, &Host->Blue})
+            for (int y = 0; y < 4000; ++y)
+                std::memset(Plane->data() + size_t(y) * 6000, y % kSpacing == kSpacing / 2 ? 0 : 255, 6000);
+        auto Window = OpenWarpWindow(*Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        GlobalCMS->SetEnabled(false);
+        struct TCase {
+            const char* Zoom; // of the photo
+            const char* Size;
+            int Step;  // view pixels per move (zoomed out each goes further on the work layer)
+            int Faint; // the ink of a line's faintest pixel on the view
+        };
+        for (const TCase& C : {TCase{"100", "100", 4, 24}, TCase{"25", "400", 10, 6}}) {
+            QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
+            TypeZoom(W, C.Zoom);
+            W.PanelIwarp->edtBrushSize_iwarp->setFocus();
+            W.PanelIwarp->edtBrushSize_iwarp->setText(C.Size);
+            QTest::keyClick(W.PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
+            // Down across the lines through the middle of the view, a step at a time.
+            const QPoint Middle(W.Image1->width() / 2, W.Image1->height() / 2);
+            QPoint View = Middle - QPoint(0, 20);
+            QTest::mousePress(W.Image1, Qt::LeftButton, {}, View);
+            for (int k = 0; k < 40 / C.Step; ++k) {
+                View.ry() += C.Step;
+                QMouseEvent Move(QEvent::MouseMove, QPointF(View), QPointF(W.Image1->mapToGlobal(View)),
+                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(W.Image1, &Move);
+            }
+            QTest::mouseRelease(W.Image1, Qt::LeftButton, {}, View);
+            QVERIFY(W.WarpFieldMoves());
+            // The view's rows from the gap before the line k on: lines lie on photo rows
+            // 20 + 40 k, the work layer is the photo at FWarpScale, the view at FZoom.
+            const double PerPhotoRow = W.FWarpScale / 100.0 * W.FZoom / 100.0;
+            const auto GapBefore = [&](int k) {
+                return int(std::lround(W.FViewOffset.y() + (kSpacing * k) * PerPhotoRow));
+            };
+            // Lines from about 250 view pixels above the stroke to as far below: beyond the
+            // brush's reach, where nothing moved.
+            const int First = int((Middle.y() - 250 - W.FViewOffset.y()) / (kSpacing * PerPhotoRow)) + 1;
+            const int Lines = int(500 / (kSpacing * PerPhotoRow));
+            const TRect Area{Middle.x() - 100, GapBefore(First), Middle.x() + 100, GapBefore(First + Lines)};
+            QVERIFY(Area.Top >= 0 && Area.Bottom <= W.Image1->height());
+            const QImage Shown = ViewCopy(W);
+            const auto Value = [&Shown](int X, int Y) { return qGreen(Shown.pixel(X, Y)); };
+            const test::TLineCrossings Crossings = test::LineCrossings(Value, Area, Lines, C.Faint);
+            QVERIFY2(Crossings.Breaks == 0, qPrintable(QString("%1 %: %2 breaks").arg(C.Zoom).arg(Crossings.Breaks)));
+            QVERIFY2(Crossings.Step <= 0.75, qPrintable(QString("%1 %: a step of %2 at %3, %4")
+                                                            .arg(C.Zoom)
+                                                            .arg(Crossings.Step)
+                                                            .arg(Crossings.At.X)
+                                                            .arg(Crossings.At.Y)));
+        }
+        GlobalCMS->SetEnabled(true);
+    }
+
+    // F5 on the face-warping page of a large photo shown whole: the narrower working view
+    // still shows all of it, and the second view the same part, unwarped, all of it.
+    void secondViewShowsWhatTheWarpViewShows() {
+        auto Host = GradientHost(6000, 4000);
+        auto Window = OpenWarpWindow(*Host);
+        QVERIFY(Window);
+        TForm1& W = *Window;
+        QVERIFY(QTest::qWaitForWindowActive(&W));
+        QTest::keyClick(&W, Qt::Key_F5);
+        QVERIFY(W.Panel2->isVisible());
+        QTRY_COMPARE(W.Image1->Bitmap().size(), W.Image1->size());
+        QTest::qWait(50);
+        // The photo was shown whole, and still is in the narrower working view.
+        QVERIFY(W.FViewOffset.x() >= 0 && W.FViewOffset.y() >= 0);
+        QVERIFY(W.FViewOffset.x() + W.FWarpSize.width() * W.FZoom / 100 <= W.Image1->width());
+        QVERIFY(W.FViewOffset.y() + W.FWarpSize.height() * W.FZoom / 100 <= W.Image1->height());
+        // Nothing warped yet: the original is the working view's picture, pixel for pixel.
+        QCOMPARE(W.Image2->Bitmap().size(), W.Image1->Bitmap().size());
+        QVERIFY(W.Image2->Bitmap() == W.Image1->Bitmap());
+        // Shown whole in its panel, scaled to its width.
+        QVERIFY(W.Image2->width() <= W.Panel2->width());
+        QVERIFY(W.Image2->geometry().right() <= W.Panel2->rect().right());
     }
 
     // The panel's View Original and the toolbar's alike.

@@ -11,8 +11,6 @@ namespace tessel {
 namespace {
 
 constexpr TToolSetup kHealSetup{0, 12, Qt::BlankCursor, kOpacityOff | kHealAlign};
-// The pimple strength slider's position (10..50); the stroke heals with 6 - position / 10.
-constexpr int kPimplePosition = 29;
 
 double SourceOutline(const TBrushValues& Brush) {
     return std::nearbyint(0.6 * Brush.Size);
@@ -204,9 +202,9 @@ void TPimpleTool::Release(TToolContext& Context) {
     if (!FState.Stroke) return;
     TMyFilter& Doc = Context.Document();
     Doc.ClearStrokeMask();
-    // The strength slider is shown by no tool: its design position sets the strength.
-    const double Strength = 6.0 - kPimplePosition / 10.0;
-    const int Opacity = Context.Brush().StampOpacity;
+    const TBrushValues Brush = Context.Brush();
+    const double Strength = 6.0 - Brush.PimplePosition / 10.0;
+    const int Opacity = Brush.StampOpacity;
     const std::vector<QPoint>& Stroke = FStroke.Points();
     if (FMoved && Stroke.size() > 1) {
         std::vector<TPoint> Points;

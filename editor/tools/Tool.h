@@ -55,7 +55,6 @@ enum TToolTrait : unsigned {
     kBlankWarpPointer = 128,   // over the face-warp view the pointer hides behind the outline
     kStampOpacity = 256,       // its opacity is the stamp opacity pair's
     kSelectionPainter = 512,   // paints the selection: leaving its page leaves the selection mode
-    kDocumentCommand = 1024,   // its button works only with a document
     kHealsBrush = 2048,        // the document's heal brush follows the painting brush
     kLeavesSelectMode = 4096,  // its button leaves the selection mode
     kWarpMask = 8192,          // paints the face-warp mask, which shows while it is current
@@ -83,6 +82,9 @@ struct TToolShortcut {
     QKeyCombination Key;
 };
 
+// The pimple strength slider's range and the position it starts at.
+inline constexpr int kPimplePositionMin = 10, kPimplePositionMax = 50, kPimplePositionDefault = 29;
+
 // The brush and option values the window's controls hold.
 struct TBrushValues {
     int Size = 0;          // painting brush diameter
@@ -95,6 +97,8 @@ struct TBrushValues {
     int ColorPreset = 0;
     bool AutoColor = false, MultiplyColor = false;
     int WarpSize = 0; // face-warp brush diameter
+    // The pimple strength slider's position, 10..50: the stroke heals with 6 - position / 10.
+    int PimplePosition = kPimplePositionDefault;
 };
 
 // The shapes tools draw over the view.
@@ -223,6 +227,9 @@ public:
     virtual void Release(bool Rotate) = 0;
     // Paints the frame's or the rotation's preview for the pointer where it rests.
     virtual void PaintPreview(bool Rotate) = 0;
+    // The pointer over the view without a button: over the frame the pointer tells what a
+    // press would grab.
+    virtual void Hover(QPoint View) = 0;
 };
 
 // The eyebrow curves the eyebrow tool places along its line and whose handles it drags.

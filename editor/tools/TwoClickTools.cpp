@@ -8,8 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace tessel {
+
+namespace {
+
+// View pixels a held press must move before it counts as a drag rather than a click.
+constexpr int kDragDistance = 4;
+
+} // namespace
 
 void TTwoClickLineTool::PlaceLine(TToolContext& Context, bool Shown) {
     TGuideLine* Line = Context.Overlays().Line;
@@ -99,20 +107,30 @@ void TEyebrowTool::Chosen(TToolContext& Context) {
 
 void TEyebrowTool::Press(TToolContext& Context, const TToolPoint& P) {
     if (Context.Eyebrows().CurvesShown()) Context.Eyebrows().GrabHandle(P);
+    FPressView = P.View;
+    FDragged = false;
     Context.ApplyAt(P.Doc);
 }
 
 void TEyebrowTool::Apply(TToolContext& Context, QPoint P) {
     // Once the curves are placed, presses drag their handles until the release.
     if (Context.Eyebrows().CurvesShown()) return;
-    if (TakeClick(Context, P)) Context.Eyebrows().PlaceCurves(FState.Start, FState.End);
-    Context.EndPress();
+    // The first press stays held: its release may end the line where a drag took it.
+    if (TakeClick(Context, P)) {
+        Context.Eyebrows().PlaceCurves(FState.Start, FState.End);
+        Context.EndPress();
+    }
     PlaceOverlays(Context);
 }
 
 void TEyebrowTool::Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) {
     TEyebrowCanvas& Brows = Context.Eyebrows();
     if (!Brows.CurvesShown()) {
+        // A press dragged a few pixels away is drawing the line.
+        if (Held && Painting && FState.Started && (P.View - FPressView).manhattanLength() > kDragDistance) {
+            FDragged = true;
+            FDragEnd = P.Doc;
+        }
         PlaceOverlays(Context);
         return;
     }
@@ -123,7 +141,14 @@ void TEyebrowTool::Drag(TToolContext& Context, const TToolPoint& P, bool Held, b
 }
 
 void TEyebrowTool::Release(TToolContext& Context) {
-    if (Context.Eyebrows().CurvesShown()) Context.Eyebrows().ReleaseHandle();
+    if (Context.Eyebrows().CurvesShown()) {
+        Context.Eyebrows().ReleaseHandle();
+        return;
+    }
+    // A dragged line ends at the release; a click waits for the second click.
+    if (std::exchange(FDragged, false) && FState.Started && TakeClick(Context, FDragEnd))
+        Context.Eyebrows().PlaceCurves(FState.Start, FState.End);
+    PlaceOverlays(Context);
 }
 
 void TEyebrowTool::PlaceGuide(TToolContext& Context) {

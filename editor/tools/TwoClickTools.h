@@ -52,7 +52,7 @@ class TFaceWidthTool : public TTwoClickLineTool {
 public:
     using TTwoClickLineTool::TTwoClickLineTool;
     TToolSetup Setup() const override;
-    unsigned Traits() const override { return kGatedByButton | kDocumentCommand; }
+    unsigned Traits() const override { return kGatedByButton; }
     TToolButtonSpec Button() const override;
     void Apply(TToolContext& Context, QPoint P) override;
     void Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) override;
@@ -61,9 +61,9 @@ protected:
     void PlaceGuide(TToolContext& Context) override;
 };
 
-// Eyebrow placement: two clicks draw the line across both brows along which the window
-// places the eyebrow curves; once they are placed a press grabs a handle, a held move
-// drags it and the release renders the dragged brow.
+// Eyebrow placement: two clicks, or a press dragged across and let go, draw the line across
+// both brows along which the window places the eyebrow curves; once they are placed a press
+// grabs a handle, a held move drags it and the release renders the dragged brow.
 class TEyebrowTool : public TTwoClickLineTool {
 public:
     using TTwoClickLineTool::TTwoClickLineTool;
@@ -76,6 +76,11 @@ public:
 
 protected:
     void PlaceGuide(TToolContext& Context) override;
+
+private:
+    QPoint FPressView;      // where the line's first press was, view pixels
+    QPoint FDragEnd;        // the document point a held move reached
+    bool FDragged = false;  // the press that started the line moved away before its release
 };
 
 // Drags a box over an eye (view pixels).

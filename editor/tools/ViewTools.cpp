@@ -100,6 +100,7 @@ void TLayerTool::Press(TToolContext& Context, const TToolPoint& P) {
 
 void TLayerTool::Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) {
     if (Held && Painting) Context.Layer().Drag(FRotate, P);
+    if (!Held && !FRotate) Context.Layer().Hover(P.View);
 }
 
 void TLayerTool::Release(TToolContext& Context) {

@@ -13,7 +13,7 @@ public:
     TZoomTool(int Id, int ZoomInTool, int ZoomOutTool)
         : TTool(Id), FZoomInTool(ZoomInTool), FZoomOutTool(ZoomOutTool) {}
     TToolSetup Setup() const override { return {kKeepSetting, -1, Qt::CrossCursor, kSizeOff}; }
-    unsigned Traits() const override { return kGatedByButton | kNoOptionGroup | kDocumentCommand; }
+    unsigned Traits() const override { return kGatedByButton | kNoOptionGroup; }
     TToolButtonSpec Button() const override;
     int ButtonTool() const override { return FZoomInTool; }
     int AltTool() const override { return FZoomOutTool; }
@@ -29,7 +29,7 @@ public:
     using TTool::TTool;
     TToolSetup Setup() const override;
     unsigned Traits() const override {
-        return kGatedByButton | kNoOptionGroup | kDocumentCommand | kLeavesSelectMode;
+        return kGatedByButton | kNoOptionGroup | kLeavesSelectMode;
     }
     TToolButtonSpec Button() const override;
 };

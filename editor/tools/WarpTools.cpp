@@ -1,5 +1,6 @@
 #include "editor/tools/WarpTools.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessel {
@@ -11,6 +12,9 @@ int WarpBrushOutline(int Size) {
 }
 
 constexpr TButtonPlace kPanel = TButtonPlace::WarpPanel;
+
+// The push follows the pointer in steps of this many view pixels at most.
+constexpr double kPushStepOnView = 2;
 
 } // namespace
 
@@ -39,11 +43,23 @@ void TWarpPushTool::Apply(TToolContext& Context, QPoint) {
     if (Context.Warp().Ready()) Context.Warp().RenderStroke();
 }
 
+// A dab once the pointer has gone the brush's spacing from the last one, or a couple of
+// view pixels when that is nearer: a large brush at a low zoom would otherwise wait for a
+// long way before the picture moves, and a drag shorter than that would move nothing.
+bool TWarpPushTool::MovedFarEnough(TToolContext& Context, QPoint P) const {
+    const QPoint Last = Context.LastToolPoint();
+    if (P == Last) return false;
+    const double Spacing = std::min(DabSpacing(Context.Warp().Radius()),
+                                    kPushStepOnView * 100.0 / std::max(Context.Zoom(), 1));
+    const double DX = double(P.x()) - Last.x(), DY = double(P.y()) - Last.y();
+    return DX * DX + DY * DY > Spacing * Spacing;
+}
+
 void TWarpPushTool::Drag(TToolContext& Context, const TToolPoint& P, bool, bool Painting) {
     Context.PlaceWarpOverlays();
     Context.SetViewCursor(Qt::ArrowCursor);
     TWarpCanvas& Warp = Context.Warp();
-    if (!Painting || !Warp.Ready() || !FarFromLastDab(Context, P.Doc)) return;
+    if (!Painting || !Warp.Ready() || !MovedFarEnough(Context, P.Doc)) return;
     Warp.AddStrokeRect(P.Doc, Warp.Radius());
     Warp.WarpDab(Context.LastToolPoint(), P.Doc, 0);
     Context.ApplyAt(P.Doc);

@@ -35,6 +35,10 @@ public:
     void Press(TToolContext& Context, const TToolPoint& P) override;
     void Apply(TToolContext& Context, QPoint P) override;
     void Drag(TToolContext& Context, const TToolPoint& P, bool Held, bool Painting) override;
+
+private:
+    // Whether the pointer at P has gone far enough from the last dab for the next one.
+    bool MovedFarEnough(TToolContext& Context, QPoint P) const;
 };
 
 // A dab of the field in place: shrink, grow, swirl clockwise or back, remove.

@@ -1,12 +1,16 @@
 // The free-transform frame: every handle's drag, refused degenerate moves, the measures the
-// layer takes from the frame and the pointer turn of the rotate tool.
+// layer takes from the frame, the pointer turn of the rotate tool, and the transform applied
+// to a layer with its size checks.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/TransformFrame.h"
+#include "imaging/dabElement.h"
 
 using namespace tessel;
 
@@ -313,6 +317,57 @@ TEST(FrameMeasures, TranslationQualityAndViewMapping) {
     EXPECT_EQ(FramePointToView({100, 50}, 50, {7, -3}), (TPoint{57, 22}));
     EXPECT_EQ(FramePointToView({5, 3}, 50, {0, 0}), (TPoint{2, 2})); // 2.5 and 1.5 to even
     EXPECT_EQ(FramePointToView({-10, 10}, 200, {0, 0}), (TPoint{-20, 20}));
+}
+
+TEST(TransformLayer, SizesAreCheckedBeforeAnythingChanges) {
+    struct TCase {
+        const char* Name;
+        int W, H;
+        double Angle, ScaleX, ScaleY;
+        bool Refused;
+        int ResultW, ResultH; // the size of the result when not refused (0: only checked ≥ 1)
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), quarter = std::numbers::pi / 2;
+    const std::vector<TCase> cases{
+        {"a scale of almost nothing keeps a pixel", 40, 30, 0, 1e-9, 1e-9, false, 1, 1},
+        {"mirrored scales give the scaled size", 40, 30, 0, -2, 0.5, false, 80, 15},
+        {"a scale that is not a number", 40, 30, 0, nan, 1, true, 0, 0},
+        {"an angle that is not a number", 40, 30, nan, 1, 1, true, 0, 0},
+        {"beyond the largest side", 40, 30, 0, 3000, 1, true, 0, 0},
+        {"beyond the largest picture", 4000, 3000, 0, 6, 6, true, 0, 0},
+        // Long and thin, enlarged and stood up: well within what the program holds.
+        {"a long strip turned upright", 20000, 60, quarter, 1.5, 1.5, false, 0, 0},
+    };
+    for (const TLayerResampler resampler : {TLayerResampler::Resize, TLayerResampler::LineFit})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            TDABLayer layer(c.W, c.H);
+            layer.SetPosition(5, 7);
+            layer.R.Column(0)[0] = 200;
+            if (c.Refused) {
+                EXPECT_THROW(TransformLayer(layer, 1, 2, c.Angle, c.ScaleX, c.ScaleY, resampler),
+                             std::length_error);
+                EXPECT_EQ(layer.W, c.W);
+                EXPECT_EQ(layer.H, c.H);
+                EXPECT_EQ(layer.Left, 5);
+                EXPECT_EQ(layer.R.Column(0)[0], 200);
+                continue;
+            }
+            ASSERT_NO_THROW(TransformLayer(layer, 1, 2, c.Angle, c.ScaleX, c.ScaleY, resampler));
+            EXPECT_GE(layer.W, 1);
+            EXPECT_GE(layer.H, 1);
+            EXPECT_EQ(layer.Left, 1);
+            EXPECT_EQ(layer.Top, 2);
+            if (c.ResultW) {
+                EXPECT_EQ(layer.W, c.ResultW);
+                EXPECT_EQ(layer.H, c.ResultH);
+            }
+            if (c.Angle == quarter) {
+                // Stood up: now tall, about the scaled length.
+                EXPECT_NEAR(layer.H, 30000, 3);
+                EXPECT_NEAR(layer.W, 90, 3);
+            }
+        }
 }
 
 } // namespace

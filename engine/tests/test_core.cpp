@@ -61,8 +61,8 @@ TEST(DocumentCreate, NewDocumentStartsInStepOneWithCopiesOfThePhoto) {
     EXPECT_EQ(doc->FHistory->SnapshotLayer->W, 7);
     ASSERT_TRUE(doc->FIOParams);
     EXPECT_EQ(doc->FIOParams->dpiX, 300);
-    EXPECT_EQ(doc->FCheckerColumns.size(), 7u);
-    EXPECT_EQ(doc->FCheckerRows.size(), 5u);
+    EXPECT_EQ(doc->FChecker.Columns.size(), 7u);
+    EXPECT_EQ(doc->FChecker.Rows.size(), 5u);
 }
 
 TEST(DocumentCreate, DocumentWithoutHistoryKeepsOnlyWhatTheViewerNeeds) {
@@ -79,6 +79,27 @@ TEST(DocumentCreate, DocumentWithoutHistoryKeepsOnlyWhatTheViewerNeeds) {
     doc->SetTarget(osTmpOrig); // no second copy: the output serves
     EXPECT_EQ(doc->FTarget, doc->FOutput.get());
     EXPECT_EQ(doc->FTargetKind, osOutput);
+}
+
+// The light document of a picture holds the same pixels as the one of its planes.
+TEST(DocumentCreate, DocumentWithoutHistoryFromAPictureMatchesTheOneFromItsPlanes) {
+    const TPlanes planes(5, 3);
+    ImageBuffer picture(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const size_t i = size_t(y * 5 + x);
+            uint8_t* p = picture.row(y) + 3 * x;
+            p[0] = planes.B[i], p[1] = planes.G[i], p[2] = planes.R[i];
+        }
+    const auto fromPicture = TMyFilter::CreateWithoutHistory(picture);
+    const auto fromPlanes = TMyFilter::CreateWithoutHistory(planes.R.data(), planes.G.data(), planes.B.data(), 5, 3);
+    EXPECT_FALSE(fromPicture->FHistory);
+    for (const auto& [Ours, Theirs] : {std::pair{fromPicture->FOriginal.get(), fromPlanes->FOriginal.get()},
+                                       std::pair{fromPicture->FOutput.get(), fromPlanes->FOutput.get()}}) {
+        EXPECT_EQ(Ours->R.Pixels(), Theirs->R.Pixels());
+        EXPECT_EQ(Ours->G.Pixels(), Theirs->G.Pixels());
+        EXPECT_EQ(Ours->B.Pixels(), Theirs->B.Pixels());
+    }
 }
 
 TEST(DocumentCreate, RefusesSizesItCannotHold) {
@@ -289,9 +310,9 @@ TEST(DocumentBitmaps, SplitPlanesAndPackedBGRRoundTrip) {
 TEST(DocumentChecker, CellSizeFollowsTheZoom) {
     const auto doc = TPlanes(8, 4).Document();
     doc->SetCheckerZoom(800); // cells of Round(1.5) = 2 pixels
-    EXPECT_EQ(doc->FCheckerColumns, (std::vector<uint8_t>{1, 1, 0, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(doc->FChecker.Columns, (std::vector<uint8_t>{1, 1, 0, 0, 1, 1, 0, 0}));
     doc->SetCheckerZoom(0);
-    EXPECT_EQ(doc->FCheckerRows, (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(doc->FChecker.Rows, (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
 } // namespace

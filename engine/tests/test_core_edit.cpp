@@ -31,7 +31,7 @@ TEST(ResizeCanvas, AnchorsPlaceTheLayers) {
         EXPECT_EQ(doc->FSelection->W, c.NewW);
         EXPECT_EQ(doc->FStrokeMask->Height(), c.NewH);
         EXPECT_EQ(doc->FHistory->SnapshotLayer->W, c.NewW);
-        EXPECT_EQ(doc->FCheckerColumns.size(), size_t(c.NewW));
+        EXPECT_EQ(doc->FChecker.Columns.size(), size_t(c.NewW));
         EXPECT_FALSE(doc->FBackToStep1);
     }
 }

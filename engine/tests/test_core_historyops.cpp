@@ -141,6 +141,45 @@ TEST(History, EmptyEditRecordsNothingAndKeepsRedo) {
     EXPECT_EQ(doc->FHistory->AppliedCount, 0);
 }
 
+// A stroke that changes nothing is told from one that does, in both snapshot modes and for
+// the selection; erasing from no selection leaves no selection behind.
+TEST(History, PreparedStepTellsWhetherTheStrokeChangedAnything) {
+    auto doc = EditDocument(120, 80);
+    doc->SetBrush(6, 255, 0, 0, 0);
+    EXPECT_FALSE(doc->PreparedStepChanges()) << "nothing prepared";
+    for (const auto Mode : {TMyFilter::TSnapshotMode::Whole, TMyFilter::TSnapshotMode::OnTouch}) {
+        // A brush of no opacity marks its dabs changed and changes nothing.
+        doc->SetBrush(10, 200, 0, 0x102030, 1);
+        doc->PrepareHistoryEvent(osOutput, Mode);
+        for (int x = 20; x <= 60; x += 5)
+            doc->PaintBrushDab(x, 40);
+        doc->ClearStrokeMask();
+        EXPECT_FALSE(doc->PreparedStepChanges());
+        doc->CancelHistoryEvent(osOutput);
+
+        doc->SetBrush(10, 200, 255, 0x102030, 1);
+        doc->PrepareHistoryEvent(osOutput, Mode);
+        doc->PaintBrushDab(40, 40);
+        doc->ClearStrokeMask();
+        EXPECT_TRUE(doc->PreparedStepChanges());
+        doc->CancelHistoryEvent(osOutput);
+    }
+    doc->PrepareHistoryEvent(osMarked);
+    doc->EraseSelectionDab(30, 30);
+    EXPECT_FALSE(doc->GetSelection()->HasSelection);
+    EXPECT_FALSE(doc->PreparedStepChanges());
+    doc->AddSelectionDab(30, 30, false);
+    EXPECT_TRUE(doc->PreparedStepChanges());
+    doc->AddHistoryEvent(osMarked, "select", 0);
+    doc->PrepareHistoryEvent(osMarked);
+    doc->AddSelectionDab(30, 30, false);
+    EXPECT_FALSE(doc->PreparedStepChanges()) << "the brush over a selected area";
+    doc->EraseSelectionDab(30, 30);
+    EXPECT_TRUE(doc->PreparedStepChanges());
+    EXPECT_TRUE(doc->GetSelection()->HasSelection);
+    doc->CancelHistoryEvent(osMarked);
+}
+
 TEST(History, LimitDropsTheOldestAndKeepsItsCaptionAsBase) {
     auto doc = EditDocument();
     doc->setHistoryLimit(2);
@@ -345,6 +384,33 @@ TEST(History, MisuseLeavesTheHistoryUsable) {
     doc->PrepareHistoryEvent(osOutput);
     doc->CancelHistoryEvent(osOutput);
     EXPECT_EQ(doc->FHistory->ValidCount, 0);
+}
+
+// A recorded or cancelled step lets go of the snapshots' pixels: none is kept between
+// steps, and the next step of either kind makes its own at the photo's size again.
+TEST(History, StepsLetGoOfTheirSnapshots) {
+    auto doc = EditDocument();
+    const auto letGo = [&] {
+        EXPECT_EQ(doc->FHistory->SnapshotLayer->W, 0);
+        EXPECT_EQ(doc->FHistory->SnapshotSelection->W, 0);
+        EXPECT_EQ(doc->GetHistorySnapshot(), nullptr);
+    };
+    const uint64_t before = DocumentState(*doc);
+    for (const TStepCase& c : {kSteps[2], kSteps[0], kSteps[2]}) {
+        doc->PrepareHistoryEvent(c.Kind);
+        if (c.Kind != osMarked) {
+            ASSERT_NE(doc->GetHistorySnapshot(), nullptr);
+            EXPECT_EQ(doc->GetHistorySnapshot()->W, doc->FWidth);
+        }
+        c.Edit(*doc);
+        doc->AddHistoryEvent(c.Kind, c.Name, c.PixelClass);
+        letGo();
+    }
+    doc->PrepareHistoryEvent(osOutput);
+    doc->CancelHistoryEvent(osOutput);
+    letGo();
+    doc->Undo(3);
+    EXPECT_EQ(DocumentState(*doc), before);
 }
 
 TEST(History, MoveOnlyStepRestoresPositionAndMarksEverything) {

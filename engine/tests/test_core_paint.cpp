@@ -536,5 +536,47 @@ TEST(PaintWarpRows, TheMaskTintsRedAndOutsideTheSelectionIsDarkened) {
     EXPECT_EQ(ViewPixel(View, 3, 0), (std::array<int, 3>{200 * 160 / 256, 103 * 160 / 256, 70 * 160 / 256}));
 }
 
+// The warped photo at full size behind a work layer of a quarter of its size (Scale 0.25):
+// a view pixel at the photo's own size shows its photo pixel moved by the field (read where
+// the pixel lies on the work layer, in work-layer pixels); enlarged, each photo pixel is a
+// block; halved, each view pixel is the mean of its 2 × 2 photo pixels (rounded half to
+// even: red (42 + 43 + 52 + 53) / 4 = 47.5 gives 48, green 102.5 gives 102).
+TEST(PaintWarpPhotoRows, ShowsThePhotoMovedByTheFieldAtEveryZoom) {
+    TDABLayer Photo(16, 8, 100, 50); // red 10 x + y, green 100 + y, blue 7
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 8; ++y) {
+            Photo.R.Column(x)[y] = uint8_t(10 * x + y);
+            Photo.G.Column(x)[y] = uint8_t(100 + y);
+            Photo.B.Column(x)[y] = 7;
+        }
+    TDABWVector Field(4, 2);
+    const auto Source = [&](const TDABWVector* Moving) {
+        return TWarpPhotoSource{Photo, Moving, 0.25, 100, 50, nullptr, nullptr};
+    };
+    const QPoint Origin(1, 2);
+    struct TCase {
+        int Zoom; // of the work layer: 400 shows the photo at its own size
+        QPoint ViewPixel;
+        std::array<int, 3> Shown; // B, G, R
+    };
+    for (const TCase& C : {TCase{400, {1 + 5, 2 + 3}, {7, 103, 53}}, TCase{800, {1 + 11, 2 + 7}, {7, 103, 53}},
+                           TCase{800, {1 + 10, 2 + 6}, {7, 103, 53}}, TCase{200, {1 + 2, 2 + 1}, {7, 102, 48}}}) {
+        QImage View = ViewBitmap(20, 12);
+        PaintWarpPhotoRows(View, Source(nullptr), C.Zoom, QRect(0, 0, 20, 12), Origin);
+        EXPECT_EQ(ViewPixel(View, C.ViewPixel.x(), C.ViewPixel.y()), C.Shown) << C.Zoom;
+    }
+    // Half a work-layer pixel right and one down: two photo pixels right, four down.
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 2; ++y) {
+            Field.Vectors.X[x][y] = 0.5f;
+            Field.Vectors.Y[x][y] = 1.0f;
+        }
+    QImage View = ViewBitmap(20, 12);
+    PaintWarpPhotoRows(View, Source(&Field), 400, QRect(0, 0, 20, 12), Origin);
+    EXPECT_EQ(ViewPixel(View, 1 + 5, 2 + 3), (std::array<int, 3>{7, 107, 77}));
+    // Moved past the photo's edge, the edge pixel shows.
+    EXPECT_EQ(ViewPixel(View, 1 + 15, 2 + 7), (std::array<int, 3>{7, 107, 157}));
+}
+
 } // namespace
 } // namespace tessel

@@ -7,6 +7,7 @@
 #include <opencv2/objdetect.hpp>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -247,6 +248,32 @@ TEST(Detection, UnusableArgumentsGiveTheFailureResultAndTouchNothing) {
                 EXPECT_EQ(v, kSentinel);
         }
     }
+}
+
+// A cascade is loaded once and kept while its file stays as it was: a file replaced by
+// another between two calls is read afresh, whichever way it changed.
+TEST(Detection, ACascadeFileThatChangesIsReadAfresh) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("visagefind-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path cascade = folder / "faces.xml";
+    const auto install = [&](const std::string& from) {
+        std::filesystem::copy_file(from, cascade, std::filesystem::copy_options::overwrite_existing);
+    };
+    const TPacked image = packed(portrait());
+    const auto found = [&] {
+        std::array<int32_t, 64> out;
+        return detectface(512, 512, 24, image.pixels.data, cascade.c_str(), out.data(), 16);
+    };
+    install(faceCascade());
+    const int32_t faces = found();
+    EXPECT_GT(faces, 0);
+    EXPECT_EQ(found(), faces); // kept
+    install(TESSEL_TEST_FIXTURES "/astronaut.png");
+    EXPECT_EQ(found(), 0);
+    install(faceCascade());
+    EXPECT_EQ(found(), faces);
+    std::filesystem::remove_all(folder);
 }
 
 // The editor may also load the library at run time: the entry points resolve by

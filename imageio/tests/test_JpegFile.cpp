@@ -166,6 +166,38 @@ TEST(JpegFile, ExifOrientationIsAppliedToThePixels) {
     }
 }
 
+// Thumbnails decode JPEG files at a fraction of their size: the fewest eighths whose
+// longer side still fills the box, upright, with the same colours.
+TEST(JpegFile, ReducedDecodingKeepsTheLongerSideAtLeastTheBox) {
+    const ImageBuffer upright = blockImage(8, 4, 32); // 256 × 128, 32-pixel blocks
+    struct {
+        int Box, Width, Height;
+    } const Cases[] = {{128, 128, 64}, {100, 128, 64}, {64, 64, 32}, {33, 64, 32},
+                       {32, 32, 16},   {1, 32, 16},    {200, 224, 112}, {300, 256, 128}};
+    for (int orientation : {1, 6}) {
+        const std::vector<uint8_t> jpeg =
+            insertAfterSoi(encode(storedForOrientation(upright, orientation), {.jpegQuality = 98}),
+                           {{0xE1, exifBlock(orientation, false)}});
+        for (const auto& C : Cases) {
+            SCOPED_TRACE(testing::Message() << "box " << C.Box << " orientation " << orientation);
+            const ImageBuffer image = decodeJpegReduced(jpeg.data(), jpeg.size(), C.Box);
+            ASSERT_EQ(image.width(), C.Width);
+            ASSERT_EQ(image.height(), C.Height);
+            EXPECT_EQ(image.metadata().orientation, orientation);
+            for (int by = 0; by < 4; ++by)
+                for (int bx = 0; bx < 8; ++bx) {
+                    const int x = bx * 32 + 16, y = by * 32 + 16;
+                    const int rx = x * image.width() / upright.width(), ry = y * image.height() / upright.height();
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_NEAR(image.row(ry)[rx * 3 + c], upright.row(y)[x * 3 + c], 12);
+                }
+        }
+    }
+    // The same through the readers' dispatch.
+    const std::vector<uint8_t> jpeg = encode(upright);
+    EXPECT_EQ(decodeImageReduced(jpeg.data(), jpeg.size(), {}, 64).width(), 64);
+}
+
 TEST(JpegFile, OrientationOutsideOneToEightLeavesPixelsAlone) {
     const std::vector<uint8_t> plain = encode(blockImage(2, 1, 16), {.jpegQuality = 98});
     for (int orientation : {0, 9, 65535}) {

@@ -136,7 +136,21 @@ const std::vector<TLayerOp>& layerOps() {
              l.ApplyColorBalance({10, 20, 5, -5}, {0, -10, 5, 0}, {-5, 0, 10, 5}, 0, 0, 0, 128, 3, true,
                                  true);
          }},
+        {"UnsharpMask at a reduced scale, whole layer",
+         [](TDABLayer& l, const TDABLayer&) {
+             l.UnsharpMask(3, {0, 0, l.W, l.H}, 30, 1.3, 1);
+         }},
+        {"UnsharpMask at a reduced scale, rectangle",
+         [](TDABLayer& l, const TDABLayer&) {
+             l.UnsharpMask(0, {1, 2, l.W - 1, l.H - 3}, 60, 0.8, 1);
+         }},
+        {"ApplyColorBalance as tables (luminosity not kept)",
+         [](TDABLayer& l, const TDABLayer&) {
+             l.ApplyColorBalance({30, -20, 15, 40}, {-60, 10, 0, -30}, {5, 70, -15, 20}, -9, 4, 0, 200, -7,
+                                 false, true);
+         }},
         {"AdjustHSL", [](TDABLayer& l, const TDABLayer&) { l.AdjustHSL(40, 30, -20, true); }},
+        {"Levels in place", [](TDABLayer& l, const TDABLayer&) { l.Levels(l, 20, 235, 0, 255, 1.2, true); }},
         {"ColorizeRect",
          [](TDABLayer& l, const TDABLayer&) {
              l.ColorizeRect(200, 40, 10, {1, 2, l.W - 1, l.H});

@@ -333,16 +333,23 @@ TEST(Channel, ResizeMatchesTheReference) {
         {13, 11, 13, 11},     // same size
         {300, 3, 100, 1},     // strong shrink
         {203, 161, 223, 145}, // 110 % across, 90 % down: long runs inside the plane
+        {30, 12, 100, 41},    // enlarged 3⅓ times, as a blur at 30 % comes back
+        {7, 5, 57, 41},       // enlarged 8 times, as a feathered mask comes back
+        {61, 47, 203, 93},    // enlarged twice down: eight rows reach past three source rows
+        {2, 2, 9, 37},        // two source rows: every read on the edge path but the first
     };
-    for (const auto& [w, h, W, H] : cases) {
-        SCOPED_TRACE(::testing::Message() << w << "x" << h << " -> " << W << "x" << H);
-        const TChannel c = randomPlane(w, h, 2, 3);
-        TChannel resized = c;
-        resized.Resize(W, H);
-        EXPECT_TRUE(samePlane(resized, refResize(c, W, H)));
-        EXPECT_EQ(resized.Left(), 2);
-        EXPECT_EQ(resized.Corners()[kBottomRight], (TPoint{W, H}));
-    }
+    for (const unsigned workers : {1u, 2u, 3u, 8u})
+        for (const auto& [w, h, W, H] : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << w << "x" << h << " -> " << W << "x" << H << ", " << workers << " workers");
+            const TParallelWorkersCap cap(workers);
+            const TChannel c = randomPlane(w, h, 2, 3);
+            TChannel resized = c;
+            resized.Resize(W, H);
+            EXPECT_TRUE(samePlane(resized, refResize(c, W, H)));
+            EXPECT_EQ(resized.Left(), 2);
+            EXPECT_EQ(resized.Corners()[kBottomRight], (TPoint{W, H}));
+        }
 }
 
 // Shrinking to half the height runs whole blocks of 32 rows at once; widths pick how many
@@ -367,6 +374,32 @@ TEST(Channel, ResizeByHalfHeightMatchesTheReference) {
             resized.Resize(W, H);
             EXPECT_TRUE(samePlane(resized, refResize(c, W, H)));
         }
+}
+
+// A row-major buffer made smaller in one step gives the plane that loading it whole and
+// resizing gives: box averages straight from its rows when it is reduced by half or more
+// both ways, the whole plane resized otherwise.
+TEST(Channel, LoadRowsResizedIsLoadingThenResizing) {
+    const std::array<int, 4> cases[] = {
+        {400, 260, 100, 65}, // a quarter
+        {403, 261, 107, 70}, // steps that are not whole
+        {301, 141, 150, 70}, // about half
+        {40, 30, 24, 18},    // 60 %: the whole plane resized
+        {40, 30, 12, 20},    // a third across, two thirds down: the same
+        {9, 1, 3, 1},        // one row
+    };
+    for (const auto& [w, h, W, H] : cases) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h << " -> " << W << "x" << H);
+        const TChannel c = randomPlane(w, h, 0, 0, 5);
+        std::vector<uint8_t> rows(size_t(w) * size_t(h));
+        c.CopyToBuffer(rows.data(), w, h);
+        TChannel resized = c;
+        resized.Resize(W, H);
+        TChannel loaded(1, 1);
+        loaded.LoadRowsResized(rows.data(), w, h, W, H);
+        EXPECT_TRUE(samePlane(loaded, resized));
+        EXPECT_EQ(loaded.Corners()[kBottomRight], (TPoint{W, H}));
+    }
 }
 
 TEST(Channel, ResizeExtrapolatesWithoutWrapping) {

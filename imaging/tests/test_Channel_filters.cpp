@@ -6,6 +6,7 @@
 
 #include "PlaneTestUtil.h"
 #include "imaging/Channel.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 namespace {
@@ -573,6 +574,29 @@ TEST(ChannelFilters, ErodeAndDilateMatchTheReference) {
     corner.Erode(1);
     EXPECT_EQ(P(corner, 0, 0), 10);
     EXPECT_EQ(P(corner, 2, 2), 200);
+}
+
+// The strip-wise erosion against the plain disc scan: thin, tiny and wide planes, discs
+// wider than the plane, a label plane that exempts some pixels, one and many threads.
+TEST(ChannelFilters, MorphologyOfLargeDiscsMatchesThePlainScanOnEveryThreadCount) {
+    struct Size {
+        int W, H;
+    };
+    for (const Size S : {Size{1, 1}, Size{1, 40}, Size{40, 1}, Size{97, 61}, Size{130, 9}})
+        for (int R : {1, 3, 7, 13, 30, 200}) {
+            const TChannel c = randomPlane(S.W, S.H, -3, 5, uint64_t(80 + R + S.W));
+            const TChannel label = randomMask(S.W + 4, S.H + 4, -5, 3, uint64_t(90 + R));
+            const TChannel erodeRef = refMorphology(c, R, &label, 0, false);
+            const TChannel dilateRef = refMorphology(c, R, nullptr, 0, true);
+            for (unsigned threads : {1u, 3u, 8u}) {
+                TParallelWorkersCap cap(threads);
+                TChannel e = c, d = c;
+                ErodeChannel(e, R, label, 0);
+                d.Dilate(R, nullptr, 0);
+                EXPECT_TRUE(samePlane(e, erodeRef)) << S.W << "x" << S.H << " R " << R << " threads " << threads;
+                EXPECT_TRUE(samePlane(d, dilateRef)) << S.W << "x" << S.H << " R " << R << " threads " << threads;
+            }
+        }
 }
 
 TEST(ChannelFilters, FillEllipse) {

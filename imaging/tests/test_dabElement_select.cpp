@@ -7,6 +7,7 @@
 
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_detail.h"
+#include "imaging/tests/PlaneTestUtil.h"
 #include "platform/Random.h"
 
 namespace tessel {
@@ -410,6 +411,16 @@ TEST(DABSelect, FeatherFromCopiesAndFeathersOrClearsForAnInactiveSource) {
     target.FeatherFrom(source, 12);
     EXPECT_TRUE(target.HasSelection);
     expectFeathered(target, {200, 100}, {100, 100}, {2, 2});
+
+    // Feathered from itself, as the retouch feathers its selection: the same mask.
+    for (const int radius : {3, 12, 25}) {
+        TDABSelect fromCopy(400, 200, false), itself(400, 200, false);
+        fromCopy.FeatherFrom(source, radius);
+        itself.CopyOverlap(source);
+        itself.FeatherFrom(itself, radius);
+        EXPECT_TRUE(itself.HasSelection);
+        EXPECT_TRUE(test::samePlane(itself.Mask, fromCopy.Mask)) << "radius " << radius;
+    }
 
     source.SetHasSelection(false);
     TDABSelect kept = fromPattern({"#."}, 0, 0, false);

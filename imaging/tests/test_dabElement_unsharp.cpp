@@ -5,6 +5,7 @@
 
 #include "imaging/dabElement.h"
 #include "imaging/tests/LayerTestUtil.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 namespace {
@@ -119,30 +120,48 @@ TEST(UnsharpMask, SharpensAlphaAndReadsNothingOutsideTheLayer) {
     EXPECT_FALSE(test::samePlane(*layer.Alpha, *before->Alpha));
 }
 
-// The live preview's two stages give what the one-shot correction gives.
+// The live preview's two stages (a full-size blurred copy, then the sharpening from it) give
+// what the one-shot correction gives, which at a reduced scale enlarges each column just
+// before it sharpens it: on rectangles inside the layer and the whole layer, odd sizes and
+// one pixel, with and without a selection, on one to eight workers.
 TEST(UnsharpMask, PrepareThenApplyEqualsTheOneShotForm) {
     const struct {
         double radius, scale;
         bool selection;
-    } cases[] = {{2, 1.0, false}, {2, 1.0, true}, {12, 1.0, true}, {8, 4.0, false}, {40, 1.0, true}};
-    for (const auto& c : cases) {
-        const TRect rect{5, 4, 55, 36};
-        TDABLayer oneShot = randomLayer(60, 40);
-        auto selection = test::thirdsSelection(oneShot, 90);
-        if (c.selection) oneShot.AttachSelection(selection.get());
-        auto backup = copyOf(oneShot);
-        auto twoStage = copyOf(oneShot);
-        if (c.selection) twoStage->AttachSelection(selection.get());
-        oneShot.UnsharpMask(4, rect, c.radius, 1.5, c.scale);
+    } cases[] = {{2, 1.0, false}, {2, 1.0, true},  {12, 1.0, true},
+                 {8, 4.0, false}, {40, 1.0, true}, {60, 1.0, false}};
+    const struct {
+        int w, h;
+        TRect rect;
+    } places[] = {{60, 40, {5, 4, 55, 36}},
+                  {61, 37, {0, 0, 61, 37}},
+                  {1, 1, {0, 0, 1, 1}},
+                  {1, 23, {0, 0, 1, 23}},
+                  {29, 2, {3, 0, 29, 2}}};
+    for (const unsigned workers : {1u, 2u, 3u, 8u})
+        for (const auto& place : places)
+            for (const auto& c : cases) {
+                SCOPED_TRACE(::testing::Message()
+                             << place.w << "x" << place.h << " radius " << c.radius << " scale " << c.scale
+                             << " selection " << c.selection << ", " << workers << " workers");
+                const TParallelWorkersCap cap(workers);
+                const TRect rect = place.rect;
+                TDABLayer oneShot = randomLayer(place.w, place.h);
+                auto selection = test::thirdsSelection(oneShot, 90);
+                if (c.selection) oneShot.AttachSelection(selection.get());
+                auto backup = copyOf(oneShot);
+                auto twoStage = copyOf(oneShot);
+                if (c.selection) twoStage->AttachSelection(selection.get());
+                oneShot.UnsharpMask(4, rect, c.radius, 1.5, c.scale);
 
-        TDABLayer blurred(rect.Right - rect.Left, rect.Bottom - rect.Top, rect.Left, rect.Top);
-        TDABSelect blurredSelection(blurred.W, blurred.H, rect.Left, rect.Top, false);
-        blurred.AttachSelection(&blurredSelection);
-        twoStage->PrepareUnsharp(4, rect, blurred, c.radius, 0.3, c.scale);
-        twoStage->CopyOverlap(*backup); // the caller restores before each stage
-        twoStage->ApplyUnsharp(blurred, 4, rect, 1.5);
-        EXPECT_TRUE(sameLayer(oneShot, *twoStage)) << "radius " << c.radius;
-    }
+                TDABLayer blurred(rect.Right - rect.Left, rect.Bottom - rect.Top, rect.Left, rect.Top);
+                TDABSelect blurredSelection(blurred.W, blurred.H, rect.Left, rect.Top, false);
+                blurred.AttachSelection(&blurredSelection);
+                twoStage->PrepareUnsharp(4, rect, blurred, c.radius, 0.3, c.scale);
+                twoStage->CopyOverlap(*backup); // the caller restores before each stage
+                twoStage->ApplyUnsharp(blurred, 4, rect, 1.5);
+                EXPECT_TRUE(sameLayer(oneShot, *twoStage));
+            }
 }
 
 // A flat grey layer, worked by hand: luminance 100; levels of 100 alone give 99..101,

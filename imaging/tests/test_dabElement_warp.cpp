@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "imaging/dabElement.h"
 #include "imaging/tests/LayerTestUtil.h"
+#include "imaging/tests/LineCrossings.h"
 #include "platform/Parallel.h"
 #include "platform/Random.h"
 
@@ -441,6 +443,62 @@ TEST(ApplyWarp, TheSeamTakesTheVerticalDisplacementFromItsOwnSide) {
     EXPECT_EQ(f.Target.R.GetPixel(40, 39), 39);
 }
 
+// A photo turned while faces are warped: the field turns with it, so warping and then
+// turning gives what turning and then warping through the turned field gives, in both
+// directions and for every render mode; four turns give the field back.
+TEST(TurnedField, WarpsTheTurnedLayerAsTheLayerTurnedAfterItsWarp) {
+    constexpr int kW = 37, kH = 23;
+    const TDABLayer source = randomLayer(kW, kH);
+    TDABWVector field(kW, kH);
+    smoothField(field);
+    for (const bool CounterClockwise : {true, false})
+        for (const int mode : {0, 1}) {
+            TDABLayer warped(kW, kH);
+            warped.ApplyWarp(field, source, {0, 0, kW, kH}, 0, 0, 1, mode);
+            warped.Rotate90(CounterClockwise);
+
+            const auto turned = copyOf(source);
+            turned->Rotate90(CounterClockwise);
+            TDABWVector turnedField(kW, kH);
+            turnedField.Vectors = field.Vectors;
+            turnedField.Rotate90(CounterClockwise);
+            ASSERT_EQ(turnedField.Width, kH);
+            ASSERT_EQ(turnedField.Height, kW);
+            TDABLayer expected(kH, kW);
+            expected.ApplyWarp(turnedField, *turned, {0, 0, kH, kW}, 0, 0, 1, mode);
+            EXPECT_TRUE(sameLayer(expected, warped)) << (CounterClockwise ? "counter-clockwise" : "clockwise")
+                                                     << ", mode " << mode;
+        }
+
+    TDABWVector round(kW, kH);
+    round.Vectors = field.Vectors;
+    round.EdgeMask = std::make_unique<TDABSelect>(kW, kH, false);
+    round.EdgeMask->Mask.SetPixel(3, 4, 200);
+    for (int turn = 0; turn < 4; ++turn)
+        round.Rotate90(true);
+    EXPECT_EQ(round.Width, kW);
+    EXPECT_EQ(round.EdgeMask->Mask.GetPixel(3, 4), 200);
+    for (int x = 0; x < kW; ++x)
+        for (int y = 0; y < kH; ++y) {
+            ASSERT_EQ(round.Vectors.X[x][y], field.Vectors.X[x][y]);
+            ASSERT_EQ(round.Vectors.Y[x][y], field.Vectors.Y[x][y]);
+        }
+}
+
+// A working copy's field as the face-warping page sets it up for a 400-pixel brush: the
+// whole copy selected, hardness 0, the brush's opacity.
+struct TPushBrushField {
+    TPushBrushField(int W, int H, int Opacity) : Field(W, H), All(W, H, true) {
+        All.SelectAll();
+        Field.AttachSelection(&All);
+        Field.SetHardness(0);
+        Field.SetBrushRadius(200);
+        Field.SetOpacity(Opacity);
+    }
+    TDABWVector Field;
+    TDABSelect All;
+};
+
 // The face-warping page works on a 27 % copy of a 6000 × 4000 photo (1620 × 1080) and its
 // OK button carries the field to the photo. Four crossing push strokes of a 400-pixel
 // brush at full opacity leave a field that varies from cell to cell; on a smooth
@@ -455,13 +513,8 @@ TEST(ApplyWarp, AWorkingCopysFieldWarpsTheFullPhotoSmoothly) {
         for (TChannel* plane : {&source.R, &source.G, &source.B})
             std::fill_n(plane->Column(x), kH, v);
     }
-    TDABWVector field(kFieldW, kFieldH);
-    TDABSelect all(kFieldW, kFieldH, true);
-    all.SelectAll();
-    field.AttachSelection(&all);
-    field.SetHardness(0);
-    field.SetBrushRadius(200);
-    field.SetOpacity(255);
+    TPushBrushField brush(kFieldW, kFieldH, 255);
+    TDABWVector& field = brush.Field;
     const auto stroke = [&](int X0, int Y0, int X1, int Y1, int Dabs) {
         int px = X0, py = Y0;
         for (int i = 1; i <= Dabs; ++i) {
@@ -491,6 +544,54 @@ TEST(ApplyWarp, AWorkingCopysFieldWarpsTheFullPhotoSmoothly) {
     // Rounding to whole levels alone makes up to 2, and the strokes squeeze the gradient,
     // which sharpens its curvature.
     EXPECT_LE(worst, 8) << "at " << at.X << "," << at.Y;
+}
+
+// One push stroke of a 400-pixel brush at the push tool's opacity (49 %) on the working
+// copy of a 6000 × 4000 photo of one-pixel lines, carried to the photo as OK does. Every
+// line stays one line: in each column (row) of the pushed area each line crosses in one
+// run of inked pixels, never broken into two and never missing, and its middle moves on
+// smoothly from column to column, without the steps of a ragged, serrated edge.
+TEST(ApplyWarp, APushKeepsOnePixelLinesWholeAtFullSize) {
+    constexpr int kW = 6000, kH = 4000, kFieldW = 1600, kFieldH = 1067, kSpacing = 40;
+    constexpr double kScale = 1600.0 / 6000;
+    // Ten pixels before a line on every side; the brush reaches no further.
+    const TRect pushed{1890, 890, 1890 + 53 * kSpacing, 890 + 52 * kSpacing};
+    for (const bool Vertical : {false, true}) {
+        SCOPED_TRACE(Vertical ? "vertical lines" : "horizontal lines");
+        TDABLayer source(kW, kH);
+        for (TChannel* plane : {&source.R, &source.G, &source.B}) {
+            for (int x = 0; x < kW; ++x) {
+                uint8_t* column = plane->Column(x);
+                for (int y = 0; y < kH; ++y)
+                    column[y] = (Vertical ? x : y) % kSpacing == kSpacing / 2 ? 0 : 255;
+            }
+        }
+        TPushBrushField brush(kFieldW, kFieldH, 127);
+        TDABWVector& field = brush.Field;
+        // Across the lines: a push of 60 working pixels in two dabs.
+        const int dx = Vertical ? 30 : 0, dy = Vertical ? 0 : 30;
+        for (int k = 0, x = 760, y = Vertical ? 500 : 470; k < 2; ++k, x += dx, y += dy)
+            field.WarpDab(x, y, x + dx, y + dy, 0);
+
+        TDABLayer target(kW, kH);
+        TDABSelect none(kW, kH, false);
+        target.AttachSelection(&none);
+        target.ApplyWarp(field, source, pushed, 0, 0, kScale, 1);
+        // Vertical lines are read across, as rows of the transposed picture.
+        const auto ink = [&](int X, int Y) { return Vertical ? target.G.Column(Y)[X] : target.G.Column(X)[Y]; };
+        const TRect area = Vertical ? TRect{pushed.Top, pushed.Left, pushed.Bottom, pushed.Right} : pushed;
+        const test::TLineCrossings lines = test::LineCrossings(ink, area, (area.Bottom - area.Top) / kSpacing);
+        EXPECT_EQ(lines.Breaks, 0);
+        // The push bends the lines by up to half a pixel per pixel along them; a field with
+        // noise in it makes steps of more than a pixel.
+        EXPECT_LE(lines.Step, 0.75) << "at " << lines.At.X << "," << lines.At.Y;
+        // The push did move them.
+        int moved = 0;
+        for (int x = pushed.Left; x < pushed.Right; ++x)
+            for (int y = pushed.Top; y < pushed.Bottom; ++y)
+                moved += target.G.Column(x)[y] != source.G.Column(x)[y];
+        EXPECT_GT(moved, 20000);
+    }
 }
 
 TEST(BlurWarpEdge, WithoutEdgeMasksNothingChanges) {

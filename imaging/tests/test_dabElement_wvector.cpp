@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "imaging/dabElement.h"
 
@@ -59,6 +60,27 @@ TEST(WarpFieldBrush, RadiusChangeRebuildsBothTablesAndScratchAtAnyHardness) {
     }
 }
 
+// A warp field's brush weights are how far a dab moves each pixel: they fall off smoothly
+// from the middle, without the paint brushes' jitter, so two builds are alike.
+TEST(WarpFieldBrush, WeightsFallOffSmoothlyWithoutJitter) {
+    TDABWVector field(20, 20);
+    field.SetHardness(0);
+    field.SetBrushRadius(60);
+    const doubleArray2 first = field.WeightTable;
+    field.SetBrushRadius(59);
+    field.SetBrushRadius(60);
+    EXPECT_EQ(field.WeightTable, first);
+    // Along the middle row from the middle outward: never rising, and no step larger than
+    // the soft profile's own slope allows.
+    const std::vector<double>& row = first[60];
+    for (size_t i = 61; i < row.size(); ++i) {
+        EXPECT_LE(row[i], row[i - 1] + 1e-12) << i;
+        EXPECT_LT(row[i - 1] - row[i], 0.04) << i;
+    }
+    EXPECT_GT(row[61], 0.9);
+    EXPECT_LT(row.back(), 0.05);
+}
+
 TEST(WarpFieldBrush, ADabAfterABaseRadiusChangeStillFitsItsScratch) {
     TDABWVector field(30, 30);
     field.SetOpacity(255);
@@ -96,6 +118,37 @@ TEST(WarpFieldSample, TheLimitSelectionZeroesTheField) {
     EXPECT_EQ(field.SampleDX(1, 1), 3.0);
     limit.HasSelection = false; // an inactive selection limits nothing
     EXPECT_EQ(field.SampleDX(2, 1), 3.0);
+}
+
+// Down one column, the components mixed once give at every row what sampling each point
+// gives, also where the limit selection holds cells still and at the field's edges.
+TEST(WarpFieldSample, AColumnMixedOnceSamplesAsEachPoint) {
+    TDABWVector field(5, 6);
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 6; ++y) {
+            field.Vectors.X[x][y] = float(std::sin(x * 1.7 + y * 0.9) * 3);
+            field.Vectors.Y[x][y] = float(std::cos(x * 0.6 - y * 1.3) * 2);
+        }
+    TDABSelect limit(5, 6, false);
+    limit.SelectAll();
+    limit.Mask.Column(1)[3] = 0;
+    limit.Mask.Column(3)[0] = 0;
+    for (const bool Limited : {false, true}) {
+        field.AttachSelection(Limited ? &limit : nullptr);
+        for (const double X : {-2.0, 0.0, 0.4, 1.0, 1.75, 3.5, 4.0, 4.6, 9.0}) {
+            const std::vector<double> Ys = {-1.0, 0.0, 0.3, 2.5, 3.0, 3.8, 4.99, 5.0, 7.0};
+            const int First = field.RowTap(Ys.front()).Cell, Last = field.RowTap(Ys.back()).Cell + 1;
+            TDABWVector::TColumnMix Mix;
+            field.MixColumn(X, First, Last, Mix);
+            for (const double Y : Ys) {
+                double DX, DY, EX, EY;
+                TDABWVector::SampleColumn(Mix, field.RowTap(Y), DX, DY);
+                field.SampleDXY(X, Y, EX, EY);
+                EXPECT_EQ(DX, EX) << X << ", " << Y << (Limited ? " limited" : "");
+                EXPECT_EQ(DY, EY) << X << ", " << Y << (Limited ? " limited" : "");
+            }
+        }
+    }
 }
 
 // One dab of radius 2 at (4, 4) on a zero 9 × 9 field with weight 1: the vector at

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 using namespace tessel;
@@ -25,7 +27,7 @@ TEST(MemoryUse, OurMappingsCountWhileTheyExist) {
         bool Shared;
     };
     for (const Case& c :
-         {Case{"large buffer", 64 * kMB, false}, Case{"odd-sized large buffer", 9 * kMB + 7, false},
+         {Case{"large buffer", 96 * kMB, false}, Case{"odd-sized large buffer", 9 * kMB + 7, false},
           Case{"shared plane", 12 * kMB, true}}) {
         SCOPED_TRACE(c.Name);
         const TMemoryUse before = ProgramMemoryUse();
@@ -45,6 +47,32 @@ TEST(MemoryUse, OurMappingsCountWhileTheyExist) {
         }
         const TMemoryUse after = ProgramMemoryUse();
         EXPECT_LT(after.InUse - before.InUse, kMB);
-        EXPECT_LT(after.Obtained - before.Obtained, kMB);
+        // A freed buffer of a few tens of megabytes may stay mapped for the next of its size.
+        const bool mayBeKept = !c.Shared && c.Bytes <= 32 * kMB;
+        EXPECT_LT(after.Obtained - before.Obtained, mayBeKept ? c.Bytes + 3 * kMB : kMB);
     }
+}
+
+// A freed large buffer stays mapped for the next one of its size (rounded to huge pages)
+// that its caller writes whole, which takes its place; a zeroed one is a fresh mapping.
+TEST(MemoryUse, AFreedLargeBufferIsTakenByTheNextOfItsSizeToBeOverwritten) {
+    const size_t bytes = size_t(9 * kMB + 7);
+    void* first = allocateLarge(bytes);
+    std::memset(first, 0xAB, bytes);
+    freeLarge(first);
+    const TMemoryUse freed = ProgramMemoryUse();
+    void* zeroed = allocateLarge(bytes);
+    EXPECT_NE(zeroed, first);
+    const auto* bytesOf = static_cast<const uint8_t*>(zeroed);
+    EXPECT_TRUE(std::all_of(bytesOf, bytesOf + bytes, [](uint8_t b) { return b == 0; }));
+    freeLarge(zeroed);
+    void* overwritten = allocateLargeForOverwrite(size_t(9 * kMB + 1));
+    EXPECT_TRUE(overwritten == first || overwritten == zeroed); // both were kept; the latest is taken
+    EXPECT_GE(ProgramMemoryUse().InUse - freed.InUse, 9 * kMB);
+    EXPECT_LE(ProgramMemoryUse().Obtained, freed.Obtained + 12 * kMB); // the zeroed one's mapping at most
+    freeLarge(overwritten);
+    void* other = allocateLargeForOverwrite(size_t(3 * kMB)); // another size: not one of these
+    EXPECT_NE(other, first);
+    EXPECT_NE(other, zeroed);
+    freeLarge(other);
 }

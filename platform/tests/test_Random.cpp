@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 using tessel::TIntBound;
@@ -107,4 +108,24 @@ TEST(Random, BoundRemainderIsTheDivisionsAndDrawsTheSameNumbers) {
     TRandom c(3);
     EXPECT_EQ(c.nextInt(TIntBound(0)), 0);
     EXPECT_EQ(c.nextInt(TIntBound(-4)), 0);
+}
+
+// A scope gives its thread its own sequence, nested scopes come back out in order, and
+// another thread keeps drawing from the shared generator meanwhile.
+TEST(Random, AScopeGivesItsThreadItsOwnGenerator) {
+    TRandom& shared = tessel::randomGenerator();
+    TRandom outer(11), inner(12);
+    {
+        const tessel::TRandomScope scopeOuter(outer);
+        EXPECT_EQ(&tessel::randomGenerator(), &outer);
+        TRandom* other = nullptr;
+        std::thread([&] { other = &tessel::randomGenerator(); }).join();
+        EXPECT_EQ(other, &shared);
+        {
+            const tessel::TRandomScope scopeInner(inner);
+            EXPECT_EQ(&tessel::randomGenerator(), &inner);
+        }
+        EXPECT_EQ(&tessel::randomGenerator(), &outer);
+    }
+    EXPECT_EQ(&tessel::randomGenerator(), &shared);
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -226,10 +227,11 @@ inline std::optional<QRect> LocatePhoto(const QImage& Screen, const QImage& Phot
     return Shown;
 }
 
-// The button with Caption as this style draws it, Width wide and at least MinHeight high:
-// its text and a little of its face around, in grey levels.
-inline QImage ButtonLook(const QString& Caption, int Width, int MinHeight = 30) {
+// The button with Caption as this style draws it, Width wide and at least MinHeight high
+// (greyed out unless Enabled): its text and a little of its face around, in grey levels.
+inline QImage ButtonLook(const QString& Caption, int Width, int MinHeight = 30, bool Enabled = true) {
     QPushButton Button(Caption);
+    Button.setEnabled(Enabled);
     Button.setMinimumHeight(MinHeight);
     Button.resize(Width, Button.sizeHint().height());
     Button.ensurePolished();
@@ -304,6 +306,34 @@ inline QPoint LocateButton(const QImage& Screen, const std::vector<QImage>& Look
         if (Match > Score) std::tie(Score, Best) = std::pair(Match, At);
     }
     return Best;
+}
+
+inline std::string Text(QPoint P);
+inline std::string Text(double V);
+
+// The looks of a button with Caption on the editor's pages: they keep the height the style
+// gives them, and an odd width moves the centred text by half a pixel.
+inline std::vector<QImage> PageButtonLooks(const QString& Caption, bool Enabled = true) {
+    return {ButtonLook(Caption, 120, 0, Enabled), ButtonLook(Caption, 121, 0, Enabled),
+            ButtonLook(Caption, 200, 30, Enabled), ButtonLook(Caption, 201, 30, Enabled)};
+}
+
+// The place of the button with Caption on Screen (enabled, or greyed out when not Enabled),
+// the areas in Hide left out; none while no such button shows.
+inline std::optional<QPoint> FindButton(const QImage& Screen, const QString& Caption,
+                                        const std::vector<QRect>& Hide = {}, bool Enabled = true) {
+    QImage Searched = Screen;
+    {
+        QPainter Painter(&Searched);
+        for (const QRect& Area : Hide)
+            Painter.fillRect(Area, Qt::white);
+    }
+    double Score = 0;
+    const QPoint At = LocateButton(Searched, PageButtonLooks(Caption, Enabled), Score);
+    if (Score < 0.9) return std::nullopt;
+    Say("\"" + Caption.toStdString() + "\"" + (Enabled ? "" : " (greyed out)") + " at " + Text(At) +
+        " (match " + Text(Score) + ")");
+    return At;
 }
 
 inline std::string Text(QPoint P) {

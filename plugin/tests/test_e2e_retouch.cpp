@@ -15,7 +15,6 @@
 #include "editions/Edition.h"
 
 #include <QImage>
-#include <QPainter>
 
 #include <string>
 
@@ -26,28 +25,6 @@ using namespace e2e;
 
 // The portrait's face (photo pixels), marked by hand.
 const QRect kFaceArea(185, 85, 85, 90);
-
-// The place of the enabled button with Caption on Screen, the areas in Hide left out;
-// none while no such button shows.
-std::optional<QPoint> FindButton(const QImage& Screen, const QString& Caption,
-                                 const std::vector<QRect>& Hide = {}) {
-    QImage Searched = Screen;
-    {
-        QPainter Painter(&Searched);
-        for (const QRect& Area : Hide)
-            Painter.fillRect(Area, Qt::white);
-    }
-    double Score = 0;
-    // The page's buttons keep the height the style gives them; an odd width moves the
-    // centred text by half a pixel.
-    const QPoint At = LocateButton(Searched,
-                                   {ButtonLook(Caption, 120, 0), ButtonLook(Caption, 121, 0),
-                                    ButtonLook(Caption, 200), ButtonLook(Caption, 201)},
-                                   Score);
-    if (Score < 0.9) return std::nullopt;
-    Say("\"" + Caption.toStdString() + "\" at " + Text(At) + " (match " + Text(Score) + ")");
-    return At;
-}
 
 class TEndToEndRetouch {
 public:

@@ -35,10 +35,10 @@ TEST_F(PreferenceStore, WithoutSettingsEveryReaderSeesTheStartValues) {
     EXPECT_FALSE(P.UseHighContrastSmall);
     EXPECT_EQ(P.ContrastOpaLarge, 77);
     EXPECT_EQ(P.ContrastOpaSmall, 77);
-    EXPECT_EQ(Prefs.AutoColorBlackClip, 1.0);
-    EXPECT_EQ(Prefs.AutoColorWhiteClip, 1.0);
-    EXPECT_FALSE(Prefs.AutoColorQuantityClip);
-    EXPECT_TRUE(Prefs.AutoColorLimited);
+    EXPECT_EQ(Prefs.AutoColor.BlackClip, 1.0);
+    EXPECT_EQ(Prefs.AutoColor.WhiteClip, 1.0);
+    EXPECT_FALSE(Prefs.AutoColor.QuantityClip);
+    EXPECT_TRUE(Prefs.AutoColor.Limited);
     EXPECT_EQ(Prefs.AutoBalanceBlackClip, 5.0);
     EXPECT_EQ(Prefs.AutoBalanceWhiteClip, 5.0);
     EXPECT_FALSE(Prefs.FixedSaveFolder.Use);
@@ -51,10 +51,10 @@ TEST_F(PreferenceStore, WithoutSettingsEveryReaderSeesTheStartValues) {
 TEST_F(PreferenceStore, WhatIsWrittenIsReadBackUnderTheSameRootOnly) {
     TPreferenceStore Written;
     Written.AutoRetouch = {0, 22, 9, 1.5, 0.75, false, true, 200, 10};
-    Written.AutoColorBlackClip = 2.5;
-    Written.AutoColorWhiteClip = 0.5;
-    Written.AutoColorQuantityClip = true;
-    Written.AutoColorLimited = false;
+    Written.AutoColor.BlackClip = 2.5;
+    Written.AutoColor.WhiteClip = 0.5;
+    Written.AutoColor.QuantityClip = true;
+    Written.AutoColor.Limited = false;
     Written.AutoBalanceBlackClip = 3;
     Written.AutoBalanceWhiteClip = 4;
     Written.FixedSaveFolder = {true, "/photos/out"};
@@ -80,10 +80,10 @@ TEST_F(PreferenceStore, WhatIsWrittenIsReadBackUnderTheSameRootOnly) {
     EXPECT_TRUE(Read.AutoRetouch.UseHighContrastSmall);
     EXPECT_EQ(Read.AutoRetouch.ContrastOpaLarge, 200);
     EXPECT_EQ(Read.AutoRetouch.ContrastOpaSmall, 10);
-    EXPECT_EQ(Read.AutoColorBlackClip, 2.5);
-    EXPECT_EQ(Read.AutoColorWhiteClip, 0.5);
-    EXPECT_TRUE(Read.AutoColorQuantityClip);
-    EXPECT_FALSE(Read.AutoColorLimited);
+    EXPECT_EQ(Read.AutoColor.BlackClip, 2.5);
+    EXPECT_EQ(Read.AutoColor.WhiteClip, 0.5);
+    EXPECT_TRUE(Read.AutoColor.QuantityClip);
+    EXPECT_FALSE(Read.AutoColor.Limited);
     EXPECT_EQ(Read.AutoBalanceBlackClip, 3);
     EXPECT_EQ(Read.AutoBalanceWhiteClip, 4);
     EXPECT_TRUE(Read.FixedSaveFolder.Use);
@@ -125,7 +125,7 @@ TEST_F(PreferenceStore, StoredValuesAreTakenWithinTheirRanges) {
     EXPECT_EQ(Prefs.AutoRetouch.MultiplierSmall, 1.0);
     EXPECT_EQ(Prefs.AutoRetouch.ContrastOpaLarge, 255);
     EXPECT_EQ(Prefs.AutoRetouch.AutoRetouchIndex, 1);
-    EXPECT_EQ(Prefs.AutoColorBlackClip, 0);
+    EXPECT_EQ(Prefs.AutoColor.BlackClip, 0);
     // Folders are kept with their separator, and written so.
     EXPECT_EQ(Prefs.SaveFolder, "/photos/out/");
     EXPECT_EQ(Prefs.SaveQvFolder, "/photos/qv/");

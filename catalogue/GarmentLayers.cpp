@@ -1,4 +1,4 @@
-#include "catalogue/GarmentPieces.h"
+#include "catalogue/GarmentLayers.h"
 
 #include "engine/PictureFormats.h"
 #include "platform/Text.h"

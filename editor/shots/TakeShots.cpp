@@ -1,0 +1,332 @@
+// Retakes the pictures of the editor's pages under docs/. Each shot opens the editor on a
+// photo handed over through shared planes, as the plug-in hands it, drives the window as a
+// user would and writes what the screen shows of it. Run under Xvfb, so that popup menus
+// and the fonts the language files need show as on a desktop: scripts/screenshots.sh does.
+//
+//   tessel_shots OUT_FOLDER PORTRAIT LARGE_PHOTO [NAME...]
+//
+// PORTRAIT is the bundled portrait, LARGE_PHOTO a 6000 × 4000 photo; with names, only
+// those shots are taken. A new picture of a page is one more entry in Shots().
+#include "../tests/HostPlanesFixture.h"
+
+#include "editor/LanguageTexts.h"
+#include "editor/dlgMain.h"
+#include "editor/panels/ColourPanels.h"
+#include "editor/panels/EffectPanels.h"
+#include "editor/panels/EyebrowAddingPanel.h"
+#include "editor/panels/RetouchPanel.h"
+#include "editor/panels/ToolsPanel.h"
+#include "editor/tools/ToolRegistry.h"
+#include "engine/core.h"
+#include "platform/Settings.h"
+#include "platform/Sinks.h"
+#include "widgets/myshape.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessel {
+
+namespace {
+
+// The tool that moves the layer (the free transform's frame).
+constexpr int kMoveLayerTool = 32;
+
+
+constexpr int kRetouchPage = 0, kColourPage = 1, kEffectPage = 2, kToolsPage = 3;
+
+// The photos the shots are taken on.
+struct TPhotos {
+    std::string Portrait, Large;
+};
+
+// Messages go to standard error instead of boxes that would wait for a click.
+class TPrintingReporter : public TReporter {
+public:
+    void showMessage(const std::string& Text) override { std::fprintf(stderr, "message: %s\n", Text.c_str()); }
+};
+
+// One editor window on a photo, for the length of a shot.
+class TShotWindow {
+public:
+    TShotWindow(const std::string& Photo, const TEditionTraits* Edition, int StartPage, QSize Size)
+        : FHost(PhotoHost(Photo.c_str())) {
+        if (!FHost) throw std::runtime_error("cannot read " + Photo);
+        TEditionTraits Opened = *Edition;
+        Opened.StartPage = StartPage;
+        FWindow = std::make_unique<TForm1>(Opened, THostPlanes::Open(FHost->Params()));
+        FWindow->setWindowState(Qt::WindowNoState);
+        FWindow->setGeometry(QRect(QPoint(0, 0), Size));
+        FWindow->show();
+        if (!QTest::qWaitFor([&] { return FWindow->Document() != nullptr; }, 30000))
+            throw std::runtime_error("the photo did not load");
+        Settle();
+    }
+    TForm1& operator*() { return *FWindow; }
+    TForm1* operator->() { return FWindow.get(); }
+
+    // Lets the window paint and its timers run.
+    static void Settle(int Ms = 300) { QTest::qWait(Ms); }
+
+    void ShowPage(int Page) {
+        QTabBar* Tabs = FWindow->PageControl1->tabBar();
+        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Page).center());
+        Settle();
+    }
+    void Click(QAbstractButton* Button) {
+        QTest::mouseClick(Button, Qt::LeftButton);
+        Settle();
+    }
+    // The view pixel over photo point Doc.
+    QPoint ViewAt(QPoint Doc) const {
+        return FWindow->FViewOffset + QPoint(Doc.x() * FWindow->FZoom / 100, Doc.y() * FWindow->FZoom / 100);
+    }
+    // A press at the first photo point, held moves through the others, the release at the last.
+    void Drag(const std::vector<QPoint>& Doc) {
+        TViewCanvas* View = FWindow->Image1;
+        QTest::mousePress(View, Qt::LeftButton, {}, ViewAt(Doc.front()));
+        for (const QPoint& P : Doc) {
+            const QPoint V = ViewAt(P);
+            QMouseEvent Move(QEvent::MouseMove, QPointF(V), QPointF(View->mapToGlobal(V)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(View, &Move);
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(View, Qt::LeftButton, {}, ViewAt(Doc.back()));
+        Settle();
+    }
+    void ClickAt(QPoint Doc) { Drag({Doc}); }
+    void ZoomIn() {
+        Click(FWindow->ToolZoomIn);
+        QTest::qWaitFor([&] { return !FWindow->FCommandBusy && !FWindow->tmrZoomKey->isActive(); });
+        Settle();
+    }
+    void ZoomOut() {
+        Click(FWindow->ToolZoomOut);
+        QTest::qWaitFor([&] { return !FWindow->FCommandBusy && !FWindow->tmrZoomKey->isActive(); });
+        Settle();
+    }
+    // The face the portrait shows, found and selected with its retouch previewed.
+    void AutoSelect() { Click(FWindow->PanelRetouch->RzBitBtn1); }
+
+    // What the screen shows of the window, menus open over it included.
+    bool Save(const QString& File) {
+        Settle();
+        const QRect Frame = FWindow->frameGeometry();
+        const QPixmap Picture =
+            QGuiApplication::primaryScreen()->grabWindow(0, Frame.x(), Frame.y(), Frame.width(), Frame.height());
+        return Picture.save(File, "PNG", 0); // the smallest file
+    }
+
+private:
+    std::unique_ptr<THostPlanesFixture> FHost;
+    std::unique_ptr<TForm1> FWindow;
+};
+
+const TEditionTraits* const kTouch = &kRetouchingEdition;
+const TEditionTraits* const kWarp = &kVuzazovEdition;
+const QSize kPage(1280, 860), kWide(1600, 1000), kSquare(796, 796);
+
+struct TShot {
+    const char* Name;
+    std::function<bool(const TPhotos&, const QString&)> Take;
+};
+
+// A page of an edition on the portrait; the Retouch page after Auto Select.
+TShot PageShot(const char* Name, const TEditionTraits* Edition, int Page) {
+    return {Name, [Edition, Page](const TPhotos& Photos, const QString& File) {
+                TShotWindow Window(Photos.Portrait, Edition, Edition == kWarp ? kEffectPage : kRetouchPage, kPage);
+                // The face-warping edition opens on the Effect page with faces warped: its
+                // command list shows once the page is left and shown again.
+                if (Edition == kWarp && Page == kEffectPage) Window.ShowPage(kRetouchPage);
+                Window.ShowPage(Page);
+                if (Page == kRetouchPage) Window.AutoSelect();
+                return Window.Save(File);
+            }};
+}
+
+std::vector<TShot> Shots() {
+    return {
+        {"editor-vuzazov.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kWarp, kEffectPage, kPage);
+             return Window.Save(File);
+         }},
+        PageShot("editor-vuzazov-retouch.png", kWarp, kRetouchPage),
+        PageShot("editor-vuzazov-adjust.png", kWarp, kColourPage),
+        PageShot("editor-vuzazov-effect.png", kWarp, kEffectPage),
+        PageShot("editor-vuzazov-tools.png", kWarp, kToolsPage),
+        PageShot("editor-retouching-retouch.png", kTouch, kRetouchPage),
+        PageShot("editor-retouching-adjust.png", kTouch, kColourPage),
+        PageShot("editor-retouching-effect.png", kTouch, kEffectPage),
+        PageShot("editor-retouching-tools.png", kTouch, kToolsPage),
+        {"editor-retouching-help-menu.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, kPage);
+             QMenuBar* Bar = Window->menuBar();
+             QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->actionGeometry(Window->Help1->menuAction()).center());
+             TShotWindow::Settle();
+             return Window.Save(File);
+         }},
+        {"editor-retouching-thai.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, QSize(1024, 700));
+             Window->mnuThai->trigger();
+             Window.AutoSelect();
+             const bool Saved = Window.Save(File);
+             Window->mnuEnglish->trigger();
+             return Saved;
+         }},
+        {"editor-warp-before.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kWarp, kEffectPage, QSize(1440, 900));
+             return Window.Save(File);
+         }},
+        {"editor-warp-after.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kWarp, kEffectPage, QSize(1440, 900));
+             // The cheeks pushed in, as a user slims a face; the push tool pushes once the
+             // pointer has moved half a brush radius.
+             Window.Drag({{168, 135}, {194, 135}});
+             Window.Drag({{292, 135}, {266, 135}});
+             return Window.Save(File);
+         }},
+        {"retouch-before.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, kWide);
+             Window.AutoSelect();
+             return Window.Save(File);
+         }},
+        {"retouch-after.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, kWide);
+             Window.AutoSelect();
+             Window.Click(Window->PanelRetouch->btnRetouchOK);
+             return Window.Save(File);
+         }},
+        {"selection-outline.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, kWide);
+             Window.AutoSelect();
+             Window.ZoomIn();
+             return Window.Save(File);
+         }},
+        {"retouch-large-fit.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Large, kTouch, kRetouchPage, kWide);
+             Window.AutoSelect();
+             return Window.Save(File);
+         }},
+        {"retouch-large-zoomed.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Large, kTouch, kRetouchPage, kWide);
+             Window.AutoSelect();
+             Window.ZoomIn();
+             Window.ZoomIn();
+             return Window.Save(File);
+         }},
+        {"unsharp-preview-50.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, kPage);
+             while (Window->FZoom > 50)
+                 Window.ZoomOut();
+             Window.ShowPage(kEffectPage);
+             Window.Click(Window->PanelEffect->btnUnsharp);
+             return Window.Save(File);
+         }},
+        {"editor-free-transform.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, QSize(1280, 800));
+             Window.ShowPage(kToolsPage);
+             Window.Click(Window->Tools().ButtonOf(kMoveLayerTool));
+             const QPoint Corner = Window->QvShape1->Corners()[3];
+             const QPoint Doc = Window->ViewToDocument(Corner.x(), Corner.y());
+             Window.Drag({Doc, Doc - QPoint(40, 30), Doc - QPoint(80, 60)});
+             return Window.Save(File);
+         }},
+        {"editor-redeye.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, kSquare);
+             Window.ShowPage(kEffectPage);
+             Window.Click(Window->PanelEffect->btnRedEye);
+             Window.ClickAt({202, 103});
+             Window.ClickAt({246, 103});
+             return Window.Save(File);
+         }},
+        {"adjust-levels.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, kWide);
+             Window.ShowPage(kColourPage);
+             Window.Click(Window->PanelColorLevels->btnLevels);
+             return Window.Save(File);
+         }},
+        {"adjust-colorbalance.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, kWide);
+             Window.ShowPage(kColourPage);
+             Window.Click(Window->PanelColorLevels->btnAdjustColor);
+             return Window.Save(File);
+         }},
+        {"adjust-sepia.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, kSquare);
+             Window.ShowPage(kEffectPage);
+             Window.Click(Window->PanelEffect->btnSepia);
+             Window.Click(Window->PanelSepia->btnDefault);
+             return Window.Save(File);
+         }},
+        {"eyebrows.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, QSize(1280, 800));
+             Window->actAddEB->trigger();
+             TShotWindow::Settle();
+             Window.Drag({{187, 92}, {226, 90}, {266, 92}});
+             return Window.Save(File);
+         }},
+    };
+}
+
+} // namespace
+
+} // namespace tessel
+
+int main(int argc, char** argv) {
+    using namespace tessel;
+    QApplication App(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s OUT_FOLDER PORTRAIT LARGE_PHOTO [NAME...]\n", argv[0]);
+        return 2;
+    }
+    const QString Folder = QString::fromLocal8Bit(argv[1]);
+    const TPhotos Photos{argv[2], argv[3]};
+    std::vector<std::string> Wanted(argv + 4, argv + argc);
+    TPrintingReporter Reporter;
+    setReporter(&Reporter);
+    int Failed = 0;
+    for (const TShot& Shot : Shots()) {
+        if (!Wanted.empty() && std::find(Wanted.begin(), Wanted.end(), Shot.Name) == Wanted.end()) continue;
+        bool Saved = false;
+        try {
+            Saved = Shot.Take(Photos, Folder + "/" + Shot.Name);
+        } catch (const std::exception& Error) {
+            std::fprintf(stderr, "%s: %s\n", Shot.Name, Error.what());
+        }
+        std::fprintf(stderr, "%s %s\n", Saved ? "took" : "FAILED", Shot.Name);
+        Failed += Saved ? 0 : 1;
+    }
+    setReporter(nullptr);
+    return Failed == 0 ? 0 : 1;
+}

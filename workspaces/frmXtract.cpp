@@ -1,0 +1,1697 @@
+#include "workspaces/frmXtract.h"
+
+#include "adjust/ClickSlider.h"
+#include "adjust/DialogParts.h"
+#include "adjust/frmGaussianRadius.h"
+#include "adjust/frmHueSat.h"
+#include "adjust/frmbglevel.h"
+#include "catalogue/Thumbnails.h"
+#include "engine/PictureFormats.h"
+#include "engine/WorkspaceView.h"
+#include "engine/core.h"
+#include "imaging/common.h"
+#include "platform/Settings.h"
+#include "platform/SettingsValues.h"
+#include "widgets/ProgramCursors.h"
+#include "widgets/SelectionBorder.h"
+#include "widgets/ViewCanvas.h"
+#include "widgets/ViewSteps.h"
+#include "widgets/myshape.h"
+#include "workspaces/ExtractPanels.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace tessel {
+
+namespace {
+
+struct TSlotDefault {
+    int Tool, Size, Opacity, Hardness;
+};
+constexpr TSlotDefault kSlotDefaults[] = {
+    {4, 75, 0, 0},    {5, 50, 0, 0},     {6, 25, 0, 0},  {9, 200, 255, 200}, {10, 200, 255, 200},
+    {12, 200, 51, 0}, {13, 200, 255, 0}, {15, 0, 50, 0}, {17, 200, 0, 0},    {19, 200, 0, 0}};
+
+// Restores the pointer however an operation ends.
+struct TBusy {
+    TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusy() { QApplication::restoreOverrideCursor(); }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+};
+
+QIcon WorkspaceIcon(const char* Name) {
+    return QIcon(QString::fromStdString(ProgramFolderPath + "icons/") + Name + ".svg");
+}
+
+std::string LowerExtension(const std::string& Name) {
+    std::string E = std::filesystem::path(Name).extension().string();
+    std::transform(E.begin(), E.end(), E.begin(), [](unsigned char C) { return char(std::tolower(C)); });
+    return E;
+}
+
+TPoint ToTPoint(QPoint P) {
+    return {P.x(), P.y()};
+}
+
+QPoint ToQPoint(TPoint P) {
+    return {P.X, P.Y};
+}
+
+} // namespace
+
+TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup Text)
+    : QDialog(Parent), FSettingsKey(SettingsRoot + "\\Extract"), FText(std::move(Text)) {
+    setObjectName("FrmExtract");
+    setModal(true);
+    for (const TSlotDefault& D : kSlotDefaults) {
+        BrushSizes[size_t(D.Tool)] = D.Size;
+        BrushOpacities[size_t(D.Tool)] = D.Opacity;
+        BrushHardnesses[size_t(D.Tool)] = D.Hardness;
+    }
+
+    Frame = new TWorkspaceFrame(this, *this, 10);
+    Image1 = Frame->Image1;
+    cmbZoom = Frame->cmbZoom;
+    ProgressBar1 = Frame->ProgressBar1;
+    Memo1 = Frame->Memo1;
+    Image1->SetDoubleClickApart(true);
+    connect(Image1, &TViewCanvas::MouseDown, this, &TFrmExtract::Image1MouseDown);
+    connect(Image1, &TViewCanvas::MouseMove, this, &TFrmExtract::Image1MouseMove);
+    connect(Image1, &TViewCanvas::MouseUp, this, &TFrmExtract::Image1MouseUp);
+    connect(Image1, &TViewCanvas::DoubleClick, this, &TFrmExtract::Image1DblClick);
+    QvShape1 = new TQvShape(Image1);
+    QvShape1->setObjectName("QvShape1");
+    RzLine1 = new TQvShape(Image1);
+    RzLine1->setObjectName("RzLine1");
+    RzLine2 = new TQvShape(Image1);
+    RzLine2->setObjectName("RzLine2");
+    for (TQvShape* Shape : {QvShape1, RzLine1, RzLine2}) {
+        Shape->SetPen(QPen(QColor(0, 255, 0)));
+        Shape->SetInvertingPen(true);
+        Shape->SetShape(stPolyLine);
+        Shape->hide();
+    }
+    RzLine1->SetPen(QPen(QColor(255, 0, 255)));
+    RzLine2->SetPen(QPen(QColor(255, 0, 255)));
+    connect(Image1, &TViewCanvas::Resized, this, [this] {
+        for (TQvShape* Shape : {QvShape1, RzLine1, RzLine2})
+            Shape->setGeometry(Image1->rect());
+        if (!isVisible() || !FSession.Active()) return;
+        Frame->SetZoom(Frame->Zoom(), Frame->ViewOffset());
+        ApplyBrushSettings();
+    });
+
+    // The tool bar.
+    Pntoolbar = new QWidget(this);
+    Pntoolbar->setObjectName("Pntoolbar");
+    Pntoolbar->setFocusPolicy(Qt::StrongFocus);
+    auto* Tools = new QVBoxLayout(Pntoolbar);
+    FToolButtons = new QButtonGroup(this);
+    FToolButtons->setExclusive(true);
+    for (const auto& Tool : FTools.All())
+        if (Tool->Button().Name) Tools->addWidget(ToolButton(*Tool));
+    const auto ById = [this](int Id) { return static_cast<QToolButton*>(FToolButtons->button(Id)); };
+    btnHand = ById(etHand);
+    btnZoom = ById(etZoomIn);
+    btnMagicwand = ById(etMagicWand);
+    btnSelect = ById(etEdgeBrush);
+    btnHairSelect = ById(etHairBrush);
+    btnMaskSelect = ById(etBodyBrush);
+    BtnMDeselect = ById(etLabelEraser);
+    btnFillMask = ById(etFill);
+    btnLine = ById(etLine);
+    btnDeleteAlpha = ById(etAlphaEraser);
+    btnRecoverAlpha = ById(etRecover);
+    btnMultiply = ById(etBackgroundColour);
+    btnPFreetransForm = ById(etFreeTransform);
+    btnCut = ById(etCut);
+    btnDeselect = new QToolButton(Pntoolbar);
+    btnDeselect->setObjectName("btnDeselect");
+    btnDeselect->setIcon(WorkspaceIcon("select-erase"));
+    btnDeselect->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnDeselect->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    btnDeselect->setFocusPolicy(Qt::NoFocus);
+    Tools->addWidget(btnDeselect);
+    Tools->addStretch(1);
+    connect(FToolButtons, &QButtonGroup::idClicked, this, &TFrmExtract::ToolButtonClicked);
+    connect(btnDeselect, &QToolButton::clicked, this, &TFrmExtract::actDeselect);
+
+    // The options panel.
+    pnBrushOptions = new QWidget(this);
+    pnBrushOptions->setObjectName("pnBrushOptions");
+    GroupBox1 = new TExtractBrushGroup(pnBrushOptions);
+    GrpMagicwand = new TMagicWandGroup(pnBrushOptions);
+    GrpFreetransform = new TFreeTransformGroup(pnBrushOptions);
+    grpCutting = new TCuttingGroup(pnBrushOptions);
+    CutOut = new TCutOutGroup(pnBrushOptions);
+    GrpBackground = new TBackgroundGroup(pnBrushOptions);
+    grpHistory = new THistoryGroup(pnBrushOptions);
+    const auto Button = [](QWidget* Parent, const char* Name) {
+        QPushButton* B = NewButton(Parent, Name);
+        B->setAutoDefault(false);
+        return B;
+    };
+    btnNextstep = Button(pnBrushOptions, "btnNextstep");
+    btnBackStep = Button(pnBrushOptions, "btnBackStep");
+    btnMakeTranslucent = Button(pnBrushOptions, "btnMakeTranslucent");
+    BtnReset = Button(pnBrushOptions, "BtnReset");
+    btnOrigView = Button(pnBrushOptions, "btnOrigView");
+    SaveToFileBtn = Button(pnBrushOptions, "SaveToFileBtn");
+    auto* Options = new QVBoxLayout(pnBrushOptions);
+    for (QWidget* W : std::initializer_list<QWidget*>{GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting,
+                                                      CutOut, btnNextstep, btnBackStep, GrpBackground,
+                                                      btnMakeTranslucent, grpHistory})
+        Options->addWidget(W);
+    Options->addStretch(1);
+    pnMakeTranslucent = new TTranslucentPanel(this);
+    pnMakeTranslucent->hide();
+    RzBitBtn1 = Button(this, "RzBitBtn1");
+    RzBitBtn2 = Button(this, "RzBitBtn2");
+    auto* Side = new QVBoxLayout;
+    Side->addWidget(pnBrushOptions, 1);
+    Side->addWidget(pnMakeTranslucent, 1);
+    Side->addWidget(cmbZoom);
+    for (QWidget* W : std::initializer_list<QWidget*>{btnOrigView, BtnReset, SaveToFileBtn, RzBitBtn1,
+                                                      RzBitBtn2, ProgressBar1})
+        Side->addWidget(W);
+    auto* SidePanel = new QWidget(this);
+    SidePanel->setLayout(Side);
+    SidePanel->setFixedWidth(230);
+    auto* Row = new QHBoxLayout(this);
+    Row->addWidget(Pntoolbar);
+    Row->addWidget(Frame->PnImage, 1);
+    Row->addWidget(SidePanel);
+
+    frmHueSats = new TfrmHueSats(this);
+    frmGaussianBlur = new TFrmGaussianBlur(this);
+    frmbglevels = new Tfrmbglevels(this);
+    frmHueSats->Texts = frmGaussianBlur->Texts = frmbglevels->Texts = FText;
+
+    TmrPreview = new QTimer(this);
+    TmrPreview->setObjectName("TmrPreview");
+    TmrPreview->setInterval(10);
+    connect(TmrPreview, &QTimer::timeout, this, &TFrmExtract::TmrPreviewTimer);
+    tmrRepeatcommand = new QTimer(this);
+    tmrRepeatcommand->setObjectName("tmrRepeatcommand");
+    tmrRepeatcommand->setInterval(200);
+    connect(tmrRepeatcommand, &QTimer::timeout, this, &TFrmExtract::tmrRepeatcommandTimer);
+    tmrUpdateSelection = new QTimer(this);
+    tmrUpdateSelection->setObjectName("tmrUpdateSelection");
+    tmrUpdateSelection->setInterval(200);
+    connect(tmrUpdateSelection, &QTimer::timeout, this, [this] {
+        if (!FBorder) return;
+        FBorder->AdvancePhase();
+        DrawOutline();
+    });
+
+    connect(GroupBox1->trbBrushSize, &QSlider::valueChanged, this, &TFrmExtract::trbBrushSizeChange);
+    connect(GroupBox1->trbBrushOpacity, &QSlider::valueChanged, this, &TFrmExtract::trbBrushOpacityChange);
+    connect(GrpMagicwand->Button4, &QPushButton::clicked, this, [this] {
+        SetEditMode(1);
+        btnHand->click();
+    });
+    connect(GrpFreetransform->Button2, &QPushButton::clicked, this, [this] {
+        if (FFreeTransform) ChangeEditMode(0, true, false);
+    });
+    connect(GrpFreetransform->Button3, &QPushButton::clicked, this, [this] {
+        if (FFreeTransform) ChangeEditMode(0, false, false);
+    });
+    connect(grpCutting->Button6, &QPushButton::clicked, this, [this] {
+        if (FPolygonMode) ChangeEditMode(0, true, false);
+    });
+    connect(grpCutting->Button5, &QPushButton::clicked, this, [this] {
+        if (FPolygonMode) ChangeEditMode(0, false, false);
+    });
+    connect(CutOut->Button1, &QPushButton::clicked, this, &TFrmExtract::Button1Click);
+    connect(btnNextstep, &QPushButton::clicked, this, [this] {
+        btnHand->click();
+        if (FSession.Step() == 0) ChooseBackground();
+    });
+    connect(btnBackStep, &QPushButton::clicked, this, [this] {
+        ChangeEditMode(0, false, false);
+        if (FSession.Step() == 1) SetStep(0);
+    });
+    connect(GrpBackground->BtnOpenBackground, &QPushButton::clicked, this, [this] {
+        btnHand->click();
+        ChangeEditMode(0, false, false);
+        ChooseBackground();
+    });
+    connect(GrpBackground->BtnHueSat, &QPushButton::clicked, this, &TFrmExtract::BtnHueSatClick);
+    connect(GrpBackground->btnLevel, &QPushButton::clicked, this, &TFrmExtract::btnLevelClick);
+    connect(GrpBackground->btnBlur, &QPushButton::clicked, this, &TFrmExtract::btnBlurClick);
+    connect(btnMakeTranslucent, &QPushButton::clicked, this, [this] { SetEditMode(5); });
+    connect(pnMakeTranslucent->btnApplyTranslucent, &QPushButton::clicked, this,
+            [this] { ChangeEditMode(0, true, false); });
+    connect(pnMakeTranslucent->btnCancelTranslucent, &QPushButton::clicked, this,
+            [this] { ChangeEditMode(0, false, false); });
+    for (QSlider* Slider : {static_cast<QSlider*>(pnMakeTranslucent->trbMakeTranslucentFuzzyness),
+                            static_cast<QSlider*>(pnMakeTranslucent->trbDesatFuzziness),
+                            static_cast<QSlider*>(pnMakeTranslucent->trbDesatStrength)})
+        connect(Slider, &QSlider::sliderReleased, this, &TFrmExtract::PreviewTranslucent);
+    connect(pnMakeTranslucent->trbHue, &QSlider::sliderReleased, this, [this] {
+        RefreshHueBar();
+        PreviewTranslucent();
+    });
+    for (auto [Edit, Slider] :
+         {std::pair{pnMakeTranslucent->edtHue, static_cast<QSlider*>(pnMakeTranslucent->trbHue)},
+          std::pair{pnMakeTranslucent->edtDesatFuzziness,
+                    static_cast<QSlider*>(pnMakeTranslucent->trbDesatFuzziness)},
+          std::pair{pnMakeTranslucent->edtDesatStrength,
+                    static_cast<QSlider*>(pnMakeTranslucent->trbDesatStrength)}})
+        connect(Edit, &QSpinBox::editingFinished, this, [this, Edit, Slider] {
+            Slider->setValue(Edit->value());
+            RefreshHueBar();
+            PreviewTranslucent();
+        });
+    pnMakeTranslucent->pickColorImage->installEventFilter(this);
+    connect(BtnReset, &QPushButton::clicked, this, &TFrmExtract::BtnResetClick);
+    connect(btnOrigView, &QPushButton::pressed, this, &TFrmExtract::btnOrigViewDown);
+    connect(btnOrigView, &QPushButton::released, this, &TFrmExtract::btnOrigViewUp);
+    connect(SaveToFileBtn, &QPushButton::clicked, this, &TFrmExtract::FileSaveAs1Execute);
+    connect(grpHistory->btnUndo, &QPushButton::clicked, this, [this] { Undo(1); });
+    connect(grpHistory->btnRedo, &QPushButton::clicked, this, [this] { Redo(1); });
+    connect(grpHistory->lstHistory, &QListWidget::itemClicked, this, [this] {
+        pnBrushOptions->setFocus();
+        GoToHistory(grpHistory->lstHistory->currentRow() - 1);
+    });
+    connect(RzBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFrmExtract::~TFrmExtract() {
+    SaveSettings();
+    ReleaseWorkData();
+}
+
+QToolButton* TFrmExtract::ToolButton(const TExtractTool& Tool) {
+    const TExtractButton Look = Tool.Button();
+    auto* B = new QToolButton(Pntoolbar);
+    B->setObjectName(Look.Name);
+    B->setCheckable(true);
+    B->setIcon(WorkspaceIcon(Look.Icon));
+    B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    B->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    B->setFocusPolicy(Qt::NoFocus);
+    FToolButtons->addButton(B, Tool.Id());
+    return B;
+}
+
+// ---- the caller's side ----
+
+void TFrmExtract::SetDocumentLayers(TDABLayer* Source, TDABLayer* Target, TDABSelect* Selection) {
+    SetDocumentLayersWithGarment(Source, Target, Selection, nullptr);
+}
+
+void TFrmExtract::SetDocumentLayersWithGarment(TDABLayer* Source, TDABLayer* Target, TDABSelect* Selection,
+                                               const TDABLayer* Garment) {
+    FSession.SetDocumentLayers(Source, Target, Selection, Garment);
+    // The workspace fills the screen; laid out before it shows, so the first paint has its size.
+    if (QScreen* Screen = screen()) setGeometry(Screen->availableGeometry());
+}
+
+void TFrmExtract::ReleaseWorkData() {
+    FreePreviewLayers();
+    FAlphaPreview.reset();
+    FBorder.reset();
+    FSession.ReleaseWorkData();
+}
+
+// ---- showing and closing ----
+
+void TFrmExtract::showEvent(QShowEvent* Event) {
+    QDialog::showEvent(Event);
+    Frame->Shown();
+    ApplyLanguage();
+    ProgressBar().setTotal(8);
+    ProgressBar().setPosition(0);
+    TBusy Busy;
+    FSession.Begin();
+    if (!FSession.Active()) return;
+    FBorder = std::make_unique<TSelectionBorder>(FSession.Width(), FSession.Height());
+    FBorder->SetColours(QColor(0, 0, 255), QColor(0, 255, 255));
+    FillHistoryList();
+    FChecker.Build(FSession.Width(), FSession.Height(), 100);
+    ShowResult = true;
+    FEditMode = 0;
+    FFreeTransform = FPolygonMode = false;
+    FLineAnchor.reset();
+    QvShape1->hide();
+    RzLine1->hide();
+    RzLine2->hide();
+    CutOut->Button1->setEnabled(false);
+    ShowGroups(GroupBox1);
+    if (layout()) layout()->activate();
+    ApplyBrushSettings();
+    tmrRepeatcommand->stop();
+    LoadSettings();
+    SetStep(0);
+    ProgressBar().setPosition(7);
+    // The workspace opens in the magic wand's mode.
+    FTool = etNone;
+    btnMagicwand->setChecked(true);
+    ToolButtonClicked(etMagicWand);
+    SetEditMode(2);
+    Frame->FitZoom();
+    FPolygon.clear();
+    ProgressBar().setPosition(8);
+    FMouseDown = FDeferredTool = FBusyClick = false;
+}
+
+void TFrmExtract::done(int Result) {
+    if (FSession.Active()) {
+        // Leaving a mode on the way out applies it (the free transform asks).
+        if (FEditMode == 3 && Result != Accepted)
+            ChangeEditMode(0, false, false);
+        else
+            SetEditMode(0);
+    }
+    tmrUpdateSelection->stop();
+    TmrPreview->stop();
+    tmrRepeatcommand->stop();
+    Frame->Hidden();
+    FSession.End();
+    QDialog::done(Result);
+}
+
+bool TFrmExtract::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == pnMakeTranslucent->pickColorImage && Event->type() == QEvent::MouseButtonPress) {
+        PickKeyColour(static_cast<QMouseEvent*>(Event)->position().toPoint());
+        return true;
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+// ---- steps ----
+
+void TFrmExtract::SetStep(int Step) {
+    FSession.SetStep(Step);
+    const bool Background = FSession.Step() == 1;
+    EnableStepTools();
+    btnNextstep->setVisible(!Background);
+    btnNextstep->setEnabled(false);
+    btnBackStep->setVisible(Background);
+    btnBackStep->setEnabled(Background);
+    GrpBackground->setVisible(Background);
+    RzBitBtn1->setEnabled(Background);
+    EndLine();
+    CutOut->Button1->setEnabled(FSession.CutEnabled);
+    btnDeselect->setEnabled(!Background);
+    btnMakeTranslucent->setVisible(Background);
+    btnMakeTranslucent->setEnabled(Background);
+    SaveToFileBtn->setEnabled(true);
+    if (Background) SetEditMode(0);
+    FillHistoryList();
+    RepaintAll();
+}
+
+void TFrmExtract::EnableStepTools() {
+    const int Step = FSession.Step();
+    for (QAbstractButton* B : FToolButtons->buttons()) {
+        const TExtractTool* Tool = FTools.Find(FToolButtons->id(B));
+        B->setEnabled(!Tool || Tool->Step() < 0 || Tool->Step() == Step);
+    }
+}
+
+// ---- edit modes ----
+
+void TFrmExtract::ChangeEditMode(int Mode, bool Apply, bool Ask) {
+    if (Mode == FEditMode) return;
+    switch (FEditMode) {
+    case 1:
+        SetLabelOverlay(false);
+        break;
+    case 2:
+        SetMagicWandMode(false);
+        break;
+    case 3:
+        FinishFreeTransform(Apply, Ask);
+        break;
+    case 4:
+        FinishPolygonCut(Apply);
+        break;
+    case 5:
+        FinishTranslucent(Apply);
+        break;
+    default:
+        break;
+    }
+    FEditMode = 0;
+    switch (Mode) {
+    case 1:
+        SetLabelOverlay(true);
+        break;
+    case 2:
+        SetMagicWandMode(true);
+        break;
+    case 3:
+        SetFreeTransform(true);
+        break;
+    case 4:
+        SetPolygonCut(true);
+        break;
+    case 5:
+        EnterTranslucentMode();
+        break;
+    default:
+        break;
+    }
+    FEditMode = Mode;
+}
+
+void TFrmExtract::SetEditMode(int Mode) {
+    if (Mode == FEditMode) return;
+    // The free transform asks whether to apply; the polygon is left; make translucent applies.
+    if (FEditMode == 3) return ChangeEditMode(Mode, true, true);
+    ChangeEditMode(Mode, FEditMode != 4, false);
+}
+
+void TFrmExtract::SetLabelOverlay(bool On) {
+    if (On) {
+        tmrUpdateSelection->start();
+        RebuildOutline();
+        FEditMode = 1;
+    } else {
+        tmrUpdateSelection->stop();
+        FEditMode = 0;
+    }
+    RepaintAll();
+}
+
+void TFrmExtract::SetMagicWandMode(bool On) {
+    if (On) {
+        FSession.StartMagicWand();
+        FEditMode = 2;
+        RepaintAll();
+        return;
+    }
+    TBusy Busy;
+    FEditMode = 0;
+    if (FSession.FinishMagicWand()) RebuildOutline();
+    RepaintAll();
+}
+
+// ---- tools ----
+
+int TFrmExtract::ButtonTool() const {
+    return FToolButtons->checkedId() > 0 ? FToolButtons->checkedId() : etNone;
+}
+
+void TFrmExtract::ToolButtonClicked(int Id) {
+    UpdateCurrentTool();
+    const TExtractTool* Tool = FTools.Find(Id);
+    if (!Tool) return;
+    const unsigned Slots = Tool->Slots();
+    if (Slots & tsSize) GroupBox1->trbBrushSize->setValue(BrushSizes[size_t(Id)]);
+    if (Slots & tsOpacity) GroupBox1->trbBrushOpacity->setValue(std::max(1, BrushOpacities[size_t(Id)]));
+    ApplyBrushSettings();
+    UpdateCirCursor();
+}
+
+void TFrmExtract::UpdateCurrentTool() {
+    if (FMouseDown) {
+        FDeferredTool = true;
+        return;
+    }
+    const int Tool =
+        TExtractTools::Derive(ButtonTool(), Frame->Space(), Frame->Alt(), Frame->Ctrl(), FEditMode == 5);
+    if (Tool != FTool && !FSession.History().Prepared()) SelectTool(Tool);
+    UpdateCirCursor();
+}
+
+void TFrmExtract::ShowGroups(QWidget* Shown) {
+    for (QWidget* Group :
+         std::initializer_list<QWidget*>{GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting})
+        Group->setVisible(Group == Shown);
+}
+
+void TFrmExtract::SelectTool(int Id) {
+    if (Id == FTool) return;
+    FLastDab = QPoint(-2147483647, -2147483647);
+    FTool = Id;
+    TExtractTool* Tool = FTools.Find(Id);
+    Frame->SetPanTool(Id == etHand);
+    ShowGroups(GroupBox1);
+    GroupBox1->trbBrushSize->setEnabled(true);
+    GroupBox1->edtBrushSize->setEnabled(true);
+    GroupBox1->trbBrushOpacity->setEnabled(false);
+    GroupBox1->edtBrushOpacity->setEnabled(false);
+    RzLine1->hide();
+    const bool ViewTool = Id == etHand || Id == etZoomIn || Id == etZoomOut;
+    // A line in progress survives the hand and zoom tools; any other tool ends it.
+    if (!ViewTool && Id != etLine) EndLine();
+    if (Tool) {
+        Tool->Chosen(*this);
+        if (!ViewTool && Id != etTranslucent && FSession.Active()) SetEditMode(Tool->EditMode());
+        Image1->setCursor(Tool->ViewCursor());
+    }
+    if (!Tool || Tool->OutlineDiameter(1) < 0) Frame->HideBrushOutline();
+}
+
+void TFrmExtract::ApplyBrushSettings() {
+    if (!isVisible() || !FSession.Active()) return;
+    const int Size = GroupBox1->edtBrushSize->value();
+    const int Hardness = FTool >= 0 && FTool < kExtractToolSlots ? BrushHardnesses[size_t(FTool)] : 0;
+    FSession.SetPersonBrush(Size, GroupBox1->trbBrushOpacity->value(), Hardness);
+    FSession.SetLabelBrush(Size);
+}
+
+void TFrmExtract::UpdateCirCursor() {
+    const TExtractTool* Tool = FTools.Find(FTool);
+    const double D = Tool ? Tool->OutlineDiameter(GroupBox1->edtBrushSize->value()) : -1;
+    if (D < 0) return Frame->HideBrushOutline();
+    Frame->PlaceBrushOutline(D);
+}
+
+void TFrmExtract::trbBrushSizeChange() {
+    const TExtractTool* Tool = FTools.Find(FTool);
+    if (Tool && (Tool->Slots() & tsSize)) BrushSizes[size_t(FTool)] = GroupBox1->trbBrushSize->value();
+    ApplyBrushSettings();
+    UpdateCirCursor();
+}
+
+void TFrmExtract::trbBrushOpacityChange() {
+    const TExtractTool* Tool = FTools.Find(FTool);
+    if (Tool && (Tool->Slots() & tsOpacity))
+        BrushOpacities[size_t(FTool)] = GroupBox1->trbBrushOpacity->value();
+    ApplyBrushSettings();
+}
+
+bool TFrmExtract::BrushToolCurrent() const {
+    const TExtractTool* Tool = FTools.Find(FTool);
+    return Tool && Tool->OutlineDiameter(1) >= 0;
+}
+
+int TFrmExtract::BrushSize() const {
+    return GroupBox1->edtBrushSize->value();
+}
+
+void TFrmExtract::SetBrushSize(int Size) {
+    GroupBox1->trbBrushSize->setValue(Size);
+}
+
+// ---- the brush options window ----
+
+int TFrmExtract::ToolOptionsLayout() const {
+    const TExtractTool* Tool = FTools.Find(FTool);
+    return Tool ? Tool->OptionsLayout() : -1;
+}
+
+QString TFrmExtract::BrushOptionsCaption() const {
+    return GroupBox1->title();
+}
+
+TWorkspaceBrush TFrmExtract::BrushOptionValues() const {
+    const size_t Slot = size_t(std::clamp(FTool, 0, kExtractToolSlots - 1));
+    return {BrushSizes[Slot], BrushOpacities[Slot], BrushHardnesses[Slot],
+            GrpMagicwand->trbMagicwandFuzzy->value()};
+}
+
+void TFrmExtract::TakeBrushOptionValues(const TWorkspaceBrush& Values) {
+    const int Layout = ToolOptionsLayout();
+    if (Layout < 0) return;
+    if (Layout == 5) return GrpMagicwand->trbMagicwandFuzzy->setValue(Values.Fuzziness);
+    GroupBox1->trbBrushSize->setValue(Values.Size);
+    if (Layout == 3) return;
+    GroupBox1->trbBrushOpacity->setValue(Values.Opacity);
+    if (Layout == 1) BrushHardnesses[size_t(FTool)] = std::clamp(Values.Hardness, 0, 255);
+    ApplyBrushSettings();
+}
+
+void TFrmExtract::HideBrushOutline() {
+    Frame->HideBrushOutline();
+}
+
+// ---- the mouse ----
+
+void TFrmExtract::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+    if (!FSession.Active()) return;
+    const QPoint View(X, Y), Doc = Frame->DocumentPoint(View);
+    TExtractTool* Tool = FTools.Find(FTool);
+    if (!Tool) return;
+    if (Button == Qt::RightButton) return Tool->RightPress(*this, Doc);
+    if (Button != Qt::LeftButton) return;
+    if (Tool->Strokes()) FMouseDown = true;
+    FLastDab = Doc;
+    Tool->Press(*this, Doc, View);
+}
+
+void TFrmExtract::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, int X, int Y) {
+    Frame->SetPointer(QPoint(X, Y));
+    if (!FSession.Active()) return;
+    UpdateCirCursor();
+    const QPoint Doc = Frame->DocumentPoint(QPoint(X, Y));
+    if (FLineAnchor && FTool == etLine) {
+        RzLine1->SetPolyPoints({Frame->ViewPoint(*FLineAnchor), QPoint(X, Y)});
+        RzLine1->show();
+    }
+    if (FPolygonMode && !FPolygon.empty()) {
+        RzLine2->SetPolyPoints({Frame->ViewPoint(ToQPoint(FPolygon.back())), QPoint(X, Y)});
+        RzLine2->show();
+    }
+    if (!(Buttons & Qt::LeftButton)) {
+        tmrRepeatcommand->stop();
+        return;
+    }
+    TExtractTool* Tool = FTools.Find(FTool);
+    if (!FMouseDown || !Tool) return;
+    const int Radius =
+        FTool == etEdgeBrush || FTool == etHairBrush || FTool == etBodyBrush || FTool == etLabelEraser
+            ? FSession.Labels()->GetRadius()
+            : FSession.PersonRadius();
+    const double Spacing = Tool->Spacing() * Radius;
+    const double DX = Doc.x() - FLastDab.x(), DY = Doc.y() - FLastDab.y();
+    if (Tool->Spacing() == 0 || DX * DX + DY * DY > Spacing * Spacing) {
+        FLastDab = Doc;
+        Tool->ApplyAt(*this, Doc, QPoint(X, Y));
+    }
+}
+
+void TFrmExtract::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
+    if (Button != Qt::LeftButton || !FMouseDown) return;
+    FMouseDown = false;
+    if (TExtractTool* Tool = FTools.Find(FTool)) Tool->Release(*this);
+    if (FDeferredTool) {
+        FDeferredTool = false;
+        UpdateCurrentTool();
+    }
+}
+
+void TFrmExtract::Image1DblClick() {
+    ChangeEditMode(0, true, false);
+}
+
+// ---- painting ----
+
+void TFrmExtract::PaintViewRect(const QRect& R) {
+    if (!FSession.Active()) return;
+    TWorkspaceView View;
+    View.Checker = &FChecker;
+    View.Canvas = FSession.Canvas();
+    View.Grey = 111;
+    View.Zoom = Frame->Zoom();
+    View.Offset = Frame->ViewOffset();
+    View.Rect = R;
+    View.Limit = std::nullopt;
+    TCompositeLayers Set = FSession.CompositeSet();
+    if (!ShowResult) {
+        View.Layer = FSession.Source();
+        return PaintWorkspaceView(Image1->Bitmap(), View);
+    }
+    View.Labels = FSession.Labels();
+    View.Veil = Set.Front;
+    if (FEditMode == 2) {
+        // The whole photo under the wand's marks: the person opaque as the back layer.
+        Set.Middle = nullptr;
+        Set.Back = FSession.Person();
+        View.Overlay = TViewOverlay::WandMarks;
+    } else if (FEditMode == 1) {
+        View.Overlay = TViewOverlay::CutLabels;
+    }
+    View.Composite = &Set;
+    if (FFreeTransform && FSession.TransformTarget()) {
+        const TDABLayer& Moved = *FSession.TransformTarget();
+        const TTransformPreviewMap Map({Moved.Left, Moved.Top, Moved.Left + Moved.W, Moved.Top + Moved.H},
+                                       TTransformPreviewMap::TopEdgeAngle(Moved), FTranslate.X, FTranslate.Y,
+                                       FMetrics.Angle, FMetrics.ScaleX, FMetrics.ScaleY);
+        PaintWorkspaceTransform(Image1->Bitmap(), View, Moved, Map, TransformPreviewQuality(View.Zoom));
+        return;
+    }
+    PaintWorkspaceView(Image1->Bitmap(), View);
+    if (FEditMode == 1 && FBorder) FBorder->DrawCells(Image1->Bitmap(), View.Zoom, View.Offset);
+}
+
+void TFrmExtract::RepaintChanged(bool) {
+    const TRect Changed = FSession.DisplayRect;
+    if (Changed.Right <= Changed.Left || Changed.Bottom <= Changed.Top) return;
+    const int Z = Frame->Zoom();
+    const QPoint O = Frame->ViewOffset();
+    const QRect Area(QPoint(int(int64_t(Changed.Left) * Z / 100) + O.x() - 1,
+                            int(int64_t(Changed.Top) * Z / 100) + O.y() - 1),
+                     QPoint(int(int64_t(Changed.Right) * Z / 100) + O.x(),
+                            int(int64_t(Changed.Bottom) * Z / 100) + O.y()));
+    Frame->Repaint(Area & Image1->rect());
+    FSession.PendingRect = {};
+    QApplication::processEvents();
+}
+
+void TFrmExtract::ViewZoomed() {
+    FChecker.Build(FSession.Width(), FSession.Height(), Frame->Zoom());
+    if (FFreeTransform) UpdateTransformFrame(false);
+    if (FBorder && FEditMode == 1) FBorder->MapCellsToZoom(Frame->Zoom());
+}
+
+void TFrmExtract::ViewScrolled() {
+    if (FFreeTransform) UpdateTransformFrame(false);
+    UpdatePolygonOutline();
+    if (FEditMode == 1) DrawOutline();
+    if (FEditMode == 5) {
+        CreateAlphaPreviewLayer();
+        PreviewTranslucent();
+    }
+}
+
+void TFrmExtract::RebuildOutline() {
+    if (!FBorder || !FSession.Labels()) return;
+    FBorder->BuildFromMaskValue(*FSession.Labels(), kCutBorder);
+    FBorder->MapCellsToZoom(Frame->Zoom());
+}
+
+void TFrmExtract::DrawOutline() {
+    if (!FBorder || FEditMode != 1) return;
+    FBorder->DrawCells(Image1->Bitmap(), Frame->Zoom(), Frame->ViewOffset());
+    Image1->Invalidate();
+}
+
+void TFrmExtract::btnOrigViewDown() {
+    ShowResult = false;
+    QvShape1->hide();
+    RepaintAll();
+}
+
+void TFrmExtract::btnOrigViewUp() {
+    ShowResult = true;
+    if (FFreeTransform) {
+        QvShape1->show();
+        UpdateTransformFrame(true);
+    } else {
+        RepaintAll();
+    }
+}
+
+// ---- the tools' operations ----
+
+void TFrmExtract::ZoomAt(bool In, QPoint Doc) {
+    const TDABLayer* Person = FSession.Person();
+    if (!Person || Doc.x() < 0 || Doc.y() < 0 || Doc.x() >= Person->W || Doc.y() >= Person->H) return;
+    const int Z = StepZoomPercent(Frame->Zoom(), In);
+    Frame->SetZoom(
+        Z, QPoint(int(std::nearbyint(Z * Doc.x() / 100.0)), int(std::nearbyint(Z * Doc.y() / 100.0))));
+    QApplication::processEvents();
+}
+
+void TFrmExtract::LabelStroke(uint8_t Label, QPoint Doc, bool Start) {
+    if (Start) {
+        FSession.History().Prepare(ekLabels);
+        tmrUpdateSelection->stop();
+    }
+    FSession.LabelDab(Label, Doc.x(), Doc.y());
+    RepaintChanged(true);
+}
+
+void TFrmExtract::EndLabelStroke(bool Eraser) {
+    if (!FSession.History().Prepared()) return;
+    FSession.History().Add(ekLabels, Text(Eraser ? "act_Erase_Select" : "act_Select"), kPixelSelection);
+    FSession.PendingRect = FSession.HistoryRect = {};
+    FSession.CutEnabled = FSession.HasBodyLabels();
+    CutOut->Button1->setEnabled(FSession.CutEnabled);
+    RebuildOutline();
+    DrawOutline();
+    tmrUpdateSelection->start();
+    FillHistoryList();
+}
+
+void TFrmExtract::FillAt(QPoint Doc) {
+    if (FBusyClick) return;
+    FBusyClick = true;
+    {
+        TBusy Busy;
+        FSession.Fill(Doc.x(), Doc.y(), Text("act_Fill_Select"));
+    }
+    CutOut->Button1->setEnabled(FSession.CutEnabled);
+    RepaintAll();
+    RebuildOutline();
+    DrawOutline();
+    tmrUpdateSelection->start();
+    FillHistoryList();
+    FBusyClick = false;
+}
+
+void TFrmExtract::MagicWandAt(QPoint Doc) {
+    if (FBusyClick || !FSession.Contains(Doc.x(), Doc.y())) return;
+    FBusyClick = true;
+    {
+        TBusy Busy;
+        FSession.MagicWandClick(Doc.x(), Doc.y(), GrpMagicwand->trbMagicwandFuzzy->value(), Frame->Shift());
+    }
+    RepaintAll();
+    CutOut->Button1->setEnabled(FSession.CutEnabled);
+    FBusyClick = false;
+}
+
+void TFrmExtract::LinePointAt(QPoint Doc, bool Last) {
+    const QPoint P = FSession.LinePoint(Doc, Frame->Zoom());
+    if (!FLineAnchor) {
+        FLineAnchor = P;
+    } else {
+        const QPoint Anchor = *FLineAnchor;
+        const QPoint End = P == Anchor ? Doc : P;
+        FSession.History().Prepare(ekLabels);
+        FSession.MarkChanged(std::min(Anchor.x(), End.x()) - 1, std::min(Anchor.y(), End.y()) - 1,
+                             std::max(Anchor.x(), End.x()) + 1, std::max(Anchor.y(), End.y()) + 1);
+        FSession.DrawBorderLine(Anchor.x(), Anchor.y(), End.x(), End.y(),
+                                [this](int X, int Y) { FBorder->AddPixel(X, Y, Frame->Zoom()); });
+        FSession.History().Add(ekLabels, Text("act_Select"), kPixelSelection);
+        RepaintChanged(true);
+        FillHistoryList();
+        DrawOutline();
+        FLineAnchor = End; // lines chain
+    }
+    if (Last) EndLine();
+}
+
+void TFrmExtract::EndLine() {
+    FLineAnchor.reset();
+    RzLine1->hide();
+}
+
+void TFrmExtract::PersonStroke(int Tool, QPoint Doc, bool Start) {
+    if (Start) {
+        FSession.History().Prepare(ekPerson);
+        if (Tool == etBackgroundColour) FSession.StartBackgroundColourStroke(Doc.x(), Doc.y());
+    }
+    if (Tool == etAlphaEraser)
+        FSession.EraseAlphaDab(Doc.x(), Doc.y());
+    else if (Tool == etRecover)
+        FSession.RecoverDab(Doc.x(), Doc.y());
+    else
+        FSession.BackgroundColourDab(Doc.x(), Doc.y());
+    RepaintChanged(false);
+}
+
+void TFrmExtract::EndPersonStroke(int Tool) {
+    if (!FSession.History().Prepared()) return;
+    FSession.EndStroke();
+    const char* Key = Tool == etAlphaEraser ? "act_eraser"
+                      : Tool == etRecover   ? "act_HBrush"
+                                            : "act_blendBGBrush";
+    const int Class = Tool == etAlphaEraser ? kPixelAlpha : Tool == etRecover ? kPixelRGBA : kPixelRGB;
+    FSession.History().Add(ekPerson, Text(Key), Class);
+    FSession.PendingRect = FSession.HistoryRect = {};
+    ApplyBrushSettings();
+    FillHistoryList();
+}
+
+// ---- free transform ----
+
+void TFrmExtract::SetFreeTransform(bool On) {
+    if (!On) return FinishFreeTransform(true, true);
+    const TDABLayer* Target = FSession.TransformTarget();
+    if (!Target) return;
+    FFreeTransform = true;
+    FEditMode = 3;
+    FMetrics = {};
+    FTranslate = {0, 0};
+    FDrag.reset();
+    const auto& C = Target->R.Corners();
+    const auto At = [&](TCorner K) { return TPoint{C[K].X + Target->Left, C[K].Y + Target->Top}; };
+    FFrame = {At(kTopLeft), At(kBottomLeft), At(kTopRight), At(kBottomRight), Target->GetCentre()};
+    FFrameReference = TFrameReference::Of(FFrame);
+    QvShape1->SetShape(stLayerFrame);
+    QvShape1->show();
+    QvShape1->raise();
+    UpdateTransformFrame(false);
+}
+
+void TFrmExtract::UpdateTransformFrame(bool Render) {
+    if (!FFreeTransform) return;
+    if (Render) {
+        const TDABLayer* Target = FSession.TransformTarget();
+        FMetrics = TFrameMetrics::Of(FFrame, FFrameReference);
+        FTranslate = FrameTranslate(FFrame, FMetrics, Target->GetCentre(), {Target->Left, Target->Top});
+        RepaintAll();
+    }
+    const TPoint Origin = ToTPoint(Frame->ViewOffset());
+    const auto View = [&](TPoint P) { return ToQPoint(FramePointToView(P, Frame->Zoom(), Origin)); };
+    QvShape1->SetFrame(View(FFrame.TL), View(FFrame.BL), View(FFrame.TR), View(FFrame.BR), View(FFrame.C));
+}
+
+void TFrmExtract::PressFrame(QPoint Doc, QPoint View) {
+    if (!FFreeTransform) SetFreeTransform(true);
+    if (!FFreeTransform) return;
+    FDrag.emplace(FFrame, QvShape1->HitTestFrame(View.x(), View.y()), Frame->Shift(), ToTPoint(Doc));
+    FRepeatPoint = Doc;
+    FLastDab = Doc;
+}
+
+void TFrmExtract::DragFrame(QPoint Doc) {
+    if (!FDrag) return;
+    if (FDrag->MoveTo(ToTPoint(Doc), FFrame)) UpdateTransformFrame(false);
+    // The preview follows when the pointer rests; a long move starts the wait again.
+    const QPoint D = Doc - FRepeatPoint;
+    if (int64_t(D.x()) * D.x() + int64_t(D.y()) * D.y() >= 2500) {
+        tmrRepeatcommand->stop();
+        FRepeatPoint = Doc;
+    } else if (!tmrRepeatcommand->isActive()) {
+        tmrRepeatcommand->start();
+    }
+}
+
+void TFrmExtract::ReleaseFrame() {
+    tmrRepeatcommand->stop();
+    if (!FDrag) return;
+    FDrag.reset();
+    UpdateTransformFrame(true);
+}
+
+void TFrmExtract::tmrRepeatcommandTimer() {
+    tmrRepeatcommand->stop();
+    UpdateTransformFrame(true);
+}
+
+void TFrmExtract::FinishFreeTransform(bool Apply, bool Ask) {
+    if (!FFreeTransform) return;
+    FEditMode = 0;
+    tmrRepeatcommand->stop();
+    if (Ask)
+        Apply = QMessageBox::question(this, windowTitle(),
+                                      QString::fromStdString(Text("Exit_Freetransform_text")),
+                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (Apply) {
+        TBusy Busy;
+        const TFrameMetrics M = TFrameMetrics::Of(FFrame, FFrameReference);
+        const int Left = std::min({FFrame.TL.X, FFrame.BL.X, FFrame.TR.X, FFrame.BR.X});
+        const int Top = std::min({FFrame.TL.Y, FFrame.BL.Y, FFrame.TR.Y, FFrame.BR.Y});
+        try {
+            FSession.TransformTargetLayer(Left, Top, M.Angle, M.ScaleX, M.ScaleY, Text("act_Freetransform"));
+        } catch (const std::exception& Error) {
+            QMessageBox::warning(this, windowTitle(), QString::fromUtf8(Error.what()));
+        }
+        FillHistoryList();
+        ProgressBar().setPosition(std::max(ProgressBar1->maximum(), 1));
+    }
+    QvShape1->hide();
+    FFreeTransform = false;
+    FDrag.reset();
+    FMouseDown = false;
+    RepaintAll();
+    if (btnPFreetransForm->isChecked()) btnHand->click();
+}
+
+// ---- the polygon cut ----
+
+void TFrmExtract::SetPolygonCut(bool On) {
+    if (!On) return FinishPolygonCut(false);
+    QvShape1->SetShape(stPolyLine);
+    QvShape1->SetPolyPoints({});
+    QvShape1->show();
+    FPolygonMode = true;
+    FPolygon.clear();
+    FEditMode = 4;
+}
+
+void TFrmExtract::PolygonPointAt(QPoint Doc, QPoint) {
+    if (!FPolygonMode) SetPolygonCut(true);
+    if (FPolygon.size() >= 2) {
+        const int Z = Frame->Zoom();
+        const TPoint First = FPolygon.front();
+        if (std::abs(int64_t(First.X - Doc.x()) * Z / 100) < 5 &&
+            std::abs(int64_t(First.Y - Doc.y()) * Z / 100) < 5)
+            return ChangeEditMode(0, true, false);
+    }
+    FPolygon.push_back(ToTPoint(Doc));
+    UpdatePolygonOutline();
+}
+
+void TFrmExtract::FinishPolygonCut(bool Apply) {
+    struct TEnd {
+        TFrmExtract& W;
+        ~TEnd() {
+            W.QvShape1->hide();
+            W.FPolygon.clear();
+            W.RzLine2->hide();
+            W.FPolygonMode = false;
+            W.UpdatePolygonOutline();
+            W.FEditMode = 0;
+        }
+    } End{*this};
+    if (!Apply || FPolygon.empty()) return;
+    TBusy Busy;
+    if (FSession.PolygonCut(FPolygon, grpCutting->Feather(), Text("act_cuttool"))) {
+        RepaintChanged(false);
+        FillHistoryList();
+    }
+}
+
+void TFrmExtract::UpdatePolygonOutline() {
+    std::vector<QPoint> Points;
+    if (FPolygonMode && FPolygon.size() >= 2)
+        for (const TPoint& P : FPolygon)
+            Points.push_back(Frame->ViewPoint(ToQPoint(P)));
+    if (QvShape1->Shape() == stPolyLine) QvShape1->SetPolyPoints(Points);
+    if (!FPolygonMode || FPolygon.empty()) RzLine2->hide();
+}
+
+// ---- commands ----
+
+void TFrmExtract::Button1Click() {
+    if (!FSession.Active()) return;
+    TBusy Busy;
+    EndLine();
+    SetEditMode(0);
+    FSession.CutParams = {CutOut->trbFuzzyness->value(), CutOut->trbHFuzzyness->value()};
+    FSession.CutOut();
+    FillHistoryList();
+    btnNextstep->setEnabled(true);
+    btnMakeTranslucent->setEnabled(true);
+    RepaintAll();
+    btnHand->click();
+    FSession.OverallRect = {};
+    ProgressBar().setPosition(ProgressBar1->maximum());
+}
+
+void TFrmExtract::ChooseBackground() {
+    if (!FSession.Active() || !ChooseBackgroundFile) return;
+    const ImageBuffer Person = FSession.PersonPicture(kPersonPreviewSide);
+    if (Person.width() == 0) return;
+    const std::string Path = ChooseBackgroundFile(Person);
+    if (Path.empty()) return;
+    TBusy Busy;
+    ProgressBar().setPosition(0);
+    try {
+        FSession.SetBackground(LoadPicture(Path));
+        SetStep(1);
+    } catch (const std::exception& Error) {
+        QMessageBox::warning(this, windowTitle(), QString::fromUtf8(Error.what()));
+    }
+    ProgressBar().setTotal(100);
+    ProgressBar().setPosition(95);
+    ApplyBrushSettings();
+    RepaintAll();
+    FillHistoryList();
+    ProgressBar().setPosition(100);
+}
+
+void TFrmExtract::BtnResetClick() {
+    ChangeEditMode(0, false, false);
+    FSession.Reset();
+    FillHistoryList();
+    SetStep(0);
+    RepaintAll();
+    FSession.OverallRect = {};
+}
+
+void TFrmExtract::HistoryCommand(const std::function<void()>& Move) {
+    if (FFreeTransform) ChangeEditMode(0, false, false);
+    if (FPolygonMode) ChangeEditMode(0, false, false);
+    {
+        TBusy Busy;
+        Move();
+        AfterHistoryMove();
+    }
+    RepaintChanged(FEditMode == 1);
+    if (FEditMode == 1) {
+        RebuildOutline();
+        DrawOutline();
+    }
+    FillHistoryList();
+    EndLine();
+}
+
+void TFrmExtract::AfterHistoryMove() {
+    if (FSession.BackgroundStepMoved) {
+        FSession.SampleBackgroundColors();
+        FSession.BlendHairEdge(false);
+        FSession.MarkChanged(0, 0, FSession.Width(), FSession.Height());
+    }
+    if (FSession.LabelStepMoved) {
+        FSession.CutEnabled = FSession.HasBodyLabels();
+        CutOut->Button1->setEnabled(FSession.CutEnabled);
+    }
+}
+
+void TFrmExtract::Undo(int N) {
+    HistoryCommand([&] { FSession.History().Undo(N); });
+}
+
+void TFrmExtract::Redo(int N) {
+    HistoryCommand([&] { FSession.History().Redo(N); });
+}
+
+void TFrmExtract::GoToHistory(int Index) {
+    HistoryCommand([&] { FSession.History().GoTo(Index); });
+}
+
+void TFrmExtract::FillHistoryList() {
+    if (!FSession.Active()) return;
+    QListWidget* List = grpHistory->lstHistory;
+    const QSignalBlocker Quiet(List);
+    List->clear();
+    for (const std::string& Line : FSession.History().Lines())
+        List->addItem(QString::fromStdString(Line));
+    List->setCurrentRow(FSession.History().SelectedLine());
+}
+
+void TFrmExtract::actDeselect() {
+    if (!FSession.Active() || FSession.Step() != 0) return;
+    FSession.DeselectLabels(Text("act_DeSelect"));
+    RebuildOutline();
+    RepaintAll();
+    DrawOutline();
+    FillHistoryList();
+    CutOut->Button1->setEnabled(false);
+}
+
+// ---- keys ----
+
+bool TFrmExtract::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
+    const bool Ctrl = Frame->Ctrl() || (Modifiers & Qt::ControlModifier);
+    const bool Alt = Frame->Alt() || (Modifiers & Qt::AltModifier);
+    switch (Key) {
+    case Qt::Key_Escape:
+        if (FTool != etFreeTransform && FTool != etCut) return false;
+        ChangeEditMode(0, false, false);
+        return true;
+    case Qt::Key_Backspace:
+        if (FTool != etCut || !FPolygonMode) return false;
+        if (!FPolygon.empty()) FPolygon.pop_back();
+        if (FPolygon.empty()) ChangeEditMode(0, false, false);
+        UpdatePolygonOutline();
+        return true;
+    case Qt::Key_Z:
+        if (!Ctrl) return false;
+        Alt ? Redo(1) : Undo(1);
+        return true;
+    case Qt::Key_D:
+        if (!Ctrl) return false;
+        actDeselect();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFrmExtract::EnterPressed() {
+    if (FEditMode == 3 || FEditMode == 5) return ChangeEditMode(0, true, false);
+    if (RzBitBtn1->isEnabled() && RzBitBtn1->isVisible()) RzBitBtn1->click();
+}
+
+// ---- adjustments and their previews ----
+
+TPreviewRequest TFrmExtract::PreviewRequest(TPreviewVariant Variant) const {
+    TPreviewRequest Request;
+    Request.Variant = Variant;
+    Request.Target = FSession.TransformKind == ekPerson ? TPreviewTarget::Person : TPreviewTarget::Background;
+    Request.Checker = &FChecker;
+    Request.Canvas = FSession.Canvas();
+    Request.Layer = FSession.Person();
+    Request.Person = FSession.Person();
+    Request.Background = FSession.Background();
+    Request.Garment = FSession.GarmentShown ? FSession.Garment() : nullptr;
+    Request.Zoom = Frame->Zoom();
+    Request.Offset = Frame->ViewOffset();
+    Request.Rect = QRect(QPoint(0, 0), Frame->ViewSize());
+    return Request;
+}
+
+void TFrmExtract::CreatePreviewLayers(TPreviewVariant Variant) {
+    const TCompositeLayers Set = FSession.CompositeSet();
+    TPreviewRequest Request = PreviewRequest(Variant);
+    Request.Composite = &Set;
+    FPreview = BuildPreviewCopies(Request);
+    FPreviewComposite = Variant == TPreviewVariant::Person;
+}
+
+void TFrmExtract::PaintPreview(bool Composite) {
+    if (FPreview.Empty()) return;
+    const QRect Whole(QPoint(0, 0), Frame->ViewSize());
+    if (Composite)
+        PaintPreviewComposite(Image1->Bitmap(), FPreview, Whole, 111);
+    else
+        PaintPreviewLayer(Image1->Bitmap(), FPreview, Whole, 111);
+    Image1->Invalidate();
+}
+
+void TFrmExtract::FreePreviewLayers() {
+    FPreview = TPreviewCopies();
+}
+
+void TFrmExtract::TmrPreviewTimer() {
+    if (FPreview.Empty()) return;
+    if (frmHueSats->Changed && frmHueSats->isActiveWindow()) {
+        frmHueSats->Changed = 0;
+        TBusy Busy;
+        FPreview.Restore();
+        const THueSaturationParams& P = frmHueSats->Params;
+        FPreview.Preview->AdjustHSL(P.Hue, P.Saturation, P.Lightness, true);
+        PaintPreview(false);
+    } else if (frmbglevels->Changed) {
+        frmbglevels->Changed = false;
+        FPreview.Restore();
+        const TLevelsParams& Portrait = frmbglevels->Portrait;
+        PreviewLevels(FPreview, frmbglevels->Background.Master, frmbglevels->Background.Gamma,
+                      {Portrait.Master.InLow, Portrait.Master.InHigh, Portrait.Gamma});
+        PaintPreview(false);
+    } else if (frmGaussianBlur->Changed && frmGaussianBlur->isActiveWindow()) {
+        frmGaussianBlur->Changed = 0;
+        TBusy Busy;
+        FPreview.Restore();
+        const int Radius = int(std::nearbyint(Frame->Zoom() * frmGaussianBlur->Radius / 100));
+        FPreview.Preview->FastBlur(*FPreview.Untouched, true, Radius);
+        FPreview.Preview->FillAlphaOpaque();
+        PaintPreview(false);
+    }
+}
+
+void TFrmExtract::RunPreviewDialog(QDialog& Dialog, const std::function<void()>& Prepare,
+                                   const std::function<void()>& Apply, const std::function<void()>& Reset) {
+    SetEditMode(0);
+    {
+        TBusy Busy;
+        QApplication::processEvents();
+        setEnabled(false);
+        Prepare();
+        setEnabled(true);
+    }
+    TmrPreview->start();
+    struct TAfter {
+        TFrmExtract& W;
+        const std::function<void()>& Reset;
+        ~TAfter() {
+            W.TmrPreview->stop();
+            Reset();
+            W.setEnabled(true);
+            W.FreePreviewLayers();
+            W.RepaintAll();
+        }
+    } After{*this, Reset};
+    if (Dialog.exec() != QDialog::Accepted) return;
+    TBusy Busy;
+    setEnabled(false);
+    Apply();
+    FillHistoryList();
+}
+
+void TFrmExtract::BtnHueSatClick() {
+    RunPreviewDialog(
+        *frmHueSats, [this] { CreatePreviewLayers(TPreviewVariant::Composite); },
+        [this] {
+            const THueSaturationParams& P = frmHueSats->Params;
+            FSession.AdjustHueSaturation(P.Hue, P.Saturation, P.Lightness, Text("Act_HueSat"));
+        },
+        [this] { frmHueSats->Changed = 0; });
+}
+
+void TFrmExtract::btnLevelClick() {
+    RunPreviewDialog(
+        *frmbglevels, [this] { PrepareLevelsPreview(); },
+        [this] {
+            const TLevelsParams& Back = frmbglevels->Background;
+            if (Back.Master.InLow > 0 || Back.Master.InHigh < 255 || Back.Gamma != 1)
+                FSession.BackgroundLevels(Back.Master, Back.Gamma,
+                                          Text("act_Level") + Text("frmxtract_LevelBackground_text"));
+            const TLevelsParams& Portrait = frmbglevels->Portrait;
+            const TPersonLevels Person{Portrait.Master.InLow, Portrait.Master.InHigh, Portrait.Gamma};
+            if (!(Person == FSession.PersonLevels)) {
+                FSession.PersonLevelsStep(Person, Text("act_Level") + Text("frmxtract_LevelPerson_text"));
+            } else {
+                FSession.SampleBackgroundColors();
+                FSession.BlendHairEdge(false);
+            }
+        },
+        [this] {
+            frmbglevels->ResetLevels();
+            frmbglevels->Changed = false;
+        });
+}
+
+void TFrmExtract::PrepareLevelsPreview() {
+    // The preview shows the person without its present levels.
+    TDABLayer& Person = *FSession.Person();
+    const std::unique_ptr<TDABLayer> Kept = CopyLayer(Person);
+    FSession.RestorePersonColors();
+    CreatePreviewLayers(TPreviewVariant::Composite);
+    CopyColours(Person, *Kept);
+    // The background's histograms where only the background shows, the person's elsewhere.
+    THistograms Back{}, Front{};
+    const TDABLayer& Preview = *FPreview.Preview;
+    for (int x = 0; x < Preview.W; ++x)
+        for (int y = 0; y < Preview.H; ++y) {
+            THistograms& H = FPreview.Visibility->Mask.Column(x)[y] == 255 ? Back : Front;
+            H[0][Preview.R.Column(x)[y]]++;
+            H[1][Preview.G.Column(x)[y]]++;
+            H[2][Preview.B.Column(x)[y]]++;
+        }
+    for (THistograms* H : {&Back, &Front})
+        for (THistogram& Channel : *H)
+            Channel[256] = *std::max_element(Channel.begin(), Channel.begin() + 256);
+    frmbglevels->BackgroundHistograms = Back;
+    frmbglevels->PortraitHistograms = Front;
+    const TPersonLevels& L = FSession.PersonLevels;
+    frmbglevels->Portrait.Master = {L.InLow, L.InHigh, 0, 255};
+    frmbglevels->Portrait.Gamma = L.Gamma;
+}
+
+void TFrmExtract::btnBlurClick() {
+    RunPreviewDialog(
+        *frmGaussianBlur, [this] { CreatePreviewLayers(TPreviewVariant::Composite); },
+        [this] { FSession.Blur(frmGaussianBlur->Radius, Text("act_blur")); },
+        [this] {
+            frmGaussianBlur->Changed = 0;
+            frmbglevels->ResetLevels();
+        });
+}
+
+// ---- make translucent ----
+
+void TFrmExtract::EnterTranslucentMode() {
+    FEditMode = 5;
+    pnBrushOptions->hide();
+    pnMakeTranslucent->show();
+    SelectTool(etTranslucent);
+    pnMakeTranslucent->ArrangeTranslucentControls();
+    FSession.SampleBackgroundColors();
+    FSession.Translucent.Key = FSession.OldBackgroundColor;
+    PaintSwatch(pnMakeTranslucent->makeTranslucentColorShape, FSession.Translucent.Key);
+    const int Width = pnMakeTranslucent->ImgHueBar->width();
+    FHueStrip = std::make_unique<TDABLayer>(Width, 1);
+    FHueStripDesaturated = std::make_unique<TDABLayer>(Width, 1);
+    BuildHueBar();
+    SetHueFromKeyColor();
+    pnMakeTranslucent->btnApplyTranslucent->setFocus();
+    CreateAlphaPreviewLayer();
+    PreviewTranslucent();
+}
+
+void TFrmExtract::FinishTranslucent(bool Apply) {
+    FEditMode = 0;
+    pnMakeTranslucent->hide();
+    pnBrushOptions->show();
+    if (Apply) {
+        TBusy Busy;
+        ReadTranslucentControls();
+        FSession.ApplyTranslucent(Text("frmxtract_MakeTranslucent_text"));
+        FillHistoryList();
+        RzBitBtn1->setFocus();
+    }
+    FreePreviewLayers();
+    FHueStrip.reset();
+    FHueStripDesaturated.reset();
+    RepaintAll();
+    UpdateCurrentTool();
+}
+
+void TFrmExtract::ReadTranslucentControls() {
+    TTranslucentParams& P = FSession.Translucent;
+    P.Spread = pnMakeTranslucent->trbMakeTranslucentFuzzyness->value();
+    P.Hue = pnMakeTranslucent->trbHue->value();
+    P.Fuzziness = pnMakeTranslucent->trbDesatFuzziness->value();
+    P.Strength = pnMakeTranslucent->trbDesatStrength->value();
+}
+
+void TFrmExtract::CreateAlphaPreviewLayer() {
+    const TDABLayer& Person = *FSession.Person();
+    const int Z = Frame->Zoom(), W = FSession.Width(), H = FSession.Height();
+    const QSize View = Frame->ViewSize();
+    const QPoint O = Frame->ViewOffset();
+    // The visible document columns and rows.
+    int b = 0, a = W, d = 0, c = H;
+    if (int64_t(W) * Z / 100 > View.width()) {
+        b = O.x() > 0 ? 0 : -O.x() * 100 / Z;
+        a = std::min(W, (View.width() - O.x()) * 100 / Z);
+    }
+    if (int64_t(H) * Z / 100 > View.height()) {
+        d = O.y() > 0 ? 0 : -O.y() * 100 / Z;
+        c = std::min(H, (View.height() - O.y()) * 100 / Z);
+    }
+    const QSize Box = pnMakeTranslucent->alphaPreviewImage->size();
+    if (a <= b || c <= d) return;
+    int h = Box.height(), w = int(int64_t(h) * (a - b) / (c - d));
+    if (w > Box.width()) {
+        w = Box.width();
+        h = int(int64_t(w) * (c - d) / (a - b));
+    }
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    FAlphaPreview = std::make_unique<TDABLayer>(w, h);
+    FAlphaPreview->CreateAlpha();
+    const double k = double(w) / (a - b);
+    for (int i = 0; i < w; ++i)
+        for (int j = 0; j < h; ++j) {
+            const int x = b + int(std::trunc(i / k)), y = d + int(std::trunc(j / k));
+            FAlphaPreview->R.Column(i)[j] = Person.R.GetPixel(x, y);
+            FAlphaPreview->G.Column(i)[j] = Person.G.GetPixel(x, y);
+            FAlphaPreview->B.Column(i)[j] = Person.B.GetPixel(x, y);
+            FAlphaPreview->Alpha->Column(i)[j] = LayerAlphaAt(Person, x, y);
+        }
+    CreatePreviewLayers(FSession.Step() == 1 ? TPreviewVariant::Person : TPreviewVariant::Layer);
+    QImage Colours;
+    TDABLayer Opaque(w, h);
+    Opaque.CopyOverlap(*FAlphaPreview);
+    Opaque.DropAlpha();
+    Opaque.SaveToBitmap(Colours);
+    pnMakeTranslucent->pickColorImage->setPixmap(QPixmap::fromImage(Colours));
+}
+
+void TFrmExtract::PreviewTranslucent() {
+    if (FEditMode != 5) return;
+    if (!FAlphaPreview) CreateAlphaPreviewLayer();
+    if (!FAlphaPreview) return;
+    ReadTranslucentControls();
+    Apply(*FAlphaPreview, FSession.Translucent, false, true);
+    QImage Grey(FAlphaPreview->W, FAlphaPreview->H, QImage::Format_RGB32);
+    for (int y = 0; y < Grey.height(); ++y)
+        for (int x = 0; x < Grey.width(); ++x) {
+            const int A = FAlphaPreview->Alpha->Column(x)[y];
+            Grey.setPixel(x, y, qRgb(A, A, A));
+        }
+    pnMakeTranslucent->alphaPreviewImage->setPixmap(QPixmap::fromImage(Grey));
+    if (FPreview.Empty()) return;
+    FPreview.Restore();
+    Apply(*FPreview.Preview, FSession.Translucent, true);
+    PaintPreview(FPreviewComposite);
+}
+
+void TFrmExtract::BuildHueBar() {
+    const int Width = FHueStrip->W;
+    for (int i = 0; i < Width; ++i) {
+        uint8_t R, G, B;
+        HSLToByteRGB(double(i) / Width, 1, 0.5, R, G, B);
+        for (TDABLayer* Strip : {FHueStrip.get(), FHueStripDesaturated.get()}) {
+            Strip->R.Column(i)[0] = R;
+            Strip->G.Column(i)[0] = G;
+            Strip->B.Column(i)[0] = B;
+        }
+    }
+}
+
+void TFrmExtract::RefreshHueBar() {
+    if (!FHueStrip) return;
+    ReadTranslucentControls();
+    FHueStripDesaturated->CopyOverlap(*FHueStrip);
+    DesaturateHueBand(*FHueStripDesaturated, FSession.Translucent);
+    QImage Row;
+    FHueStripDesaturated->SaveToBitmap(Row);
+    QLabel* Bar = pnMakeTranslucent->ImgHueBar;
+    Bar->setPixmap(QPixmap::fromImage(Row.scaled(Bar->size())));
+}
+
+void TFrmExtract::SetHueFromKeyColor() {
+    const uint32_t Key = FSession.Translucent.Key;
+    double H, S, L;
+    ByteRGBToHSL(uint8_t(Key & 0xFF), uint8_t((Key >> 8) & 0xFF), uint8_t((Key >> 16) & 0xFF), H, S, L);
+    pnMakeTranslucent->trbHue->setValue(int(std::nearbyint(H * 360)));
+    RefreshHueBar();
+}
+
+void TFrmExtract::PickKeyColour(QPoint At) {
+    QLabel* Image = pnMakeTranslucent->pickColorImage;
+    if (!FAlphaPreview) return;
+    // The picture is centred in its control.
+    const QPoint P =
+        At - QPoint((Image->width() - FAlphaPreview->W) / 2, (Image->height() - FAlphaPreview->H) / 2);
+    if (P.x() < 0 || P.y() < 0 || P.x() >= FAlphaPreview->W || P.y() >= FAlphaPreview->H) return;
+    FSession.Translucent.Key = FAlphaPreview->GetColorAt(P.x(), P.y(), 0);
+    PaintSwatch(pnMakeTranslucent->makeTranslucentColorShape, FSession.Translucent.Key);
+    SetHueFromKeyColor();
+    PreviewTranslucent();
+}
+
+// ---- Save As ----
+
+std::string TFrmExtract::PngSaveName(const std::string& Name) {
+    return LowerExtension(Name) == ".png" ? Name : Name + ".png";
+}
+
+std::string TFrmExtract::CompositeSaveName(const std::string& Name, int Kind) {
+    const std::string Wanted = Kind == 1 ? ".tif" : ".jpg";
+    return LowerExtension(Name) == Wanted ? Name : Name + Wanted;
+}
+
+void TFrmExtract::FileSaveAs1Execute() {
+    SetEditMode(0);
+    const bool Composite = FSession.Step() == 1;
+    QFileDialog Dialog(this, QString::fromStdString(Text("Menu_File_Save")),
+                       QString::fromStdString(SaveStartFolder ? SaveStartFolder() : std::string()));
+    Dialog.setObjectName("FileSaveAs1Dialog");
+    Dialog.setOption(QFileDialog::DontUseNativeDialog);
+    Dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    Dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QStringList Filters = Composite ? QStringList{"JPEG Image (*.jpg)", "TIFF Image (*.tif)"}
+                                          : QStringList{"PNG Image (*.png)"};
+    Dialog.setNameFilters(Filters);
+    if (Composite) {
+        const std::string Ext = LowerExtension(DocumentFileName);
+        Dialog.selectNameFilter(Filters[Ext == ".tif" || Ext == ".tiff" ? 1 : 0]);
+        Dialog.selectFile(
+            QString::fromStdString(std::filesystem::path(DocumentFileName).filename().string()));
+    }
+    for (;;) {
+        if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return;
+        const std::string Chosen = Dialog.selectedFiles().constFirst().toStdString();
+        const int Kind = Composite && Dialog.selectedNameFilter() == Filters.value(1) ? 1 : 0;
+        const std::string Name = Composite ? CompositeSaveName(Chosen, Kind) : PngSaveName(Chosen);
+        std::error_code Error;
+        if (std::filesystem::exists(Name, Error)) {
+            const QString Question = QString::fromStdString(Name + Text("replace_file_yORn_dlg"));
+            if (QMessageBox::question(this, windowTitle(), Question, QMessageBox::Yes | QMessageBox::No,
+                                      QMessageBox::No) != QMessageBox::Yes)
+                continue;
+        }
+        if (Composite)
+            SaveComposite(Name, Kind);
+        else
+            SavePerson(Name);
+        return;
+    }
+}
+
+void TFrmExtract::SavePerson(const std::string& FileName) {
+    TBusy Busy;
+    try {
+        FSession.Person()->SaveToImageFile(FileName);
+    } catch (const std::exception& Error) {
+        QMessageBox::warning(this, windowTitle(), QString::fromUtf8(Error.what()));
+    }
+}
+
+void TFrmExtract::SaveComposite(const std::string& FileName, int Kind) {
+    if (!FSaveHandler) return;
+    TBusy Busy;
+    FSession.WithComposite([&](const TDABLayer& Picture) { FSaveHandler(FileName, Kind, Picture); });
+}
+
+// ---- settings and language ----
+
+void TFrmExtract::LoadSettings() {
+    SettingsStore& Store = SettingsStore::user();
+    if (!Store.keyExists(FSettingsKey)) return;
+    const auto Slider = [&](QSlider* S, const char* Name) {
+        if (const auto V = readIntegerWithin(Store, FSettingsKey, Name, S->minimum(), S->maximum()))
+            S->setValue(*V);
+    };
+    Slider(CutOut->trbFuzzyness, "Fuzzyness");
+    Slider(CutOut->trbHFuzzyness, "Hair Fuzzyness");
+    Slider(GrpMagicwand->trbMagicwandFuzzy, "Magicwand Fuzzy");
+    Slider(pnMakeTranslucent->trbMakeTranslucentFuzzyness, "MakeTransluent Fuzzy");
+    for (int Slot = 0; Slot < kExtractSavedSlots; ++Slot) {
+        const std::string Id = std::to_string(Slot);
+        if (const auto V = readIntegerWithin(Store, FSettingsKey, "brushSize" + Id, 1, 1000))
+            BrushSizes[size_t(Slot)] = *V;
+        if (const auto V = readIntegerWithin(Store, FSettingsKey, "brushOpacity" + Id, 0, 255))
+            BrushOpacities[size_t(Slot)] = *V;
+        if (const auto V = readIntegerWithin(Store, FSettingsKey, "brushHardness" + Id, 0, 255))
+            BrushHardnesses[size_t(Slot)] = *V;
+    }
+}
+
+void TFrmExtract::SaveSettings() {
+    try {
+        SettingsStore& Store = SettingsStore::user();
+        Store.writeInteger(FSettingsKey, "Fuzzyness", CutOut->trbFuzzyness->value());
+        Store.writeInteger(FSettingsKey, "Hair Fuzzyness", CutOut->trbHFuzzyness->value());
+        Store.writeInteger(FSettingsKey, "Magicwand Fuzzy", GrpMagicwand->trbMagicwandFuzzy->value());
+        Store.writeInteger(FSettingsKey, "MakeTransluent Fuzzy",
+                           pnMakeTranslucent->trbMakeTranslucentFuzzyness->value());
+        for (int Slot = 0; Slot < kExtractSavedSlots; ++Slot) {
+            const std::string Id = std::to_string(Slot);
+            Store.writeInteger(FSettingsKey, "brushSize" + Id, BrushSizes[size_t(Slot)]);
+            Store.writeInteger(FSettingsKey, "brushOpacity" + Id, BrushOpacities[size_t(Slot)]);
+            Store.writeInteger(FSettingsKey, "brushHardness" + Id, BrushHardnesses[size_t(Slot)]);
+        }
+    } catch (const std::exception&) {
+        // A store that cannot be written keeps its old values.
+    }
+}
+
+void TFrmExtract::ApplyLanguage() {
+    const auto T = [this](std::string_view Key) { return QString::fromStdString(Text(Key)); };
+    setWindowTitle(T("frmxtract_text"));
+    GroupBox1->setTitle(T("brush_option_text"));
+    GroupBox1->Label8->setText(T("brush_size_text"));
+    GroupBox1->Label5->setText(T("brush_Opacity_text"));
+    GrpFreetransform->setTitle(T("FreeTransform_text"));
+    GrpFreetransform->Button2->setText(T("OK_text"));
+    GrpFreetransform->Button3->setText(T("Cancel_text"));
+    GrpMagicwand->setTitle(T("frmxtract_grpMagicwand_text"));
+    GrpMagicwand->LabelWand->setText(T("frmXtract_MagicWand_hint"));
+    GrpMagicwand->Button4->setText(T("OK_text"));
+    btnOrigView->setText(T("Button_Orig_text"));
+    BtnReset->setText(T("reset_text"));
+    CutOut->Label1->setText(T("frmxtract_Edgefuzziness_text"));
+    CutOut->Label2->setText(T("frmxtract_Hairfuzziness_text"));
+    CutOut->Button1->setText(T("frmxtract_Extract_text"));
+    GrpBackground->setTitle(T("frmxtract_GrpBackground_text"));
+    GrpBackground->BtnOpenBackground->setText(T("frmxtract_ChangeBackground_text"));
+    GrpBackground->btnLevel->setText(T("act_level"));
+    GrpBackground->BtnHueSat->setText(T("act_Huesat"));
+    GrpBackground->btnBlur->setText(T("frmxtract_BlurBackground_text"));
+    btnNextstep->setText(T("frmxtract_Gotonextstep_text"));
+    btnBackStep->setText(T("frmxtract_Back_text"));
+    const QString Translucent = T("frmxtract_MakeTranslucent_text");
+    btnMakeTranslucent->setText(Translucent.isEmpty() ? QString("Extract Translucent Area") : Translucent);
+    grpHistory->setTitle(T("History_text"));
+    grpHistory->btnUndo->setText(T("History_Undo_text"));
+    grpHistory->btnRedo->setText(T("History_Redo_text"));
+    RzBitBtn1->setText(T("OK_text"));
+    RzBitBtn2->setText(T("Cancel_text"));
+    grpCutting->setTitle(T("act_cuttool"));
+    grpCutting->Label3->setText(T("Select_Feather_text"));
+    grpCutting->Button6->setText(T("OK_text"));
+    grpCutting->Button5->setText(T("Cancel_text"));
+    SaveToFileBtn->setText(T("Menu_File_Save"));
+    TTranslucentPanel& P = *pnMakeTranslucent;
+    P.chkAdvanceMakeTranslucent->setText(T("frmxtract_MakeTranslucentAdvance_text"));
+    P.grpAlphaPreview->setTitle(T("frmxtract_AlphaPreview_text"));
+    P.grpMakeTranslucentFuzziness->setTitle(T("frmxtract_MakeTranslucentFuzziness_text"));
+    P.grpBackgroundColorPicking->setTitle(T("frmxtract_MakeTranslucentColor_text"));
+    P.grpDesaturateColor->setTitle(T("frmxtract_Desaturation_text"));
+    P.LabelDesatHue->setText(T("frmxtract_DesatHue_text"));
+    P.LabelDesatFuzziness->setText(T("frmxtract_DesatFuzziness_text"));
+    P.LabelDesatStrength->setText(T("frmxtract_DesatStrength_text"));
+    P.btnApplyTranslucent->setText(T("Apply_text"));
+    P.btnCancelTranslucent->setText(T("Cancel_text"));
+    for (const auto& Tool : FTools.All()) {
+        const TExtractButton Look = Tool->Button();
+        if (QAbstractButton* B = Look.Name ? FToolButtons->button(Tool->Id()) : nullptr) {
+            B->setToolTip(T(Look.HintKey));
+            B->setText(T(Look.HintKey));
+        }
+    }
+    btnDeselect->setToolTip(T("frmxtract_Deselect_hint"));
+    btnDeselect->setText(T("frmxtract_Deselect_hint"));
+}
+
+} // namespace tessel
