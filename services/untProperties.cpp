@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessel {
@@ -88,13 +89,16 @@ TfrmProperties::TfrmProperties(const TEditionTraits& Edition, TPreferenceStore& 
     RzBitBtn1 = Buttons.OK;
     RzBitBtn2 = Buttons.Cancel;
     connect(RzBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    setFixedSize(kClientWidth, Full ? 303 : 99);
+    FLeastHeight = Full ? 303 : 99;
 }
 
 void TfrmProperties::showEvent(QShowEvent* Event) {
     FStore.Load(FEdition.SettingsRoot);
     ApplyLanguage();
     WriteControls();
+    // The client size of the layout, grown to what the texts of the language need: every
+    // control stays in view.
+    setFixedSize(std::max(kClientWidth, minimumSizeHint().width()), std::max(FLeastHeight, sizeHint().height()));
     TParamsDialog::showEvent(Event);
 }
 

@@ -57,6 +57,7 @@ private:
 
     const TEditionTraits FEdition;
     TPreferenceStore& FStore;
+    int FLeastHeight = 0; // the layout's client height: the dialog grows past it when its texts need
 };
 
 } // namespace tessel

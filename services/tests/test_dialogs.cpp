@@ -5,6 +5,7 @@
 #include "adjust/ClickSlider.h"
 #include "adjust/tests/DialogDriver.h"
 #include "imaging/common.h"
+#include "platform/IniFile.h"
 #include "platform/Settings.h"
 #include "platform/Sha256.h"
 #include "platform/UpdateHandOff.h"
@@ -51,6 +52,11 @@ void WhenShown(QDialog* Dialog, std::function<void()> Act) {
         if (Dialog->isVisible()) Dialog->done(QDialog::Rejected);
     });
     Poll->start(10);
+}
+
+// A click on the box itself, where a user clicks a check box however wide the dialog is.
+void ClickBox(QCheckBox* Box) {
+    QTest::mouseClick(Box, Qt::LeftButton, {}, QPoint(Box->height() / 2, Box->height() / 2));
 }
 
 } // namespace
@@ -106,13 +112,40 @@ private slots:
             QCOMPARE(Dialog.GrpBoxParam->isVisible(), Retouching);
             QCOMPARE(Dialog.RzGroupBox2->isVisible(), Retouching);
             QVERIFY(Dialog.RzGroupBox7->isVisible());
-            QCOMPARE(Dialog.height(), Retouching ? 303 : 99);
-            QCOMPARE(Dialog.width(), 362);
+            QVERIFY(Dialog.height() >= (Retouching ? 303 : 99));
+            QVERIFY(Dialog.width() >= 362);
             QCOMPARE(Dialog.windowTitle(), QString("form_Preference_text"));
             QCOMPARE(Dialog.autoupdateCheckBox->text(), QString("form_Preference_AutoUpdate"));
             // Nothing stored: the box shows checked.
             QVERIFY(Dialog.autoupdateCheckBox->isChecked());
         }
+    }
+
+    // With the texts of every language each control the dialog shows lies wholly inside it.
+    void PreferencesShowEveryControlWhole() {
+        ProgramFolder();
+        for (const TEditionTraits& Edition : kEditions)
+            for (int Language = 0; Language < 9; ++Language) {
+                LanguageIndex = Language;
+                SelectLanguageFile();
+                const std::shared_ptr<const IniFile> File = LoadLanguageFile();
+                const TTextLookup Texts = [File](std::string_view Key) { return File->readString("Form1", Key, ""); };
+                TPreferenceStore Store;
+                TfrmProperties Dialog(Edition, Store);
+                Dialog.Texts = Texts;
+                Dialog.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&Dialog));
+                const QList<QWidget*> Controls = Dialog.findChildren<QWidget*>();
+                for (QWidget* Control : Controls) {
+                    if (!Control->isVisibleTo(&Dialog) || Control->isWindow()) continue;
+                    const QRect Place(Control->mapTo(&Dialog, QPoint(0, 0)), Control->size());
+                    QVERIFY2(Dialog.rect().contains(Place),
+                             qPrintable(QString("%1 %2: %3 at (%4, %5, %6 x %7) outside %8 x %9")
+                                            .arg(Edition.EditorProgram.data(), LanguageFile.c_str(), Control->objectName())
+                                            .arg(Place.x()).arg(Place.y()).arg(Place.width()).arg(Place.height())
+                                            .arg(Dialog.width()).arg(Dialog.height())));
+                }
+            }
     }
 
     void PreferencesOkWritesWhatTheUserSetAndCancelNothing() {
@@ -137,7 +170,7 @@ private slots:
             QCOMPARE(Dialog.trbMultiplierLarge->value(), 130);
             QTest::mouseClick(Dialog.chkUnlimHistory, Qt::LeftButton);
             QVERIFY(!Dialog.edtHistoryLimit->isEnabled());
-            QTest::mouseClick(Dialog.autoupdateCheckBox, Qt::LeftButton);
+            ClickBox(Dialog.autoupdateCheckBox);
             QTest::mouseClick(Dialog.RzBitBtn1, Qt::LeftButton);
         });
         SettingsStore& Settings = SettingsStore::user();
@@ -156,7 +189,7 @@ private slots:
             QVERIFY(!Dialog.autoupdateCheckBox->isChecked());
             // The box set again gives the interval in force.
             AutoUpdateInterval = 7;
-            QTest::mouseClick(Dialog.autoupdateCheckBox, Qt::LeftButton);
+            ClickBox(Dialog.autoupdateCheckBox);
             QTest::mouseClick(Dialog.chkUnlimHistory, Qt::LeftButton);
             TypeInto(Dialog.edtHistoryLimit, "40");
             QTest::mouseClick(Dialog.RzBitBtn1, Qt::LeftButton);
