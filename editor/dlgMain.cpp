@@ -282,6 +282,8 @@ void TForm1::tmrOneShotTimer() {
     tmrOneShot->stop();
     FZoom = 100;
     if (FPlanes) LoadFromHost();
+    // Where the retouch panel leads the column, the keyboard starts on its light mode.
+    if (FDocument && FEdition.LeftColumn == TLeftColumn::Retouch) PanelRetouch->rbtnSoftLight2->setFocus();
     if (!PanelRetouch->rbtnSoftLight2->isChecked() && !PanelRetouch->rbtnMediumSoftLight2->isChecked())
         PanelRetouch->rbtnMediumSoftLight2->setChecked(true);
     PageControl1->setCurrentIndex(FEdition.StartPage);

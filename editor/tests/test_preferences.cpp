@@ -6,7 +6,9 @@
 #include "adjust/tests/DialogDriver.h"
 #include "editor/BrushOptions.h"
 #include "editor/FormTable.h"
+#include "adjust/PresetCombo.h"
 #include "editor/LanguageTexts.h"
+#include "editor/panels/RetouchPanel.h"
 #include "engine/History.h"
 #include "engine/core.h"
 #include "imaging/common.h"
@@ -18,8 +20,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -132,8 +136,11 @@ private slots:
         QTest::addColumn<bool>("WithVersion");
         QTest::addColumn<int>("ZoomKeyDelay");
         QTest::addColumn<int>("SizeOnlyHeight");
-        QTest::newRow("tesselwarp") << 0 << "Qv Mirelle" << "Qv Mirelle" << true << 1 << 94;
-        QTest::newRow("tesseltouch") << 1 << "Orvane Lustrix PlugIn" << "Orvane Lustrix PlugIn" << false << 500 << 98;
+        QTest::addColumn<bool>("Mnemonics");
+        QTest::addColumn<bool>("FocusOnLight");
+        QTest::newRow("tesselwarp") << 0 << "Qv Mirelle" << "Qv Mirelle" << true << 1 << 94 << true << false;
+        QTest::newRow("tesseltouch") << 1 << "Orvane Lustrix PlugIn" << "Orvane Lustrix PlugIn" << false << 500 << 98
+                                     << false << true;
     }
 
     // The caption after a language change, after a picture is opened and after the document
@@ -145,7 +152,15 @@ private slots:
         QFETCH(bool, WithVersion);
         QFETCH(int, ZoomKeyDelay);
         QFETCH(int, SizeOnlyHeight);
+        QFETCH(bool, Mnemonics);
+        QFETCH(bool, FocusOnLight);
         QVERIFY(Open(kEditions[size_t(Edition)]));
+        // After the host's photo is loaded the retouching edition's keyboard is on the light mode.
+        QCOMPARE(Window->focusWidget() == Window->PanelRetouch->rbtnSoftLight2, FocusOnLight);
+        // The three preset menus: accelerator letters in the face-warping edition only.
+        for (TPresetCombo* Presets : {Window->FSepiaPresets, Window->FColorBalancePresets, Window->FColorPresets})
+            for (QAction* Item : Presets->Popup->actions())
+                QCOMPARE(Item->text().contains('&'), Mnemonics);
         if (WithVersion) Caption += " " + QString::fromStdString(VersionText);
         Window->ApplyLanguage();
         QCOMPARE(Window->windowTitle(), Caption);
