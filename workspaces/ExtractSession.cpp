@@ -87,6 +87,7 @@ void TExtractSession::Begin() {
     TransformKind = ekBackground;
     ClearRectangles();
     OverallRect = {};
+    FQuarterView.InvalidateAll();
 }
 
 void TExtractSession::ComposeInto(TDABLayer& Target, const TDABLayer& Front) {
@@ -113,12 +114,7 @@ void TExtractSession::ApplyOriginalWithGarment() {
     if (!FTarget || !FSource) return;
     TDABLayer& target = *FTarget;
     target.CopyOverlap(*FSource);
-    if (target.W != FWidth || target.H != FHeight || target.Left != 0 || target.Top != 0) {
-        const std::unique_ptr<TDABLayer> copy = CopyLayer(target);
-        target.SetSize(FWidth, FHeight);
-        target.SetPosition(0, 0);
-        target.CopyOverlap(*copy);
-    }
+    PutOnCanvas(target, FWidth, FHeight);
     if (FGarment) target.CompositeOver(target, *FGarment, {0, 0, FWidth, FHeight});
 }
 
@@ -135,6 +131,7 @@ void TExtractSession::ReleaseWorkData() {
     if (FHistory && !FHistory->Busy) FHistory.reset();
     FOwnStrokeMask.reset();
     FStrokeMask = nullptr;
+    FQuarterView = TQuarterComposite();
 }
 
 TCompositeLayers TExtractSession::CompositeSet() const {
@@ -143,6 +140,11 @@ TCompositeLayers TExtractSession::CompositeSet() const {
     set.Middle = PersonShown ? FTarget : nullptr;
     set.Back = BackgroundShown ? FBackground.get() : nullptr;
     return set;
+}
+
+const TQuarterComposite& TExtractSession::QuarterView(const TCompositeLayers& Set) {
+    FQuarterView.Refresh(Set, Canvas());
+    return FQuarterView;
 }
 
 // ---- change rectangles ----
@@ -155,6 +157,7 @@ void TExtractSession::MarkChanged(int Left, int Top, int Right, int Bottom) {
     DisplayRect = PendingRect;
     OverallRect = isEmpty(OverallRect) ? PendingRect : unionOf(OverallRect, PendingRect);
     HistoryRect = isEmpty(HistoryRect) ? marked : unionOf(HistoryRect, marked);
+    FQuarterView.Invalidate(marked);
 }
 
 void TExtractSession::ClearRectangles() {
@@ -242,6 +245,7 @@ void TExtractSession::SetStep(int Step) {
         FTarget->FillAlphaOpaque();
         FBackground.reset();
         FRecorder.Clear();
+        FQuarterView.InvalidateAll();
     } else if (Step == 1 && FStep == 0) {
         FRecorder.Clear();
     }
@@ -253,6 +257,7 @@ void TExtractSession::Reset() {
     if (!Active()) return;
     FTarget->CopyOverlap(*FSource);
     FTarget->FillAlphaOpaque();
+    FQuarterView.InvalidateAll();
     FRecorder.Clear();
     SetStep(0);
     OverallRect = {};
@@ -458,15 +463,11 @@ void TExtractSession::EndStroke() {
 // ---- the polygon cut ----
 
 bool TExtractSession::PolygonCut(const std::vector<TPoint>& Points, double Feather, const std::string& Caption) {
-    TDABSelect scratch(FWidth, FHeight, false);
-    const TRect bounds = PolygonCutMask(Points, *FTarget, scratch, Feather);
-    if (isEmpty(bounds)) return false;
-    FRecorder.Prepare(ekPerson);
-    MarkChanged(bounds);
-    CutAlphaByMask(*FTarget, scratch, bounds);
-    PendingRect = {};
-    FRecorder.Add(ekPerson, Caption, kPixelAlpha);
-    return true;
+    return PolygonCutStep(FRecorder, ekPerson, *FTarget, FWidth, FHeight, Points, Feather, Caption,
+                          [this](const TRect& Bounds) {
+                              MarkChanged(Bounds);
+                              PendingRect = {};
+                          });
 }
 
 // ---- the background ----
@@ -525,10 +526,16 @@ void TExtractSession::BlendHairEdge(bool LightenOnly) {
     if (FHairBlended) FTarget->BlendHairEdge(*FSource, *FTarget, *FLabels, strength, LightenOnly);
     FTarget->BlendHairEdge(*FBackground, *FTarget, *FLabels, strength, LightenOnly);
     FHairBlended = true;
+    FQuarterView.InvalidateAll();
 }
 
 void TExtractSession::RestorePersonColors() {
-    CopyColours(*FTarget, *FSource);
+    PutPersonColors(*FSource);
+}
+
+void TExtractSession::PutPersonColors(const TDABLayer& Colours) {
+    CopyColours(*FTarget, Colours);
+    FQuarterView.InvalidateAll();
 }
 
 // ---- the transform target's steps ----
@@ -537,21 +544,13 @@ void TExtractSession::TransformTargetLayer(int Left, int Top, double Angle, doub
                                            const std::string& Caption) {
     TDABLayer* layer = TransformTarget();
     if (!layer) return;
-    if (std::fabs(Angle) < 0.001) Angle = 0;
-    const bool reshaped = Angle != 0 || ScaleX != 1 || ScaleY != 1;
-    if (!reshaped && Left == layer->Left && Top == layer->Top) return;
-    FRecorder.Prepare(TransformKind);
-    try {
-        MarkChanged(extentOf(*layer));
-        TransformLayer(*layer, Left, Top, Angle, ScaleX, ScaleY, TLayerResampler::LineFit);
-        MarkChanged(extentOf(*layer));
-        BlendHairEdge(false);
-        PendingRect = {};
-        FRecorder.Add(TransformKind, Caption, reshaped ? kPixelRGBA : kPixelNone);
-    } catch (...) {
-        FRecorder.Cancel(TransformKind);
-        throw;
-    }
+    TransformLayerStep(FRecorder, TransformKind, *layer, Left, Top, Angle, ScaleX, ScaleY, Caption,
+                       [this](const TRect& Extent, bool After) {
+                           MarkChanged(Extent);
+                           if (!After) return;
+                           BlendHairEdge(false);
+                           PendingRect = {};
+                       });
 }
 
 void TExtractSession::AdjustHueSaturation(int Hue, int Saturation, int Lightness, const std::string& Caption) {
@@ -621,6 +620,7 @@ void TExtractSession::WithComposite(const std::function<void(const TDABLayer&)>&
             S.FTarget->SetCorners(c[kTopLeft], c[kBottomLeft], c[kTopRight], c[kBottomRight]);
             S.HistoryRect = {};
             S.FRecorder.Cancel(ekPerson);
+            S.FQuarterView.InvalidateAll();
         }
     } restore{*this};
     TDABLayer& target = *FTarget;

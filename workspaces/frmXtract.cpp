@@ -7,6 +7,7 @@
 #include "adjust/frmbglevel.h"
 #include "catalogue/Thumbnails.h"
 #include "engine/PictureFormats.h"
+#include "engine/PolygonCut.h"
 #include "engine/WorkspaceView.h"
 #include "engine/core.h"
 #include "imaging/common.h"
@@ -739,6 +740,7 @@ void TFrmExtract::PaintViewRect(const QRect& R) {
         PaintWorkspaceTransform(Image1->Bitmap(), View, Moved, Map, TransformPreviewQuality(View.Zoom));
         return;
     }
+    if (View.Zoom == 25) View.Quarter = &FSession.QuarterView(Set);
     PaintWorkspaceView(Image1->Bitmap(), View);
     if (FEditMode == 1 && FBorder) FBorder->DrawCells(Image1->Bitmap(), View.Zoom, View.Offset);
 }
@@ -1024,13 +1026,7 @@ void TFrmExtract::SetPolygonCut(bool On) {
 
 void TFrmExtract::PolygonPointAt(QPoint Doc, QPoint) {
     if (!FPolygonMode) SetPolygonCut(true);
-    if (FPolygon.size() >= 2) {
-        const int Z = Frame->Zoom();
-        const TPoint First = FPolygon.front();
-        if (std::abs(int64_t(First.X - Doc.x()) * Z / 100) < 5 &&
-            std::abs(int64_t(First.Y - Doc.y()) * Z / 100) < 5)
-            return ChangeEditMode(0, true, false);
-    }
+    if (ClosesPolygon(FPolygon, ToTPoint(Doc), Frame->Zoom())) return ChangeEditMode(0, true, false);
     FPolygon.push_back(ToTPoint(Doc));
     UpdatePolygonOutline();
 }
@@ -1343,7 +1339,7 @@ void TFrmExtract::PrepareLevelsPreview() {
     const std::unique_ptr<TDABLayer> Kept = CopyLayer(Person);
     FSession.RestorePersonColors();
     CreatePreviewLayers(TPreviewVariant::Composite);
-    CopyColours(Person, *Kept);
+    FSession.PutPersonColors(*Kept);
     // The background's histograms where only the background shows, the person's elsewhere.
     THistograms Back{}, Front{};
     const TDABLayer& Preview = *FPreview.Preview;
