@@ -1,6 +1,10 @@
 #include "adjust/DialogParts.h"
 
 #include "adjust/SliderEdit.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSet>
 #include "imaging/common.h"
 
 #include <QBoxLayout>
@@ -168,6 +172,32 @@ void SetEditQuietly(QDoubleSpinBox* Edit, double Value) {
 
 int EditInt(const QDoubleSpinBox* Edit) {
     return int(std::trunc(Edit->value()));
+}
+
+void AssignMnemonics(QMenu& Menu) {
+    QSet<QChar> Taken;
+    std::vector<QAction*> Plain;
+    for (QAction* Item : Menu.actions()) {
+        if (Item->isSeparator()) continue;
+        QString Text = Item->text();
+        Text.replace("&&", "");
+        const qsizetype Marked = Text.indexOf('&');
+        if (Marked >= 0 && Marked + 1 < Text.size())
+            Taken.insert(Text.at(Marked + 1).toUpper());
+        else
+            Plain.push_back(Item);
+    }
+    for (QAction* Item : Plain) {
+        QString Text = Item->text();
+        for (qsizetype i = 0; i < Text.size(); ++i) {
+            const QChar Letter = Text.at(i).toUpper();
+            if (!Text.at(i).isLetterOrNumber() || Taken.contains(Letter)) continue;
+            Taken.insert(Letter);
+            Text.insert(i, '&');
+            Item->setText(Text);
+            break;
+        }
+    }
 }
 
 } // namespace tessel

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QString>
 
+class QMenu;
+
 #include <cstdint>
 #include <vector>
 
@@ -80,6 +82,11 @@ void PaintSwatch(QPushButton* Swatch, TPackedColor C);
 QIcon PickerIcon();
 
 QString Caption(const TTextLookup& Text, std::string_view Key);
+
+// Gives each item of Menu that has no accelerator letter yet the first letter or digit of
+// its text that no item above it uses (letters compared case-blind); an item whose letters
+// are all taken keeps none.
+void AssignMnemonics(QMenu& Menu);
 
 // Shows Value in Edit without it counting as typed.
 void SetEditQuietly(QDoubleSpinBox* Edit, double Value);

@@ -61,6 +61,7 @@ void TPresetCombo::ApplyLanguage(const TTextLookup& Text) {
     NRename->setText(Caption(Text, "popup_rename_text"));
     NDelete->setText(Caption(Text, "popup_delete_text"));
     NUpdate->setText(Caption(Text, "popup_update_text"));
+    if (Mnemonics) AssignMnemonics(*Popup);
     FAddCaption = Caption(Text, "Add_color_preset_text");
 }
 

@@ -89,6 +89,7 @@ public:
     void ApplyChosen();
 
     TNamePrompt AskName; // set by the program; without it nothing is added or renamed
+    bool Mnemonics = false; // the pop-up menu's items get accelerator letters of their texts
     QMenu* Popup = nullptr;
     QAction* NRename = nullptr;
     QAction* NDelete = nullptr;

@@ -12,6 +12,7 @@
 
 #include "bench/BenchHarness.h"
 #include "bench/BenchPhoto.h"
+#include "editions/Edition.h"
 #include "engine/core.h"
 #include "engine/op_retouch.h"
 #include "engine/retouch_maps.h"
@@ -36,7 +37,7 @@ TSelectedPortrait selectedPortrait() {
         TMyFilter::CreateWithoutHistory(p.R.data(), p.G.data(), p.B.data(), kWidth, kHeight), {}};
     TMyFilter& doc = *out.Doc;
     doc.GetSelection()->Feather(0);
-    doc.AutoSelectFacesInSelection();
+    doc.AutoSelectFacesInSelection(kRetouchingEdition.AutoFaceThreshold);
     const TFaceWidthControls derived = ControlsForFaceWidth(doc.FFWidth, TAutoRetouchPreset{});
     TRetouchControls controls;
     controls.SkinSize = derived.SkinSize;

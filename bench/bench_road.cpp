@@ -20,7 +20,7 @@
 #include "bench/BenchPhoto.h"
 #include "imageio/ImageFile.h"
 #include "platform/Folders.h"
-#include "plugin/Edition.h"
+#include "editions/Edition.h"
 #include "plugin/tests/EndToEnd.h"
 
 #include <QImage>
@@ -123,14 +123,14 @@ public:
         {
             // The host says the plug-in's result on its standard output.
             const TOutputTo Output(Said);
-            Started.emplace(Bin, Photo_, Out, Bin / std::string(kRetouchingPlugIn.Library),
-                            std::string(kRetouchingPlugIn.EditorProgram));
+            Started.emplace(Bin, Photo_, Out, Bin / std::string(kRetouchingEdition.PlugInLibrary),
+                            std::string(kRetouchingEdition.EditorProgram));
         }
         TRunningHost& Host = *Started;
         int64_t Editor = 0;
         const auto EditorStarted = WhenReady(60s, "the editor's start", [&] {
             Host.CheckRunning("waiting for the editor");
-            return (Editor = ChildNamed(Host.Process.pid(), std::string(kRetouchingPlugIn.EditorProgram))) !=
+            return (Editor = ChildNamed(Host.Process.pid(), std::string(kRetouchingEdition.EditorProgram))) !=
                    0;
         });
         const auto Painted = WhenReady(120s, "the portrait on screen", [&] {

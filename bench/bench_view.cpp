@@ -115,8 +115,8 @@ private:
     tessel::TForm1& FWindow;
 };
 
-const tessel::TEdition kVuzazov{std::string(tessel::kVuzazovRoot), 2};
-const tessel::TEdition kRetouching{std::string(tessel::kRetouchingRoot), 0};
+const tessel::TEditionTraits& kVuzazov = tessel::kVuzazovEdition;
+const tessel::TEditionTraits& kRetouching = tessel::kRetouchingEdition;
 
 // The window as the plug-in starts it (the Vuzazov edition opens into face warping), from
 // its creation until the photo is on screen.

@@ -135,7 +135,7 @@ void BM_warpview_handoff_ours(benchmark::State& State) {
 
 // A shown warp window on Host, at the zoom that fits the photo.
 std::unique_ptr<tessel::TForm1> OpenWarpWindow(const tessel::THostPlanesFixture& Host) {
-    auto Window = std::make_unique<tessel::TForm1>(tessel::TEdition{std::string(tessel::kVuzazovRoot), 2},
+    auto Window = std::make_unique<tessel::TForm1>(tessel::kVuzazovEdition,
                                                    tessel::THostPlanes::Open(Host.Params()));
     Window->resize(1600, 1000);
     Window->show();

@@ -88,9 +88,9 @@ void TTrackBar::mousePressEvent(QMouseEvent* Event) {
     QSlider::mousePressEvent(Event);
 }
 
-TfrmBrushOptions::TfrmBrushOptions(QWidget* Parent)
-    : QDialog(Parent,
-              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+TfrmBrushOptions::TfrmBrushOptions(int SizeOnlyHeight, QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      FSizeOnlyHeight(SizeOnlyHeight) {
     setObjectName("frmBrushOptions");
     // The editor ends with its main window, whether or not this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -314,7 +314,7 @@ void TfrmBrushOptions::ShowLayout(int Layout) {
         break;
     case 3:
         Size();
-        Height = 94;
+        Height = FSizeOnlyHeight;
         break;
     case 4:
         Size();

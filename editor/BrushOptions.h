@@ -31,7 +31,8 @@ private:
 class TfrmBrushOptions : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmBrushOptions(QWidget* Parent = nullptr);
+    // SizeOnlyHeight: the edition's height of the layout that shows the size alone.
+    explicit TfrmBrushOptions(int SizeOnlyHeight, QWidget* Parent = nullptr);
 
     void SetBrushSize(int V);
     void SetBrushOpacity(int V);
@@ -101,6 +102,8 @@ private:
     void ShowPosition(TTrackBar* Bar);
     // A value typed into an edit moves its bar, the edit follows the bar.
     void TypedPosition(TTrackBar* Bar, int Position);
+
+    int FSizeOnlyHeight;
 };
 
 } // namespace tessel

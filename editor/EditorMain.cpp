@@ -6,6 +6,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Settings.h"
 #include "platform/Sinks.h"
+#include "services/PreferenceStore.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -87,7 +88,7 @@ bool FollowParent(pid_t Parent) {
 
 } // namespace
 
-int RunEditor(int argc, char** argv, const TEdition& Edition) {
+int RunEditor(int argc, char** argv, const TEditionTraits& Edition) {
     const pid_t Parent = getppid();
     std::optional<InstanceLock> Lock;
     try {
@@ -109,6 +110,7 @@ int RunEditor(int argc, char** argv, const TEdition& Edition) {
     if (!CatchTerminate() || !FollowParent(Parent)) return kExitNothing;
     setEditionRoot(Edition.SettingsRoot);
     LoadHistoryLimit();
+    Preferences().Load(Edition.SettingsRoot);
     ExitCode = kExitNothing;
 
     QApplication App(argc, argv);
@@ -121,7 +123,7 @@ int RunEditor(int argc, char** argv, const TEdition& Edition) {
         // Shown while the windows are made, no longer: the photo shows as soon as it can.
         Splash->show();
         QApplication::processEvents();
-        QApplication::setApplicationName("Qv Mirelle");
+        QApplication::setApplicationName(QString::fromUtf8(Edition.ApplicationTitle.data(), qsizetype(Edition.ApplicationTitle.size())));
         try {
             CreateLongLivedForms(Context);
         } catch (const std::exception& Error) {

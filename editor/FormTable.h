@@ -14,7 +14,7 @@ class TFrmSplashScreen;
 
 // What a form's creation may need.
 struct TFormContext {
-    TEdition Edition;
+    TEditionTraits Edition;
     std::optional<THostPlanes> Planes;
     TFrmSplashScreen* Splash = nullptr;
 };

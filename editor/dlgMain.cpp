@@ -59,7 +59,7 @@ TToolSlots DefaultToolSlots() {
     return Slots;
 }
 
-TForm1::TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmSplashScreen* Splash)
+TForm1::TForm1(const TEditionTraits& Edition, std::optional<THostPlanes> Planes, TFrmSplashScreen* Splash)
     : FEdition(Edition), FPlanes(std::move(Planes)) {
     setObjectName("Form1");
     randomGenerator().seed(
@@ -277,6 +277,8 @@ void TForm1::tmrOneShotTimer() {
     tmrOneShot->stop();
     FZoom = 100;
     if (FPlanes) LoadFromHost();
+    // Where the retouch panel leads the column, the keyboard starts on its light mode.
+    if (FDocument && FEdition.LeftColumn == TLeftColumn::Retouch) PanelRetouch->rbtnSoftLight2->setFocus();
     if (!PanelRetouch->rbtnSoftLight2->isChecked() && !PanelRetouch->rbtnMediumSoftLight2->isChecked())
         PanelRetouch->rbtnMediumSoftLight2->setChecked(true);
     PageControl1->setCurrentIndex(FEdition.StartPage);

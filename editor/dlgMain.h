@@ -1,5 +1,6 @@
 // The editor's main window: the host's photo, the view, the panels and the menus.
 #pragma once
+#include "editions/Edition.h"
 #include "editor/HostHandoff.h"
 #include "editor/panels/BrushOptionsHost.h"
 #include "editor/panels/EyebrowAddingPanel.h"
@@ -95,12 +96,6 @@ class TfrmShadowHighlights;
 class TfrmSepias;
 class TfrmHighkeys;
 
-// What differs between the two editions of the editor.
-struct TEdition {
-    std::string SettingsRoot; // kVuzazovRoot or kRetouchingRoot
-    int StartPage = 2;        // the page of PageControl1 shown after the photo is loaded
-};
-
 // The process exit code the plug-in reads: 0 nothing to apply, 1 planes written back,
 // 5 an update installer is to be run.
 inline constexpr int kExitNothing = 0;
@@ -159,11 +154,11 @@ class TForm1 : public QMainWindow, public TBrushOptionsOwner {
     Q_OBJECT
 public:
     // Planes may be absent (a window without a host, as in tests of the view alone).
-    TForm1(const TEdition& Edition, std::optional<THostPlanes> Planes, TFrmSplashScreen* Splash = nullptr);
+    TForm1(const TEditionTraits& Edition, std::optional<THostPlanes> Planes, TFrmSplashScreen* Splash = nullptr);
     ~TForm1() override;
 
     TMyFilter* Document() const { return FDocument.get(); }
-    const TEdition& Edition() const { return FEdition; }
+    const TEditionTraits& Edition() const { return FEdition; }
 
     // ---- settings (dlgMain_settings.cpp) ----
     void LoadSettings();
@@ -414,7 +409,6 @@ public:
     // The pending preview's operation id, 0 without one.
     int PendingOperation() const;
     int FRetouchFaceWidth = 0; // face width of the last automatic selection; 0 or less none
-    TAutoRetouchPreset FAutoRetouch;
     TPoint FLineStart, FLineEnd; // the face-width line, document pixels
     QAction* ActAutoSelect = nullptr;
     QAction* actReprocess = nullptr;
@@ -477,7 +471,6 @@ public:
     // warp made so far stays.
     void RetakeWarpLayers();
     int FPreparedKind = 0; // the history kind the running command prepared
-    TAutoColorSettings FAutoColor; // the automatic colour's settings (also the batch's)
     QAction *actAutoLevel = nullptr, *actAutoColor = nullptr, *actAutoBalance = nullptr,
             *actDesaturate = nullptr;
     QAction *ActRotateCW = nullptr, *ActRotateCCW = nullptr, *ActRotate180 = nullptr;
@@ -546,6 +539,7 @@ public:
     QTimer* tmrrepeatCommand = nullptr;
     QTimer* TimerCheck = nullptr;
     QTimer* tmrCheckUpdate = nullptr;
+    bool ManualUpdateCheck = false; // the next update check was asked for by the user
 
 public slots:
     void lstHistoryClick();
@@ -560,6 +554,8 @@ public slots:
     void tmrrepeatCommandTimer();
     void TimerCheckTimer();
     void tmrCheckUpdateTimer();
+    // The "Check update" command: a check now, whatever the interval, with its answer shown.
+    void Checkforupdate1Click();
 
 public:
     // ---- tool selection and dispatcher (dlgMain_tools.cpp) ----
@@ -787,6 +783,7 @@ public:
     QAction* MirelleHelp1 = nullptr;
     QAction* mnuGotowebsite = nullptr;
     QAction* mnuProperties = nullptr;
+    QAction* Checkforupdate1 = nullptr;
     QAction* ColorSettings1 = nullptr;
     bool FUneditedShown = false; // F4 held: the view shows the unedited photo
     int FPageIndex = 0;          // the page whose state the window holds
@@ -810,6 +807,8 @@ public slots:
     void MirelleHelp1Click();
     void mnuGotowebsiteClick();
     void mnuPropertiesClick();
+    // After the preferences' OK: the history length of the open document, or of the next.
+    void ApplyPreferences();
     void ColorSettings1Click();
     void PageControl1Changed(int NewIndex);
 
@@ -897,6 +896,9 @@ public:
     bool OpenProjectFile(const std::filesystem::path& FileName);
     // Frees the document and all that belongs to it: the window as it starts.
     void CloseDocument();
+    // The window's caption and the application's title: the edition's fixed caption, or the
+    // language text with the version and, when one is given, the open file's name.
+    void ShowCaption(const std::filesystem::path& FileName = {});
     // Writes the document to FileName (a SaveFileName) as Kind; a failure is shown and false.
     bool SaveDocument(const std::filesystem::path& FileName, TSaveKind Kind);
     // Writes Picture as Kind to FileName with the document's metadata, profile and resolution.
@@ -915,8 +917,6 @@ public:
     // The working state of the document saved to, and restored from, WorkingStateFolder().
     void ActSaveStateExecute();
     void actLoadStateExecute();
-    // The preferences' fixed start folder of Save As.
-    TFixedSaveFolder FFixedSaveFolder;
     // Open command: the dialog, the question, then the file.
     void OpenWithDialog();
     // The open dialog (previews of the pictures beside the list); empty when cancelled.
@@ -1101,7 +1101,7 @@ private:
     void RestoreProgressControls();
     void SaveCmsSettings(const std::string& Key);
 
-    TEdition FEdition;
+    TEditionTraits FEdition;
     std::optional<THostPlanes> FPlanes;
     std::unique_ptr<TMyFilter> FDocument;
     bool FShownOnce = false;

@@ -8,6 +8,7 @@
 #include "engine/ProgressFill.h"
 #include "engine/core.h"
 #include "platform/Sinks.h"
+#include "services/PreferenceStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,9 +22,6 @@
 namespace tessel {
 
 namespace {
-
-// The automatic balance's clips (percent).
-constexpr double kAutoBalanceBlackClip = 5.0, kAutoBalanceWhiteClip = 5.0;
 
 // The turns actRotate performs by its data: 1 a quarter turn counter-clockwise, 2 clockwise,
 // 3 a half turn.
@@ -177,8 +175,8 @@ void TForm1::RunAutoCorrection(const std::function<void()>& Correction, std::str
 void TForm1::actAutoColorExecute() {
     RunAutoCorrection(
         [this] {
-            FDocument->AutoColor(FAutoColor.QuantityClip, FAutoColor.Limited, FAutoColor.BlackClip,
-                                 FAutoColor.WhiteClip);
+            const TAutoColorSettings& Colour = Preferences().AutoColor;
+            FDocument->AutoColor(Colour.QuantityClip, Colour.Limited, Colour.BlackClip, Colour.WhiteClip);
         },
         "act_AutoColor");
 }
@@ -189,7 +187,10 @@ void TForm1::actAutoLevelExecute() {
 
 void TForm1::actAutoBalanceExecute() {
     RunAutoCorrection(
-        [this] { FDocument->AutoBalance(osOutput, kAutoBalanceBlackClip, kAutoBalanceWhiteClip); },
+        [this] {
+            const TPreferenceStore& P = Preferences();
+            FDocument->AutoBalance(osOutput, P.AutoBalanceBlackClip, P.AutoBalanceWhiteClip);
+        },
         "act_Autobalance");
 }
 

@@ -129,6 +129,7 @@ void TForm1::BuildPanelPresets() {
             }));
     for (TPresetCombo* Presets : {FSepiaPresets, FColorBalancePresets}) {
         Presets->AskName = Ask;
+        Presets->Mnemonics = FEdition.PresetMenuMnemonics;
         connect(Presets, &TPresetCombo::Applied, this, &TForm1::PreviewAdjustPanel);
     }
     // Naming a preset ends a face colour pick.

@@ -2,6 +2,7 @@
 #include "editor/FormTable.h"
 #include "editor/dlgMain.h"
 #include "services/BatchRunner.h"
+#include "services/PreferenceStore.h"
 #include "services/frmBatchprocessing.h"
 #include "services/frmBatchprogress.h"
 
@@ -16,10 +17,10 @@ void TForm1::actMultiRetouchExecute() {
     if (FDocument) CloseDocument();
     const TTextLookup Text = [this](std::string_view Key) { return GetLanguageText(Key); };
     Batch->Texts = Progress->Texts = Text;
-    Batch->AutoColor = FAutoColor;
+    Batch->AutoColor = Preferences().AutoColor;
     const bool Run = Batch->exec() == QDialog::Accepted && Batch->FileCount() > 0;
     if (Run)
-        RunGuarded([&] { TBatchRunner(*Progress, Text, this).Run(Batch->Jobs(), {Batch->OutputChoice(), FAutoColor}); });
+        RunGuarded([&] { TBatchRunner(*Progress, Text, this).Run(Batch->Jobs(), {Batch->OutputChoice(), Preferences().AutoColor}); });
     RestoreProgressControls();
     RedrawView(false);
     activateWindow();

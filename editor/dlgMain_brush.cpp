@@ -126,6 +126,7 @@ void TForm1::BuildColorPresets() {
                                          StorePreset),
                                      kBuiltInColorPresets);
     FToolsPanel->cmbColorPreset->setCurrentIndex(0);
+    FColorPresets->Mnemonics = FEdition.PresetMenuMnemonics;
     FColorPresets->AskName = [this](const QString&, const std::string& Name) {
         return AskPresetName(this, QString::fromStdString(GetLanguageText("ColorPreset_enter_name_text")),
                              Name);

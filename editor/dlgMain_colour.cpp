@@ -31,7 +31,7 @@ void TForm1::RegisterColorSettingsDialog() {
 }
 
 void TForm1::BuildColorPainting() {
-    frmColorPainting = new TfrmColorPainting(this, FEdition.SettingsRoot,
+    frmColorPainting = new TfrmColorPainting(this, std::string(FEdition.SettingsRoot),
                                              [this](std::string_view Key) { return GetLanguageText(Key); });
     new TWorkspaceBrushOptions(frmColorPainting, *frmColorPainting->Frame, *frmColorPainting);
     frmColorPainting->SetToolIcons(ProgramIcon);

@@ -19,7 +19,7 @@ namespace tessel {
 
 void TForm1::BuildCompositing() {
     const TTextLookup Text = [this](std::string_view Key) { return GetLanguageText(Key); };
-    frmXtract = new TFrmExtract(this, FEdition.SettingsRoot, Text);
+    frmXtract = new TFrmExtract(this, std::string(FEdition.SettingsRoot), Text);
     new TWorkspaceBrushOptions(frmXtract, *frmXtract->Frame, *frmXtract);
     frmXtract->RegisterSaveHandler([this](const std::string& FileName, int Kind, const TDABLayer& Picture) {
         ImageBuffer Buffer(Picture.W, Picture.H);
@@ -32,7 +32,7 @@ void TForm1::BuildCompositing() {
         return ChooseExtractBackground(Person);
     };
     frmXtract->SaveStartFolder = [this] { return SaveDialogStartFolder().string(); };
-    frmFloatpicture = new TFrmFloatpicture(this, FEdition.SettingsRoot);
+    frmFloatpicture = new TFrmFloatpicture(this, std::string(FEdition.SettingsRoot));
     frmFloatpicture->Texts = Text;
 
     ActExtract = mnuAdjustments->addAction(QString());

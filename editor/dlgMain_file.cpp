@@ -12,6 +12,7 @@
 #include "imageio/myCMS.h"
 #include "platform/PhysicalMemory.h"
 #include "platform/Sinks.h"
+#include "services/PreferenceStore.h"
 #include "services/frmAcquire.h"
 #include "widgets/SelectionBorder.h"
 
@@ -211,10 +212,7 @@ bool TForm1::OpenDocument(const fs::path& FileName, const ImageBuffer* Picture, 
         Dpi = int(std::nearbyint(std::clamp(Loaded.metadata().dpiX, 0.0, 65535.0)));
     }
     Busy.Step();
-    const QString Caption = QString::fromStdString(GetLanguageText("Main_Caption_text"));
-    setWindowTitle(Caption + " " + QString::fromStdString(VersionText) + " - [" +
-                   QString::fromStdString(FileName.string()) + "]");
-    QApplication::setApplicationName(Caption);
+    ShowCaption(FileName);
     Busy.Step();
     try {
         FDocument = CreateDocumentFromPicture(Loaded, &Loaded.metadata());
@@ -245,9 +243,7 @@ bool TForm1::OpenProjectFile(const fs::path& FileName) {
     }
     if (!FDocument) return false;
     FDocument->FHistoryBudget = HistoryBudgetKB(PhysicalMemoryBytes());
-    const QString Caption = QString::fromStdString(GetLanguageText("Main_Caption_text"));
-    setWindowTitle(Caption + " " + QString::fromStdString(VersionText) + " - [" +
-                   QString::fromStdString(FileName.string()) + "]");
+    ShowCaption(FileName);
     ShowPhotoSize();
     RefreshHistoryList();
     RebuildSelectionBorder();
@@ -285,11 +281,23 @@ void TForm1::CloseDocument() {
     RedrawView(false);
     Image2->Bitmap().fill(Qt::white);
     Image2->Invalidate();
-    const QString Caption = QString::fromStdString(GetLanguageText("Main_Caption_text"));
-    setWindowTitle(Caption + " " + QString::fromStdString(VersionText));
-    QApplication::setApplicationName(Caption);
+    ShowCaption();
     StatusPanel0->clear();
     EnableDocumentToolbar(false);
+}
+
+void TForm1::ShowCaption(const std::filesystem::path& FileName) {
+    if (!FEdition.FixedCaption.empty()) {
+        const QString Fixed = QString::fromUtf8(FEdition.FixedCaption.data(), qsizetype(FEdition.FixedCaption.size()));
+        setWindowTitle(Fixed);
+        QApplication::setApplicationName(Fixed);
+        return;
+    }
+    const QString Caption = QString::fromStdString(GetLanguageText("Main_Caption_text"));
+    QString Title = Caption + " " + QString::fromStdString(VersionText);
+    if (!FileName.empty()) Title += " - [" + QString::fromStdString(FileName.string()) + "]";
+    setWindowTitle(Title);
+    QApplication::setApplicationName(Caption);
 }
 
 void TForm1::actCloseExecute() {
@@ -347,7 +355,7 @@ bool TForm1::RunSaveAs() {
 }
 
 fs::path TForm1::SaveDialogStartFolder() const {
-    return SaveStartFolder(FFixedSaveFolder, CurrentFileName, QDir::homePath().toStdString());
+    return SaveStartFolder(Preferences().FixedSaveFolder, CurrentFileName, QDir::homePath().toStdString());
 }
 
 bool TForm1::SaveDocument(const fs::path& FileName, TSaveKind Kind) {

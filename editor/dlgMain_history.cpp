@@ -1,4 +1,5 @@
 // The history panel, the window's service timers and the entry to the update check.
+#include "editor/SplashDialog.h"
 #include "editor/WindowToolContext.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/HistoryPanel.h"
@@ -9,6 +10,8 @@
 #include "engine/core.h"
 #include "platform/MemoryUse.h"
 #include "platform/Settings.h"
+#include "platform/UpdateHandOff.h"
+#include "services/uAutoUpdt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,9 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <charconv>
 #include <chrono>
-#include <ctime>
 #include <utility>
 
 namespace tessel {
@@ -36,46 +37,6 @@ namespace {
 
 constexpr int kPageRetouch = 0;
 constexpr int kPageTools = 3;
-
-using TDay = std::chrono::sys_days;
-
-TDay LocalToday() {
-    const std::time_t Now = std::time(nullptr);
-    std::tm Local{};
-    localtime_r(&Now, &Local);
-    return TDay(std::chrono::year(Local.tm_year + 1900) / std::chrono::month(unsigned(Local.tm_mon + 1)) /
-                std::chrono::day(unsigned(Local.tm_mday)));
-}
-
-// A whole number of at most Digits digits, nothing else.
-std::optional<int> ParseNumber(std::string_view Text, size_t Digits) {
-    if (Text.empty() || Text.size() > Digits) return std::nullopt;
-    int Value = 0;
-    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
-    return Value;
-}
-
-// The date of the last update check: "0/" (two characters of any kind) and then day, month
-// and year as d/m/yyyy; the bytes end at a zero byte or after 20 bytes. Anything else, a
-// date that does not exist included, is unreadable.
-std::optional<TDay> ParseLastCheck(const std::vector<uint8_t>& Bytes) {
-    std::string Text(Bytes.begin(), Bytes.begin() + std::min<size_t>(Bytes.size(), 20));
-    Text.resize(std::min(Text.size(), Text.find('\0')));
-    if (Text.size() < 3) return std::nullopt;
-    const std::string_view Date = std::string_view(Text).substr(2);
-    const size_t Slash1 = Date.find('/');
-    const size_t Slash2 = Slash1 == Date.npos ? Date.npos : Date.find('/', Slash1 + 1);
-    if (Slash2 == Date.npos) return std::nullopt;
-    const auto Day = ParseNumber(Date.substr(0, Slash1), 2);
-    const auto Month = ParseNumber(Date.substr(Slash1 + 1, Slash2 - Slash1 - 1), 2);
-    const auto Year = ParseNumber(Date.substr(Slash2 + 1), 4);
-    if (!Day || !Month || !Year) return std::nullopt;
-    const std::chrono::year_month_day Ymd{std::chrono::year(*Year), std::chrono::month(unsigned(*Month)),
-                                          std::chrono::day(unsigned(*Day))};
-    if (!Ymd.ok()) return std::nullopt;
-    return TDay(Ymd);
-}
 
 QTimer* NewTimer(QObject* Owner, const char* Name, int Interval, bool Once) {
     auto* Timer = new QTimer(Owner);
@@ -264,15 +225,15 @@ void TForm1::TimerCheckTimer() {
 // "LTV" holds the date of the last check. A missing or unreadable date makes the check due.
 bool TForm1::IsUpdateCheckDue() const {
     const SettingsStore& Store = SettingsStore::user();
-    const std::string& Key = FEdition.SettingsRoot;
+    const std::string Key(FEdition.SettingsRoot);
     if (!Store.keyExists(Key)) return false;
     int Interval = Store.readInteger(Key, "AutoUpdate").value_or(1);
     if (Interval != 0 && Interval != 1 && Interval != 7 && Interval != 30) Interval = 1;
     if (Interval == 0) return false;
     const std::optional<std::vector<uint8_t>> Stored = Store.readBinary(Key, "LTV");
-    const std::optional<TDay> Last = Stored ? ParseLastCheck(*Stored) : std::nullopt;
+    const std::optional<TDay> Last = Stored ? parseLastCheck(*Stored) : std::nullopt;
     if (!Last) return true;
-    const int Days = std::abs((LocalToday() - *Last).count());
+    const int Days = std::abs((localToday() - *Last).count());
     return Days != 0 && Days >= Interval;
 }
 
@@ -283,8 +244,41 @@ void TForm1::ScheduleUpdateCheck() {
 
 void TForm1::tmrCheckUpdateTimer() {
     tmrCheckUpdate->stop();
-    if (!IsUpdateCheckDue()) return;
-    // The update checker takes over here once the program has one.
+    if (!ManualUpdateCheck && !IsUpdateCheckDue()) return;
+    const TUpdateOutcome Outcome = RunUpdateCheck(
+        FEdition, FileVersionText(), [this](std::string_view Key) { return GetLanguageText(Key); }, this);
+    if (Outcome.DeletePartialDownload && !Outcome.DownloadFilePath.empty()) {
+        std::error_code Ignored;
+        std::filesystem::remove(Outcome.DownloadFilePath, Ignored);
+    }
+    if (Outcome.CloseAfterUpdate) {
+        CloseAfterUpdate = true;
+        close();
+        return;
+    }
+    if (!ManualUpdateCheck) return;
+    ManualUpdateCheck = false;
+    const std::string Key(FEdition.SettingsRoot);
+    switch (Outcome.UpdateCheckResult) {
+    case urNoConnection:
+        QMessageBox::information(this, windowTitle(), "No Internet Connection.");
+        break;
+    case urBadReply:
+        QMessageBox::information(this, windowTitle(), "Cannot Find PrgCfg.crx or Wrong Format.");
+        break;
+    case urNewest:
+        if (SettingsStore::user().valueExists(Key, "LTV"))
+            SettingsStore::user().writeBinary(Key, "LTV", lastCheckValue(localToday()));
+        QMessageBox::information(this, windowTitle(), "Program Already Lastest Version.");
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::Checkforupdate1Click() {
+    ManualUpdateCheck = true;
+    tmrCheckUpdate->start();
 }
 
 } // namespace tessel

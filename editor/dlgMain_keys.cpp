@@ -11,10 +11,13 @@
 #include "editor/tools/ToolRegistry.h"
 
 #include "editor/CanvasOverlays.h"
+#include "editor/FormTable.h"
 #include "editor/LanguageTexts.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
 #include "imaging/common.h"
+#include "services/PreferenceStore.h"
+#include "services/untProperties.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,9 +115,8 @@ void TForm1::BuildKeys() {
     MirelleHelp1->setShortcut(Qt::Key_F1);
     MirelleHelp1->setShortcutContext(Qt::ApplicationShortcut);
     mnuGotowebsite = Command(Help1, About1, "mnuGotowebsite", &TForm1::mnuGotowebsiteClick);
-    // The preferences dialog is not part of the program yet: its item stays out of sight.
     mnuProperties = Command(File1, Quit1, "mnuProperties", &TForm1::mnuPropertiesClick);
-    mnuProperties->setVisible(false);
+    Checkforupdate1 = Command(Help1, About1, "Checkforupdate1", &TForm1::Checkforupdate1Click);
     ColorSettings1 = Command(File1, Quit1, "ColorSettings1", &TForm1::ColorSettings1Click);
 
     for (QToolButton* View : {ToolOneWindow, ToolTwoWindow})
@@ -160,7 +162,8 @@ void TForm1::ApplyKeysLanguage() {
     auto Text = [this](std::string_view Key) { return QString::fromStdString(GetLanguageText(Key)); };
     MirelleHelp1->setText(Text("Menu_Help_Help"));
     mnuGotowebsite->setText(Text("Menu_Help_Website"));
-    mnuProperties->setText(Text("Menu_File_Properties"));
+    mnuProperties->setText(Text("Menu_File_Preferences"));
+    Checkforupdate1->setText(Text("Menu_Help_CheckUpdate"));
     ColorSettings1->setText(Text("Menu_ColorSettings"));
 }
 
@@ -535,7 +538,18 @@ void TForm1::mnuGotowebsiteClick() {
 }
 
 void TForm1::mnuPropertiesClick() {
-    // The preferences dialog and its history limit arrive with the preferences window.
+    TfrmProperties* Dialog = FindLongLivedForm<TfrmProperties>();
+    if (Dialog && Dialog->exec() == QDialog::Accepted) ApplyPreferences();
+}
+
+void TForm1::ApplyPreferences() {
+    const int Limit = Preferences().HistoryLimit;
+    if (!FDocument) {
+        HistoryLimit.Steps = Limit;
+        return;
+    }
+    FDocument->setHistoryLimit(Limit < 0 ? HistoryLimit.UnlimitedSteps : Limit);
+    RefreshHistoryList();
 }
 
 void TForm1::ColorSettings1Click() {

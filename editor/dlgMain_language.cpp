@@ -41,9 +41,7 @@ void TForm1::ApplyLanguage() {
     auto Text = [this](std::string_view Key, std::string_view Fallback = {}) {
         return QString::fromStdString(GetLanguageText(Key, Fallback));
     };
-    const QString Caption = Text("Main_Caption_text");
-    setWindowTitle(Caption + " " + QString::fromStdString(VersionText));
-    QApplication::setApplicationName(Caption);
+    ShowCaption();
 
     File1->setTitle(Text("Menu_File"));
     Quit1->setText(Text("Menu_File_Exit"));

@@ -40,7 +40,7 @@ bool ShowPanelOf(const std::map<int, TSidePanel*>& Panels, int Id) {
 
 void TForm1::BuildEffectPanels() {
     QWidget* Effects = PageControl1->widget(kPageEffects);
-    PanelEffect = new TEffectListPanel(Effects, FEdition.SettingsRoot == kVuzazovRoot);
+    PanelEffect = new TEffectListPanel(Effects, FEdition.LeftColumn == TLeftColumn::FaceWarp);
     PanelUnsharp = new TUnsharpPanel(Effects);
     PanelSoftBlur = new TSoftBlurPanel(Effects);
     PanelDust = new TDustPanel(Effects);

@@ -8,6 +8,7 @@
 #include "editor/panels/HistoryPanel.h"
 #include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
+#include "services/PreferenceStore.h"
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
 #include "engine/op_retouch.h"
@@ -221,7 +222,7 @@ void TForm1::DeriveRetouchControls(bool SkinControls) {
     const int Width = FDocument->FFWidth;
     if (Width == 0) return;
     FRetouchFaceWidth = Width;
-    const TFaceWidthControls C = ControlsForFaceWidth(Width, FAutoRetouch);
+    const TFaceWidthControls C = ControlsForFaceWidth(Width, Preferences().AutoRetouch);
     FToolsPanel->edtFeather->setValue(C.Feather);
     emit FToolsPanel->edtFeather->editingFinished();
     PanelRetouch->chkHighContrast->setChecked(C.HighContrast);
@@ -269,7 +270,7 @@ void TForm1::btnSelClrRangeClick(bool FromButton) {
     const bool Found = RunAutoSelection(FromButton ? "act_Autoselect" : "act_FaceWidthSelect", true, [&] {
         FDocument->GetSelection()->Feather(0);
         if (FromButton) {
-            FDocument->AutoSelectFacesInSelection();
+            FDocument->AutoSelectFacesInSelection(FEdition.AutoFaceThreshold);
             return;
         }
         FDocument->ClearIsSelected();

@@ -38,7 +38,7 @@ std::string SlotValue(const char* Name, int Slot) {
 // a number outside its control's range is taken at the nearer end.
 void TForm1::LoadSettings() {
     SettingsStore& Store = SettingsStore::user();
-    const std::string& Key = FEdition.SettingsRoot;
+    const std::string Key(FEdition.SettingsRoot);
     if (Store.keyExists(Key)) {
         constexpr int32_t kAny = std::numeric_limits<int32_t>::max();
         if (auto Light = readIntegerWithin(Store, Key, "LightType", -kAny - 1, kAny)) {
@@ -134,7 +134,7 @@ void TForm1::LoadCmsSettings(const std::string& Key) {
 void TForm1::SaveSettings() {
     try {
         SettingsStore& Store = SettingsStore::user();
-        const std::string& Key = FEdition.SettingsRoot;
+        const std::string Key(FEdition.SettingsRoot);
         Store.writeInteger(Key, "LightType",
                            PanelRetouch->rbtnSoftLight2->isChecked() ? kLightTypeSoft : kLightTypeMediumSoft);
         Store.writeInteger(Key, "Pimple", FPimplePosition);

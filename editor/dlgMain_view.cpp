@@ -85,7 +85,7 @@ void TForm1::BuildView() {
     connect(tmrUpdateUI, &QTimer::timeout, this, &TForm1::tmrUpdateUITimer);
     tmrZoomKey = new QTimer(this);
     tmrZoomKey->setObjectName("tmrZoomKey");
-    tmrZoomKey->setInterval(1);
+    tmrZoomKey->setInterval(FEdition.ZoomKeyDelay);
     tmrZoomKey->setSingleShot(true);
     connect(tmrZoomKey, &QTimer::timeout, this, &TForm1::tmrZoomKeyTimer);
 

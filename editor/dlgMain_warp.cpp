@@ -42,8 +42,8 @@ TFaceWarpParams FaceWarpParams(int ScalePercent, const TRect& Source) {
     return {ScalePercent, Source.Left, Source.Top, false};
 }
 
-std::string WarpSlotsKey() {
-    return std::string(kVuzazovRoot) + "\\Vuzazov";
+std::string WarpSlotsKey(const TEditionTraits& Edition) {
+    return std::string(Edition.SettingsRoot) + "\\Vuzazov";
 }
 
 int TruncIndex(double V) {
@@ -163,7 +163,7 @@ void TForm1::CentreWarpView() {
 // ---- opening face warping ----
 
 void TForm1::OpenFaceWarpAtStart() {
-    if (FEdition.SettingsRoot != kVuzazovRoot || !FDocument) return;
+    if (FEdition.LeftColumn != TLeftColumn::FaceWarp || !FDocument) return;
     PageControl1->setCurrentIndex(kEffectPage);
     btnImageWarpingClick();
 }
@@ -567,13 +567,13 @@ void TForm1::btnCancel_iwarpClick() {
 
 void TForm1::LoadWarpBrushSlots() {
     TWarpBrushSlots Slots{FWarpBrushSizes, FWarpBrushOpacities};
-    Slots.Load(WarpSlotsKey());
+    Slots.Load(WarpSlotsKey(FEdition));
     FWarpBrushSizes = Slots.Sizes;
     FWarpBrushOpacities = Slots.Opacities;
 }
 
 void TForm1::SaveWarpBrushSlots() {
-    TWarpBrushSlots{FWarpBrushSizes, FWarpBrushOpacities}.Save(WarpSlotsKey());
+    TWarpBrushSlots{FWarpBrushSizes, FWarpBrushOpacities}.Save(WarpSlotsKey(FEdition));
 }
 
 void TForm1::RetakeWarpLayers() {

@@ -4,9 +4,9 @@
 
 int main(int argc, char** argv) {
 #ifdef TESSEL_RETOUCHING_EDITION
-    const tessel::TEdition Edition{std::string(tessel::kRetouchingRoot), 0};
+    const tessel::TEditionTraits& Edition = tessel::kRetouchingEdition;
 #else
-    const tessel::TEdition Edition{std::string(tessel::kVuzazovRoot), 2};
+    const tessel::TEditionTraits& Edition = tessel::kVuzazovEdition;
 #endif
     return tessel::RunEditor(argc, argv, Edition);
 }

@@ -542,8 +542,9 @@ public:
     // sets FFWidth (0 when no face), FFacePos and prFwidth.
     void AutoSelectFaces();
     // Adds the skin of every face and the matching skin of the photo, eyes and mouths
-    // cut out, to the main selection; keeps the feature ellipses.
-    void AutoSelectFacesInSelection();
+    // cut out, to the main selection; keeps the feature ellipses. More faces than
+    // AutoFaceThreshold write the "cAutoFace" flag.
+    void AutoSelectFacesInSelection(int AutoFaceThreshold);
     // The photo's pixels matching the skin sampled inside Rect; face width from
     // FUserFaceWidth.
     void SelectSkinByRect(const TRect& Rect);

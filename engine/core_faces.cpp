@@ -166,7 +166,7 @@ void TMyFilter::AutoSelectFaces() {
                         widest.Found ? &widest.Centre : nullptr);
 }
 
-void TMyFilter::AutoSelectFacesInSelection() {
+void TMyFilter::AutoSelectFacesInSelection(int AutoFaceThreshold) {
     TReducedPhoto photo = detectOnReducedCopy(*this);
     if (photo.Faces.empty() && FUserFaceWidth > 0) photo.Faces.push_back({0, 0, 0, 0});
     const size_t n = photo.Faces.size();
@@ -188,7 +188,7 @@ void TMyFilter::AutoSelectFacesInSelection() {
         FEyeEllipses2.push_back(f.Eye2);
         FMouthEllipses.push_back(f.Mouth);
     }
-    if (n > 4) WriteAutoFaceFlag();
+    if (n > size_t(std::max(AutoFaceThreshold, 0))) WriteAutoFaceFlag();
     BatchProgressBar().step();
 
     if (n > 0) {

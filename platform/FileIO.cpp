@@ -1,5 +1,6 @@
 #include "platform/FileIO.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/Sinks.h"
 #include "platform/SystemError.h"
 
@@ -16,27 +17,6 @@ namespace tessel {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now and reports whether the close succeeded.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // AtomicWriteError for a failed system call: what failed, then the system's reason.
 AtomicWriteError stepError(AtomicWriteStep step, std::string_view what, int error = errno) {

@@ -27,17 +27,6 @@ std::optional<fs::path> absoluteFromEnvironment(const char* variable) {
     return fs::path(value);
 }
 
-fs::path homeFolder() {
-    if (auto home = absoluteFromEnvironment("HOME")) return *home;
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir && found->pw_dir[0] == '/')
-        return fs::path(found->pw_dir);
-    throw std::runtime_error("Cannot find the home folder: HOME is not set");
-}
-
 fs::path xdgFolder(const char* variable, const char* underHome) {
     if (auto folder = absoluteFromEnvironment(variable)) return *folder;
     return homeFolder() / underHome;
@@ -113,20 +102,30 @@ void removePrivateTempFolder() {
     state.folder.clear();
 }
 
-// A folder of this user, not a link, that no other user may write to.
-void checkPrivateFolder(const fs::path& folder) {
+// A folder of this user, not a link, that no other user may write to; Role names it in
+// the messages ("The runtime folder").
+void checkPrivateFolder(const fs::path& folder, std::string_view role) {
+    const std::string named = std::string(role) + " " + inQuotes(folder.string());
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) throw systemError("Cannot use the folder " + inQuotes(folder.string()));
-    if (!S_ISDIR(info.st_mode))
-        throw std::runtime_error("The runtime folder " + inQuotes(folder.string()) + " is not a folder");
-    if (info.st_uid != ::geteuid())
-        throw std::runtime_error("The runtime folder " + inQuotes(folder.string()) + " belongs to another user");
+    if (!S_ISDIR(info.st_mode)) throw std::runtime_error(named + " is not a folder");
+    if (info.st_uid != ::geteuid()) throw std::runtime_error(named + " belongs to another user");
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        throw std::runtime_error("The runtime folder " + inQuotes(folder.string()) +
-                                 " may be written by other users");
+        throw std::runtime_error(named + " may be written by other users");
 }
 
 } // namespace
+
+fs::path homeFolder() {
+    if (auto home = absoluteFromEnvironment("HOME")) return *home;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return fs::path(found->pw_dir);
+    throw std::runtime_error("Cannot find the home folder: HOME is not set");
+}
 
 fs::path programFolder() {
     static const fs::path folder = [] {
@@ -171,6 +170,23 @@ fs::path writableDataPath(const fs::path& relative) {
     return user;
 }
 
+fs::path privateDataFolder(const fs::path& relative) {
+    checkRelative(relative);
+    const fs::path folder = userDataFolder() / relative;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw systemError("Cannot create the folder " + inQuotes(folder.string()));
+    struct stat info {};
+    // Narrowed through a descriptor of the folder itself, never through a link put in its place.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+            ::fchmod(fd, 0700);
+        ::close(fd);
+    }
+    checkPrivateFolder(folder, "The folder");
+    return folder;
+}
+
 fs::path privateTempFolder() {
     PrivateTemp& state = privateTemp();
     std::lock_guard lock(state.mutex);
@@ -198,7 +214,7 @@ fs::path runtimeFolder() {
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
             throw systemError("Cannot create the folder " + inQuotes(folder.string()));
     }
-    checkPrivateFolder(folder);
+    checkPrivateFolder(folder, "The runtime folder");
     return folder;
 }
 

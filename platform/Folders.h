@@ -9,6 +9,9 @@ namespace tessel {
 // The folder of the running executable (/proc/self/exe), computed once.
 std::filesystem::path programFolder();
 
+// The user's home folder ($HOME, else the password database's).
+std::filesystem::path homeFolder();
+
 // ${XDG_DATA_HOME:-~/.local/share}/tessel, created on demand.
 std::filesystem::path userDataFolder();
 
@@ -23,6 +26,11 @@ std::filesystem::path dataPath(const std::filesystem::path& relative);
 // Where to write `relative` in the user data folder. When the user has no copy yet, the
 // shipped file or folder is copied there first. Creates the parent folders.
 std::filesystem::path writableDataPath(const std::filesystem::path& relative);
+
+// `relative` in the user data folder as a folder only this user may use, made with mode
+// 0700 when missing and narrowed to it when it exists wider. Not a link and not another
+// user's: else std::runtime_error.
+std::filesystem::path privateDataFolder(const std::filesystem::path& relative);
 
 // A private folder (mode 0700, made with mkdtemp) under the temp folder, created on
 // first use and removed with its contents at process exit.

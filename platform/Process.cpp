@@ -1,8 +1,11 @@
 #include "platform/Process.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/SystemError.h"
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -122,6 +125,61 @@ void ChildProcess::detach() {
         }
     }).detach();
     pid_ = 0;
+}
+
+namespace {
+
+// Writes the error number into the report pipe and ends a forked process. Only calls that
+// are safe after fork() in a process with threads.
+[[noreturn]] void failForked(int reportFd, int error) {
+    [[maybe_unused]] const ssize_t written = ::write(reportFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+} // namespace
+
+void launchDetached(int programFd, const std::string& name) {
+    // Everything the forked processes use is made here: after fork() only async-signal-safe
+    // calls are allowed. Descriptors 10 and up, so moving them to 3 and 4 clashes with none.
+    const FileDescriptor program(::fcntl(programFd, F_DUPFD_CLOEXEC, 10));
+    int ends[2];
+    if (program.get() < 0 || ::pipe2(ends, O_CLOEXEC) != 0) throw systemError("Cannot start " + inQuotes(name));
+    FileDescriptor reading(ends[0]);
+    FileDescriptor writing(::fcntl(ends[1], F_DUPFD_CLOEXEC, 10));
+    ::close(ends[1]);
+    if (writing.get() < 0) throw systemError("Cannot start " + inQuotes(name));
+    std::string argv0 = name;
+    char* argv[] = {argv0.data(), nullptr};
+
+    const pid_t middle = ::fork();
+    if (middle < 0) throw systemError("Cannot start " + inQuotes(name));
+    if (middle == 0) {
+        ::setsid();
+        const pid_t started = ::fork();
+        if (started < 0) failForked(writing.get(), errno);
+        if (started > 0) ::_exit(0);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int signal = 1; signal < NSIG; ++signal)
+            ::signal(signal, SIG_DFL);
+        // The program at 3, open across exec (a script's interpreter reads it there); the
+        // report pipe at 4, closed by a successful exec; nothing else of ours.
+        if (::dup2(program.get(), 3) < 0 || ::dup3(writing.get(), 4, O_CLOEXEC) < 0)
+            failForked(writing.get(), errno);
+        ::close_range(5, ~0U, 0);
+        ::fexecve(3, argv, environ);
+        failForked(4, errno);
+    }
+    writing.reset();
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(reading.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (got > 0) throw systemError("Cannot start " + inQuotes(name), error);
 }
 
 ProcessResult runProcess(const std::filesystem::path& exe, const std::vector<std::string>& args) {

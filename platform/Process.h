@@ -49,6 +49,14 @@ private:
     ProcessResult result_;
 };
 
+// Starts the program open at programFd (read-only, checked by the caller: what runs is what
+// was checked, whatever happens to its path meanwhile) with argv {name}, the current
+// environment, default signal handling and no other open files but 0, 1 and 2. It runs in
+// a session of its own as the grandchild of this process, which has no child left of it
+// when this returns: nothing of it stays with a host that may unload us. Throws
+// std::runtime_error when it could not be started.
+void launchDetached(int programFd, const std::string& name);
+
 // Starts exe and waits for it.
 ProcessResult runProcess(const std::filesystem::path& exe, const std::vector<std::string>& args);
 

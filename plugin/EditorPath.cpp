@@ -12,15 +12,15 @@ namespace {
 
 // The host's command that records the editor's folder for this edition's plug-in;
 // tesselhost loads the first edition's plug-in unless told otherwise.
-std::string RegisterCommand(const TPlugInEdition& Edition) {
+std::string RegisterCommand(const TEditionTraits& Edition) {
     const std::string Plugin =
-        Edition.Library == kPlugInEditions.front().Library ? "" : " --plugin " + std::string(Edition.Library);
+        Edition.PlugInLibrary == kEditions.front().PlugInLibrary ? "" : " --plugin " + std::string(Edition.PlugInLibrary);
     return "tesselhost" + Plugin + " --editor FOLDER";
 }
 
 } // namespace
 
-std::filesystem::path ReadEditorPath(const TPlugInEdition& Edition) {
+std::filesystem::path ReadEditorPath(const TEditionTraits& Edition) {
     std::optional<std::string> Folder;
     try {
         Folder = SettingsStore::user().readString(Edition.SettingsRoot, "Path");

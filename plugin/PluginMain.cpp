@@ -1,6 +1,6 @@
 // The library's one export: the host calls it once per selector. One source for both
 // editions' plug-ins; TESSEL_RETOUCHING_EDITION picks the edition.
-#include "plugin/Edition.h"
+#include "editions/Edition.h"
 #include "plugin/HostInterface.h"
 #include "plugin/QvPlugIn.h"
 
@@ -9,9 +9,9 @@
 namespace {
 
 #ifdef TESSEL_RETOUCHING_EDITION
-constexpr const tessel::TPlugInEdition& kEdition = tessel::kRetouchingPlugIn;
+constexpr const tessel::TEditionTraits& kEdition = tessel::kRetouchingEdition;
 #else
-constexpr const tessel::TPlugInEdition& kEdition = tessel::kVuzazovPlugIn;
+constexpr const tessel::TEditionTraits& kEdition = tessel::kVuzazovEdition;
 #endif
 
 // Lives as long as the library is loaded.

@@ -2,8 +2,8 @@
 // calls, keeps the persistent parameter block, and runs the hand-off to the editor.
 #pragma once
 
+#include "editions/Edition.h"
 #include "platform/SharedMemory.h"
-#include "plugin/Edition.h"
 #include "plugin/HostInterface.h"
 
 #include <cstdint>
@@ -36,10 +36,20 @@ struct THandoffPlanes {
 // already is reported as taken, any other failure as "Not Enough Memory !!" (TPluginError).
 SharedMemory CreateChannelMapping(const char* Name, int64_t Token, size_t Size);
 
+// The update hand-over under Edition's settings root. "LTV" starting with a zero byte asks
+// the plug-in to forget the waiting installer: ForgetPendingInstaller removes the one
+// "APCV" names and marks today's check done. RunPendingInstaller starts that installer,
+// once verified against the digest kept beside it, without a shell and without waiting
+// for it; one that fails its check never runs.
+bool IsUpdateFlagClear(const TEditionTraits& Edition);
+void MarkUpdateCheckDone(const TEditionTraits& Edition);
+void ForgetPendingInstaller(const TEditionTraits& Edition);
+void RunPendingInstaller(const TEditionTraits& Edition);
+
 class QvPlugIn {
 public:
     // The plug-in of Edition: it starts that edition's editor and reads its settings.
-    explicit QvPlugIn(const TPlugInEdition& Edition) : FEdition(Edition) {}
+    explicit QvPlugIn(const TEditionTraits& Edition) : FEdition(Edition) {}
 
     // One call of the entry point; every failure ends in *result, nothing is thrown.
     void Dispatch(int16_t Selector, void* Record, intptr_t* Data, int16_t* Result) noexcept;
@@ -80,7 +90,7 @@ private:
     template <class OnTile>
     void WalkTiles(int TileWidth, int TileHeight, TFilterRect TFilterRecord::*Request, OnTile&& Tile);
 
-    const TPlugInEdition FEdition;
+    const TEditionTraits FEdition;
     TFilterRecord* FFilterRecord = nullptr;
     TFilterRect FFilter{}; // the host's filter rectangle as it was at start
     intptr_t* FData = nullptr;

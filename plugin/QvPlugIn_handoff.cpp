@@ -29,8 +29,8 @@ void CheckEditorIsFree() {
         throw TPluginError(std::string("The editor cannot be started: ") + Error.what());
     }
     if (!Probe)
-        throw TPluginError("An editor (" + std::string(kVuzazovPlugIn.EditorProgram) + " or " +
-                           std::string(kRetouchingPlugIn.EditorProgram) +
+        throw TPluginError("An editor (" + std::string(kVuzazovEdition.EditorProgram) + " or " +
+                           std::string(kRetouchingEdition.EditorProgram) +
                            ") is already running for another image: finish that edit first");
 }
 
@@ -55,6 +55,7 @@ void QvPlugIn::RunEditor() {
     FFilter = FFilterRecord->filterRect;
     const int Width = FFilter.right - FFilter.left;
     const int Height = FFilter.bottom - FFilter.top;
+    ForgetPendingInstaller(FEdition);
     const int64_t Token = unguessableToken();
     const size_t Size = Width > 0 && Height > 0 ? size_t(Width) * size_t(Height) : 0;
     SharedMemory Red = CreateChannelMapping(kRedPlaneName, Token, Size);
@@ -69,11 +70,10 @@ void QvPlugIn::RunEditor() {
     const THandoffPlanes Planes{Red.data(), Green.data(), Blue.data()};
     CopyImageToChannels(Planes); // a host error or a cancel here starts no editor
     // The editor removes the names once it has mapped them; ours stay mapped.
-    if (AwaitEditor(Token, Width, Height, Planes) == kEditorCancelled)
-        throw THostResult{kResultUserCancelled};
-    // kEditorAppliedUpdate copies back the same way; starting the downloaded installer
-    // waits for the update service's private download folder.
+    const int16_t Ended = AwaitEditor(Token, Width, Height, Planes);
+    if (Ended == kEditorCancelled) throw THostResult{kResultUserCancelled};
     CopyChannelsToImage(Planes);
+    if (Ended == kEditorAppliedUpdate) RunPendingInstaller(FEdition);
 }
 
 int16_t QvPlugIn::AwaitEditor(int64_t Token, int Width, int Height, THandoffPlanes Planes) {

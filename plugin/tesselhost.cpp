@@ -7,7 +7,7 @@
 #include "platform/Process.h"
 #include "platform/Settings.h"
 #include "platform/SystemError.h"
-#include "plugin/Edition.h"
+#include "editions/Edition.h"
 #include "plugin/FilterHost.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ constexpr int kExitSignalBase = 128; // the shell's code for a program ended by 
 
 struct THostArguments {
     std::filesystem::path In, Out, Mask, Editor;
-    std::filesystem::path Plugin = programFolder() / kVuzazovPlugIn.Library;
+    std::filesystem::path Plugin = programFolder() / kVuzazovEdition.PlugInLibrary;
     std::optional<THostRect> Rect;
     int TileSize = 256;
 };
@@ -121,11 +121,11 @@ std::unique_ptr<TFilterHost> LoadPlugin(const std::filesystem::path& Plugin) {
 // settings root; the edition is known by the library's file name.
 void RegisterEditor(const std::filesystem::path& Plugin, const std::filesystem::path& Editor) {
     const auto Edition =
-        std::ranges::find(kPlugInEditions, Plugin.filename().string(), &TPlugInEdition::Library);
-    if (Edition == kPlugInEditions.end())
+        std::ranges::find(kEditions, Plugin.filename().string(), &TEditionTraits::PlugInLibrary);
+    if (Edition == kEditions.end())
         throw TUsageError("--editor: " + inQuotes(Plugin.filename().string()) +
-                          " is none of the editions' plug-ins (" + std::string(kVuzazovPlugIn.Library) +
-                          ", " + std::string(kRetouchingPlugIn.Library) +
+                          " is none of the editions' plug-ins (" + std::string(kVuzazovEdition.PlugInLibrary) +
+                          ", " + std::string(kRetouchingEdition.PlugInLibrary) +
                           "), so its editor's folder cannot be recorded");
     std::string Folder = std::filesystem::absolute(Editor).string();
     if (!Folder.ends_with('/')) Folder += '/';

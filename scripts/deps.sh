@@ -14,8 +14,10 @@ packages=(
   icc-profiles-free
   # face finding
   libopencv-dev opencv-data
-  # scanning (libsane1 holds the virtual "test" scanner the tests use) and updates
-  libsane-dev libsane1 sane-utils libcurl4-openssl-dev
+  # scanning (libsane1 holds the virtual "test" scanner the tests use) and updates: HTTPS
+  # over libcurl, SHA-256 and the update tests' HTTPS server from OpenSSL, the system's
+  # certificate authorities
+  libsane-dev libsane1 sane-utils libcurl4-openssl-dev libssl-dev openssl ca-certificates
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs imagemagick
   xvfb xauth xdotool libxcb1-dev

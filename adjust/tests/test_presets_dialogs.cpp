@@ -8,6 +8,7 @@
 #include "adjust/untAdjustColor.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -41,6 +42,37 @@ class TestPresetDialogs : public QObject {
     }
 
 private slots:
+    // Accelerator letters: each item without one gets the first letter or digit no item
+    // above it (or marked by hand) uses, compared case-blind.
+    void MenuItemsGetTheFirstFreeLetter_data() {
+        QTest::addColumn<QStringList>("Texts");
+        QTest::addColumn<QStringList>("Marked");
+        QTest::newRow("distinct") << QStringList{"Rename", "Delete", "Update"}
+                                  << QStringList{"&Rename", "&Delete", "&Update"};
+        QTest::newRow("shared letters") << QStringList{"Reset", "rename", "Remove"}
+                                        << QStringList{"&Reset", "r&ename", "Re&move"};
+        QTest::newRow("one marked by hand") << QStringList{"Open", "&Other"} << QStringList{"O&pen", "&Other"};
+        QTest::newRow("ampersand, digit, none free") << QStringList{"R && D", "1x", "r1"}
+                                                     << QStringList{"&R && D", "&1x", "r1"};
+        QTest::newRow("Thai") << QStringList{"\u0E40\u0E1B\u0E25", "\u0E25\u0E1A"}
+                              << QStringList{"&\u0E40\u0E1B\u0E25", "&\u0E25\u0E1A"};
+    }
+
+    void MenuItemsGetTheFirstFreeLetter() {
+        QFETCH(QStringList, Texts);
+        QFETCH(QStringList, Marked);
+        QMenu Menu;
+        for (const QString& Text : Texts) {
+            Menu.addAction(Text);
+            Menu.addSeparator();
+        }
+        AssignMnemonics(Menu);
+        QStringList Got;
+        for (QAction* Item : Menu.actions())
+            if (!Item->isSeparator()) Got << Item->text();
+        QCOMPARE(Got, Marked);
+    }
+
     void init() {
         SepiaPresets().Clear();
         ColorandLevelPresets().Clear();

@@ -16,6 +16,8 @@
 #include "editor/panels/EyebrowAddingPanel.h"
 #include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
+#include "services/PreferenceStore.h"
+#include "services/untProperties.h"
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
 #include "platform/Settings.h"
@@ -62,10 +64,12 @@ public:
 // One editor window on a photo, for the length of a shot.
 class TShotWindow {
 public:
-    TShotWindow(const std::string& Photo, const std::string& Root, int StartPage, QSize Size)
+    TShotWindow(const std::string& Photo, const TEditionTraits* Edition, int StartPage, QSize Size)
         : FHost(PhotoHost(Photo.c_str())) {
         if (!FHost) throw std::runtime_error("cannot read " + Photo);
-        FWindow = std::make_unique<TForm1>(TEdition{Root, StartPage}, THostPlanes::Open(FHost->Params()));
+        TEditionTraits Opened = *Edition;
+        Opened.StartPage = StartPage;
+        FWindow = std::make_unique<TForm1>(Opened, THostPlanes::Open(FHost->Params()));
         FWindow->setWindowState(Qt::WindowNoState);
         FWindow->setGeometry(QRect(QPoint(0, 0), Size));
         FWindow->show();
@@ -121,9 +125,11 @@ public:
     void AutoSelect() { Click(FWindow->PanelRetouch->RzBitBtn1); }
 
     // What the screen shows of the window, menus open over it included.
-    bool Save(const QString& File) {
+    bool Save(const QString& File) { return SaveFrame(*FWindow, File); }
+    // What the screen shows of Window and its frame.
+    static bool SaveFrame(const QWidget& Window, const QString& File) {
         Settle();
-        const QRect Frame = FWindow->frameGeometry();
+        const QRect Frame = Window.frameGeometry();
         const QPixmap Picture =
             QGuiApplication::primaryScreen()->grabWindow(0, Frame.x(), Frame.y(), Frame.width(), Frame.height());
         return Picture.save(File, "PNG", 0); // the smallest file
@@ -134,21 +140,39 @@ private:
     std::unique_ptr<TForm1> FWindow;
 };
 
-const std::string kTouch(kRetouchingRoot), kWarp(kVuzazovRoot);
+const TEditionTraits* const kTouch = &kRetouchingEdition;
+const TEditionTraits* const kWarp = &kVuzazovEdition;
 const QSize kPage(1280, 860), kWide(1600, 1000), kSquare(796, 796);
+
+// The page an edition's window opens on.
+int StartPageOf(const TEditionTraits* Edition) {
+    return Edition == kWarp ? kEffectPage : kRetouchPage;
+}
 
 struct TShot {
     const char* Name;
     std::function<bool(const TPhotos&, const QString&)> Take;
 };
 
+// The preferences dialog of an edition over its window, with the settings as they start.
+TShot PreferencesShot(const char* Name, const TEditionTraits* Edition) {
+    return {Name, [Edition](const TPhotos& Photos, const QString& File) {
+                TShotWindow Window(Photos.Portrait, Edition, StartPageOf(Edition), kPage);
+                TPreferenceStore Store;
+                TfrmProperties Dialog(*Edition, Store, &*Window);
+                Dialog.Texts = [](std::string_view Key) { return LanguageText(Key); };
+                Dialog.show();
+                return TShotWindow::SaveFrame(Dialog, File);
+            }};
+}
+
 // A page of an edition on the portrait; the Retouch page after Auto Select.
-TShot PageShot(const char* Name, const std::string& Root, int Page) {
-    return {Name, [Root, Page](const TPhotos& Photos, const QString& File) {
-                TShotWindow Window(Photos.Portrait, Root, Root == kWarp ? kEffectPage : kRetouchPage, kPage);
+TShot PageShot(const char* Name, const TEditionTraits* Edition, int Page) {
+    return {Name, [Edition, Page](const TPhotos& Photos, const QString& File) {
+                TShotWindow Window(Photos.Portrait, Edition, StartPageOf(Edition), kPage);
                 // The face-warping edition opens on the Effect page with faces warped: its
                 // command list shows once the page is left and shown again.
-                if (Root == kWarp && Page == kEffectPage) Window.ShowPage(kRetouchPage);
+                if (Edition == kWarp && Page == kEffectPage) Window.ShowPage(kRetouchPage);
                 Window.ShowPage(Page);
                 if (Page == kRetouchPage) Window.AutoSelect();
                 return Window.Save(File);
@@ -162,6 +186,8 @@ std::vector<TShot> Shots() {
              TShotWindow Window(Photos.Portrait, kWarp, kEffectPage, kPage);
              return Window.Save(File);
          }},
+        PreferencesShot("preferences-vuzazov.png", kWarp),
+        PreferencesShot("preferences-retouching.png", kTouch),
         PageShot("editor-vuzazov-retouch.png", kWarp, kRetouchPage),
         PageShot("editor-vuzazov-adjust.png", kWarp, kColourPage),
         PageShot("editor-vuzazov-effect.png", kWarp, kEffectPage),

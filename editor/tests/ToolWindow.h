@@ -1,6 +1,7 @@
 // A main window on the host's photo for tests of the tools, with mouse strokes sent to the
 // working view in document pixels.
 #pragma once
+#include "TestEditions.h"
 #include "HostPlanesFixture.h"
 #include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
@@ -38,7 +39,7 @@ public:
 inline std::unique_ptr<TForm1> OpenToolWindow(THostPlanesFixture& Host) {
     std::filesystem::remove(SettingsStore::user().file());
     auto Window =
-        std::make_unique<TForm1>(TEdition{std::string(kRetouchingRoot), 3}, THostPlanes::Open(Host.Params()));
+        std::make_unique<TForm1>(WithStartPage(kRetouchingEdition, 3), THostPlanes::Open(Host.Params()));
     Window->show();
     if (!QTest::qWaitFor([&] { return Window->Document() != nullptr; })) return nullptr;
     QTest::qWait(20);

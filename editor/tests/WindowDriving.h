@@ -31,7 +31,7 @@ inline void ClickPage(TForm1& Window, int Page) {
 
 // Edition's window on Host's photo in Window, shown at 1200 × 800, active and with its
 // document loaded.
-inline void ShowWindowOn(std::unique_ptr<TForm1>& Window, const TEdition& Edition, const THostPlanesFixture& Host) {
+inline void ShowWindowOn(std::unique_ptr<TForm1>& Window, const TEditionTraits& Edition, const THostPlanesFixture& Host) {
     Window = std::make_unique<TForm1>(Edition, THostPlanes::Open(Host.Params()));
     Window->resize(1200, 800);
     Window->show();

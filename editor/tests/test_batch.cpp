@@ -2,6 +2,7 @@
 // stored turned, one with its face covered) and a file that is no picture: the dialog, the
 // output choice, the run and its finish message.
 #include "HostPlanesFixture.h"
+#include "TestEditions.h"
 #include "editor/FormTable.h"
 #include "editor/dlgMain.h"
 #include "imageio/ImageFile.h"
@@ -69,7 +70,7 @@ private slots:
         std::ofstream(Photos / "d_corrupt.jpg") << "no picture at all";
 
         THostPlanesFixture Host(64, 48);
-        TFormContext Context{TEdition{std::string(kRetouchingRoot), 0}, THostPlanes::Open(Host.Params()), nullptr};
+        TFormContext Context{WithStartPage(kRetouchingEdition, 0), THostPlanes::Open(Host.Params()), nullptr};
         CreateLongLivedForms(Context);
         struct TFree {
             ~TFree() { FreeLongLivedForms(); }

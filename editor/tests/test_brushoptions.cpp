@@ -1,4 +1,5 @@
 // The brush options window driven through its edits, track bars and keys.
+#include "TestEditions.h"
 #include "editor/BrushOptions.h"
 #include "editor/FormTable.h"
 #include "editor/LanguageTexts.h"
@@ -23,7 +24,7 @@ class TestBrushOptions : public QObject {
     }
 
     std::unique_ptr<TfrmBrushOptions> ShownWith(int Layout) {
-        auto Form = std::make_unique<TfrmBrushOptions>();
+        auto Form = std::make_unique<TfrmBrushOptions>(kVuzazovEdition.BrushSizeOnlyHeight);
         Form->ShowLayout(Layout);
         if (!QTest::qWaitForWindowActive(Form.get())) return nullptr;
         return Form;
@@ -33,7 +34,7 @@ private slots:
     void initTestCase() { LanguageIndex = kEnglishIndex; }
 
     void startsClosedAndOpensWithItsValuesOffered() {
-        TfrmBrushOptions Form;
+        TfrmBrushOptions Form(kVuzazovEdition.BrushSizeOnlyHeight);
         QVERIFY(Form.FCloseRequested);
         QVERIFY(!Form.FMouseEntered);
         QVERIFY(!Form.FChanged);
@@ -146,24 +147,27 @@ private slots:
         QTest::addColumn<int>("Layout");
         QTest::addColumn<QStringList>("Visible");
         QTest::addColumn<int>("Height");
+        QTest::addColumn<int>("SizeOnlyHeight");
         const QStringList Size{"Label1", "trbBrushSize", "edtBrushSize"};
         const QStringList Opacity{"Label2", "Label4", "trbBrushOpacity", "edtBrushOpacity"};
         const QStringList Hardness{"Label3", "Label5", "trbBrushHardness", "edtBrushHardness"};
-        QTest::newRow("0") << 0 << Size + Opacity << 150;
-        QTest::newRow("1") << 1 << Size + Opacity + Hardness << 205;
-        QTest::newRow("2") << 2 << Size + QStringList{"Label6", "trbFeather", "edtFeather"} << 150;
-        QTest::newRow("3") << 3 << Size << 94;
-        QTest::newRow("4") << 4 << Size + Hardness << 150;
+        QTest::newRow("0") << 0 << Size + Opacity << 150 << 94;
+        QTest::newRow("1") << 1 << Size + Opacity + Hardness << 205 << 94;
+        QTest::newRow("2") << 2 << Size + QStringList{"Label6", "trbFeather", "edtFeather"} << 150 << 94;
+        QTest::newRow("3") << 3 << Size << 94 << int(kVuzazovEdition.BrushSizeOnlyHeight);
+        QTest::newRow("3 tesseltouch") << 3 << Size << 98 << int(kRetouchingEdition.BrushSizeOnlyHeight);
+        QTest::newRow("4") << 4 << Size + Hardness << 150 << 94;
         QTest::newRow("5") << 5 << QStringList{"Label7", "Label8", "trbMagicwandFuzzy", "edtMagicwandFuzzy"}
-                           << 98;
-        QTest::newRow("6") << 6 << Size + QStringList{"Label9", "trbSigmaValue", "edtSigmaValue"} << 150;
+                           << 98 << 94;
+        QTest::newRow("6") << 6 << Size + QStringList{"Label9", "trbSigmaValue", "edtSigmaValue"} << 150 << 94;
     }
 
     void eachLayoutShowsItsControlsAtItsHeight() {
         QFETCH(int, Layout);
         QFETCH(QStringList, Visible);
         QFETCH(int, Height);
-        TfrmBrushOptions Form;
+        QFETCH(int, SizeOnlyHeight);
+        TfrmBrushOptions Form(SizeOnlyHeight);
         Form.ShowLayout(1); // a layout before hides what the next one does not use
         Form.ShowLayout(Layout);
         QVERIFY(Form.isVisible());
@@ -224,7 +228,7 @@ private slots:
     }
 
     void isOneOfTheLongLivedFormsAfterTheAboutBox() {
-        TFormContext Context{TEdition{std::string(kVuzazovRoot), 2}, std::nullopt, nullptr};
+        TFormContext Context{WithStartPage(kVuzazovEdition, 2), std::nullopt, nullptr};
         CreateLongLivedForms(Context);
         int About = -1, Brush = -1;
         for (size_t i = 0; i < LongLivedForms().size(); ++i) {

@@ -1,5 +1,6 @@
 // The main window with the brush options window it owns: opened by a right click on the
 // view, its values taken into the main window, and gone when the main window goes.
+#include "TestEditions.h"
 #include "HostPlanesFixture.h"
 #include "ToolButtons.h"
 #include "WindowDriving.h"
@@ -40,9 +41,9 @@ class TestBrushOwner : public QObject {
 
     // The editor's long-lived forms over a fresh host photo, the main window shown with
     // its photo loaded (the Vuzazov edition opens into face warping).
-    bool Open(std::string_view Root, int StartPage) {
+    bool Open(const TEditionTraits& Edition, int StartPage) {
         Host = std::make_unique<THostPlanesFixture>(64, 48);
-        TFormContext Context{TEdition{std::string(Root), StartPage}, THostPlanes::Open(Host->Params()),
+        TFormContext Context{WithStartPage(Edition, StartPage), THostPlanes::Open(Host->Params()),
                              nullptr};
         CreateLongLivedForms(Context);
         Window = FindLongLivedForm<TForm1>();
@@ -105,7 +106,7 @@ private slots:
         QFETCH(QString, How);
         QFETCH(int, Exit);
         const bool Warp = How == "cancel";
-        QVERIFY(Warp ? Open(kVuzazovRoot, 2) : Open(kRetouchingRoot, 0));
+        QVERIFY(Warp ? Open(kVuzazovEdition, 2) : Open(kRetouchingEdition, 0));
         if (!Warp) {
             ShowPage(3);
             QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
@@ -172,7 +173,7 @@ private slots:
         QFETCH(QString, Typed);
         QFETCH(QString, Control);
         QFETCH(int, Expected);
-        QVERIFY(Open(kRetouchingRoot, 0));
+        QVERIFY(Open(kRetouchingEdition, 0));
         ShowPage(3);
         QTest::mouseClick(Window->findChild<QToolButton*>(Button), Qt::LeftButton);
         drive::RightClickView(*Window);
@@ -190,7 +191,7 @@ private slots:
     }
 
     void hardnessTypedInTheWindowGoesToTheToolSlot() {
-        QVERIFY(Open(kRetouchingRoot, 0));
+        QVERIFY(Open(kRetouchingEdition, 0));
         ShowPage(3);
         QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
         const int Slot = Window->FCurrentSlot;
@@ -202,7 +203,7 @@ private slots:
     }
 
     void escapeClosesTheWindowAndARightClickOpensItAgain() {
-        QVERIFY(Open(kRetouchingRoot, 0));
+        QVERIFY(Open(kRetouchingEdition, 0));
         ShowPage(3);
         QTest::mouseClick(ToolButton(*Window, "btnBrushx"), Qt::LeftButton);
         drive::RightClickView(*Window);
@@ -236,7 +237,7 @@ private slots:
         QFETCH(int, Tool);
         QFETCH(int, Height);
         QFETCH(bool, Opacity);
-        QVERIFY(Open(kVuzazovRoot, 2));
+        QVERIFY(Open(kVuzazovEdition, 2));
         auto* ToolButton = Window->findChild<QToolButton*>(Button);
         if (ToolButton->isVisible()) {
             QTest::mouseClick(ToolButton, Qt::LeftButton);
@@ -272,7 +273,7 @@ private slots:
     // workspace's current tool; the window takes clicks, what is set there reaches the
     // workspace's brush, and it closes with the workspace.
     void theColourPaintingWorkspaceOpensTheWindowForItsTools() {
-        QVERIFY(Open(kRetouchingRoot, 0));
+        QVERIFY(Open(kRetouchingEdition, 0));
         TfrmColorPainting* W = Window->frmColorPainting;
         auto RightClick = [W] {
             const QPoint At = W->Image1->rect().center();

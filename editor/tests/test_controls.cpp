@@ -1,6 +1,7 @@
 // Every control the main window shows, on each page of both editions, shows an icon from the
 // program's data folder or a text, and does something when used; the controls of work the
 // program cannot do yet are out of sight.
+#include "TestEditions.h"
 #include "HostPlanesFixture.h"
 #include "ToolButtons.h"
 #include "editor/dlgMain.h"
@@ -73,7 +74,7 @@ public:
 
 struct TEditionCase {
     const char* Name;
-    TEdition Edition;
+    TEditionTraits Edition;
 };
 
 } // namespace
@@ -83,7 +84,7 @@ class TestControls : public QObject {
 
     std::unique_ptr<THostPlanesFixture> FHost;
 
-    std::unique_ptr<TForm1> OpenWindow(const TEdition& Edition) {
+    std::unique_ptr<TForm1> OpenWindow(const TEditionTraits& Edition) {
         std::filesystem::remove(SettingsStore::user().file());
         FHost.reset(); // the planes of a window before are named as the new ones
         FHost = std::make_unique<THostPlanesFixture>(48, 40);
@@ -111,8 +112,8 @@ class TestControls : public QObject {
     }
 
     static std::vector<TEditionCase> Editions() {
-        return {{"tesselwarp", TEdition{std::string(kVuzazovRoot), 2}},
-                {"tesseltouch", TEdition{std::string(kRetouchingRoot), 3}}};
+        return {{"tesselwarp", WithStartPage(kVuzazovEdition, 2)},
+                {"tesseltouch", WithStartPage(kRetouchingEdition, 3)}};
     }
 
 private slots:
@@ -174,7 +175,7 @@ private slots:
     // A visible tool button, clicked, is the one pressed and makes a tool current; the options
     // it shows pass the check above.
     void EachVisibleToolButtonTakesItsTool() {
-        auto Window = OpenWindow(TEdition{std::string(kRetouchingRoot), 3});
+        auto Window = OpenWindow(WithStartPage(kRetouchingEdition, 3));
         QVERIFY(Window);
         Window->PageControl1->setCurrentIndex(3);
         QTest::qWait(10);
@@ -198,7 +199,7 @@ private slots:
     void F1OpensTheShippedHelp() {
         TUrlCatcher Catcher;
         QDesktopServices::setUrlHandler("file", &Catcher, "Open");
-        auto Window = OpenWindow(TEdition{std::string(kRetouchingRoot), 3});
+        auto Window = OpenWindow(WithStartPage(kRetouchingEdition, 3));
         QVERIFY(Window);
         QTest::keyClick(Window.get(), Qt::Key_F1);
         QDesktopServices::unsetUrlHandler("file");
@@ -228,7 +229,7 @@ private slots:
     // that loads from the data folder; one missing from the folder shows nothing, which the
     // checks above and here catch rather than showing an empty box.
     void EveryToolToolbarAndHistoryButtonHasAnIconThatLoads() {
-        auto Window = OpenWindow(TEdition{std::string(kVuzazovRoot), 2});
+        auto Window = OpenWindow(WithStartPage(kVuzazovEdition, 2));
         QVERIFY(Window);
         int Icons = 0;
         QList<QToolButton*> Buttons = Window->ToolsPanel()->PnOfButton->findChildren<QToolButton*>();

@@ -46,7 +46,7 @@ public:
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    const TEdition Vuzazov{std::string(kVuzazovRoot), 2};
+    const TEditionTraits& Vuzazov = kVuzazovEdition;
 
     // A shown main window that has loaded the host's planes.
     std::unique_ptr<TForm1> OpenWindow(THostPlanesFixture& Host) {

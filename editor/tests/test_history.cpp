@@ -1,4 +1,5 @@
 // The history panel driven through its list and buttons, the command guard and the update due rule.
+#include "TestEditions.h"
 #include "ToolButtons.h"
 #include "ToolWindow.h"
 
@@ -142,7 +143,7 @@ private slots:
 
     void heldShrinkKeepsWarpingUntilTheRelease() {
         Window.reset();
-        Window = std::make_unique<TForm1>(TEdition{std::string(kVuzazovRoot), 2},
+        Window = std::make_unique<TForm1>(WithStartPage(kVuzazovEdition, 2),
                                           THostPlanes::Open(Host->Params()));
         Window->show();
         QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
@@ -220,7 +221,7 @@ private slots:
         for (const int Interval : {7, 0}) {
             Window.reset();
             SettingsStore::user().writeInteger(kVuzazovRoot, "AutoUpdate", Interval);
-            Window = std::make_unique<TForm1>(TEdition{std::string(kVuzazovRoot), 2},
+            Window = std::make_unique<TForm1>(WithStartPage(kVuzazovEdition, 2),
                                               THostPlanes::Open(Host->Params()));
             QSignalSpy Fired(Window->tmrCheckUpdate, &QTimer::timeout);
             Window->show();

@@ -29,7 +29,7 @@ namespace tessel {
 class TestKeys : public QObject {
     Q_OBJECT
 
-    const TEdition Vuzazov{std::string(kVuzazovRoot), 2};
+    const TEditionTraits& Vuzazov = kVuzazovEdition;
     std::optional<THostPlanesFixture> Host;
     std::unique_ptr<TForm1> Window;
     QList<QUrl> Opened;
@@ -142,7 +142,7 @@ private slots:
     void aKeyReleasedInAnotherWindowStillCounts() {
         QTest::keyPress(Window.get(), Qt::Key_Control);
         QVERIFY(Window->FCtrlDown);
-        TfrmBrushOptions Other;
+        TfrmBrushOptions Other(Vuzazov.BrushSizeOnlyHeight);
         Other.ShowLayout(3);
         QVERIFY(QTest::qWaitForWindowActive(&Other));
         QTest::keyRelease(Other.edtBrushSize, Qt::Key_Control);

@@ -1,5 +1,6 @@
 // Opening pictures through the File command and by dropping them, the selection commands
 // with the outline that follows them, and Save As checked by another JPEG reader.
+#include "TestEditions.h"
 #include "ToolWindow.h"
 #include "WindowDriving.h"
 
@@ -14,6 +15,8 @@
 #include "imageio/tests/CodecTestImages.h"
 #include "platform/PhysicalMemory.h"
 #include "imageio/tests/TestProfiles.h"
+#include "platform/PhysicalMemory.h"
+#include "services/PreferenceStore.h"
 #include "widgets/SelectionBorder.h"
 
 #include <QAbstractButton>
@@ -164,7 +167,7 @@ class TestOpenSave : public QObject {
     // A window started without the host's photo.
     void OpenEmptyWindow() {
         fs::remove(SettingsStore::user().file());
-        Window = std::make_unique<TForm1>(TEdition{std::string(kRetouchingRoot), 3}, std::nullopt);
+        Window = std::make_unique<TForm1>(WithStartPage(kRetouchingEdition, 3), std::nullopt);
         Window->show();
         QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
         QTest::qWait(30);
@@ -212,7 +215,8 @@ private slots:
         const ImageBuffer Shown = DocumentPicture(*Window->Document());
         QVERIFY(PixelNear(Shown, 8, 16, 30, 40, 220));  // red on the left
         QVERIFY(PixelNear(Shown, 56, 16, 220, 40, 30)); // blue on the right
-        QVERIFY(Window->windowTitle().contains("camera.jpg"));
+        // This window is the retouching edition's: its caption never names the file.
+        QCOMPARE(Window->windowTitle(), QString("Orvane Lustrix PlugIn"));
         QCOMPARE(Window->StatusPanel0->text(), QString("64x32 px"));
         // The undo budget of an opened photo is the one the host's photo gets.
         QCOMPARE(Window->Document()->FHistoryBudget, HistoryBudgetKB(PhysicalMemoryBytes()));
@@ -481,7 +485,7 @@ private slots:
             fs::path Expected;
         } Cases[] = {{{true, Fixed}, Fixed}, {{false, Fixed}, Folder}, {{true, Folder / "gone"}, Folder}};
         for (const auto& Case : Cases) {
-            Window->FFixedSaveFolder = Case.Preference;
+            Preferences().FixedSaveFolder = Case.Preference;
             QString Shown;
             WhenModal<QFileDialog>([&Shown](QFileDialog* Dialog) {
                 Shown = Dialog->directory().absolutePath();
@@ -490,6 +494,7 @@ private slots:
             QTest::mouseClick(Window->ToolSave, Qt::LeftButton);
             QCOMPARE(fs::path(Shown.toStdString()), fs::canonical(Case.Expected));
         }
+        Preferences().FixedSaveFolder = {};
     }
 
     // The working state saved and restored: the selection, the view's outline and the

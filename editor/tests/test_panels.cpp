@@ -1,4 +1,5 @@
 // The effect and colour panels of the main window and the commands they enable.
+#include "TestEditions.h"
 #include "ToolButtons.h"
 #include "ToolWindow.h"
 #include "editor/panels/ToolsPanel.h"
@@ -104,7 +105,7 @@ private slots:
     // OK of the face-warping panel, clicked after a stroke, records the warp as one step.
     void faceWarpOkRecordsOneHistoryStep() {
         Window.reset();
-        Window = std::make_unique<TForm1>(TEdition{std::string(kVuzazovRoot), 2},
+        Window = std::make_unique<TForm1>(WithStartPage(kVuzazovEdition, 2),
                                           THostPlanes::Open(Host->Params()));
         Window->show();
         QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));

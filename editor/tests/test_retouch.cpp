@@ -2,6 +2,7 @@
 // it derives, the live preview of the visible area, Apply as one history step inside the
 // feathered selection, Cancel, the hand-back to the host with a preview pending, the typed
 // values, the face-width line and the page's stored values.
+#include "TestEditions.h"
 #include "HostPlanesFixture.h"
 #include "ToolWindow.h"
 
@@ -75,7 +76,7 @@ class TestRetouch : public QObject {
         if (FreshSettings) std::filesystem::remove(SettingsStore::user().file());
         Host = PhotoHost(TESSEL_ASTRONAUT_FIXTURE);
         QVERIFY(Host);
-        Window = std::make_unique<TForm1>(TEdition{std::string(kRetouchingRoot), 0},
+        Window = std::make_unique<TForm1>(WithStartPage(kRetouchingEdition, 0),
                                           THostPlanes::Open(Host->Params()));
         Window->resize(1500, 1000);
         Window->show();

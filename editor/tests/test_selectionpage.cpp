@@ -62,7 +62,7 @@ class TestSelectionPage : public QObject {
     TCapturingReporter Reporter;
 
     // A window of Edition on a 160 × 120 photo, shown and active, at 100 %.
-    void Open(const TEdition& Edition) {
+    void Open(const TEditionTraits& Edition) {
         Window.reset();
         Host.reset();
         std::filesystem::remove(SettingsStore::user().file());
@@ -71,7 +71,7 @@ class TestSelectionPage : public QObject {
         if (QTest::currentTestFailed()) return;
         Window->SetZoom(100, 80, 60);
     }
-    void OpenRetouching() { Open(TEdition{std::string(kRetouchingRoot), kRetouchPage}); }
+    void OpenRetouching() { Open(WithStartPage(kRetouchingEdition, kRetouchPage)); }
     void Key(int KeyCode, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
         // A message box that closed leaves no window active under the offscreen platform.
         Window->activateWindow();
@@ -158,7 +158,7 @@ private slots:
 
     // Face warping: the warp buttons, no turns from the toolbar, no selection buttons.
     void faceWarpLayoutShowsTheWarpButtons() {
-        Open(TEdition{std::string(kVuzazovRoot), kEffectPage});
+        Open(WithStartPage(kVuzazovEdition, kEffectPage));
         QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
         QCOMPARE(Window->FToolbarLayout, kFaceWarpToolbar);
         QVERIFY(Window->findChild<QWidget*>("PanelToolbar1")->findChildren<QToolButton*>().isEmpty());

@@ -73,7 +73,7 @@ class TestToolParts : public QObject {
     TCapturingReporter Reporter;
 
     // The editor's long-lived forms over a W × H host photo of Edition, shown and active.
-    void Open(const TEdition& Edition, int W = 200, int H = 150, std::function<void(THostPlanesFixture&)> Paint = {}) {
+    void Open(const TEditionTraits& Edition, int W = 200, int H = 150, std::function<void(THostPlanesFixture&)> Paint = {}) {
         Close();
         Host = std::make_unique<THostPlanesFixture>(W, H);
         if (Paint) Paint(*Host);
@@ -89,7 +89,7 @@ class TestToolParts : public QObject {
         QTest::qWait(20);
         if (!Window->FWarpLayer) Window->SetZoom(100, W / 2, H / 2);
     }
-    void OpenRetouching() { Open(TEdition{std::string(kRetouchingRoot), 0}); }
+    void OpenRetouching() { Open(WithStartPage(kRetouchingEdition, 0)); }
     void Close() {
         FreeLongLivedForms();
         Window = nullptr;
@@ -215,7 +215,7 @@ private slots:
     // A pencil dot is hard: full inside its edge, nothing a little outside.
     void pencilDrawsHardEdgedDots() {
         constexpr int kGrey = 128;
-        Open(TEdition{std::string(kRetouchingRoot), 0}, 300, 200, [](THostPlanesFixture& Photo) {
+        Open(WithStartPage(kRetouchingEdition, 0), 300, 200, [](THostPlanesFixture& Photo) {
             for (SharedMemory* Plane : {&Photo.Red, &Photo.Green, &Photo.Blue})
                 std::fill_n(Plane->data(), Plane->size(), uint8_t(kGrey));
         });
@@ -344,7 +344,7 @@ private slots:
     void turnWhileWarpingKeepsTheWarpOnThePhoto() {
         std::vector<uint8_t> Turned[2];
         for (const bool TurnWhileWarping : {true, false}) {
-            Open(TEdition{std::string(kVuzazovRoot), kEffectPage}, 160, 120, [](THostPlanesFixture& Photo) {
+            Open(WithStartPage(kVuzazovEdition, kEffectPage), 160, 120, [](THostPlanesFixture& Photo) {
                 for (int y = 0; y < 120; ++y)
                     for (int x = 0; x < 160; ++x) {
                         const size_t i = size_t(y) * 160 + size_t(x);

@@ -31,7 +31,7 @@ class TestView : public QObject {
     Q_OBJECT
 
     // The Retouching edition opens on the document view, not on face warping.
-    const TEdition Retouching{std::string(kRetouchingRoot), 0};
+    const TEditionTraits& Retouching = kRetouchingEdition;
 
     std::unique_ptr<TForm1> OpenWindow(THostPlanesFixture& Host) {
         auto Window = std::make_unique<TForm1>(Retouching, THostPlanes::Open(Host.Params()));

@@ -134,7 +134,7 @@ class TestViewFollows : public QObject {
     TCapturingReporter Reporter;
 
     // Edition's window on the photo MakePhoto makes once the last window's planes are gone.
-    void Open(const TEdition& Edition, const std::function<std::unique_ptr<THostPlanesFixture>()>& MakePhoto = BlockHost) {
+    void Open(const TEditionTraits& Edition, const std::function<std::unique_ptr<THostPlanesFixture>()>& MakePhoto = BlockHost) {
         Window.reset();
         Host.reset();
         std::filesystem::remove(SettingsStore::user().file());
@@ -142,7 +142,7 @@ class TestViewFollows : public QObject {
         QVERIFY(Host);
         ShowWindowOn(Window, Edition, *Host);
     }
-    void OpenRetouching() { Open(TEdition{std::string(kRetouchingRoot), kRetouchPage}); }
+    void OpenRetouching() { Open(WithStartPage(kRetouchingEdition, kRetouchPage)); }
     // One toolbar zoom step, applied and settled.
     void ZoomStep(bool In) {
         const int Before = Window->FZoom;
@@ -297,7 +297,7 @@ private slots:
     void automaticCorrectionsShowAtOnce() {
         QFETCH(QString, Command);
         QFETCH(bool, OnPortrait);
-        Open(TEdition{std::string(kRetouchingRoot), kRetouchPage},
+        Open(WithStartPage(kRetouchingEdition, kRetouchPage),
              [OnPortrait] { return OnPortrait ? PhotoHost(TESSEL_ASTRONAUT_FIXTURE) : BlockHost(); });
         ClickPage(*Window, kColourPage);
         const QImage Before = Window->Image1->Bitmap().copy();
@@ -323,7 +323,7 @@ private slots:
     // Black & White from the menu on the face-warping page shows there at once, the warp
     // kept; a quarter turn shows the photo's new size.
     void blackAndWhiteOnTheWarpPageAndTurns() {
-        Open(TEdition{std::string(kVuzazovRoot), kEffectPage});
+        Open(WithStartPage(kVuzazovEdition, kEffectPage));
         QVERIFY(QTest::qWaitFor([&] { return Window->FWarpLayer != nullptr; }));
         QVERIFY(Yellowish(ViewColour(*Window, QPoint(kBlock.center().x() * Window->FWarpScale / 100,
                                                      kBlock.center().y() * Window->FWarpScale / 100))));
@@ -347,7 +347,7 @@ private slots:
         QVERIFY(!Window->Document());
         // The menus' commands: only those that need no photo work.
         const std::set<QString> Free{"Fileopen1", "Quit1", "ColorSettings1", "mnuOneWindow", "mnuTwoWindows",
-                                     "About1", "MirelleHelp1", "mnuGotowebsite", "mnuProperties", "Acquirefromscanner1",
+                                     "About1", "MirelleHelp1", "mnuGotowebsite", "mnuProperties", "Checkforupdate1", "Acquirefromscanner1",
                                      "smBatchProcessing", "smImportJacket", "smImportBg", "smManageJacket", "smManageBg"};
         for (QAction* Menu : Window->menuBar()->actions())
             for (QAction* Command : Menu->menu()->actions()) {

@@ -39,7 +39,7 @@ namespace tessel {
 
 namespace {
 
-const TEdition kVuzazov{std::string(kVuzazovRoot), 2};
+const TEditionTraits& kVuzazov = kVuzazovEdition;
 
 // The portrait fixture (120 × 120).
 std::unique_ptr<THostPlanesFixture> PortraitHost() {

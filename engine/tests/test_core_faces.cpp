@@ -173,14 +173,19 @@ TEST_F(FaceDetectorTest, InSelectionUsesTheUserFaceWidthWithoutFaces) {
     auto doc = test::PortraitDocument();
     test::SelectEllipse(*doc->FSelection, 60, 60, 20, 25);
     doc->FUserFaceWidth = 150;
-    doc->AutoSelectFacesInSelection();
+    doc->AutoSelectFacesInSelection(4);
     EXPECT_EQ(doc->FFWidth, 120);
     EXPECT_EQ(doc->FEyeEllipses1.size(), 1u);
     EXPECT_GT(doc->FSelection->Mask.Column(60)[60], 127); // the previous selection is kept
 }
 
-TEST_F(FaceDetectorTest, FiveFacesWriteTheAutoFaceFlag) {
-    for (const int found : {4, 5}) {
+// More faces than the edition's threshold write the flag: five in tesselwarp (4), two in
+// tesseltouch (1).
+TEST_F(FaceDetectorTest, MoreFacesThanTheThresholdWriteTheAutoFaceFlag) {
+    const struct {
+        int Threshold, Found;
+    } Cases[] = {{4, 4}, {4, 5}, {1, 1}, {1, 2}};
+    for (const auto [threshold, found] : Cases) {
         SetFaceDetector([found](int32_t, int32_t, const uint8_t*, int32_t* Out, int32_t Capacity) {
             for (int32_t i = 0; i < std::min(found, Capacity); ++i) {
                 const int32_t box[4] = {i * 20, i * 20 + 20, 30, 60};
@@ -192,9 +197,10 @@ TEST_F(FaceDetectorTest, FiveFacesWriteTheAutoFaceFlag) {
         store.writeInteger(editionRoot(), "Marker", 1);
         store.deleteValue(editionRoot(), "cAutoFace");
         auto doc = test::PortraitDocument();
-        doc->AutoSelectFacesInSelection();
+        doc->AutoSelectFacesInSelection(threshold);
         EXPECT_EQ(doc->FMouthEllipses.size(), size_t(found));
-        EXPECT_EQ(store.valueExists(editionRoot(), "cAutoFace"), found > 4) << found << " faces";
+        EXPECT_EQ(store.valueExists(editionRoot(), "cAutoFace"), found > threshold)
+            << found << " faces over " << threshold;
     }
 }
 

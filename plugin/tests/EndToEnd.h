@@ -387,7 +387,8 @@ struct TRunningHost {
     void WaitForEditorWindow(const TUser& User) {
         WaitFor(60s, "the editor's main window", [&] {
             CheckRunning("waiting for the editor's window");
-            return User.Try({"search", "--onlyvisible", "--name", "^Qv Mirelle"});
+            // tesselwarp names its window "Qv Mirelle" and the version, tesseltouch by its fixed caption.
+            return User.Try({"search", "--onlyvisible", "--name", "^(Qv Mirelle|Orvane Lustrix PlugIn)"});
         });
         Say("the editor's window is up");
         User.MoveTo({1, 1});

@@ -2,7 +2,7 @@
 // test names by its editor.
 #pragma once
 
-#include "plugin/Edition.h"
+#include "editions/Edition.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 
 namespace tessel {
 
-inline void PrintTo(const TPlugInEdition& Edition, std::ostream* Out) {
-    *Out << Edition.Library;
+inline void PrintTo(const TEditionTraits& Edition, std::ostream* Out) {
+    *Out << Edition.PlugInLibrary;
 }
 
-inline std::string EditionTestName(const ::testing::TestParamInfo<TPlugInEdition>& Info) {
+inline std::string EditionTestName(const ::testing::TestParamInfo<TEditionTraits>& Info) {
     return std::string(Info.param.EditorProgram);
 }
 

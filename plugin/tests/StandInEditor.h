@@ -5,7 +5,7 @@
 
 #include "platform/Folders.h"
 #include "platform/Settings.h"
-#include "plugin/Edition.h"
+#include "editions/Edition.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +14,7 @@
 namespace tessel {
 
 struct TStandInEditor {
-    explicit TStandInEditor(const TPlugInEdition& Edition = kVuzazovPlugIn)
+    explicit TStandInEditor(const TEditionTraits& Edition = kVuzazovEdition)
         : Folder(tempFolder() / ("editor-" + std::string(Edition.EditorProgram))) {
         // A stand-in of an earlier test in this process leaves its editor and log behind.
         std::filesystem::remove_all(Folder);

@@ -7,7 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/Process.h"
 #include "platform/Settings.h"
-#include "plugin/Edition.h"
+#include "editions/Edition.h"
 #include "plugin/FilterHost.h"
 
 #include <gtest/gtest.h>
@@ -124,10 +124,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, HostSessionSignalled, ::testing::Values(SIGTER
 
 // Each edition's plug-in starts its own editor, which records its folder under its own
 // edition's settings alone.
-class PluginChain : public ::testing::TestWithParam<TPlugInEdition> {};
+class PluginChain : public ::testing::TestWithParam<TEditionTraits> {};
 
 TEST_P(PluginChain, EditorClosedWithoutApplyingGivesACancelAndTheImageUnchanged) {
-    const TPlugInEdition& Edition = GetParam();
+    const TEditionTraits& Edition = GetParam();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The editor replaces this spelling of its folder with its own once its main window
     // exists; from then on it takes SIGTERM as a close.
@@ -136,7 +136,7 @@ TEST_P(PluginChain, EditorClosedWithoutApplyingGivesACancelAndTheImageUnchanged)
     ImageBuffer Image = readImageFile(programFolder() / "samples" / "portrait.png");
     const ImageBuffer Original = Image;
 
-    TFilterHost Host(programFolder() / Edition.Library);
+    TFilterHost Host(programFolder() / Edition.PlugInLibrary);
     TFilterRun Result;
     std::thread Run([&] { Result = Host.Run(Image, {0, 0, Image.width(), Image.height()}, {}); });
     const auto Deadline = steady_clock::now() + seconds(90);
@@ -152,12 +152,12 @@ TEST_P(PluginChain, EditorClosedWithoutApplyingGivesACancelAndTheImageUnchanged)
     EXPECT_NE(Editor, 0) << Edition.EditorProgram << " was not the editor started";
     EXPECT_EQ(Result.Result, kResultUserCancelled) << Result.Message;
     EXPECT_TRUE(Image.samePixels(Original));
-    for (const TPlugInEdition& Other : kPlugInEditions)
+    for (const TEditionTraits& Other : kEditions)
         if (Other.SettingsRoot != Edition.SettingsRoot)
             EXPECT_FALSE(SettingsStore::user().valueExists(Other.SettingsRoot, "Path")) << Other.SettingsRoot;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, PluginChain, ::testing::ValuesIn(kPlugInEditions), EditionTestName);
+INSTANTIATE_TEST_SUITE_P(Editions, PluginChain, ::testing::ValuesIn(kEditions), EditionTestName);
 
 } // namespace
 } // namespace tessel

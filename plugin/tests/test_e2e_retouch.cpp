@@ -12,7 +12,7 @@
 #include "EndToEnd.h"
 #include "imageio/ImageFile.h"
 #include "platform/Folders.h"
-#include "plugin/Edition.h"
+#include "editions/Edition.h"
 
 #include <QImage>
 
@@ -35,8 +35,8 @@ public:
         Say("starting tesselhost with the Retouching plug-in on " + Portrait.In.string());
         GiveSanitizersTheirOwnExitCode();
         const std::filesystem::path Bin = programFolder();
-        TRunningHost Host(Bin, Portrait.In, Portrait.Out, Bin / std::string(kRetouchingPlugIn.Library),
-                          std::string(kRetouchingPlugIn.EditorProgram));
+        TRunningHost Host(Bin, Portrait.In, Portrait.Out, Bin / std::string(kRetouchingEdition.PlugInLibrary),
+                          std::string(kRetouchingEdition.EditorProgram));
         Host.WaitForEditorWindow(User_);
 
         QRect Shown;

@@ -2,7 +2,7 @@
 // own edition's settings, and names its own filter.
 #include "PrintEdition.h"
 #include "StandInEditor.h"
-#include "plugin/Edition.h"
+#include "editions/Edition.h"
 #include "plugin/FilterHost.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +13,13 @@ namespace tessel {
 
 namespace {
 
-const TPlugInEdition& OtherThan(const TPlugInEdition& Edition) {
-    return Edition.Library == kVuzazovPlugIn.Library ? kRetouchingPlugIn : kVuzazovPlugIn;
+const TEditionTraits& OtherThan(const TEditionTraits& Edition) {
+    return Edition.PlugInLibrary == kVuzazovEdition.PlugInLibrary ? kRetouchingEdition : kVuzazovEdition;
 }
 
-class PlugInEdition : public ::testing::TestWithParam<TPlugInEdition> {
+class PlugInEdition : public ::testing::TestWithParam<TEditionTraits> {
 protected:
-    PlugInEdition() : Host(programFolder() / GetParam().Library) {
+    PlugInEdition() : Host(programFolder() / GetParam().PlugInLibrary) {
         Original.resize(40, 30);
         for (size_t i = 0; i < Original.byteCount(); ++i)
             Original.data()[i] = static_cast<uint8_t>(i * 7);
@@ -33,8 +33,8 @@ protected:
 };
 
 TEST_P(PlugInEdition, StartsItsOwnEditorFoundThroughItsOwnSettings) {
-    const TPlugInEdition& Own = GetParam();
-    const TPlugInEdition& Other = OtherThan(Own);
+    const TEditionTraits& Own = GetParam();
+    const TEditionTraits& Other = OtherThan(Own);
     {
         // Only this edition's folder is known: the other edition's settings are not read.
         TStandInEditor Editor(Own);
@@ -62,9 +62,9 @@ TEST_P(PlugInEdition, WithoutItsFolderSaysHowToRegisterIt) {
     const TFilterRun Result = Run();
     EXPECT_EQ(Result.Result, kResultErrorString);
     const std::string Register =
-        GetParam().Library == kVuzazovPlugIn.Library
+        GetParam().PlugInLibrary == kVuzazovEdition.PlugInLibrary
             ? "\"tesselhost --editor FOLDER\""
-            : "\"tesselhost --plugin " + std::string(GetParam().Library) + " --editor FOLDER\"";
+            : "\"tesselhost --plugin " + std::string(GetParam().PlugInLibrary) + " --editor FOLDER\"";
     EXPECT_NE(Result.Message.find(Register), std::string::npos) << Result.Message;
     EXPECT_NE(Result.Message.find("holding " + std::string(GetParam().EditorProgram)), std::string::npos)
         << Result.Message;
@@ -77,7 +77,7 @@ TEST_P(PlugInEdition, NamesItsOwnFilter) {
     EXPECT_EQ(Shown.Text, "About!");
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, PlugInEdition, ::testing::ValuesIn(kPlugInEditions), EditionTestName);
+INSTANTIATE_TEST_SUITE_P(Editions, PlugInEdition, ::testing::ValuesIn(kEditions), EditionTestName);
 
 } // namespace
 } // namespace tessel

@@ -5,7 +5,7 @@
 #include "platform/Process.h"
 #include "platform/Random.h"
 #include "platform/Settings.h"
-#include "plugin/Edition.h"
+#include "editions/Edition.h"
 
 #include <gtest/gtest.h>
 
@@ -197,25 +197,25 @@ TEST_F(TesselHost, RefusesBadArgumentsBeforeAnyEditorRunsAndSaysWhatIsWrong) {
 TEST_F(TesselHost, PluginPicksTheEditionWhoseEditorIsRegisteredAndStarted) {
     struct TPick {
         std::vector<std::string> Plugin;
-        const TPlugInEdition& Edition;
+        const TEditionTraits& Edition;
     };
     const TPick Picks[] = {
-        {{}, kVuzazovPlugIn},
-        {{"--plugin", "libtesselplug.so"}, kVuzazovPlugIn},
-        {{"--plugin", "libtesselplug-touch.so"}, kRetouchingPlugIn},
-        {{"--plugin", (programFolder() / "libtesselplug-touch.so").string()}, kRetouchingPlugIn},
+        {{}, kVuzazovEdition},
+        {{"--plugin", "libtesselplug.so"}, kVuzazovEdition},
+        {{"--plugin", "libtesselplug-touch.so"}, kRetouchingEdition},
+        {{"--plugin", (programFolder() / "libtesselplug-touch.so").string()}, kRetouchingEdition},
     };
     for (const TPick& Pick : Picks) {
         SCOPED_TRACE(Pick.Plugin.empty() ? "default" : Pick.Plugin[1]);
         TStandInEditor Own(Pick.Edition);
-        for (const TPlugInEdition& Edition : kPlugInEditions)
+        for (const TEditionTraits& Edition : kEditions)
             SettingsStore::user().deleteValue(Edition.SettingsRoot, "Path");
         std::vector<std::string> Args{"--rect", "5,6,30,20", "--editor", Own.Folder.string()};
         Args.insert(Args.end(), Pick.Plugin.begin(), Pick.Plugin.end());
         ASSERT_EQ(RunHost(Args), 0);
-        for (const TPlugInEdition& Edition : kPlugInEditions)
+        for (const TEditionTraits& Edition : kEditions)
             EXPECT_EQ(SettingsStore::user().readString(Edition.SettingsRoot, "Path"),
-                      Edition.Library == Pick.Edition.Library ? std::optional(Own.Folder.string() + "/")
+                      Edition.PlugInLibrary == Pick.Edition.PlugInLibrary ? std::optional(Own.Folder.string() + "/")
                                                               : std::nullopt)
                 << Edition.SettingsRoot;
         EXPECT_TRUE(Own.Ran());
@@ -254,7 +254,7 @@ TEST_F(TesselHost, WrongPluginIsNamedAndNothingRuns) {
         EXPECT_NE(Run.Text.find(Bad.Says), std::string::npos) << Run.Text;
         EXPECT_FALSE(Editor.Ran());
         EXPECT_FALSE(std::filesystem::exists(Out));
-        for (const TPlugInEdition& Edition : kPlugInEditions)
+        for (const TEditionTraits& Edition : kEditions)
             EXPECT_FALSE(SettingsStore::user().valueExists(Edition.SettingsRoot, "Path"));
     }
 }

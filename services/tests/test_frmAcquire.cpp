@@ -3,6 +3,7 @@
 // size controls, the scan and its file, a jam, a cancelled scan, and the main window opening
 // the scan as its document.
 #include "SaneTestBackend.h"
+#include "editor/tests/TestEditions.h"
 #include "editor/tests/ToolWindow.h"
 #include "editor/tests/WhenModal.h"
 #include "editor/FormTable.h"
@@ -318,7 +319,7 @@ private slots:
     // The main window asks about unsaved changes before the scan replaces its photo, opens the
     // scan as its document, and does not offer the private folder for Save As.
     void theMainWindowOpensTheScan() {
-        TFormContext Context{TEdition{std::string(kRetouchingRoot), 3}, std::nullopt, nullptr};
+        TFormContext Context{WithStartPage(kRetouchingEdition, 3), std::nullopt, nullptr};
         CreateLongLivedForms(Context);
         struct TFree {
             ~TFree() { FreeLongLivedForms(); }

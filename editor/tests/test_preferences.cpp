@@ -1,0 +1,187 @@
+// The main window's preferences and update commands: the menu items, the preferences
+// dialog's OK reaching the open document's history, and a check asked for by the user
+// answering even when there is no server to ask; and what the editions' windows set apart.
+#include "HostPlanesFixture.h"
+#include "TestEditions.h"
+#include "adjust/tests/DialogDriver.h"
+#include "editor/BrushOptions.h"
+#include "editor/FormTable.h"
+#include "adjust/PresetCombo.h"
+#include "editor/LanguageTexts.h"
+#include "editor/panels/RetouchPanel.h"
+#include "engine/History.h"
+#include "engine/core.h"
+#include "imaging/common.h"
+#include "platform/Settings.h"
+#include "services/PreferenceStore.h"
+#include "services/untProperties.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace tessel {
+
+using namespace test;
+
+namespace {
+
+// Runs Act on the next modal window that comes up, of the type Window.
+template <class Window> void WhenModalShows(std::function<void(Window*)> Act) {
+    auto* Poll = new QTimer(qApp);
+    QObject::connect(Poll, &QTimer::timeout, qApp, [Poll, Act = std::move(Act)] {
+        auto* Shown = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (!Shown) return;
+        Poll->stop();
+        Poll->deleteLater();
+        Act(Shown);
+    });
+    Poll->start(10);
+}
+
+} // namespace
+
+class TestPreferences : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<THostPlanesFixture> Host;
+    TForm1* Window = nullptr;
+
+    bool Open(const TEditionTraits& Edition) {
+        Host = std::make_unique<THostPlanesFixture>(64, 48);
+        TFormContext Context{Edition, THostPlanes::Open(Host->Params()), nullptr};
+        CreateLongLivedForms(Context);
+        Window = FindLongLivedForm<TForm1>();
+        if (!Window) return false;
+        Window->show();
+        return QTest::qWaitFor([&] { return Window->Document() != nullptr; });
+    }
+
+private slots:
+    void initTestCase() { LanguageIndex = kEnglishIndex; }
+
+    void init() {
+        for (const TEditionTraits& Edition : kEditions)
+            SettingsStore::user().deleteKey(Edition.SettingsRoot);
+        HistoryLimit = THistoryLimit{};
+        Preferences() = TPreferenceStore();
+    }
+
+    void cleanup() {
+        FreeLongLivedForms();
+        Window = nullptr;
+        Host.reset();
+    }
+
+    void MenuItemsShowTheirTexts() {
+        QVERIFY(Open(kVuzazovEdition));
+        QVERIFY(Window->mnuProperties->isVisible());
+        QCOMPARE(Window->mnuProperties->text(), QString::fromStdString(LanguageText("Menu_File_Preferences")));
+        QCOMPARE(Window->mnuProperties->text(), QString("Preferences"));
+        QVERIFY(Window->Checkforupdate1->isVisible());
+        QCOMPARE(Window->Checkforupdate1->text(), QString("Check update"));
+    }
+
+    // OK in the preferences gives the open document the history length set there; with
+    // "Unlimited" the unlimited length.
+    void PreferencesOkSetsTheHistoryLengthOfTheOpenDocument() {
+        QVERIFY(Open(kRetouchingEdition));
+        auto* Dialog = FindLongLivedForm<TfrmProperties>();
+        QVERIFY(Dialog);
+        WhenModalShows<TfrmProperties>([](TfrmProperties* Shown) {
+            TypeInto(Shown->edtHistoryLimit, "40");
+            QTest::mouseClick(Shown->RzBitBtn1, Qt::LeftButton);
+        });
+        Window->mnuProperties->trigger();
+        QCOMPARE(Preferences().HistoryLimit, 40);
+        QCOMPARE(Window->Document()->FHistory->SlotCount(), 40);
+        QCOMPARE(SettingsStore::user().readInteger(std::string(kRetouchingRoot) + "\\Properties", "HistoryLimit"),
+                 std::optional<int32_t>(40));
+
+        WhenModalShows<TfrmProperties>([](TfrmProperties* Shown) {
+            QTest::mouseClick(Shown->chkUnlimHistory, Qt::LeftButton);
+            QTest::mouseClick(Shown->RzBitBtn1, Qt::LeftButton);
+        });
+        Window->mnuProperties->trigger();
+        QCOMPARE(Preferences().HistoryLimit, -1);
+        QCOMPARE(Window->Document()->FHistory->SlotCount(), HistorySlotCount(-1));
+        QVERIFY(!SettingsStore::user().keyExists(kVuzazovRoot));
+    }
+
+    // Without an update server in the settings a check the user asks for says so; the
+    // automatic one stays quiet.
+    void ACheckAskedForWithoutAServerSaysThereIsNoConnection() {
+        QVERIFY(Open(kVuzazovEdition));
+        QString Said;
+        WhenModalShows<QMessageBox>([&Said](QMessageBox* Box) {
+            Said = Box->text();
+            Box->accept();
+        });
+        Window->Checkforupdate1->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !Said.isEmpty(); }));
+        QCOMPARE(Said, QString("No Internet Connection."));
+    }
+
+    void EachEditionSetsItsCaptionZoomKeyDelayAndBrushHeight_data() {
+        QTest::addColumn<int>("Edition");
+        QTest::addColumn<QString>("Caption");
+        QTest::addColumn<QString>("Title");
+        QTest::addColumn<bool>("WithVersion");
+        QTest::addColumn<int>("ZoomKeyDelay");
+        QTest::addColumn<int>("SizeOnlyHeight");
+        QTest::addColumn<bool>("Mnemonics");
+        QTest::addColumn<bool>("FocusOnLight");
+        QTest::newRow("tesselwarp") << 0 << "Qv Mirelle" << "Qv Mirelle" << true << 1 << 94 << true << false;
+        QTest::newRow("tesseltouch") << 1 << "Orvane Lustrix PlugIn" << "Orvane Lustrix PlugIn" << false << 500 << 98
+                                     << false << true;
+    }
+
+    // The caption after a language change, after a picture is opened and after the document
+    // is closed, the zoom keys' delay, and the brush options' height with the size alone.
+    void EachEditionSetsItsCaptionZoomKeyDelayAndBrushHeight() {
+        QFETCH(int, Edition);
+        QFETCH(QString, Caption);
+        QFETCH(QString, Title);
+        QFETCH(bool, WithVersion);
+        QFETCH(int, ZoomKeyDelay);
+        QFETCH(int, SizeOnlyHeight);
+        QFETCH(bool, Mnemonics);
+        QFETCH(bool, FocusOnLight);
+        QVERIFY(Open(kEditions[size_t(Edition)]));
+        // After the host's photo is loaded the retouching edition's keyboard is on the light mode.
+        QCOMPARE(Window->focusWidget() == Window->PanelRetouch->rbtnSoftLight2, FocusOnLight);
+        // The three preset menus: accelerator letters in the face-warping edition only.
+        for (TPresetCombo* Presets : {Window->FSepiaPresets, Window->FColorBalancePresets, Window->FColorPresets})
+            for (QAction* Item : Presets->Popup->actions())
+                QCOMPARE(Item->text().contains('&'), Mnemonics);
+        if (WithVersion) Caption += " " + QString::fromStdString(VersionText);
+        Window->ApplyLanguage();
+        QCOMPARE(Window->windowTitle(), Caption);
+        QCOMPARE(QApplication::applicationName(), Title);
+        const std::filesystem::path File = std::filesystem::temp_directory_path() / "sitter.png";
+        QVERIFY(QImage(8, 6, QImage::Format_RGB32).save(QString::fromStdString(File.string())));
+        QVERIFY(Window->OpenDocument(File));
+        QCOMPARE(Window->windowTitle(),
+                 WithVersion ? Caption + " - [" + QString::fromStdString(File.string()) + "]" : Caption);
+        QCOMPARE(QApplication::applicationName(), Title);
+        Window->CloseDocument();
+        QCOMPARE(Window->windowTitle(), Caption);
+        QCOMPARE(Window->tmrZoomKey->interval(), ZoomKeyDelay);
+        auto* Options = FindLongLivedForm<TfrmBrushOptions>();
+        QVERIFY(Options);
+        Options->ShowLayout(3);
+        QCOMPARE(Options->height(), SizeOnlyHeight);
+    }
+};
+
+} // namespace tessel
+
+QTEST_MAIN(tessel::TestPreferences)
+#include "test_preferences.moc"
