@@ -24,7 +24,7 @@ void TForm1::ActFRotateExecute() {
     RunGuarded([this] {
         LogMemo().clear();
         LogMemo().addLine("start image warping");
-        TFrmFaceRotate Form(this, FEdition.SettingsRoot, [this](std::string_view Key) { return GetLanguageText(Key); });
+        TFrmFaceRotate Form(this, std::string(FEdition.SettingsRoot), [this](std::string_view Key) { return GetLanguageText(Key); });
         new TWorkspaceBrushOptions(&Form, *Form.Frame, Form);
         const int Scale = WarpScalePercent(FDocument->GetWidth(), FDocument->GetHeight());
         std::unique_ptr<TDABLayer> Work;
