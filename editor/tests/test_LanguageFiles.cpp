@@ -95,6 +95,7 @@ const std::map<std::string, std::set<std::string>, std::less<>> kSameAsEnglish =
     {"Main_Caption_text", {"*"}},
     {"website", {"*"}},
     {"OK_text", {"Japanese.lng", "Italian.lng", "Indo.lng"}},
+    {"No_text", {"Spanish.lng", "Italian.lng"}},
     {"Menu_File", {"Italian.lng"}},
     {"tool_Zoom_hint", {"Italian.lng"}},
     {"Menu_Filter", {"Indo.lng"}},
