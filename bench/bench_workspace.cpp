@@ -1,9 +1,12 @@
 // The workspaces' view painter on a 1440 × 900 view over a 6000 × 4000 canvas: the cut-out
 // person (soft alpha) over a new background and the checkerboard, as the change-background
-// window shows them, at 25 % (the whole view zoomed out from four or eight samples a box)
-// and at 100 %, each painted row through the display colour transform. There is no peer
-// painting this composite, so these report our times only; the view is repainted whole on
-// every scroll step, so its time is the time a frame takes.
+// window shows them, at 25 % (the whole view zoomed out from eight samples a box, read from
+// the quarter-size composite the workspace keeps up to date) and at 100 %, each painted row
+// through the display colour transform. There is no peer painting this composite, so these
+// report our times only; the view is repainted whole on every scroll step, so its time is
+// the time a frame takes. workspace_quarter_build is the kept composite built whole (after
+// a change of the layers shown); workspace_quarter_dab brings one 200-pixel dab's blocks up
+// to date, as each stroke step does.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -38,10 +41,15 @@ tessel::TDABLayer makeLayer(int Shift, bool Alpha) {
     return out;
 }
 
-void paintView(benchmark::State& state, int Zoom) {
+const tessel::TCompositeLayers& photoSet() {
     static const tessel::TDABLayer person = makeLayer(0, true);
     static const tessel::TDABLayer background = makeLayer(90, false);
-    const tessel::TCompositeLayers set{nullptr, &person, &background, false};
+    static const tessel::TCompositeLayers set{nullptr, &person, &background, false};
+    return set;
+}
+
+void paintView(benchmark::State& state, int Zoom) {
+    const tessel::TCompositeLayers& set = photoSet();
     tessel::TCheckerboard checker;
     checker.Build(kWidth, kHeight, Zoom);
     QImage bitmap(kViewW, kViewH, QImage::Format_RGB32);
@@ -55,10 +63,18 @@ void paintView(benchmark::State& state, int Zoom) {
     // The view's top-left a little inside the canvas, as after a scroll.
     view.Offset = QPoint(-30 * Zoom / 100, -20 * Zoom / 100);
     view.Rect = bitmap.rect();
+    tessel::TQuarterComposite quarter;
+    quarter.Refresh(set, view.Canvas);
+    view.Quarter = &quarter;
     for (auto _ : state) {
         tessel::PaintWorkspaceView(bitmap, view);
         benchmark::DoNotOptimize(bitmap.constBits());
     }
+    // The kept composite must paint what sampling the layers directly paints.
+    QImage direct(kViewW, kViewH, QImage::Format_RGB32);
+    view.Quarter = nullptr;
+    tessel::PaintWorkspaceView(direct, view);
+    if (direct != bitmap) state.SkipWithError("the kept composite painted another view");
 }
 
 void BM_WorkspaceView25(benchmark::State& state) {
@@ -70,5 +86,32 @@ void BM_WorkspaceView100(benchmark::State& state) {
     paintView(state, 100);
 }
 TESSEL_BENCH(BM_WorkspaceView100, "workspace_view_100/ours");
+
+} // namespace
+
+namespace {
+
+void BM_QuarterBuild(benchmark::State& state) {
+    const tessel::TCompositeLayers& set = photoSet();
+    tessel::TQuarterComposite quarter;
+    for (auto _ : state) {
+        quarter.InvalidateAll();
+        quarter.Refresh(set, QSize(kWidth, kHeight));
+        benchmark::DoNotOptimize(quarter.Row(500));
+    }
+}
+TESSEL_BENCH(BM_QuarterBuild, "workspace_quarter_build/ours");
+
+void BM_QuarterDab(benchmark::State& state) {
+    const tessel::TCompositeLayers& set = photoSet();
+    tessel::TQuarterComposite quarter;
+    quarter.Refresh(set, QSize(kWidth, kHeight));
+    for (auto _ : state) {
+        quarter.Invalidate({2900, 1900, 3100, 2100});
+        quarter.Refresh(set, QSize(kWidth, kHeight));
+        benchmark::DoNotOptimize(quarter.Row(500));
+    }
+}
+TESSEL_BENCH(BM_QuarterDab, "workspace_quarter_dab/ours");
 
 } // namespace

@@ -154,4 +154,67 @@ void TBoxSampler::Sample(int I, int J, uint8_t* Pixel) const {
         Pixel[k] = uint8_t(acc[k] >> shift);
 }
 
+void TBoxSampler::CompositeRun(int I, int J0, int J1, uint8_t* Out, ptrdiff_t Stride) const {
+    const size_t i = size_t(I);
+    const TColumns& at = FAt[0];
+    // One layer's planes at the column; no colour plane where the layer misses the column.
+    struct TColumn {
+        const uint8_t *B = nullptr, *G = nullptr, *R = nullptr, *A = nullptr;
+        int Top = 0;
+        unsigned Height = 0;
+        explicit TColumn(const TColumns::TLayerColumns& L, size_t I) {
+            if (!L.Present || !L.R[I]) return;
+            B = L.B[I];
+            G = L.G[I];
+            R = L.R[I];
+            A = L.A.empty() ? nullptr : L.A[I];
+            Top = L.Top;
+            Height = unsigned(L.Height);
+        }
+        // The row of the layer at document row Y, or −1 outside it.
+        int Row(int Y) const { return R && unsigned(Y - Top) < Height ? Y - Top : -1; }
+        int Alpha(int Row) const { return A ? A[Row] : 255; }
+    };
+    const TColumn front(at.Front, i), middle(at.Middle, i), back(at.Back, i);
+    const bool backEverywhere = FComposite->Back && FComposite->BackEverywhere;
+    const int x = FBoxes.ColQ[i];
+    for (int j = J0; j < J1; ++j, Out += Stride) {
+        const int y = FBoxes.RowN[size_t(j)];
+        int f = 255, b = 0, g = 0, r = 0;
+        if (const int row = front.Row(y); row >= 0) {
+            const int a = front.Alpha(row);
+            b = front.B[row] * a;
+            g = front.G[row] * a;
+            r = front.R[row] * a;
+            f = 255 - a;
+        }
+        if (const int row = middle.Row(y); f > 0 && row >= 0) {
+            const int pa = middle.Alpha(row);
+            const int o = f == 255 ? pa : (f * pa) >> 8;
+            b += middle.B[row] * o;
+            g += middle.G[row] * o;
+            r += middle.R[row] * o;
+            f -= o;
+        }
+        if (f > 0) {
+            if (const int row = back.Row(y); row >= 0) {
+                b += back.B[row] * f;
+                g += back.G[row] * f;
+                r += back.R[row] * f;
+            } else if (!backEverywhere) {
+                // Where no back layer lies the checkerboard shows (0 outside it with the
+                // document's rule).
+                const int grey = (FChecker ? FChecker->Grey(x, y) : 255) * f;
+                b += grey;
+                g += grey;
+                r += grey;
+            }
+        }
+        Out[0] = uint8_t(b >> 8);
+        Out[1] = uint8_t(g >> 8);
+        Out[2] = uint8_t(r >> 8);
+        Out[3] = 255;
+    }
+}
+
 } // namespace tessel::detail

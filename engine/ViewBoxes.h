@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/Composite.h"
@@ -33,6 +34,9 @@ public:
     TBoxSampler& operator=(const TBoxSampler&) = delete;
     // The mean of the samples of box (I, J) into Pixel's B, G, R, A.
     void Sample(int I, int J, uint8_t* Pixel) const;
+    // Without smoothing, of a composite: what Sample gives for boxes (I, J0) .. (I, J1 − 1),
+    // into the pixels at Out, Out + Stride, ...; the column's planes looked up once.
+    void CompositeRun(int I, int J0, int J1, uint8_t* Out, ptrdiff_t Stride) const;
 
 private:
     struct TColumns;

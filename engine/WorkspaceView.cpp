@@ -208,6 +208,24 @@ void paintBoxes(QImage& Bitmap, const TWorkspaceView& View, const QRect& Painted
     }
 }
 
+// The quarter-size view read from the kept composite: each view pixel its block's colour.
+void paintQuarter(QImage& Bitmap, const TWorkspaceView& View, const QRect& Painted) {
+    const TQuarterComposite& Quarter = *View.Quarter;
+    const int X = View.Offset.x(), Y = View.Offset.y();
+    const int PW = Painted.width(), PH = Painted.height();
+    const int firstBlock = Painted.left() - X;
+    parallelStrips(size_t(PH), 32, [&](size_t First, size_t Last) {
+        for (size_t j = First; j < Last; ++j) {
+            const int row = Painted.top() + int(j), blockRow = row - Y;
+            uint8_t* out = Bitmap.scanLine(row) + Painted.left() * 4;
+            std::memcpy(out, Quarter.Row(blockRow) + size_t(firstBlock) * 4, size_t(PW) * 4);
+            if (View.Overlay == TViewOverlay::None) continue;
+            for (int i = 0; i < PW; ++i)
+                tintPixel(View, (firstBlock + i) * 4, blockRow * 4, out + i * 4);
+        }
+    });
+}
+
 // The corner painter: the nearest document pixel at 100 % and above; below, with Smooth,
 // the mean of 4 or 8 samples of the box.
 void paintCorners(QImage& Bitmap, const TWorkspaceView& View, const QRect& Painted, int Z) {
@@ -220,17 +238,33 @@ void paintCorners(QImage& Bitmap, const TWorkspaceView& View, const QRect& Paint
         computed[size_t(j)] = boxes.Smooth || j == 0 || boxes.RowN[size_t(j)] != boxes.RowN[size_t(j - 1)];
     uint8_t* const bits = Bitmap.bits();
     const size_t bytesPerLine = size_t(Bitmap.bytesPerLine());
+    // One composite pixel a box: each column's run of rows at once.
+    const bool runs = View.Composite && !boxes.Smooth;
     constexpr int kTile = 64;
     parallelFor(size_t((PH + kTile - 1) / kTile), [&](size_t Band) {
         const int j0 = int(Band) * kTile, j1 = std::min(j0 + kTile, PH);
         for (int i = 0; i < PW; ++i)
-            for (int j = j0; j < j1; ++j) {
-                if (!computed[size_t(j)]) continue;
-                uint8_t* p = bits + bytesPerLine * size_t(Painted.top() + j) + 4 * size_t(Painted.left() + i);
-                sampler.Sample(i, j, p);
-                p[3] = 255;
-                if (View.Overlay != TViewOverlay::None)
-                    tintPixel(View, boxes.ColQ[size_t(i)], boxes.RowN[size_t(j)], p);
+            for (int j = j0; j < j1;) {
+                if (!computed[size_t(j)]) {
+                    ++j;
+                    continue;
+                }
+                int end = j + 1;
+                while (end < j1 && computed[size_t(end)])
+                    ++end;
+                uint8_t* const first =
+                    bits + bytesPerLine * size_t(Painted.top() + j) + 4 * size_t(Painted.left() + i);
+                if (runs) sampler.CompositeRun(i, j, end, first, ptrdiff_t(bytesPerLine));
+                uint8_t* p = first;
+                for (int n = j; n < end; ++n, p += bytesPerLine) {
+                    if (!runs) {
+                        sampler.Sample(i, n, p);
+                        p[3] = 255;
+                    }
+                    if (View.Overlay != TViewOverlay::None)
+                        tintPixel(View, boxes.ColQ[size_t(i)], boxes.RowN[size_t(n)], p);
+                }
+                j = end;
             }
     });
     for (int j = 1; j < PH; ++j)
@@ -301,6 +335,78 @@ void TQuarterSums::Update(const TDABLayer& Layer, const TRect& Rect) {
     SumBlockColumns(Layer, X0 / 4, (X1 + 3) / 4, Y0 / 4, (Y1 + 3) / 4);
 }
 
+// ---- the kept quarter-size composite ----
+
+void TQuarterComposite::Invalidate(const TRect& Rect) {
+    if (!FBuilt || Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top) return;
+    // One pixel around the rectangle counts as changed too, as for the changed-only repaint.
+    const auto blockOf = [](int64_t V) { return int(std::clamp<int64_t>(V, 0, INT32_MAX) / 4); };
+    const TRect blocks{blockOf(int64_t(Rect.Left) - 1), blockOf(int64_t(Rect.Top) - 1),
+                       std::min(blockOf(int64_t(Rect.Right) + 4), FAcross),
+                       std::min(blockOf(int64_t(Rect.Bottom) + 4), FDown)};
+    if (blocks.Left >= blocks.Right || blocks.Top >= blocks.Bottom) return;
+    if (FStale.Left >= FStale.Right || FStale.Top >= FStale.Bottom) {
+        FStale = blocks;
+        return;
+    }
+    FStale = {std::min(FStale.Left, blocks.Left), std::min(FStale.Top, blocks.Top),
+              std::max(FStale.Right, blocks.Right), std::max(FStale.Bottom, blocks.Bottom)};
+}
+
+void TQuarterComposite::InvalidateAll() {
+    FBuilt = false;
+}
+
+TQuarterComposite::TLayerKey TQuarterComposite::KeyOf(const TDABLayer* Layer) {
+    if (!Layer) return {};
+    return {Layer, Layer->W > 0 ? Layer->R.Column(0) : nullptr, Layer->Left, Layer->Top, Layer->W, Layer->H,
+            Layer->Alpha != nullptr};
+}
+
+TQuarterComposite::TKey TQuarterComposite::KeyOf(const TCompositeLayers& Set, QSize Canvas) {
+    return {KeyOf(Set.Front), KeyOf(Set.Middle), KeyOf(Set.Back), Set.BackEverywhere, Canvas.width(),
+            Canvas.height()};
+}
+
+bool TQuarterComposite::Shows(const TCompositeLayers& Set, QSize Canvas) const {
+    return FBuilt && FStale.Left >= FStale.Right && FKey == KeyOf(Set, Canvas);
+}
+
+// The blocks [BX0, BX1) × [BY0, BY1) sampled as the view at 25 % samples them.
+void TQuarterComposite::BuildBlocks(const TCompositeLayers& Set, QSize Canvas, int BX0, int BY0, int BX1,
+                                    int BY1) {
+    const QRect area(BX0, BY0, BX1 - BX0, BY1 - BY0);
+    const detail::TViewBoxes boxes(Canvas, 25, QPoint(0, 0), area, true);
+    const detail::TBoxSampler sampler(nullptr, &Set, &FChecker, boxes);
+    constexpr int kBandRows = 64;
+    parallelFor(size_t((area.height() + kBandRows - 1) / kBandRows), [&](size_t Band) {
+        const int j0 = int(Band) * kBandRows, j1 = std::min(j0 + kBandRows, area.height());
+        // Down the columns, as the planes lie.
+        for (int i = 0; i < area.width(); ++i)
+            for (int j = j0; j < j1; ++j) {
+                uint8_t* p = FBlocks.data() + (size_t(BY0 + j) * size_t(FAcross) + size_t(BX0 + i)) * 4;
+                sampler.Sample(i, j, p);
+                p[3] = 255;
+            }
+    });
+}
+
+void TQuarterComposite::Refresh(const TCompositeLayers& Set, QSize Canvas) {
+    const TKey key = KeyOf(Set, Canvas);
+    if (!FBuilt || key != FKey) {
+        FKey = key;
+        FAcross = std::max(Canvas.width(), 0) / 4;
+        FDown = std::max(Canvas.height(), 0) / 4;
+        FChecker.Build(Canvas.width(), Canvas.height(), 25);
+        FBlocks.assign(size_t(FAcross) * size_t(FDown) * 4, 0);
+        FStale = {0, 0, FAcross, FDown};
+        FBuilt = true;
+    }
+    if (FStale.Left < FStale.Right && FStale.Top < FStale.Bottom)
+        BuildBlocks(Set, Canvas, FStale.Left, FStale.Top, FStale.Right, FStale.Bottom);
+    FStale = {};
+}
+
 // ---- the painters ----
 
 void PaintWorkspaceView(QImage& Bitmap, const TWorkspaceView& View) {
@@ -312,6 +418,9 @@ void PaintWorkspaceView(QImage& Bitmap, const TWorkspaceView& View) {
     if (area.Painted.isEmpty()) return;
     if (View.Layer && !View.Composite && View.Sampling == TViewSampling::Box)
         paintBoxes(Bitmap, View, area.Painted, Z);
+    else if (View.Composite && View.Quarter && Z == 25 && View.Smooth &&
+             View.Quarter->Shows(*View.Composite, View.Canvas))
+        paintQuarter(Bitmap, View, area.Painted);
     else
         paintCorners(Bitmap, View, area.Painted, Z);
     if (View.ColourManaged) transformRows(Bitmap, area.Painted);

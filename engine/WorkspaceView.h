@@ -46,6 +46,51 @@ private:
     std::vector<uint16_t> Sums; // block columns left to right, each block top to bottom
 };
 
+// The composite as the view shows it at 25 %, kept between repaints: for each whole 4 × 4
+// block of the canvas (blocks counted from its top-left corner) the B, G, R, 255 that the
+// mean of the block's eight samples gives, before the overlay and the display transform.
+// A repaint at 25 % then reads a block instead of eight composites. Its owner marks what
+// changes; a refresh builds the marked blocks again, or every block when the layers shown,
+// their places or sizes, or the canvas differ from the last refresh.
+class TQuarterComposite {
+public:
+    // The blocks over Rect (document pixels) are out of date.
+    void Invalidate(const TRect& Rect);
+    // Every block is out of date.
+    void InvalidateAll();
+    // The blocks up to date for Set on Canvas.
+    void Refresh(const TCompositeLayers& Set, QSize Canvas);
+    // Up to date for Set on Canvas (a refresh since the last change).
+    bool Shows(const TCompositeLayers& Set, QSize Canvas) const;
+    // B, G, R, 255 of each block of block row BY, left to right.
+    const uint8_t* Row(int BY) const { return FBlocks.data() + size_t(BY) * size_t(FAcross) * 4; }
+
+private:
+    struct TLayerKey {
+        const TDABLayer* Layer = nullptr;
+        const uint8_t* Plane = nullptr; // its first column, so new planes differ
+        int Left = 0, Top = 0, W = 0, H = 0;
+        bool Alpha = false;
+        bool operator==(const TLayerKey&) const = default;
+    };
+    struct TKey {
+        TLayerKey Front, Middle, Back;
+        bool BackEverywhere = false;
+        int Width = 0, Height = 0;
+        bool operator==(const TKey&) const = default;
+    };
+    static TLayerKey KeyOf(const TDABLayer* Layer);
+    static TKey KeyOf(const TCompositeLayers& Set, QSize Canvas);
+    void BuildBlocks(const TCompositeLayers& Set, QSize Canvas, int BX0, int BY0, int BX1, int BY1);
+
+    TKey FKey;
+    bool FBuilt = false;
+    TRect FStale{}; // the blocks still to build (block columns and rows); empty: none
+    int FAcross = 0, FDown = 0;
+    TCheckerboard FChecker;
+    std::vector<uint8_t> FBlocks; // block rows top to bottom
+};
+
 // How a zoomed-out view pixel is made from the document pixels its box covers.
 enum class TViewSampling {
     // The mean of every pixel of the box (a layer source only; at 25 % from the kept
@@ -89,6 +134,7 @@ struct TWorkspaceView {
 
     TViewSampling Sampling = TViewSampling::Corners;
     const TQuarterSums* Sums = nullptr; // of Layer, for Box at 25 %
+    const TQuarterComposite* Quarter = nullptr; // of Composite, for Corners at 25 %
 
     TViewOverlay Overlay = TViewOverlay::None;
     const TDABSelect* Labels = nullptr;

@@ -87,6 +87,7 @@ void TExtractSession::Begin() {
     TransformKind = ekBackground;
     ClearRectangles();
     OverallRect = {};
+    FQuarterView.InvalidateAll();
 }
 
 void TExtractSession::ComposeInto(TDABLayer& Target, const TDABLayer& Front) {
@@ -135,6 +136,7 @@ void TExtractSession::ReleaseWorkData() {
     if (FHistory && !FHistory->Busy) FHistory.reset();
     FOwnStrokeMask.reset();
     FStrokeMask = nullptr;
+    FQuarterView = TQuarterComposite();
 }
 
 TCompositeLayers TExtractSession::CompositeSet() const {
@@ -143,6 +145,11 @@ TCompositeLayers TExtractSession::CompositeSet() const {
     set.Middle = PersonShown ? FTarget : nullptr;
     set.Back = BackgroundShown ? FBackground.get() : nullptr;
     return set;
+}
+
+const TQuarterComposite& TExtractSession::QuarterView(const TCompositeLayers& Set) {
+    FQuarterView.Refresh(Set, Canvas());
+    return FQuarterView;
 }
 
 // ---- change rectangles ----
@@ -155,6 +162,7 @@ void TExtractSession::MarkChanged(int Left, int Top, int Right, int Bottom) {
     DisplayRect = PendingRect;
     OverallRect = isEmpty(OverallRect) ? PendingRect : unionOf(OverallRect, PendingRect);
     HistoryRect = isEmpty(HistoryRect) ? marked : unionOf(HistoryRect, marked);
+    FQuarterView.Invalidate(marked);
 }
 
 void TExtractSession::ClearRectangles() {
@@ -242,6 +250,7 @@ void TExtractSession::SetStep(int Step) {
         FTarget->FillAlphaOpaque();
         FBackground.reset();
         FRecorder.Clear();
+        FQuarterView.InvalidateAll();
     } else if (Step == 1 && FStep == 0) {
         FRecorder.Clear();
     }
@@ -253,6 +262,7 @@ void TExtractSession::Reset() {
     if (!Active()) return;
     FTarget->CopyOverlap(*FSource);
     FTarget->FillAlphaOpaque();
+    FQuarterView.InvalidateAll();
     FRecorder.Clear();
     SetStep(0);
     OverallRect = {};
@@ -525,10 +535,16 @@ void TExtractSession::BlendHairEdge(bool LightenOnly) {
     if (FHairBlended) FTarget->BlendHairEdge(*FSource, *FTarget, *FLabels, strength, LightenOnly);
     FTarget->BlendHairEdge(*FBackground, *FTarget, *FLabels, strength, LightenOnly);
     FHairBlended = true;
+    FQuarterView.InvalidateAll();
 }
 
 void TExtractSession::RestorePersonColors() {
-    CopyColours(*FTarget, *FSource);
+    PutPersonColors(*FSource);
+}
+
+void TExtractSession::PutPersonColors(const TDABLayer& Colours) {
+    CopyColours(*FTarget, Colours);
+    FQuarterView.InvalidateAll();
 }
 
 // ---- the transform target's steps ----
@@ -621,6 +637,7 @@ void TExtractSession::WithComposite(const std::function<void(const TDABLayer&)>&
             S.FTarget->SetCorners(c[kTopLeft], c[kBottomLeft], c[kTopRight], c[kBottomRight]);
             S.HistoryRect = {};
             S.FRecorder.Cancel(ekPerson);
+            S.FQuarterView.InvalidateAll();
         }
     } restore{*this};
     TDABLayer& target = *FTarget;

@@ -14,6 +14,7 @@
 
 #include "engine/Composite.h"
 #include "engine/HistoryRecorder.h"
+#include "engine/WorkspaceView.h"
 #include "engine/op_cutout.h"
 #include "imageio/ImageBuffer.h"
 
@@ -75,7 +76,12 @@ public:
     TCompositeLayers CompositeSet() const;
     bool GarmentShown = true, PersonShown = true, BackgroundShown = true;
 
+    // The composite at 25 % kept for the view, brought up to date for Set (the view's set,
+    // of this session's layers).
+    const TQuarterComposite& QuarterView(const TCompositeLayers& Set);
+
     // ---- change rectangles ----
+    // Every change of the layers' pixels is marked here (the kept quarter view with it).
     void MarkChanged(int Left, int Top, int Right, int Bottom);
     void MarkChanged(const TRect& R) { MarkChanged(R.Left, R.Top, R.Right, R.Bottom); }
     TRect PendingRect, DisplayRect, OverallRect, HistoryRect;
@@ -167,6 +173,8 @@ public:
     void BlendHairEdge(bool LightenOnly);
     // The person's colours from the photo; its alpha stays.
     void RestorePersonColors();
+    // The person's colours from Colours (a copy of the person); its alpha stays.
+    void PutPersonColors(const TDABLayer& Colours);
 
     // ---- the transform target and its steps ----
     int TransformKind = ekBackground;
@@ -223,6 +231,7 @@ private:
     uint32_t FBrushColour = 0;
     TPersonLevels FLevelsAtPrepare;
     std::unique_ptr<THistory> FHistory;
+    TQuarterComposite FQuarterView;
     THistoryRecorder FRecorder{*this, FHistory, HistoryRect, MemoryBudget};
 };
 

@@ -739,6 +739,7 @@ void TFrmExtract::PaintViewRect(const QRect& R) {
         PaintWorkspaceTransform(Image1->Bitmap(), View, Moved, Map, TransformPreviewQuality(View.Zoom));
         return;
     }
+    if (View.Zoom == 25) View.Quarter = &FSession.QuarterView(Set);
     PaintWorkspaceView(Image1->Bitmap(), View);
     if (FEditMode == 1 && FBorder) FBorder->DrawCells(Image1->Bitmap(), View.Zoom, View.Offset);
 }
@@ -1343,7 +1344,7 @@ void TFrmExtract::PrepareLevelsPreview() {
     const std::unique_ptr<TDABLayer> Kept = CopyLayer(Person);
     FSession.RestorePersonColors();
     CreatePreviewLayers(TPreviewVariant::Composite);
-    CopyColours(Person, *Kept);
+    FSession.PutPersonColors(*Kept);
     // The background's histograms where only the background shows, the person's elsewhere.
     THistograms Back{}, Front{};
     const TDABLayer& Preview = *FPreview.Preview;

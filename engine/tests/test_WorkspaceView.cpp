@@ -343,6 +343,19 @@ QImage PlainWorkspaceView(QSize Size, const TDABLayer* Front, const TDABLayer* M
     return Out;
 }
 
+// The view of a composite at Zoom and Offset, without the display transform.
+TWorkspaceView CompositeView(const TCompositeLayers& Set, const TCheckerboard& Checker, QSize Canvas, int Zoom,
+                             QPoint Offset = {}) {
+    TWorkspaceView View;
+    View.Composite = &Set;
+    View.Checker = &Checker;
+    View.Canvas = Canvas;
+    View.Zoom = Zoom;
+    View.Offset = Offset;
+    View.ColourManaged = false;
+    return View;
+}
+
 // A display profile with other primaries, so the transform changes the colours.
 class WorkspaceViewOptions : public ::testing::Test {
 protected:
@@ -437,6 +450,139 @@ TEST_F(WorkspaceViewOptions, PaintsWhatThePixelRulesGive) {
     EXPECT_TRUE(Changed);
 }
 
+// At 100 % and 200 % each view pixel is the composite of its document pixel, whichever
+// layers are present and whether the back layer's rule is the checkerboard's or the
+// document's (its colour read anyway, 0 outside it).
+TEST(WorkspaceViewComposite, NearestPixelsAreTheCompositeOfEachLayerSet) {
+    const QSize Canvas(61, 47);
+    const TDABLayer Front = AlphaLayer(30, 20, 25, -4, 21), Middle = AlphaLayer(50, 40, 5, 6, 22);
+    const TDABLayer Back = randomLayer(40, 30, -7, 12, 23);
+    TCheckerboard Checker;
+    for (const bool Everywhere : {false, true})
+        for (const int Layers : {1, 2, 3, 5, 6, 7}) {
+            const TCompositeLayers Set{Layers & 1 ? &Front : nullptr, Layers & 2 ? &Middle : nullptr,
+                                       Layers & 4 ? &Back : nullptr, Everywhere};
+            for (const int Zoom : {100, 200}) {
+                SCOPED_TRACE(testing::Message() << "layers " << Layers << " everywhere " << Everywhere << " zoom " << Zoom);
+                Checker.Build(Canvas.width(), Canvas.height(), Zoom);
+                TWorkspaceView View = CompositeView(Set, Checker, Canvas, Zoom, {-9, 4});
+                QImage Bitmap(70, 90, QImage::Format_RGB32);
+                View.Rect = Bitmap.rect();
+                PaintWorkspaceView(Bitmap, View);
+                for (int y = 4; y < std::min(90, 4 + Canvas.height() * Zoom / 100); ++y)
+                    for (int x = 0; x < std::min(70, Canvas.width() * Zoom / 100 - 9); ++x) {
+                        uint8_t Expected[3];
+                        CompositeAt(Set, Checker, (x + 9) * 100 / Zoom, (y - 4) * 100 / Zoom, Expected);
+                        const uint8_t* Got = Bitmap.constScanLine(y) + 4 * x;
+                        ASSERT_TRUE(std::equal(Expected, Expected + 3, Got) && Got[3] == 255) << x << "," << y;
+                    }
+            }
+        }
+}
+
+// The kept quarter-size composite paints the view the eight samples give, byte for byte,
+// through edits marked by rectangle, an edit undone, a layer moved and a layer hidden (the
+// last two without a mark): on a canvas whose sides are not multiples of 4, at offsets
+// that show its edges, on 1, 2, 3 and 8 workers; with an overlay and a changed-only
+// repaint it paints what the direct sampling paints.
+TEST(WorkspaceViewQuarter, KeptCompositePaintsTheSampledViewThroughChanges) {
+    const QSize Canvas(151, 287);
+    TDABLayer Front = AlphaLayer(60, 70, 40, 100, 11), Middle = AlphaLayer(151, 287, 0, 0, 12);
+    const TDABLayer Back = randomLayer(140, 250, -9, 20, 13);
+    TCompositeLayers Set{&Front, &Middle, &Back, false};
+    TCheckerboard Checker;
+    Checker.Build(Canvas.width(), Canvas.height(), 25);
+    TDABSelect Labels(Canvas.width(), Canvas.height(), false);
+    for (int x = 0; x < Canvas.width(); ++x)
+        for (int y = 0; y < Canvas.height(); ++y)
+            Labels.Mask.Column(x)[y] = uint8_t((x / 5 + y / 3) % 4 * 64);
+    const QSize ViewSize(50, 80);
+    const QPoint Offsets[] = {{0, 0}, {13, 7}, {-9, -5}, {-3, 12}};
+    const auto Paint = [&](const TQuarterComposite* Quarter, QPoint Offset, bool Overlay,
+                           std::optional<TRect> Limit = std::nullopt) {
+        TWorkspaceView View = CompositeView(Set, Checker, Canvas, 25, Offset);
+        View.Quarter = Quarter;
+        View.Limit = Limit;
+        if (Overlay) {
+            View.Overlay = TViewOverlay::CutLabels;
+            View.Labels = &Labels;
+            View.Veil = &Front;
+        }
+        QImage Bitmap(ViewSize, QImage::Format_RGB32);
+        Bitmap.fill(Qt::black);
+        View.Rect = Bitmap.rect();
+        PaintWorkspaceView(Bitmap, View);
+        return Bitmap;
+    };
+    const auto Check = [&](const TQuarterComposite& Quarter, const char* After) {
+        SCOPED_TRACE(After);
+        ASSERT_TRUE(Quarter.Shows(Set, Canvas));
+        for (const QPoint Offset : Offsets) {
+            const TDABLayer* F = Set.Front;
+            const QImage Expected =
+                PlainWorkspaceView(ViewSize, F, Set.Middle, Set.Back, Checker, Canvas, 25, Offset, 111);
+            EXPECT_TRUE(SameView(Paint(&Quarter, Offset, false), Expected)) << Offset.x() << "," << Offset.y();
+            EXPECT_TRUE(SameView(Paint(&Quarter, Offset, true), Paint(nullptr, Offset, true)));
+        }
+        const TRect Limit{30, 41, 77, 90};
+        EXPECT_TRUE(SameView(Paint(&Quarter, {-2, 3}, false, Limit), Paint(nullptr, {-2, 3}, false, Limit)));
+    };
+    // An edit of the middle layer's colours and alpha over Rect (document pixels).
+    const auto Edit = [&](const TRect& Rect, uint8_t Seed) {
+        for (int x = Rect.Left; x < Rect.Right; ++x)
+            for (int y = Rect.Top; y < Rect.Bottom; ++y) {
+                Middle.G.Column(x)[y] = uint8_t(x * 7 + y + Seed);
+                Middle.Alpha->Column(x)[y] = uint8_t(x + y * 3 + Seed);
+            }
+    };
+    for (const unsigned Workers : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(testing::Message() << Workers << " workers");
+        setParallelWorkers(Workers);
+        TQuarterComposite Quarter;
+        EXPECT_FALSE(Quarter.Shows(Set, Canvas));
+        Quarter.Refresh(Set, Canvas);
+        Check(Quarter, "built");
+        // Edits whose edges fall inside blocks, on block edges and on the canvas's edge.
+        const TRect Edits[] = {{37, 50, 38, 51}, {8, 16, 12, 20}, {100, 200, 151, 287}, {0, 0, 3, 2}};
+        for (const TRect& R : Edits) {
+            Edit(R, uint8_t(Workers));
+            Quarter.Invalidate(R);
+            EXPECT_FALSE(Quarter.Shows(Set, Canvas));
+        }
+        Quarter.Refresh(Set, Canvas);
+        Check(Quarter, "edited");
+        // Undone: the layer's pixels as before, each edit's rectangle marked.
+        const TDABLayer Before = AlphaLayer(151, 287, 0, 0, 12);
+        for (const TRect& R : Edits) {
+            for (int x = R.Left; x < R.Right; ++x)
+                for (int y = R.Top; y < R.Bottom; ++y) {
+                    Middle.G.Column(x)[y] = Before.G.Column(x)[y];
+                    Middle.Alpha->Column(x)[y] = Before.Alpha->Column(x)[y];
+                }
+            Quarter.Invalidate(R);
+        }
+        Quarter.Refresh(Set, Canvas);
+        Check(Quarter, "undone");
+        // A moved layer and a hidden one are seen without a mark.
+        Front.SetPosition(Front.Left + 5, Front.Top - 3);
+        EXPECT_FALSE(Quarter.Shows(Set, Canvas));
+        Quarter.Refresh(Set, Canvas);
+        Check(Quarter, "moved");
+        Front.SetPosition(Front.Left - 5, Front.Top + 3);
+        Set.Front = nullptr;
+        EXPECT_FALSE(Quarter.Shows(Set, Canvas));
+        Quarter.Refresh(Set, Canvas);
+        Check(Quarter, "front hidden");
+        Set.Front = &Front;
+        setParallelWorkers(0);
+    }
+    // An empty mark changes nothing.
+    TQuarterComposite Quarter;
+    Quarter.Refresh(Set, Canvas);
+    Quarter.Invalidate({});
+    EXPECT_TRUE(Quarter.Shows(Set, Canvas));
+}
+
 // The change of background's overlays: a quarter of the label's colour over the pixel
 // (less under a garment), the wand's marks half red, nothing where the garment is opaque.
 TEST(WorkspaceViewOverlays, LabelsAndWandMarksTintThePixel) {
@@ -483,12 +629,7 @@ TEST(WorkspaceViewTransform, IdentityPaintsTheViewAndAMoveShiftsTheLayer) {
     const TCompositeLayers Set{nullptr, &Person, &Back, false};
     TCheckerboard Checker;
     Checker.Build(40, 30, 100);
-    TWorkspaceView View;
-    View.Composite = &Set;
-    View.Checker = &Checker;
-    View.Canvas = Canvas;
-    View.Zoom = 100;
-    View.ColourManaged = false;
+    TWorkspaceView View = CompositeView(Set, Checker, Canvas, 100);
     QImage A(50, 40, QImage::Format_RGB32), B(50, 40, QImage::Format_RGB32);
     View.Rect = A.rect();
     PaintWorkspaceView(A, View);

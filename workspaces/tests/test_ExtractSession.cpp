@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "PortraitFixture.h"
 #include "engine/core.h"
@@ -115,6 +116,72 @@ TEST(ExtractHistory, ShrinkingTransformUndoneAndRedoneExactly) {
     EXPECT_EQ(Pixels(Bg), After);
     O.Session.History().Redo(1);
     EXPECT_EQ(Pixels(Bg), Moved);
+}
+
+// The quarter-size composite the session keeps for the view is the one built afresh after
+// every kind of change: the cut-out and a new background, brush strokes (dabs whose edges
+// fall on and inside the 4-pixel blocks), undo and redo, a shrinking transform and its
+// undo, an adjustment, the hair blend, the person's colours taken from the photo and put
+// back, a layer hidden, Reset.
+TEST(ExtractView, KeptQuarterViewFollowsEveryChange) {
+    TOpening O(122, 91);
+    const auto Same = [&](const std::string& After) {
+        const TCompositeLayers Set = O.Session.CompositeSet();
+        const TQuarterComposite& Kept = O.Session.QuarterView(Set);
+        TQuarterComposite Fresh;
+        Fresh.Refresh(Set, O.Session.Canvas());
+        for (int Row = 0; Row < 91 / 4; ++Row)
+            ASSERT_EQ(std::memcmp(Kept.Row(Row), Fresh.Row(Row), 122 / 4 * 4), 0) << After << ", block row " << Row;
+    };
+    Same("opened");
+    ImageBuffer Noise(122, 91);
+    TRandom Random(8);
+    for (int y = 0; y < 91; ++y)
+        for (int x = 0; x < 3 * 122; ++x)
+            Noise.row(y)[x] = uint8_t(Random.nextInt(256));
+    CutAndPlace(O, Noise);
+    Same("cut out and placed");
+    THistoryRecorder& H = O.Session.History();
+    O.Session.SetPersonBrush(9, 200, 100);
+    const QPoint Dabs[] = {{20, 20}, {23, 31}, {40, 44}, {61, 57}, {119, 88}};
+    H.Prepare(ekPerson);
+    for (const QPoint D : Dabs) {
+        O.Session.EraseAlphaDab(D.x(), D.y());
+        Same("erase dab at " + std::to_string(D.x()) + "," + std::to_string(D.y()));
+    }
+    O.Session.EndStroke();
+    H.Add(ekPerson, "erase", kPixelAlpha);
+    H.Prepare(ekPerson);
+    for (const QPoint D : Dabs)
+        O.Session.RecoverDab(D.x() + 2, D.y() - 1);
+    O.Session.EndStroke();
+    H.Add(ekPerson, "recover", kPixelRGBA);
+    Same("recover stroke");
+    H.Undo(1);
+    Same("undo");
+    H.Undo(1);
+    Same("second undo");
+    H.Redo(2);
+    Same("redo");
+    O.Session.TransformKind = ekBackground;
+    O.Session.TransformTargetLayer(13, 6, 0, 0.6, 0.5, "shrink");
+    Same("shrinking transform");
+    H.Undo(1);
+    Same("transform undone");
+    O.Session.AdjustHueSaturation(40, 20, 0, "hue");
+    Same("hue and saturation");
+    O.Session.BlendHairEdge(false);
+    Same("hair blend");
+    const std::unique_ptr<TDABLayer> Blended = CopyLayer(*O.Session.Person());
+    O.Session.RestorePersonColors();
+    Same("person's colours from the photo");
+    O.Session.PutPersonColors(*Blended);
+    Same("person's colours put back");
+    O.Session.PersonShown = false;
+    Same("person hidden");
+    O.Session.PersonShown = true;
+    O.Session.Reset();
+    Same("reset");
 }
 
 TEST(ExtractHistory, PersonLevelsTravelWithPersonSteps) {
