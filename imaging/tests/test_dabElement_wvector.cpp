@@ -437,9 +437,12 @@ TEST_P(WarpSlimDisc, NarrowsTheDiscWithinBounds) {
         for (int y = 0; y < H; ++y) {
             const int shown = slimmed.R.Pixels()[x][y];
             worst = std::max(worst, std::abs(shown - y));
-            if (y > 0) ASSERT_GE(shown, slimmed.R.Pixels()[x][y - 1] - 1) << "fold at " << x << ", " << y;
-            if (x < t.CX - t.RX - side || x > t.CX + t.RX + side || y < top - margin || y > bottom + margin)
+            if (y > 0) {
+                ASSERT_GE(shown, slimmed.R.Pixels()[x][y - 1] - 1) << "fold at " << x << ", " << y;
+            }
+            if (x < t.CX - t.RX - side || x > t.CX + t.RX + side || y < top - margin || y > bottom + margin) {
                 ASSERT_EQ(shown, y) << "moved at " << x << ", " << y;
+            }
         }
     EXPECT_LE(worst, reach);
     int inside = 0;
