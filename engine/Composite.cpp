@@ -1,5 +1,7 @@
 #include "engine/Composite.h"
 
+#include "engine/core.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +19,14 @@ bool covers(const TDABLayer& Layer, int X, int Y) {
 }
 
 } // namespace
+
+void PutOnCanvas(TDABLayer& Layer, int Width, int Height) {
+    if (Layer.W == Width && Layer.H == Height && Layer.Left == 0 && Layer.Top == 0) return;
+    const std::unique_ptr<TDABLayer> copy = CopyLayer(Layer);
+    Layer.SetSize(Width, Height);
+    Layer.SetPosition(0, 0);
+    Layer.CopyOverlap(*copy);
+}
 
 uint8_t LayerAlphaAt(const TDABLayer& Layer, int X, int Y) {
     if (Layer.Alpha) return Layer.Alpha->GetPixel(X, Y);

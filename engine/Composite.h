@@ -39,6 +39,10 @@ struct TCompositeLayers {
     bool BackEverywhere = false;
 };
 
+// Layer made Width × Height at (0, 0): its pixels stay where they lie on that canvas, the
+// rest is 0. Nothing happens when it already is that.
+void PutOnCanvas(TDABLayer& Layer, int Width, int Height);
+
 // A layer's alpha at document point (X, Y): its alpha plane's, or 255 inside a layer
 // without one; 0 outside.
 uint8_t LayerAlphaAt(const TDABLayer& Layer, int X, int Y);

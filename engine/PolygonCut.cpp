@@ -63,6 +63,12 @@ TRect PolygonCutMask(const std::vector<TPoint>& Points, const TDABLayer& Layer, 
     return bounds;
 }
 
+bool ClosesPolygon(const std::vector<TPoint>& Points, TPoint P, int Zoom) {
+    if (Points.size() < 2) return false;
+    const TPoint& first = Points.front();
+    return std::abs((int64_t(first.X) - P.X) * Zoom / 100) < 5 && std::abs((int64_t(first.Y) - P.Y) * Zoom / 100) < 5;
+}
+
 void CutAlphaByMask(TDABLayer& Layer, const TDABSelect& Mask, const TRect& Bounds) {
     if (!Layer.Alpha) return;
     const int x0 = std::max(Bounds.Left, Layer.Left), x1 = std::min(Bounds.Right, Layer.Left + Layer.W);
@@ -74,6 +80,19 @@ void CutAlphaByMask(TDABLayer& Layer, const TDABSelect& Mask, const TRect& Bound
             a = uint8_t(a * (255 - Mask.Mask.GetPixel(x, y)) / 255);
         }
     }
+}
+
+bool PolygonCutStep(THistoryRecorder& Recorder, int Kind, TDABLayer& Layer, int Width, int Height,
+                    const std::vector<TPoint>& Points, double Feather, const std::string& Caption,
+                    const std::function<void(const TRect&)>& Mark) {
+    TDABSelect scratch(Width, Height, false);
+    const TRect bounds = PolygonCutMask(Points, Layer, scratch, Feather);
+    if (bounds.Right <= bounds.Left || bounds.Bottom <= bounds.Top) return false;
+    Recorder.Prepare(Kind);
+    Mark(bounds);
+    CutAlphaByMask(Layer, scratch, bounds);
+    Recorder.Add(Kind, Caption, kPixelAlpha);
+    return true;
 }
 
 } // namespace tessel

@@ -2,8 +2,11 @@
 // mask in a selection, and the alpha of a layer under the mask is cut away.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "engine/HistoryRecorder.h"
 #include "imaging/dabElement.h"
 
 namespace tessel {
@@ -19,8 +22,19 @@ namespace tessel {
 TRect PolygonCutMask(const std::vector<TPoint>& Points, const TDABLayer& Layer, TDABSelect& Scratch,
                      double Feather);
 
+// Whether a click at document point P closes the polygon at Zoom (percent): it holds more
+// than one point and P lies within 5 view pixels of the first on both axes.
+bool ClosesPolygon(const std::vector<TPoint>& Points, TPoint P, int Zoom);
+
 // Every alpha of Layer inside Bounds becomes alpha × (255 − mask) div 255, the mask read
 // from Mask at the same document point.
 void CutAlphaByMask(TDABLayer& Layer, const TDABSelect& Mask, const TRect& Bounds);
+
+// The polygon cut of Layer's alpha as one step of Kind, with a scratch mask of Width ×
+// Height of its own (no selection of the caller's is touched); Mark is told the changed
+// bounds inside the step. False when the mask misses the layer: nothing recorded.
+bool PolygonCutStep(THistoryRecorder& Recorder, int Kind, TDABLayer& Layer, int Width, int Height,
+                    const std::vector<TPoint>& Points, double Feather, const std::string& Caption,
+                    const std::function<void(const TRect&)>& Mark);
 
 } // namespace tessel

@@ -279,4 +279,23 @@ void TransformLayer(TDABLayer& Layer, int Left, int Top, double Angle, double Sc
     Layer.SetPosition(Left, Top);
 }
 
+void TransformLayerStep(THistoryRecorder& Recorder, int Kind, TDABLayer& Layer, int Left, int Top, double Angle,
+                        double ScaleX, double ScaleY, const std::string& Caption,
+                        const std::function<void(const TRect& Extent, bool After)>& Mark) {
+    if (std::fabs(Angle) < 0.001) Angle = 0;
+    const bool reshaped = Angle != 0 || ScaleX != 1 || ScaleY != 1;
+    if (!reshaped && Left == Layer.Left && Top == Layer.Top) return;
+    const auto extent = [&] { return TRect{Layer.Left, Layer.Top, Layer.Left + Layer.W, Layer.Top + Layer.H}; };
+    Recorder.Prepare(Kind);
+    try {
+        Mark(extent(), false);
+        TransformLayer(Layer, Left, Top, Angle, ScaleX, ScaleY, TLayerResampler::LineFit);
+        Mark(extent(), true);
+        Recorder.Add(Kind, Caption, reshaped ? kPixelRGBA : kPixelNone);
+    } catch (...) {
+        Recorder.Cancel(Kind);
+        throw;
+    }
+}
+
 } // namespace tessel

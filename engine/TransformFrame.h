@@ -3,6 +3,10 @@
 // Also the turn of the pointer about a centre that the rotate tool applies.
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "engine/HistoryRecorder.h"
 #include "imaging/dabElement.h"
 
 namespace tessel {
@@ -95,5 +99,13 @@ enum class TLayerResampler { Resize, LineFit };
 // not a finite number or the result would be larger than the program holds.
 void TransformLayer(TDABLayer& Layer, int Left, int Top, double Angle, double ScaleX, double ScaleY,
                     TLayerResampler Resampler);
+
+// TransformLayer as one history step of Kind (pixel class 3, or 4 for a move): an angle
+// within ±0.001 counts as none, and nothing is recorded when the layer neither moves,
+// scales nor turns. Mark is told the layer's extent before and after (After) inside the
+// step. On a failure the step is cancelled and the failure passed on.
+void TransformLayerStep(THistoryRecorder& Recorder, int Kind, TDABLayer& Layer, int Left, int Top, double Angle,
+                        double ScaleX, double ScaleY, const std::string& Caption,
+                        const std::function<void(const TRect& Extent, bool After)>& Mark);
 
 } // namespace tessel

@@ -114,12 +114,7 @@ void TExtractSession::ApplyOriginalWithGarment() {
     if (!FTarget || !FSource) return;
     TDABLayer& target = *FTarget;
     target.CopyOverlap(*FSource);
-    if (target.W != FWidth || target.H != FHeight || target.Left != 0 || target.Top != 0) {
-        const std::unique_ptr<TDABLayer> copy = CopyLayer(target);
-        target.SetSize(FWidth, FHeight);
-        target.SetPosition(0, 0);
-        target.CopyOverlap(*copy);
-    }
+    PutOnCanvas(target, FWidth, FHeight);
     if (FGarment) target.CompositeOver(target, *FGarment, {0, 0, FWidth, FHeight});
 }
 
@@ -468,15 +463,11 @@ void TExtractSession::EndStroke() {
 // ---- the polygon cut ----
 
 bool TExtractSession::PolygonCut(const std::vector<TPoint>& Points, double Feather, const std::string& Caption) {
-    TDABSelect scratch(FWidth, FHeight, false);
-    const TRect bounds = PolygonCutMask(Points, *FTarget, scratch, Feather);
-    if (isEmpty(bounds)) return false;
-    FRecorder.Prepare(ekPerson);
-    MarkChanged(bounds);
-    CutAlphaByMask(*FTarget, scratch, bounds);
-    PendingRect = {};
-    FRecorder.Add(ekPerson, Caption, kPixelAlpha);
-    return true;
+    return PolygonCutStep(FRecorder, ekPerson, *FTarget, FWidth, FHeight, Points, Feather, Caption,
+                          [this](const TRect& Bounds) {
+                              MarkChanged(Bounds);
+                              PendingRect = {};
+                          });
 }
 
 // ---- the background ----
@@ -553,21 +544,13 @@ void TExtractSession::TransformTargetLayer(int Left, int Top, double Angle, doub
                                            const std::string& Caption) {
     TDABLayer* layer = TransformTarget();
     if (!layer) return;
-    if (std::fabs(Angle) < 0.001) Angle = 0;
-    const bool reshaped = Angle != 0 || ScaleX != 1 || ScaleY != 1;
-    if (!reshaped && Left == layer->Left && Top == layer->Top) return;
-    FRecorder.Prepare(TransformKind);
-    try {
-        MarkChanged(extentOf(*layer));
-        TransformLayer(*layer, Left, Top, Angle, ScaleX, ScaleY, TLayerResampler::LineFit);
-        MarkChanged(extentOf(*layer));
-        BlendHairEdge(false);
-        PendingRect = {};
-        FRecorder.Add(TransformKind, Caption, reshaped ? kPixelRGBA : kPixelNone);
-    } catch (...) {
-        FRecorder.Cancel(TransformKind);
-        throw;
-    }
+    TransformLayerStep(FRecorder, TransformKind, *layer, Left, Top, Angle, ScaleX, ScaleY, Caption,
+                       [this](const TRect& Extent, bool After) {
+                           MarkChanged(Extent);
+                           if (!After) return;
+                           BlendHairEdge(false);
+                           PendingRect = {};
+                       });
 }
 
 void TExtractSession::AdjustHueSaturation(int Hue, int Saturation, int Lightness, const std::string& Caption) {

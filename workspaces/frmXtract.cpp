@@ -7,6 +7,7 @@
 #include "adjust/frmbglevel.h"
 #include "catalogue/Thumbnails.h"
 #include "engine/PictureFormats.h"
+#include "engine/PolygonCut.h"
 #include "engine/WorkspaceView.h"
 #include "engine/core.h"
 #include "imaging/common.h"
@@ -1025,13 +1026,7 @@ void TFrmExtract::SetPolygonCut(bool On) {
 
 void TFrmExtract::PolygonPointAt(QPoint Doc, QPoint) {
     if (!FPolygonMode) SetPolygonCut(true);
-    if (FPolygon.size() >= 2) {
-        const int Z = Frame->Zoom();
-        const TPoint First = FPolygon.front();
-        if (std::abs(int64_t(First.X - Doc.x()) * Z / 100) < 5 &&
-            std::abs(int64_t(First.Y - Doc.y()) * Z / 100) < 5)
-            return ChangeEditMode(0, true, false);
-    }
+    if (ClosesPolygon(FPolygon, ToTPoint(Doc), Frame->Zoom())) return ChangeEditMode(0, true, false);
     FPolygon.push_back(ToTPoint(Doc));
     UpdatePolygonOutline();
 }
