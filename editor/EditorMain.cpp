@@ -14,6 +14,9 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -86,9 +89,18 @@ bool FollowParent(pid_t Parent) {
     return prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && getppid() == Parent && Parent != 1;
 }
 
+// The program's own file name. The host's first parameter stands where a program name
+// would, and the window system names the windows' class after that word.
+std::string ProgramName() {
+    std::error_code Error;
+    const std::filesystem::path Exe = std::filesystem::read_symlink("/proc/self/exe", Error);
+    return Error || Exe.filename().empty() ? std::string("tessel") : Exe.filename().string();
+}
+
 } // namespace
 
 int RunEditor(int argc, char** argv, const TEditionTraits& Edition) {
+    if (argc < 1) return kExitNothing; // not even the host's first parameter
     const pid_t Parent = getppid();
     std::optional<InstanceLock> Lock;
     try {
@@ -113,7 +125,12 @@ int RunEditor(int argc, char** argv, const TEditionTraits& Edition) {
     Preferences().Load(Edition.SettingsRoot);
     ExitCode = kExitNothing;
 
-    QApplication App(argc, argv);
+    std::string Name = ProgramName();
+    std::vector<char*> QtArguments(argv, argv + argc);
+    QtArguments.front() = Name.data();
+    QtArguments.push_back(nullptr);
+    int QtArgumentCount = argc;
+    QApplication App(QtArgumentCount, QtArguments.data());
     CloseOnTerminate(&App);
     TMessageBoxReporter Reporter;
     setReporter(&Reporter);

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <string>
 
 namespace tessel {
 
@@ -24,7 +25,26 @@ IniFile LoadQuietly(const std::filesystem::path& File) {
     }
 }
 
+// The standard buttons' texts in Qt's themes (mnemonic markers left out) and their keys.
+struct TButtonText {
+    std::string_view Text, Key;
+};
+constexpr TButtonText kButtonTexts[] = {{"Yes", "Yes_text"},        {"No", "No_text"},
+                                        {"Yes to All", "YesToAll_text"}, {"Cancel", "Cancel_text"},
+                                        {"OK", "OK_text"},          {"Close", "Close_text"}};
+
 } // namespace
+
+QString TLanguageButtonTexts::translate(const char* Context, const char* SourceText, const char*, int) const {
+    if (!Context || !SourceText) return {};
+    const std::string_view Theme(Context);
+    if (Theme != "QPlatformTheme" && Theme != "QGnomeTheme") return {};
+    std::string Text(SourceText);
+    std::erase(Text, '&');
+    for (const TButtonText& Button : kButtonTexts)
+        if (Text == Button.Text) return QString::fromStdString(LanguageText(Button.Key, Button.Text));
+    return {};
+}
 
 std::string LanguageText(std::string_view Key, std::string_view Fallback) {
     SelectLanguageFile();

@@ -219,8 +219,11 @@ void TForm1::BuildPanels() {
 
     PageControl1 = new QTabWidget(Central);
     PageControl1->setObjectName("PageControl1");
-    PageControl1->setMinimumWidth(300);
-    PageControl1->setMaximumWidth(360);
+    PageControl1->setMinimumWidth(kPagesMinWidth);
+    PageControl1->setMaximumWidth(kPagesMaxWidth);
+    // Tabs show their whole texts, never cut short or behind scroll arrows.
+    PageControl1->setUsesScrollButtons(false);
+    PageControl1->setElideMode(Qt::ElideNone);
     for (int Page = 0; Page < 4; ++Page) {
         auto* Sheet = new QWidget(PageControl1);
         Sheet->setObjectName(QString("TabSheet%1").arg(Page + 1));
@@ -244,6 +247,8 @@ void TForm1::BuildPanels() {
     BuildSelectionCommands();
     BuildRetouch();
     BrushOptionsHost = new TBrushOptionsHost(*this, pnImage, Image1, this);
+    // Question boxes answer in the user's language for as long as the window lives.
+    QCoreApplication::installTranslator(new TLanguageButtonTexts(this));
     Layout->addWidget(Panel1, 1);
     Layout->addWidget(PageControl1);
     setCentralWidget(Central);
@@ -295,7 +300,8 @@ void TForm1::closeEvent(QCloseEvent* Event) {
 }
 
 void TForm1::Quit1Click() {
-    // Ends at once: no settings and no language choice are written.
+    // Ends at once once unapplied changes may go: no settings and no language choice are written.
+    if (!MayDropChanges()) return;
     CloseBrushOptions();
     QApplication::exit(ExitCode);
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 class QAction;
+class QUrl;
 class QKeyEvent;
 class QLineEdit;
 class QCheckBox;
@@ -112,6 +113,8 @@ struct TToolSlot {
     int32_t Hardness = 0;
     bool operator==(const TToolSlot&) const = default;
 };
+// The page control's usual width range; its texts may widen it in some languages.
+inline constexpr int kPagesMinWidth = 300, kPagesMaxWidth = 360;
 inline constexpr int kToolSlotCount = 16;
 // The pencil's tool slot, and the hardest brush the slots hold.
 inline constexpr int kPencilSlot = 13;
@@ -803,6 +806,8 @@ public:
     int FKindBeforeUnedited = 1;
     bool FRevertingPage = false;
     const QEvent* FPageInputEvent = nullptr; // the user's input being delivered to the page control
+    // Opens Url in the user's web browser, or says in a message box where it is when none opens.
+    void OpenInBrowser(const QUrl& Url);
 public slots:
     void MirelleHelp1Click();
     void mnuGotowebsiteClick();
@@ -1057,6 +1062,9 @@ public:
 public slots:
     void tmrOneShotTimer();
     void Quit1Click();
+    // Whether leaving may drop the document's unapplied changes: at once without any, else
+    // after the user says Yes.
+    bool MayDropChanges();
     void backtophotoshopClick();
     void About1Click();
     void mnuOneWindowClick();

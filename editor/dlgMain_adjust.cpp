@@ -69,7 +69,7 @@ void TForm1::ApplyAdjustLanguage() {
         {ActRotateCW, "RotateCW"},           {ActRotateCCW, "RotateCCW"},
         {ActRotate180, "Rotate180"}};
     for (const auto& [Action, Key] : Captions)
-        Action->setText(QString::fromStdString(GetLanguageText(Key)));
+        Action->setText(ControlText(QString::fromStdString(GetLanguageText(Key))));
     ToolRotateCW->setToolTip(ActRotateCW->text());
     ToolRotateCCW->setToolTip(ActRotateCCW->text());
     ApplyPanelPresetsLanguage();

@@ -50,7 +50,7 @@ void TForm1::BuildDust() {
 void TForm1::ApplyDustLanguage() {
     PanelDust->ApplyLanguage();
     mnuFilter->setTitle(QString::fromStdString(GetLanguageText("Menu_Filter")));
-    actMedian->setText(QString::fromStdString(GetLanguageText("frmMedian_text")));
+    actMedian->setText(ControlText(QString::fromStdString(GetLanguageText("frmMedian_text"))));
 }
 
 void TForm1::btnDustClick() {

@@ -527,14 +527,22 @@ void TForm1::SetTwoWindows(bool Two) {
 
 void TForm1::MirelleHelp1Click() {
     const char* File = LanguageIndex == kJapaneseIndex ? "help/helpjp.html" : "help/help.html";
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ProgramFolderPath + File)));
+    OpenInBrowser(QUrl::fromLocalFile(QString::fromStdString(ProgramFolderPath + File)));
 }
 
 void TForm1::mnuGotowebsiteClick() {
     // The address comes from a language file the user may edit: only a web address is opened.
     const QUrl Site(QString::fromStdString(GetLanguageText("website")).trimmed(), QUrl::StrictMode);
     if (Site.isValid() && (Site.scheme() == "https" || Site.scheme() == "http") && !Site.host().isEmpty())
-        QDesktopServices::openUrl(Site);
+        OpenInBrowser(Site);
+}
+
+void TForm1::OpenInBrowser(const QUrl& Url) {
+    if (QDesktopServices::openUrl(Url)) return;
+    // No browser to hand it to: the user still learns where it is.
+    QMessageBox::information(this, windowTitle(),
+                             QString::fromStdString(GetLanguageText("NoBrowser_text")) + "\n" +
+                                 (Url.isLocalFile() ? Url.toLocalFile() : Url.toString()));
 }
 
 void TForm1::mnuPropertiesClick() {

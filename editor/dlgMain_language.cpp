@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace tessel {
 
 std::string TForm1::GetLanguageText(std::string_view Key, std::string_view Fallback) const {
@@ -66,6 +68,12 @@ void TForm1::ApplyLanguage() {
     ApplyFileLanguage();
     ApplyLibraryLanguage();
     ApplySelectionLanguage();
+
+    // The tabs and the panels they hold fit their texts in every language: the page control
+    // widens past its usual width where they need it.
+    const int Needed = PageControl1->minimumSizeHint().width();
+    PageControl1->setMinimumWidth(std::max(kPagesMinWidth, Needed));
+    PageControl1->setMaximumWidth(std::max(kPagesMaxWidth, Needed));
 }
 
 } // namespace tessel

@@ -257,6 +257,7 @@ void TForm1::SelectTool(int Id) {
     pnImage->setCursor(Image1->cursor());
     LoadToolSlot(FCurrentSlot);
     ArrangeOptionGroups();
+    BrushOptionsHost->ToolChanged();
     // Until the pointer moves again the outline would stand where the click was.
     if (pnImage->rect().contains(pnImage->mapFromGlobal(QCursor::pos()))) CirCursor->hide();
 }

@@ -553,12 +553,20 @@ void TForm1::CloseFaceWarp() {
             static_cast<int>(std::nearbyint(Photo.y() * Zoom / 100.0)));
 }
 
+bool TForm1::MayDropChanges() {
+    const bool Changed = (FDocument && FDocument->FModified) || (FWarpField && WarpFieldMoves());
+    return !Changed || QMessageBox::question(this, windowTitle(),
+                                             QString::fromStdString(GetLanguageText("DiscardChanges_text")),
+                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 void TForm1::btnOK_iwarpClick() {
     ApplyWarpToDocument();
     backtophotoshopClick();
 }
 
 void TForm1::btnCancel_iwarpClick() {
+    if (!MayDropChanges()) return;
     SaveWarpBrushSlots();
     close();
 }

@@ -66,7 +66,8 @@ TOffset dabOffset(int Mode, int PushX, int PushY, int DX, int DY) {
 }
 
 // The cosine taper of a slim margin: 1 at Distance 0, 0 at half the Span. A margin of
-// no width (a band on the field's first row, or a one-column band) keeps full weight.
+// no width (a band on the field's first row, or a one-column band) carries no pull; its
+// weight is kept finite.
 double marginWeight(double Distance, double Span) {
     if (!(Span > 0)) return 1.0;
     return (std::cos(Distance * (2 * kPi) / Span) + 1) / 2;
@@ -392,21 +393,27 @@ void TDABWVector::BuildSlimField(const TDABSelect& Band) {
         EdgeMask->Dab(boxLeft + k, truncIndex(c[size_t(k)]));
     }
 
-    // Pull the band onto the seam, tapering over a margin of h rows above and below.
+    // Pull the band onto the seam, tapering over a margin of h rows above and below. A
+    // taper of span s turns a pull of more than s / π into a fold (rows shown twice, in
+    // reverse, as stripes), and a margin cut short by the field's edge has nothing beyond
+    // it to pull in: each pull is held to what its margin carries, so a tall band narrows
+    // instead of folding, and a band on the first or last row pulls nothing across it.
     for (int k = 0; k < n; ++k) {
         const size_t kk = size_t(k);
         const int x = boxLeft + k;
         const int y0 = std::max(int(top[kk]) - h, 0), y1 = std::min(int(bot[kk]) + h, Height);
         const double upperMiddle = (top[kk] + y0) / 2, lowerMiddle = (bot[kk] + y1) / 2;
+        const double pullUp = std::max(up[kk], -(top[kk] - y0) / kPi);
+        const double pullDown = std::min(down[kk], (y1 - bot[kk]) / kPi);
         float* column = Vectors.Y[x];
         for (int y = y0; y < y1; ++y) {
             double add;
             if (upperMiddle < y && y < lowerMiddle)
-                add = y <= c[kk] ? up[kk] : down[kk];
+                add = y <= c[kk] ? pullUp : pullDown;
             else if (y <= upperMiddle && y <= c[kk])
-                add = up[kk] * marginWeight(upperMiddle - y, top[kk] - y0);
+                add = pullUp * marginWeight(upperMiddle - y, top[kk] - y0);
             else if (y >= lowerMiddle && y > c[kk])
-                add = down[kk] * marginWeight(y - bot[kk] + (y1 - bot[kk]) / 2, y1 - bot[kk]);
+                add = pullDown * marginWeight(y - bot[kk] + (y1 - bot[kk]) / 2, y1 - bot[kk]);
             else
                 continue;
             column[y] = float(insideAxis(column[y] + add, y, Height));

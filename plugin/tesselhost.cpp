@@ -38,7 +38,20 @@ struct THostArguments {
     std::filesystem::path Plugin = programFolder() / kVuzazovEdition.PlugInLibrary;
     std::optional<THostRect> Rect;
     int TileSize = 256;
+    bool Help = false; // --help or -h: the usage is printed and nothing runs
 };
+
+constexpr const char* kUsage =
+    "usage: tesselhost IN OUT [--rect X,Y,W,H] [--mask MASK] [--tile N] [--editor DIR] [--plugin FILE]\n";
+constexpr const char* kHelp =
+    "Plays the host image editor: runs a filter plug-in on the image file IN and writes the\n"
+    "image as the filter leaves it to OUT (.jpg, .png, .tif or .bmp).\n"
+    "  --rect X,Y,W,H  the rectangle to filter (by default the mask's bounds, else the whole image)\n"
+    "  --mask MASK     an image of IN's size: only the pixels it selects (not 0) change\n"
+    "  --tile N        the host's tile size in pixels (256; 0 plays a host that hands out no tiles)\n"
+    "  --editor DIR    registers DIR as the folder of the plug-in's editor\n"
+    "  --plugin FILE   the plug-in library (libtesselplug.so, or libtesselplug-touch.so)\n"
+    "  --help, -h      prints this text\n";
 
 // A command line that cannot be run: the text says what is wrong.
 class TUsageError : public std::invalid_argument {
@@ -134,6 +147,11 @@ void RegisterEditor(const std::filesystem::path& Plugin, const std::filesystem::
 
 THostArguments ParseArguments(int argc, char** argv) {
     THostArguments Args;
+    // Asked for help, it gives it whatever else the line holds.
+    Args.Help = std::any_of(argv + 1, argv + argc, [](const char* Arg) {
+        return std::string_view(Arg) == "--help" || std::string_view(Arg) == "-h";
+    });
+    if (Args.Help) return Args;
     std::vector<std::string> Files;
     for (int i = 1; i < argc; ++i) {
         const std::string Arg = argv[i];
@@ -261,12 +279,15 @@ int Main(const THostArguments& Args) {
 int main(int argc, char** argv) {
     tessel::EndSessionOnSignals();
     try {
-        return tessel::Main(tessel::ParseArguments(argc, argv));
+        const tessel::THostArguments Args = tessel::ParseArguments(argc, argv);
+        if (Args.Help) {
+            std::fputs(tessel::kUsage, stdout);
+            std::fputs(tessel::kHelp, stdout);
+            return 0;
+        }
+        return tessel::Main(Args);
     } catch (const tessel::TUsageError& Error) {
-        std::fprintf(stderr,
-                     "tesselhost: %s\nusage: tesselhost IN OUT [--rect X,Y,W,H] [--mask MASK] [--tile N] "
-                     "[--editor DIR] [--plugin FILE]\n",
-                     Error.what());
+        std::fprintf(stderr, "tesselhost: %s\n%s", Error.what(), tessel::kUsage);
         return tessel::kExitUsage;
     } catch (const std::exception& Error) {
         std::fprintf(stderr, "tesselhost: %s\n", Error.what());

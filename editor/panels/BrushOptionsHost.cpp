@@ -35,13 +35,29 @@ void TBrushOptionsHost::Toggle(int X, int Y) {
     // Over a modal workspace only its own child windows take input.
     if (QWidget* Window = FView->window(); Window->isModal() && Options->parentWidget() != Window)
         Options->setParent(Window, Options->windowFlags());
-    Options->setWindowTitle(FOwner.BrushOptionsCaption());
     // Beside the pointer, kept within the view's height.
     Options->move(FViewPanel->mapToGlobal(
         FView->mapTo(FViewPanel, QPoint(X, std::min(Y, FViewPanel->height() - Options->height())))));
-    FOwner.GiveBrushOptionValues(*Options);
-    Options->ShowLayout(Layout);
+    ShowCurrentTool(*Options, Layout);
     tmrOrigLevelPreview->start();
+}
+
+void TBrushOptionsHost::ShowCurrentTool(TfrmBrushOptions& Options, int Layout) {
+    Options.setWindowTitle(FOwner.BrushOptionsCaption());
+    FOwner.GiveBrushOptionValues(Options);
+    Options.ShowLayout(Layout);
+}
+
+void TBrushOptionsHost::ToolChanged() {
+    if (!tmrOrigLevelPreview->isActive()) return; // not open for this owner
+    auto* Options = FindLongLivedForm<TfrmBrushOptions>();
+    if (!Options || Options->FCloseRequested) return;
+    const int Layout = FOwner.CurrentBrushOptionsLayout();
+    if (Layout < 0) {
+        Close();
+        return;
+    }
+    ShowCurrentTool(*Options, Layout);
 }
 
 void TBrushOptionsHost::Close() {
@@ -79,8 +95,10 @@ namespace {
 constexpr int kFuzzinessLayout = 5; // the magic wand's fuzziness alone
 } // namespace
 
-TWorkspaceBrushOptions::TWorkspaceBrushOptions(QWidget* Workspace, TWorkspaceFrame& Frame, TWorkspaceBrushTools& Tools)
-    : QObject(Workspace), FTools(Tools), FHost(new TBrushOptionsHost(*this, Frame.PnImage, Frame.Image1, this)) {
+TWorkspaceBrushOptions::TWorkspaceBrushOptions(QWidget* Workspace, TWorkspaceFrame& Frame,
+                                               TWorkspaceBrushTools& Tools)
+    : QObject(Workspace), FTools(Tools),
+      FHost(new TBrushOptionsHost(*this, Frame.PnImage, Frame.Image1, this)) {
     Frame.ToggleBrushOptions = [this](int X, int Y) { FHost->Toggle(X, Y); };
     Frame.CloseBrushOptions = [this] { FHost->Close(); };
 }
@@ -102,7 +120,8 @@ void TWorkspaceBrushOptions::GiveBrushOptionValues(TfrmBrushOptions& Options) co
 }
 
 void TWorkspaceBrushOptions::TakeBrushOptionValues(const TfrmBrushOptions& Options) {
-    FTools.TakeBrushOptionValues({Options.BrushSize, Options.BrushOpacity, Options.BrushHardness, Options.MagicWandFuzziness});
+    FTools.TakeBrushOptionValues(
+        {Options.BrushSize, Options.BrushOpacity, Options.BrushHardness, Options.MagicWandFuzziness});
 }
 
 void TWorkspaceBrushOptions::HideBrushOutline() {

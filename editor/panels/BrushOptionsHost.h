@@ -60,12 +60,16 @@ public:
     // it when it is open.
     void Toggle(int X, int Y);
     void Close();
+    // The owner's current tool changed: the window it has open shows the new tool's caption,
+    // layout and values, or closes when that tool has none.
+    void ToolChanged();
 
     // Polls the open window every 10 ms; the owner's adjustment dialogs share it.
     QTimer* tmrOrigLevelPreview = nullptr;
 
 private:
     void Poll();
+    void ShowCurrentTool(TfrmBrushOptions& Options, int Layout);
 
     TBrushOptionsOwner& FOwner;
     QWidget* FViewPanel;

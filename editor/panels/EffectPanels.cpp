@@ -106,7 +106,7 @@ TEffectListPanel::TEffectListPanel(QWidget* Page, bool FaceWarpEntry) : TSidePan
 }
 
 void TEffectListPanel::ApplyLanguage() {
-    btnDust->setText(Text("frmMedian_text") + "  ");
+    btnDust->setText(ControlText(Text("frmMedian_text")) + "  ");
     btnImageWarping->setText(Text("act_IWarp"));
     btnImageWarping->setToolTip(Text("frmIwarp_text"));
     btnRedEye->setText(Text("act_RedEye") + "  ");
@@ -114,7 +114,7 @@ void TEffectListPanel::ApplyLanguage() {
     btnSoftBlur->setText(Text("act_SoftBlur"));
     btnShadowH->setText(Text("act_ShadowHighlight"));
     btnSepia->setText(Text("act_Sepia"));
-    btnBlackWhite->setText(Text("Act_Desaturate"));
+    btnBlackWhite->setText(ControlText(Text("Act_Desaturate")));
 }
 
 TUnsharpPanel::TUnsharpPanel(QWidget* Page) : TSidePanel("PanelUnsharp", Page) {

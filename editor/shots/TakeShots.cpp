@@ -47,7 +47,6 @@ namespace {
 // The tool that moves the layer (the free transform's frame).
 constexpr int kMoveLayerTool = 32;
 
-
 constexpr int kRetouchPage = 0, kColourPage = 1, kEffectPage = 2, kToolsPage = 3;
 
 // The photos the shots are taken on.
@@ -58,7 +57,9 @@ struct TPhotos {
 // Messages go to standard error instead of boxes that would wait for a click.
 class TPrintingReporter : public TReporter {
 public:
-    void showMessage(const std::string& Text) override { std::fprintf(stderr, "message: %s\n", Text.c_str()); }
+    void showMessage(const std::string& Text) override {
+        std::fprintf(stderr, "message: %s\n", Text.c_str());
+    }
 };
 
 // One editor window on a photo, for the length of a shot.
@@ -166,16 +167,20 @@ TShot PreferencesShot(const char* Name, const TEditionTraits* Edition) {
             }};
 }
 
-// A page of an edition on the portrait; the Retouch page after Auto Select.
-TShot PageShot(const char* Name, const TEditionTraits* Edition, int Page) {
-    return {Name, [Edition, Page](const TPhotos& Photos, const QString& File) {
+// A page of an edition on the portrait, in the language its menu item Language chooses
+// (else English); the Retouch page after Auto Select.
+TShot PageShot(const char* Name, const TEditionTraits* Edition, int Page, QAction* TForm1::*Language = nullptr) {
+    return {Name, [Edition, Page, Language](const TPhotos& Photos, const QString& File) {
                 TShotWindow Window(Photos.Portrait, Edition, StartPageOf(Edition), kPage);
+                if (Language) (Window.operator->()->*Language)->trigger();
                 // The face-warping edition opens on the Effect page with faces warped: its
                 // command list shows once the page is left and shown again.
                 if (Edition == kWarp && Page == kEffectPage) Window.ShowPage(kRetouchPage);
                 Window.ShowPage(Page);
                 if (Page == kRetouchPage) Window.AutoSelect();
-                return Window.Save(File);
+                const bool Saved = Window.Save(File);
+                Window->mnuEnglish->trigger();
+                return Saved;
             }};
 }
 
@@ -192,6 +197,14 @@ std::vector<TShot> Shots() {
         PageShot("editor-vuzazov-adjust.png", kWarp, kColourPage),
         PageShot("editor-vuzazov-effect.png", kWarp, kEffectPage),
         PageShot("editor-vuzazov-tools.png", kWarp, kToolsPage),
+        PageShot("editor-vuzazov-japanese-retouch.png", kWarp, kRetouchPage, &TForm1::mnuJapanese),
+        PageShot("editor-vuzazov-japanese-adjust.png", kWarp, kColourPage, &TForm1::mnuJapanese),
+        PageShot("editor-vuzazov-japanese-effect.png", kWarp, kEffectPage, &TForm1::mnuJapanese),
+        PageShot("editor-vuzazov-japanese-tools.png", kWarp, kToolsPage, &TForm1::mnuJapanese),
+        PageShot("editor-vuzazov-spanish-retouch.png", kWarp, kRetouchPage, &TForm1::mnuSpanish),
+        PageShot("editor-vuzazov-spanish-adjust.png", kWarp, kColourPage, &TForm1::mnuSpanish),
+        PageShot("editor-vuzazov-spanish-effect.png", kWarp, kEffectPage, &TForm1::mnuSpanish),
+        PageShot("editor-vuzazov-spanish-tools.png", kWarp, kToolsPage, &TForm1::mnuSpanish),
         PageShot("editor-retouching-retouch.png", kTouch, kRetouchPage),
         PageShot("editor-retouching-adjust.png", kTouch, kColourPage),
         PageShot("editor-retouching-effect.png", kTouch, kEffectPage),
@@ -200,7 +213,8 @@ std::vector<TShot> Shots() {
          [](const TPhotos& Photos, const QString& File) {
              TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, kPage);
              QMenuBar* Bar = Window->menuBar();
-             QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->actionGeometry(Window->Help1->menuAction()).center());
+             QTest::mouseClick(Bar, Qt::LeftButton, {},
+                               Bar->actionGeometry(Window->Help1->menuAction()).center());
              TShotWindow::Settle();
              return Window.Save(File);
          }},

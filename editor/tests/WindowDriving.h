@@ -56,12 +56,30 @@ inline void Type(QLineEdit* Edit, const QString& Text) {
 }
 
 // Presses Button of the next message box; its text goes to Text, and Then runs first.
-inline void Answer(QMessageBox::StandardButton Button, QString* Text = nullptr, std::function<void()> Then = {}) {
+inline void Answer(QMessageBox::StandardButton Button, QString* Text = nullptr,
+                   std::function<void()> Then = {}) {
     WhenModal<QMessageBox>([=](QMessageBox* Box) {
         if (Text) *Text = Box->text();
         if (Then) Then();
         Box->button(Button)->click();
     });
+}
+
+// Runs the application's own event loop as the program does, with Step done inside it; the
+// loop's result, or -1 when the program still runs Wait ms after Step. File > Exit ends the
+// application's loops through its quit flag, which only the application's loop clears: run
+// in a plain QEventLoop, it would stay set and end every later loop (a question box's) at once.
+inline int RunUntilQuit(const std::function<void()>& Step, int Wait = 5000) {
+    QTimer Deadline;
+    Deadline.setSingleShot(true);
+    QObject::connect(&Deadline, &QTimer::timeout, [] { QApplication::exit(-1); });
+    QTimer::singleShot(0, &Deadline, [&] {
+        Step();
+        Deadline.start(Wait);
+    });
+    const int Result = QApplication::exec();
+    Deadline.stop();
+    return Result;
 }
 
 // The outline's view points drawn black or white on the view.

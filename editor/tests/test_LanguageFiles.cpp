@@ -96,6 +96,7 @@ const std::map<std::string, std::set<std::string>, std::less<>> kSameAsEnglish =
     {"website", {"*"}},
     {"OK_text", {"Japanese.lng", "Italian.lng", "Indo.lng"}},
     {"AutoUpdt_download", {"Japanese.lng", "Italian.lng", "Indo.lng"}},
+    {"No_text", {"Spanish.lng", "Italian.lng"}},
     {"Menu_File", {"Italian.lng"}},
     {"tool_Zoom_hint", {"Italian.lng"}},
     {"Menu_Filter", {"Indo.lng"}},

@@ -63,20 +63,6 @@ class TestBrushOwner : public QObject {
         QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Page).center());
     }
 
-
-    // Runs the application's event loop as the program does, with Close done from inside
-    // it; the loop's result, or -1 when it is still running after five seconds.
-    static int RunUntilQuit(const std::function<void()>& Close) {
-        QTimer Deadline;
-        Deadline.setSingleShot(true);
-        QObject::connect(&Deadline, &QTimer::timeout, [] { QApplication::exit(-1); });
-        Deadline.start(5000);
-        QTimer::singleShot(0, Close);
-        const int Result = QApplication::exec();
-        Deadline.stop();
-        return Result;
-    }
-
 private slots:
     void initTestCase() { LanguageIndex = kEnglishIndex; }
 
@@ -118,7 +104,7 @@ private slots:
             Window->Document()->Desaturate(1);
             Window->Document()->FModified = true;
         }
-        const int Result = RunUntilQuit([&] {
+        const int Result = drive::RunUntilQuit([&] {
             if (How.startsWith("apply"))
                 QTest::mouseClick(Window->PanelRetouch->backtophotoshop, Qt::LeftButton);
             else if (How == "quit")
@@ -221,15 +207,17 @@ private slots:
         QTest::addColumn<int>("Tool");
         QTest::addColumn<int>("Height"); // 0: the window stays closed
         QTest::addColumn<bool>("Opacity");
-        QTest::newRow("push") << "btnMove_iWarp" << 152 << 150 << true;
-        QTest::newRow("shrink") << "btnShrink" << 153 << 150 << true;
-        QTest::newRow("grow") << "btnGrow" << 154 << 150 << true;
-        QTest::newRow("swirl clockwise") << "btnSwirl_CW" << 155 << 0 << false;
-        QTest::newRow("swirl counter-clockwise") << "btnSwirl_CCW" << 156 << 0 << false;
-        QTest::newRow("restore") << "btnRemove" << 157 << 150 << true;
-        QTest::newRow("slim") << "btnIron" << 160 << 150 << true;
-        QTest::newRow("mask") << "btnMSelect" << 163 << 94 << false;
-        QTest::newRow("erase mask") << "BtnMDeselect" << 164 << 94 << false;
+        QTest::addColumn<QString>("Title");
+        QTest::newRow("push") << "btnMove_iWarp" << 152 << 150 << true << "Push Brush";
+        QTest::newRow("shrink") << "btnShrink" << 153 << 150 << true << "Shrink Brush";
+        QTest::newRow("grow") << "btnGrow" << 154 << 150 << true << "Grow Brush";
+        QTest::newRow("swirl clockwise") << "btnSwirl_CW" << 155 << 0 << false << "";
+        QTest::newRow("swirl counter-clockwise") << "btnSwirl_CCW" << 156 << 0 << false << "";
+        QTest::newRow("restore") << "btnRemove" << 157 << 150 << true << "Restore Brush";
+        QTest::newRow("slim") << "btnIron" << 160 << 150 << true << "Slim Brush";
+        // The panel keeps the last brush's caption for the mask tools; their windows do not.
+        QTest::newRow("mask") << "btnMSelect" << 163 << 94 << false << "Mask";
+        QTest::newRow("erase mask") << "BtnMDeselect" << 164 << 94 << false << "Erase Mask";
     }
 
     void warpToolsOpenTheirLayoutWithTheirOwnValues() {
@@ -237,6 +225,7 @@ private slots:
         QFETCH(int, Tool);
         QFETCH(int, Height);
         QFETCH(bool, Opacity);
+        QFETCH(QString, Title);
         QVERIFY(Open(kVuzazovEdition, 2));
         auto* ToolButton = Window->findChild<QToolButton*>(Button);
         if (ToolButton->isVisible()) {
@@ -262,11 +251,46 @@ private slots:
         QCOMPARE(Options->edtBrushSize->text(), QString("77"));
         QCOMPARE(Options->edtBrushOpacity->isVisible(), Opacity);
         if (Opacity) QCOMPARE(Options->edtBrushOpacity->text(), QString::number(200 * 100 / 255));
-        QCOMPARE(Options->windowTitle(), Window->PanelIwarp->grpBrushOption_iwarp->title());
+        QCOMPARE(Options->windowTitle(), Title);
         QVERIFY(QTest::qWaitForWindowActive(Options));
         drive::Type(Options->edtBrushSize, "120");
         QTRY_COMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 120);
         QCOMPARE(Window->FWarpBrushSizes[Slot], 120);
+    }
+
+    // Another tool chosen while the window is open: the window shows that tool's own name,
+    // layout and values at once, and what is typed there goes to that tool alone.
+    void theOpenWindowFollowsTheToolChosen() {
+        QVERIFY(Open(kVuzazovRoot, 2));
+        QTest::mouseClick(ToolButton(*Window, "btnMove_iWarp"), Qt::LeftButton);
+        // Push 100 at 49 %, slim 60 at 90 %, mask 30.
+        Window->FWarpBrushSizes[0] = 100;
+        Window->FWarpBrushOpacities[0] = 125;
+        Window->FWarpBrushSizes[8] = 60;
+        Window->FWarpBrushOpacities[8] = 230;
+        Window->FWarpBrushSizes[11] = 30;
+        drive::RightClickView(*Window);
+        QVERIFY(QTest::qWaitForWindowActive(Options));
+        QCOMPARE(Options->windowTitle(), QString("Push Brush"));
+        QCOMPARE(Options->edtBrushOpacity->text(), QString("49"));
+
+        QTest::mouseClick(ToolButton(*Window, "btnIron"), Qt::LeftButton);
+        QVERIFY(Options->isVisible());
+        QCOMPARE(Options->windowTitle(), QString("Slim Brush"));
+        QCOMPARE(Options->edtBrushSize->text(), QString("60"));
+        QCOMPARE(Options->edtBrushOpacity->text(), QString("90"));
+        drive::Type(Options->edtBrushSize, "150");
+        QTRY_COMPARE(Window->FWarpBrushSizes[8], 150);
+        QCOMPARE(Window->FWarpBrushOpacities[8], 230);
+        QCOMPARE(Window->FWarpBrushSizes[0], 100);
+        QCOMPARE(Window->FWarpBrushOpacities[0], 125);
+
+        QTest::mouseClick(ToolButton(*Window, "btnMSelect"), Qt::LeftButton);
+        QVERIFY(Options->isVisible());
+        QCOMPARE(Options->windowTitle(), QString("Mask"));
+        QCOMPARE(Options->height(), 94);
+        QCOMPARE(Options->edtBrushSize->text(), QString("30"));
+        QVERIFY(!Options->edtBrushOpacity->isVisible());
     }
 
     // Over the modal colour painting workspace a right click opens the window for the

@@ -1,10 +1,12 @@
 // The main window driven through its widgets, over planes made as the plug-in makes them.
 #include "HostPlanesFixture.h"
 #include "ToolButtons.h"
+#include "WindowDriving.h"
 #include "editor/LanguageTexts.h"
 #include "editor/RenamePreset.h"
 #include "editor/SplashDialog.h"
 #include "editor/dlgMain.h"
+#include "editor/panels/EffectPanels.h"
 #include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
 #include "engine/core.h"
@@ -16,11 +18,14 @@
 #include "platform/Sinks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +34,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -172,7 +178,7 @@ private slots:
         auto Window = OpenWindow(Host);
         QVERIFY(Window);
         Window->mnuSpanish->trigger();
-        Window->Quit1->trigger();
+        QCOMPARE(drive::RunUntilQuit([&] { Window->Quit1->trigger(); }), kExitNothing);
         Window.reset();
         QVERIFY(!std::filesystem::exists(userDataFolder() / "config.ini"));
         QVERIFY(!SettingsStore::user().valueExists(kVuzazovRoot, "LightType"));
@@ -329,6 +335,85 @@ private slots:
         Window->mnuKorean->trigger();
         QCOMPARE(Window->grpHistory->lstHistory->item(0)->text(), QString::fromUtf8("열기"));
         QCOMPARE(ToolButton(*Window, "btnHand")->toolTip(), QString::fromUtf8("손 (보기 이동)"));
+    }
+
+    // In every language the question before unapplied changes are dropped offers its answers
+    // in that language, and texts holding an "&" show it as a character on their buttons and
+    // menu items, marking no shortcut letter.
+    void questionsAndAmpersandsSpeakTheChosenLanguage() {
+        THostPlanesFixture Host(16, 16);
+        auto Window = OpenWindow(Host);
+        QVERIFY(Window);
+        Window->Document()->FModified = true; // a change that File > Exit asks about
+        // Italian (null) has no menu item: the settings file chooses it.
+        for (QAction* Menu : {Window->mnuEnglish, static_cast<QAction*>(nullptr), Window->mnuThai,
+                              Window->mnuChinese, Window->mnuKorean, Window->mnuTaiwan, Window->mnuSpanish,
+                              Window->mnuJapanese, Window->mnuIndonesia}) {
+            if (Menu)
+                Menu->trigger();
+            else
+                LanguageIndex = 7;
+            const QString Language = QString::number(LanguageIndex);
+            QStringList Answers;
+            QTimer::singleShot(0, [&] {
+                auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!Box) return;
+                for (QAbstractButton* Button : Box->buttons())
+                    Answers << Button->text();
+                Box->button(QMessageBox::No)->click();
+            });
+            Window->Quit1->trigger();
+            QVERIFY2(Window->isVisible(), qPrintable(Language));
+            Answers.sort();
+            QStringList Expected{QString::fromStdString(LanguageText("Yes_text")),
+                                 QString::fromStdString(LanguageText("No_text"))};
+            Expected.sort();
+            QCOMPARE(Answers, Expected);
+            if (!Menu) continue; // the window's own texts follow the menu's choices
+            const std::pair<QString, const char*> Shown[] = {
+                {Window->PanelEffect->btnDust->text().trimmed(), "frmMedian_text"},
+                {Window->actMedian->text(), "frmMedian_text"},
+                {Window->PanelEffect->btnBlackWhite->text(), "Act_Desaturate"},
+                {Window->actDesaturate->text(), "Act_Desaturate"}};
+            for (const auto& [Text, Key] : Shown) {
+                QVERIFY2(QKeySequence::mnemonic(Text).isEmpty(), qPrintable(Language + " " + Text));
+                QCOMPARE(QString(Text).replace("&&", "&"), QString::fromStdString(LanguageText(Key)));
+            }
+        }
+        QCOMPARE(QString::fromStdString(LanguageText("frmMedian_text")), QString("Debu & Goresan"));
+        Window->mnuEnglish->trigger();
+    }
+
+    // In every language the page tabs show their whole texts side by side, with no scroll
+    // arrows, and each page's panels fit the page control's width.
+    void pageTabsAndPanelsFitEveryLanguage() {
+        THostPlanesFixture Host(16, 16);
+        auto Window = OpenWindow(Host);
+        QVERIFY(Window);
+        QTabBar* Tabs = Window->PageControl1->tabBar();
+        for (QAction* Menu :
+             {Window->mnuEnglish, Window->mnuThai, Window->mnuChinese, Window->mnuKorean, Window->mnuTaiwan,
+              Window->mnuSpanish, Window->mnuJapanese, Window->mnuIndonesia}) {
+            Menu->trigger();
+            QApplication::processEvents();
+            int Right = 0;
+            for (int Tab = 0; Tab < Tabs->count(); ++Tab) {
+                const QString Where = Menu->objectName() + " " + Tabs->tabText(Tab);
+                QVERIFY2(Tabs->tabRect(Tab).width() >
+                             Tabs->fontMetrics().horizontalAdvance(Tabs->tabText(Tab)),
+                         qPrintable(Where));
+                Right = std::max(Right, Tabs->tabRect(Tab).right());
+            }
+            QVERIFY2(Right < Tabs->width(), qPrintable(Menu->objectName()));
+            for (QToolButton* Arrow : Tabs->findChildren<QToolButton*>())
+                QVERIFY2(!Arrow->isVisible(), qPrintable(Menu->objectName()));
+            for (int Page = 0; Page < Window->PageControl1->count(); ++Page) {
+                QWidget* Sheet = Window->PageControl1->widget(Page);
+                QVERIFY2(Sheet->minimumSizeHint().width() <= Window->PageControl1->width(),
+                         qPrintable(Menu->objectName() + " " + Sheet->objectName()));
+            }
+        }
+        Window->mnuEnglish->trigger();
     }
 
     void selectionSlidersAreLabelledAndTheFeatherShowsWholeNumbers() {

@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -280,6 +282,33 @@ private slots:
         Window->mnuGotowebsite->trigger();
         QCOMPARE(Opened.back(), QUrl(QString::fromStdString(LanguageText("website"))));
         QCOMPARE(Opened.back().scheme(), QString("https"));
+    }
+
+    // With no web browser to open them (none here offscreen), F1 and Help > Go to website say
+    // so in a message box that names the help file or the address.
+    void withoutABrowserHelpAndWebsiteSayWhereTheyAre() {
+        QDesktopServices::unsetUrlHandler("https");
+        QDesktopServices::unsetUrlHandler("file");
+        QStringList Said;
+        const auto ReadNextBox = [&Said] {
+            QTimer::singleShot(0, [&Said] {
+                auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!Box) return;
+                Said << Box->text();
+                Box->accept();
+            });
+        };
+        ReadNextBox();
+        Key(Qt::Key_F1);
+        ReadNextBox();
+        Window->mnuGotowebsite->trigger();
+        QDesktopServices::setUrlHandler("https", this, "openUrl");
+        QDesktopServices::setUrlHandler("file", this, "openUrl");
+        QCOMPARE(Said.size(), 2);
+        const QString NoBrowser = QString::fromStdString(LanguageText("NoBrowser_text"));
+        QCOMPARE(Said[0], NoBrowser + "\n" + QString::fromStdString(ProgramFolderPath + "help/help.html"));
+        QCOMPARE(Said[1], NoBrowser + "\n" + QString::fromStdString(LanguageText("website")));
+        QVERIFY(Opened.isEmpty());
     }
 };
 

@@ -3,6 +3,7 @@
 // slimming, and OK and Cancel handing the photo back.
 #include "HostPlanesFixture.h"
 #include "ToolButtons.h"
+#include "WindowDriving.h"
 #include "editor/CanvasOverlays.h"
 #include "editor/dlgMain.h"
 #include "editor/panels/FaceWarpPanel.h"
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace tessel {
@@ -353,15 +355,16 @@ private slots:
         struct TCase {
             const char* Zoom; // of the photo, as typed
             const char* Size;
-            int Step, Moves;  // view pixels per pointer move, and how many
+            int Step, Moves; // view pixels per pointer move, and how many
         };
         const TCase Cases[] = {
-            {"24", "400", 4, 8},  {"24", "400", 20, 2},  {"24", "100", 4, 8}, {"24", "150", 20, 2},
+            {"24", "400", 4, 8},  {"24", "400", 20, 2},  {"24", "100", 4, 8},    {"24", "150", 20, 2},
             {"100", "150", 4, 8}, {"100", "400", 4, 75}, {"100", "400", 20, 15}, {"100", "100", 4, 8},
             {"50", "250", 4, 8},  {"50", "400", 20, 2},
         };
         for (const TCase& C : Cases) {
-            const QString Name = QString("%1 %, size %2, %3 × %4 px").arg(C.Zoom, C.Size).arg(C.Moves).arg(C.Step);
+            const QString Name =
+                QString("%1 %, size %2, %3 × %4 px").arg(C.Zoom, C.Size).arg(C.Moves).arg(C.Step);
             QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
             TypeZoom(W, C.Zoom);
             W.PanelIwarp->edtBrushSize_iwarp->setFocus();
@@ -466,7 +469,8 @@ private slots:
             const QImage Shown = ViewCopy(W);
             const auto Value = [&Shown](int X, int Y) { return qGreen(Shown.pixel(X, Y)); };
             const test::TLineCrossings Crossings = test::LineCrossings(Value, Area, Lines, C.Faint);
-            QVERIFY2(Crossings.Breaks == 0, qPrintable(QString("%1 %: %2 breaks").arg(C.Zoom).arg(Crossings.Breaks)));
+            QVERIFY2(Crossings.Breaks == 0,
+                     qPrintable(QString("%1 %: %2 breaks").arg(C.Zoom).arg(Crossings.Breaks)));
             QVERIFY2(Crossings.Step <= 0.75, qPrintable(QString("%1 %: a step of %2 at %3, %4")
                                                             .arg(C.Zoom)
                                                             .arg(Crossings.Step)
@@ -767,6 +771,7 @@ private slots:
             Window->PanelIwarp->edtBrushSize_iwarp->setText("37");
             QTest::keyClick(Window->PanelIwarp->edtBrushSize_iwarp, Qt::Key_Return);
             Clicks(*Window, {60, 55}, 1);
+            AnswerNextQuestion(QMessageBox::Yes);
             QTest::mouseClick(Window->PanelIwarp->btnCancel_iwarp, Qt::LeftButton);
             QVERIFY(!Window->isVisible());
             QCOMPARE(ExitCode, kExitNothing);
@@ -778,6 +783,48 @@ private slots:
         QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 100);
         QTest::mouseClick(ToolButton(*Window, "btnShrink"), Qt::LeftButton);
         QCOMPARE(Window->PanelIwarp->trbBrushSize_iwarp->value(), 37);
+    }
+
+    // Cancel and File > Exit with strokes not handed to the host ask first: No stays, Yes
+    // leaves with nothing for the host; without a change both leave at once, unasked.
+    void leavingWithUnappliedChangesAsksFirst() {
+        for (const bool ByExit : {false, true})
+            for (const bool Changed : {true, false}) {
+                const QString Case = QString(ByExit ? "exit" : "cancel") + (Changed ? ", changed" : "");
+                THostPlanesFixture Host(40, 30);
+                const auto Red = Host.Snapshot(Host.Red);
+                auto Window = OpenWarpWindow(Host);
+                QVERIFY(Window);
+                TForm1& W = *Window;
+                // Cancel or File > Exit, with Answer given to the question it is to ask (none:
+                // it asks none); whether the editor ended. File > Exit ends the application's
+                // event loop, so it runs in that loop as in the program.
+                const auto Leave = [&](std::optional<QMessageBox::StandardButton> Answer) {
+                    if (!ByExit) {
+                        if (Answer) AnswerNextQuestion(*Answer);
+                        QTest::mouseClick(W.PanelIwarp->btnCancel_iwarp, Qt::LeftButton);
+                        return !W.isVisible();
+                    }
+                    return drive::RunUntilQuit(
+                               [&] {
+                                   if (Answer) AnswerNextQuestion(*Answer); // due once the question shows
+                                   W.Quit1->trigger();
+                               },
+                               50) == kExitNothing;
+                };
+                Questions = 0;
+                if (Changed) {
+                    Stroke(W, {{20, 15}, {24, 15}, {28, 15}});
+                    QVERIFY2(W.WarpFieldMoves(), qPrintable(Case));
+                    QVERIFY2(!Leave(QMessageBox::No), qPrintable(Case));
+                    QCOMPARE(Questions, 1);
+                    QVERIFY2(W.isVisible() && W.FWarpLayer, qPrintable(Case));
+                }
+                QVERIFY2(Leave(Changed ? std::optional(QMessageBox::Yes) : std::nullopt), qPrintable(Case));
+                QCOMPARE(Questions, Changed ? 2 : 0);
+                QCOMPARE(ExitCode, kExitNothing);
+                QCOMPARE(Host.Snapshot(Host.Red), Red);
+            }
     }
 
     void okWritesTheWarpedFullSizePhotoToTheHost() {

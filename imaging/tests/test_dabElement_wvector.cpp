@@ -1,6 +1,7 @@
 // Warp field: sampling, liquify dabs, the vector brush and the slim field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -386,6 +387,76 @@ INSTANTIATE_TEST_SUITE_P(
                       TBandCase{"LastTwoColumnsLastRow", 22, 24, 15, 16},
                       TBandCase{"WholeField", 0, 24, 0, 16}, TBandCase{"WideOnRowZero", 3, 20, 0, 5}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A photo whose every pixel holds its own row number, slimmed through a masked ellipse:
+// each rendered pixel then tells which row it shows. The ellipse narrows; no column shows
+// rows in reverse (a fold, seen as striped smears); no pixel moves farther than the
+// ellipse's height nor than a sixth of its width, what its margins carry (nothing is
+// pulled in from beyond the photo's edges in long runs of its first or last row); and
+// nothing beyond the margins moves.
+struct TSlimDiscCase {
+    const char* Name;
+    int CX, CY, RX, RY;
+    int MinNarrowing; // rows of the ellipse's centre column that the slim removes at least
+};
+
+class WarpSlimDisc : public ::testing::TestWithParam<TSlimDiscCase> {};
+
+TEST_P(WarpSlimDisc, NarrowsTheDiscWithinBounds) {
+    const TSlimDiscCase& t = GetParam();
+    constexpr int W = 200, H = 250;
+    TDABWVector field(W, H);
+    TDABSelect all(W, H, false);
+    all.SelectAll();
+    field.AttachSelection(&all);
+    TDABSelect band(W, H, false);
+    int top = H, bottom = 0;
+    for (int x = 0; x < W; ++x)
+        for (int y = 0; y < H; ++y) {
+            const double u = double(x - t.CX) / t.RX, v = double(y - t.CY) / t.RY;
+            if (u * u + v * v > 1) continue;
+            band.Mask.Column(x)[y] = 255;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    band.HasSelection = true;
+    field.BuildSlimField(band);
+
+    TDABLayer rows(W, H), slimmed(W, H);
+    for (int x = 0; x < W; ++x)
+        for (int y = 0; y < H; ++y)
+            rows.R.Pixels()[x][y] = uint8_t(y);
+    TDABSelect none(W, H, false);
+    slimmed.AttachSelection(&none);
+    slimmed.ApplyWarp(field, rows, {0, 0, W, H}, 0, 0, 1, 1);
+
+    const int height = bottom - top + 1, width = 2 * t.RX + 1;
+    const int reach = std::min(height, width / 6 + 1), margin = width / 2 + 2, side = width / 10 + 3;
+    int worst = 0;
+    for (int x = 0; x < W; ++x)
+        for (int y = 0; y < H; ++y) {
+            const int shown = slimmed.R.Pixels()[x][y];
+            worst = std::max(worst, std::abs(shown - y));
+            if (y > 0) {
+                ASSERT_GE(shown, slimmed.R.Pixels()[x][y - 1] - 1) << "fold at " << x << ", " << y;
+            }
+            if (x < t.CX - t.RX - side || x > t.CX + t.RX + side || y < top - margin || y > bottom + margin) {
+                ASSERT_EQ(shown, y) << "moved at " << x << ", " << y;
+            }
+        }
+    EXPECT_LE(worst, reach);
+    int inside = 0;
+    for (int y = 0; y < H; ++y)
+        if (const int shown = slimmed.R.Pixels()[t.CX][y]; shown >= top && shown <= bottom) ++inside;
+    EXPECT_LE(inside, height - t.MinNarrowing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Discs, WarpSlimDisc,
+                         ::testing::Values(TSlimDiscCase{"Disc", 100, 125, 30, 30, 12},
+                                           TSlimDiscCase{"HeadOnTheTopRow", 100, 30, 30, 40, 6},
+                                           TSlimDiscCase{"TorsoDownToTheLastRow", 100, 200, 40, 70, 8},
+                                           TSlimDiscCase{"BandUnderTheChin", 100, 125, 60, 8, 12}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(WarpSlimField, BandPixelsOutsideTheFieldAreIgnored) {
     TDABWVector field(20, 20);

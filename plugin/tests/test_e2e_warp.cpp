@@ -74,6 +74,9 @@ public:
         GiveSanitizersTheirOwnExitCode();
         TRunningHost Host(programFolder(), Portrait.In, Portrait.Out, {}, "tesselwarp");
         Host.WaitForEditorWindow(User_);
+        // Its windows' class is the program's name, not the host's first parameter.
+        if (!User_.Try({"search", "--onlyvisible", "--classname", "^tesselwarp$"}))
+            throw TFailure("the editor's window class is not named tesselwarp");
 
         // The photo shows before the face-warping page opens: the page is up once its OK
         // button is, and the photo is then located in the same grab.

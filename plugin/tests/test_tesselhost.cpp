@@ -192,6 +192,23 @@ TEST_F(TesselHost, RefusesBadArgumentsBeforeAnyEditorRunsAndSaysWhatIsWrong) {
     EXPECT_FALSE(Editor.Ran());
 }
 
+// --help and -h, wherever they stand, print the usage with what each option does and end
+// well, before anything is read, written or started.
+TEST_F(TesselHost, HelpPrintsTheUsageAndEndsWell) {
+    for (const char* Asked : {"--help", "-h"}) {
+        SCOPED_TRACE(Asked);
+        const THostOutput Run = RunHostPrinting({"--frobnicate", Asked});
+        EXPECT_TRUE(Run.Ended.exited);
+        EXPECT_EQ(Run.Ended.exitCode, 0);
+        EXPECT_EQ(Run.Text.rfind("usage: tesselhost IN OUT [--rect X,Y,W,H]", 0), 0u) << Run.Text;
+        for (const char* Option :
+             {"--rect X,Y,W,H ", "--mask MASK ", "--tile N ", "--editor DIR ", "--plugin FILE "})
+            EXPECT_NE(Run.Text.find(std::string("  ") + Option), std::string::npos) << Option;
+        EXPECT_FALSE(Editor.Ran());
+        EXPECT_FALSE(std::filesystem::exists(Out));
+    }
+}
+
 // --plugin picks the edition: its library runs, --editor records the folder under that
 // edition's settings alone, and that edition's editor is the one started.
 TEST_F(TesselHost, PluginPicksTheEditionWhoseEditorIsRegisteredAndStarted) {
