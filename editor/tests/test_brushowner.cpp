@@ -261,7 +261,7 @@ private slots:
     // Another tool chosen while the window is open: the window shows that tool's own name,
     // layout and values at once, and what is typed there goes to that tool alone.
     void theOpenWindowFollowsTheToolChosen() {
-        QVERIFY(Open(kVuzazovRoot, 2));
+        QVERIFY(Open(kVuzazovEdition, 2));
         QTest::mouseClick(ToolButton(*Window, "btnMove_iWarp"), Qt::LeftButton);
         // Push 100 at 49 %, slim 60 at 90 %, mask 30.
         Window->FWarpBrushSizes[0] = 100;
