@@ -5,7 +5,11 @@
 
 #include "PickerDriver.h"
 
+#include <filesystem>
+
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,6 +33,16 @@ inline int RunModal(QDialog& Dialog, const std::function<void()>& Act) {
         Act();
         if (Dialog.isVisible()) Dialog.done(-1);
     });
+}
+
+// Chooses Folder in the open folder dialog as a user does: its parent shown and its name
+// typed into the name field. (selectFile leaves that field alone once it has the focus, and
+// the dialog would then answer the folder shown.)
+inline void ChooseFolder(QFileDialog* Dialog, const std::filesystem::path& Folder) {
+    Dialog->setDirectory(QString::fromStdString(Folder.parent_path().string()));
+    auto* Name = Dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(Name);
+    Name->setText(QString::fromStdString(Folder.filename().string()));
 }
 
 // Clicks Action in the pop-up menu that is open.

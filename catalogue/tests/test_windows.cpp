@@ -364,8 +364,7 @@ private slots:
         RunModal(Import, [&] {
             WhenShown<QFileDialog>([&](QFileDialog* Folder) {
                 QCOMPARE(Folder->objectName(), QString("SelectFolderDlg"));
-                Folder->setDirectory(QString::fromStdString(Source.parent_path().string()));
-                Folder->selectFile(QString::fromStdString(Source.string()));
+                ChooseFolder(Folder, Source);
                 WhenShown<TfrmNamedBgs>([&](TfrmNamedBgs* Naming) {
                     QVERIFY(!Naming->EditName->isVisible());
                     QCOMPARE(Naming->windowTitle(), QString("Choose a type"));
@@ -410,8 +409,7 @@ private slots:
         QString Done;
         RunModal(Import, [&] {
             WhenShown<QFileDialog>([&](QFileDialog* Folder) {
-                Folder->setDirectory(QString::fromStdString(Source.parent_path().string()));
-                Folder->selectFile(QString::fromStdString(Source.string()));
+                ChooseFolder(Folder, Source);
                 WhenShown<TfrmNamedJackets>([&](TfrmNamedJackets* Naming) {
                     ChooseType(Naming->CBFolder, "Suits");
                     WhenShown<TfrmDefaultLayers>([&](TfrmDefaultLayers* Choose) {
