@@ -6,7 +6,8 @@
 //   tessel_shots OUT_FOLDER PORTRAIT LARGE_PHOTO [NAME...]
 //
 // PORTRAIT is the bundled portrait, LARGE_PHOTO a 6000 × 4000 photo; with names, only
-// those shots are taken. A new picture of a page is one more entry in Shots().
+// those shots are taken. A new picture of a page is one more entry in Shots(). The warp's
+// pictures on thin lines are taken on a grid photo made here.
 #include "../tests/HostPlanesFixture.h"
 
 #include "editor/LanguageTexts.h"
@@ -14,6 +15,7 @@
 #include "editor/panels/ColourPanels.h"
 #include "editor/panels/EffectPanels.h"
 #include "editor/panels/EyebrowAddingPanel.h"
+#include "editor/panels/FaceWarpPanel.h"
 #include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
 #include "services/PreferenceStore.h"
@@ -25,7 +27,9 @@
 #include "widgets/myshape.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -36,6 +40,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,8 +71,10 @@ public:
 class TShotWindow {
 public:
     TShotWindow(const std::string& Photo, const TEditionTraits* Edition, int StartPage, QSize Size)
-        : FHost(PhotoHost(Photo.c_str())) {
-        if (!FHost) throw std::runtime_error("cannot read " + Photo);
+        : TShotWindow(PhotoHost(Photo.c_str()), Edition, StartPage, Size) {}
+    TShotWindow(std::unique_ptr<THostPlanesFixture> Host, const TEditionTraits* Edition, int StartPage, QSize Size)
+        : FHost(std::move(Host)) {
+        if (!FHost) throw std::runtime_error("cannot read the photo");
         TEditionTraits Opened = *Edition;
         Opened.StartPage = StartPage;
         FWindow = std::make_unique<TForm1>(Opened, THostPlanes::Open(FHost->Params()));
@@ -99,28 +106,50 @@ public:
     }
     // A press at the first photo point, held moves through the others, the release at the last.
     void Drag(const std::vector<QPoint>& Doc) {
+        std::vector<QPoint> Points;
+        for (const QPoint& P : Doc)
+            Points.push_back(ViewAt(P));
+        DragOnView(Points);
+    }
+    // The same through view pixels.
+    void DragOnView(const std::vector<QPoint>& Points) {
         TViewCanvas* View = FWindow->Image1;
-        QTest::mousePress(View, Qt::LeftButton, {}, ViewAt(Doc.front()));
-        for (const QPoint& P : Doc) {
-            const QPoint V = ViewAt(P);
+        QTest::mousePress(View, Qt::LeftButton, {}, Points.front());
+        for (const QPoint& V : Points) {
             QMouseEvent Move(QEvent::MouseMove, QPointF(V), QPointF(View->mapToGlobal(V)), Qt::NoButton,
                              Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(View, &Move);
             QTest::qWait(20);
         }
-        QTest::mouseRelease(View, Qt::LeftButton, {}, ViewAt(Doc.back()));
+        QTest::mouseRelease(View, Qt::LeftButton, {}, Points.back());
         Settle();
     }
+    // Text typed into Edit and confirmed with Return.
+    void Type(QLineEdit* Edit, const QString& Text) {
+        Edit->setFocus();
+        Edit->selectAll();
+        QTest::keyClick(Edit, Qt::Key_Delete);
+        QTest::keyClicks(Edit, Text);
+        QTest::keyClick(Edit, Qt::Key_Return);
+        WaitTillIdle();
+    }
+    // Waits for the window's last command (a zoom) to finish.
+    void WaitTillIdle() {
+        if (!QTest::qWaitFor([&] { return !FWindow->FCommandBusy && !FWindow->tmrZoomKey->isActive(); }))
+            throw std::runtime_error("the window stayed busy");
+        Settle();
+    }
+    void TypeZoom(const QString& Percent) { Type(FWindow->cmbZoom->lineEdit(), Percent); }
+    // The photo the host holds now.
+    const THostPlanesFixture& Host() const { return *FHost; }
     void ClickAt(QPoint Doc) { Drag({Doc}); }
     void ZoomIn() {
         Click(FWindow->ToolZoomIn);
-        QTest::qWaitFor([&] { return !FWindow->FCommandBusy && !FWindow->tmrZoomKey->isActive(); });
-        Settle();
+        WaitTillIdle();
     }
     void ZoomOut() {
         Click(FWindow->ToolZoomOut);
-        QTest::qWaitFor([&] { return !FWindow->FCommandBusy && !FWindow->tmrZoomKey->isActive(); });
-        Settle();
+        WaitTillIdle();
     }
     // The face the portrait shows, found and selected with its retouch previewed.
     void AutoSelect() { Click(FWindow->PanelRetouch->RzBitBtn1); }
@@ -149,6 +178,70 @@ const QSize kPage(1280, 860), kWide(1600, 1000), kSquare(796, 796);
 int StartPageOf(const TEditionTraits* Edition) {
     return Edition == kWarp ? kEffectPage : kRetouchPage;
 }
+
+// Host planes of a white W × H photo with a black line of one pixel on every Spacing-th
+// row and column, the lines half a spacing in from the edges.
+std::unique_ptr<THostPlanesFixture> GridHost(int W, int H, int Spacing) {
+    auto Host = std::make_unique<THostPlanesFixture>(W, H);
+    for (SharedMemory* Plane : {&Host->Red, &Host->Green, &Host->Blue})
+        for (int y = 0; y < H; ++y) {
+            uint8_t* Row = Plane->data() + size_t(y) * size_t(W);
+            std::memset(Row, y % Spacing == Spacing / 2 ? 0 : 255, size_t(W));
+            for (int x = Spacing / 2; x < W; x += Spacing)
+                Row[x] = 0;
+        }
+    return Host;
+}
+
+// The face-warping window on a 6000 × 4000 grid of one-pixel lines, seen at 24 % and pushed
+// once down and to the right through the middle of the view with a brush of 400.
+class TPushedGrid : public TShotWindow {
+public:
+    static constexpr int kSpacing = 40;
+    TPushedGrid() : TShotWindow(GridHost(6000, 4000, kSpacing), kWarp, kEffectPage, QSize(1440, 900)) {
+        TShotWindow& Window = *this;
+        Window.TypeZoom("24");
+        Window.Type(Window->PanelIwarp->edtBrushSize_iwarp, "400");
+        const QPoint Middle = Window->Image1->rect().center();
+        std::vector<QPoint> Points;
+        for (int k = -15; k <= 15; ++k)
+            Points.push_back(Middle + QPoint(4 * k, 3 * k));
+        Window.DragOnView(Points);
+    }
+
+    // OK, then the full-size photo the host received, at 1:1, over the pixels the push moved
+    // and a few lines around them.
+    bool SaveHostCrop(const QString& File) {
+        TShotWindow& Window = *this;
+        Window.Click(Window->PanelIwarp->btnOK_iwarp);
+        if (!QTest::qWaitFor([&] { return !Window->isVisible(); }, 30000) || ExitCode != kExitApplied)
+            return false;
+        const THostPlanesFixture& Photo = Host();
+        const auto Untouched = [](int x, int y) {
+            return x % kSpacing == kSpacing / 2 || y % kSpacing == kSpacing / 2 ? 0 : 255;
+        };
+        const auto At = [&Photo](const SharedMemory& Plane, int x, int y) {
+            return Plane.data()[size_t(y) * size_t(Photo.Width) + size_t(x)];
+        };
+        QRect Moved;
+        for (int y = 0; y < Photo.Height; ++y)
+            for (int x = 0; x < Photo.Width; ++x)
+                if (At(Photo.Green, x, y) != Untouched(x, y)) Moved |= QRect(x, y, 1, 1);
+        if (Moved.isEmpty()) return false;
+        const QRect Crop = Moved.adjusted(-2 * kSpacing, -2 * kSpacing, 2 * kSpacing, 2 * kSpacing) &
+                           QRect(0, 0, Photo.Width, Photo.Height);
+        std::fprintf(stderr, "the push moved photo pixels %d,%d to %d,%d\n", Moved.left(), Moved.top(),
+                     Moved.right(), Moved.bottom());
+        QImage Picture(Crop.size(), QImage::Format_RGB32);
+        for (int y = 0; y < Crop.height(); ++y)
+            for (int x = 0; x < Crop.width(); ++x) {
+                const QPoint P = Crop.topLeft() + QPoint(x, y);
+                Picture.setPixel(x, y, qRgb(At(Photo.Red, P.x(), P.y()), At(Photo.Green, P.x(), P.y()),
+                                            At(Photo.Blue, P.x(), P.y())));
+            }
+        return Picture.save(File, "PNG", 0);
+    }
+};
 
 struct TShot {
     const char* Name;
@@ -241,6 +334,9 @@ std::vector<TShot> Shots() {
              Window.Drag({{292, 135}, {266, 135}});
              return Window.Save(File);
          }},
+        {"warp-grid-view-24.png", [](const TPhotos&, const QString& File) { return TPushedGrid().Save(File); }},
+        {"warp-grid-full-1to1.png",
+         [](const TPhotos&, const QString& File) { return TPushedGrid().SaveHostCrop(File); }},
         {"retouch-before.png",
          [](const TPhotos& Photos, const QString& File) {
              TShotWindow Window(Photos.Portrait, kTouch, kRetouchPage, kWide);
