@@ -121,7 +121,7 @@ void TfrmDesaturations::RefreshStrip() {
     HueStripView.G = HueStripSource.G;
     HueStripView.B = HueStripSource.B;
     const THueRangeParams P = Params.Clamped();
-    HueStripView.DesaturateHueRange(false, P.Hue, P.HueWidth, P.FuzzyWidth, P.Strength);
+    HueStripView.DesaturateHueRange(false, P.Hue, P.HueWidth, P.FuzzyWidth, P.Strength, P.CheckRange);
     QImage Strip(StripWidth, StripHeight, QImage::Format_RGB32);
     for (int x = 0; x < StripWidth; ++x) {
         const QRgb C =

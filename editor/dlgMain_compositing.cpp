@@ -20,6 +20,7 @@ namespace tessel {
 void TForm1::BuildCompositing() {
     const TTextLookup Text = [this](std::string_view Key) { return GetLanguageText(Key); };
     frmXtract = new TFrmExtract(this, std::string(FEdition.SettingsRoot), Text);
+    frmXtract->Session().Translucent.CheckHueRange = FEdition.ChecksHueRange;
     new TWorkspaceBrushOptions(frmXtract, *frmXtract->Frame, *frmXtract);
     frmXtract->RegisterSaveHandler([this](const std::string& FileName, int Kind, const TDABLayer& Picture) {
         ImageBuffer Buffer(Picture.W, Picture.H);

@@ -146,13 +146,7 @@ THueRangeParams THueRangeParams::Clamped() const {
     p.Hue = hue - std::floor(hue);
     p.HueWidth = ClampParam(HueWidth, 0.0, 1.0, p.HueWidth);
     p.FuzzyWidth = ClampParam(FuzzyWidth, 0.0, 0.5, p.FuzzyWidth);
-    // The band and both shoulders stay under one turn.
-    constexpr double kWidest = 0.9999;
-    const double span = p.HueWidth + 2 * p.FuzzyWidth;
-    if (span >= 1) {
-        p.HueWidth *= kWidest / span;
-        p.FuzzyWidth *= kWidest / span;
-    }
+    p.CheckRange = CheckRange;
     p.Strength = ClampParam(Strength, MinStrength, MaxStrength, p.Strength);
     return p;
 }
@@ -163,7 +157,7 @@ void Apply(TMyFilter& Document, const THueRangeParams& Params, const TApplyMode&
     TDABLayer* layer = Document.KindLayer(Mode.Preview ? osPreview : Document.FTargetKind);
     if (!layer) return;
     layer->DesaturateHueRange(usesSelection(Document, Mode.Preview), p.Hue, p.HueWidth, p.FuzzyWidth,
-                              p.Strength);
+                              p.Strength, p.CheckRange);
     if (!Mode.Preview) Document.MarkSelectionBox();
     TMyFilter::ClearRect(Document.FPendingRect);
 }

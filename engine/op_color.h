@@ -114,8 +114,9 @@ void Apply(TMyFilter& Document, const THighKeyParams& Params, const TApplyMode& 
 std::array<uint8_t, 3> HighKeyTint(int Hue, int Saturation);
 
 // Desaturation of a band of hues: Hue is the band's centre, HueWidth its fully affected
-// width and FuzzyWidth each soft shoulder (all in turns, 0..1, the whole band under one
-// turn); Strength runs from 0 (no change) to -1 (grey).
+// width and FuzzyWidth each soft shoulder (all in turns); Strength runs from 0 (no change)
+// to -1 (grey). With CheckRange (the face-warping edition) a band of a whole turn or more
+// is refused with an error; without it (the retouching edition) it is used as given.
 struct THueRangeParams {
     static constexpr int Version = 1;
 
@@ -124,8 +125,9 @@ struct THueRangeParams {
     double FuzzyWidth = 60 / 720.0 + 0.0833;
     static constexpr double MinStrength = -1, MaxStrength = 0;
     double Strength = -240 / 255.0;
+    bool CheckRange = true;
 
-    // Hue wrapped into 0..1, the widths shrunk so that the band stays under one turn.
+    // Hue wrapped into 0..1, the width within 0..1 and each shoulder within 0..0.5.
     THueRangeParams Clamped() const;
 };
 

@@ -111,7 +111,7 @@ TTranslucentParams TTranslucentParams::Clamped() const {
 void DesaturateHueBand(TDABLayer& Layer, const TTranslucentParams& Params) {
     const TTranslucentParams p = Params.Clamped();
     Layer.DesaturateHueRange(false, p.Hue / 360.0, p.Fuzziness / 360.0, p.Fuzziness / 720.0 + 0.0833,
-                             -p.Strength / 255.0);
+                             -p.Strength / 255.0, p.CheckHueRange);
 }
 
 void Apply(TDABLayer& Layer, const TTranslucentParams& Params, bool MultiplyAlpha, bool AlphaOnly) {

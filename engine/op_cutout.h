@@ -83,6 +83,8 @@ struct TTranslucentParams {
     int Fuzziness = 60;
     static constexpr int MinStrength = 1, MaxStrength = 255;
     int Strength = 240;
+    // The edition's check of the band (see THueRangeParams::CheckRange).
+    bool CheckHueRange = true;
 
     TTranslucentParams Clamped() const;
 };

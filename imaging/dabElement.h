@@ -290,9 +290,11 @@ public:
     void Colorize(int Hue, int Saturation, int Lightness);
     void TintKeepLumaRect(int Hue, int Saturation, int Lightness, const TRect& Rect);
     void TintKeepLuma(int Hue, int Saturation, int Lightness);
-    // Hues in 0..1; throws std::invalid_argument when Width + 2 × Fuzziness ≥ 1.
+    // Hues in 0..1. With CheckRange, a band of a whole turn or more (Width + 2 × Fuzziness
+    // ≥ 1) throws std::invalid_argument; without it any band is used as given. A band that
+    // is not a finite number always throws.
     void DesaturateHueRange(bool UseSelection, double Centre, double Width, double Fuzziness,
-                            double Strength);
+                            double Strength, bool CheckRange);
     // Darkest (above 80) and brightest (below 230) 3 × 3 luminance inside Region's box.
     void MeasureLumaRange(const TDABSelect& Region);
     void SetLumaRange(double Low, double High) {

@@ -278,8 +278,9 @@ void TDABLayer::TintKeepLumaRect(int Hue, int Saturation, int Lightness, const T
 }
 
 void TDABLayer::DesaturateHueRange(bool UseSelection, double Centre, double Width, double Fuzziness,
-                                   double Strength) {
-    if (!(Width + 2 * Fuzziness < 1))
+                                   double Strength, bool CheckRange) {
+    const double Span = Width + 2 * Fuzziness;
+    if (!std::isfinite(Span) || !std::isfinite(Centre) || (CheckRange && !(Span < 1)))
         throw std::invalid_argument("range of hue is too large, (Huewidth+2*fuzzyWidth must less than 1");
     double A = Centre - Width / 2 - Fuzziness, B = Centre - Width / 2, C = Centre + Width / 2,
            D = C + Fuzziness;

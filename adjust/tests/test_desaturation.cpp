@@ -52,9 +52,10 @@ private slots:
         QCOMPARE(Dialog.Params.Strength, -1.0);
         MoveSlider(Dialog.trbDesaturationStrength, 1);
         QCOMPARE(std::round(Dialog.Params.Strength * 10000) / 10000, -0.0039);
-        // A band past one turn is narrowed to fit.
-        const THueRangeParams Wide = THueRangeParams{1.25, 0.8, 0.4, -3}.Clamped();
-        QVERIFY(Wide.HueWidth + 2 * Wide.FuzzyWidth < 1);
+        // Stored values out of range come back within it.
+        const THueRangeParams Wide = THueRangeParams{1.25, 1.8, 0.7, -3}.Clamped();
+        QCOMPARE(Wide.HueWidth, 1.0);
+        QCOMPARE(Wide.FuzzyWidth, 0.5);
         QCOMPARE(Wide.Hue, 0.25);
         QCOMPARE(Wide.Strength, -1.0);
     }

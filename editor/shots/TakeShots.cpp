@@ -19,10 +19,13 @@
 #include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
 #include "services/PreferenceStore.h"
+#include "services/tests/LoopbackHttps.h"
+#include "services/uAutoUpdt.h"
 #include "services/untProperties.h"
 #include "editor/tools/ToolRegistry.h"
 #include "engine/core.h"
 #include "platform/Settings.h"
+#include "platform/Sha256.h"
 #include "platform/Sinks.h"
 #include "widgets/myshape.h"
 
@@ -33,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -260,6 +264,37 @@ TShot PreferencesShot(const char* Name, const TEditionTraits* Edition) {
             }};
 }
 
+// The update dialog of an edition over its window, offering version 1.2.3.5 to the running
+// 1.2.3.4, or, with Downloading, downloading it (the server holds the rest of the file back);
+// the offer comes from a server on the loopback interface.
+TShot UpdateOfferShot(const char* Name, const TEditionTraits* Edition, bool Downloading = false) {
+    return {Name, [Edition, Downloading](const TPhotos& Photos, const QString& File) {
+                TShotWindow Window(Photos.Portrait, Edition, StartPageOf(Edition), kPage);
+                TLoopbackHttps Server;
+                TUpdateServer Where;
+                Where.Host = Server.Host();
+                const std::string Installer(100000, 'i');
+                const std::string Digest =
+                    sha256Hex({reinterpret_cast<const uint8_t*>(Installer.data()), Installer.size()});
+                Server.Serve(Where.BasePath + Where.Resource, Answer(200, "files/tessel-setup-01020305 " + Digest));
+                Server.Serve(Where.BasePath + "files/tessel-setup-01020305",
+                             StalledBody(Installer, Downloading ? Installer.size() * 2 / 5 : Installer.size()));
+                THttpsOptions Options;
+                Options.CAFile = Server.CAFile().string();
+                TfrmAutoUpdt Dialog(*Edition,
+                                    std::make_unique<TUpdateChecker>(std::string(Edition->SettingsRoot), Where,
+                                                                     Options, "1.2.3.4", std::filesystem::path()),
+                                    [](std::string_view Key) { return LanguageText(Key); }, &*Window);
+                if (Dialog.Checker().Check() != urOffered) return false;
+                Dialog.show();
+                if (Downloading) {
+                    QTest::mouseClick(Dialog.btnDl, Qt::LeftButton);
+                    if (!QTest::qWaitFor([&] { return Dialog.pgbDL->value() > 0; }, 10000)) return false;
+                }
+                return TShotWindow::SaveFrame(Dialog, File);
+            }};
+}
+
 // A page of an edition on the portrait, in the language its menu item Language chooses
 // (else English); the Retouch page after Auto Select.
 TShot PageShot(const char* Name, const TEditionTraits* Edition, int Page, QAction* TForm1::*Language = nullptr) {
@@ -286,6 +321,9 @@ std::vector<TShot> Shots() {
          }},
         PreferencesShot("preferences-vuzazov.png", kWarp),
         PreferencesShot("preferences-retouching.png", kTouch),
+        UpdateOfferShot("update-offer-vuzazov.png", kWarp),
+        UpdateOfferShot("update-downloading-vuzazov.png", kWarp, true),
+        UpdateOfferShot("update-downloading-retouching.png", kTouch, true),
         PageShot("editor-vuzazov-retouch.png", kWarp, kRetouchPage),
         PageShot("editor-vuzazov-adjust.png", kWarp, kColourPage),
         PageShot("editor-vuzazov-effect.png", kWarp, kEffectPage),

@@ -1,7 +1,9 @@
 // The main window's preferences and update commands: the menu items, the preferences
 // dialog's OK reaching the open document's history, and a check asked for by the user
-// answering even when there is no server to ask; and what the editions' windows set apart.
+// answering even when there is no server to ask, a downloaded update closing the window to
+// install; and what the editions' windows set apart.
 #include "HostPlanesFixture.h"
+#include "services/tests/LoopbackHttps.h"
 #include "TestEditions.h"
 #include "adjust/tests/DialogDriver.h"
 #include "editor/BrushOptions.h"
@@ -13,7 +15,10 @@
 #include "engine/core.h"
 #include "imaging/common.h"
 #include "platform/Settings.h"
+#include "platform/Sha256.h"
+#include "platform/UpdateHandOff.h"
 #include "services/PreferenceStore.h"
+#include "services/uAutoUpdt.h"
 #include "services/untProperties.h"
 
 #include <QAction>
@@ -72,10 +77,13 @@ private slots:
             SettingsStore::user().deleteKey(Edition.SettingsRoot);
         HistoryLimit = THistoryLimit{};
         Preferences() = TPreferenceStore();
+        AutoUpdateInterval = 1;
     }
 
     void cleanup() {
         FreeLongLivedForms();
+        CloseAfterUpdate = false;
+        ExitCode = kExitNothing;
         Window = nullptr;
         Host.reset();
     }
@@ -127,6 +135,45 @@ private slots:
         Window->Checkforupdate1->trigger();
         QVERIFY(QTest::qWaitFor([&] { return !Said.isEmpty(); }));
         QCOMPARE(Said, QString("No Internet Connection."));
+    }
+
+    // A check asked for offers a newer version; it is downloaded and verified, and "Yes" to
+    // closing ends the window with the code that has the plug-in start the installer.
+    void ADownloadedUpdateClosesTheWindowToInstall() {
+        QVERIFY(Open(kVuzazovEdition));
+        TLoopbackHttps Server;
+        const std::string Bytes(300000, 'i');
+        const std::string Digest = sha256Hex({reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()});
+        const std::string Base = "/update/Orvane/plugin/";
+        Server.Serve(Base + "PrgCfg.crx", Answer(200, "files/tessel-setup-99000000 " + Digest));
+        Server.Serve(Base + "files/tessel-setup-99000000", Answer(200, Bytes));
+        const std::string Update = std::string(kVuzazovRoot) + "\\Update";
+        SettingsStore::user().writeString(Update, "Host", Server.Host());
+        SettingsStore::user().writeString(Update, "CAFile", Server.CAFile().string());
+        QString Asked;
+        WhenModalShows<TfrmAutoUpdt>([&Asked](TfrmAutoUpdt* Offer) {
+            QCOMPARE(Offer->btnDl->text(), QString::fromStdString(LanguageText("AutoUpdt_download")));
+            QTest::mouseClick(Offer->btnDl, Qt::LeftButton);
+            auto* Wait = new QTimer(Offer);
+            QObject::connect(Wait, &QTimer::timeout, Offer, [Offer, Wait, &Asked] {
+                if (Offer->Checker().State() != TUpdateState::Downloaded) return;
+                Wait->stop();
+                WhenModalShows<QMessageBox>([&Asked](QMessageBox* Box) {
+                    Asked = Box->text();
+                    QTest::mouseClick(Box->button(QMessageBox::Yes), Qt::LeftButton);
+                });
+                QTest::mouseClick(Offer->btnDl, Qt::LeftButton);
+            });
+            Wait->start(10);
+        });
+        Window->Checkforupdate1->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !Window->isVisible(); }, 30000));
+        QCOMPARE(Asked, QString::fromStdString(LanguageText("AutoUpdt_close_and_start")));
+        QCOMPARE(ExitCode, kExitRunInstaller);
+        QCOMPARE(SettingsStore::user().readString(kVuzazovRoot, "APCV"), std::optional<std::string>("99000000"));
+        std::string Kept;
+        QVERIFY(openVerifiedInstaller("99000000", &Kept));
+        QCOMPARE(Kept, Digest);
     }
 
     void EachEditionSetsItsCaptionZoomKeyDelayAndBrushHeight_data() {

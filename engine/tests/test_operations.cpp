@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "DocumentFixture.h"
+#include "editions/Edition.h"
 #include "engine/core.h"
 #include "engine/op_blur.h"
 #include "engine/op_color.h"
@@ -66,6 +67,11 @@ TEST(OperationParams, DialogOperationsKeepStoredValuesInRange) {
     EXPECT_EQ(odd.FuzzyWidth, 0.0);
     EXPECT_EQ(odd.Strength, THueRangeParams{}.Strength);
     EXPECT_EQ((THueRangeParams{-0.25, 0.1, 0.1, -0.5}.Clamped().Hue), 0.75);
+    // A band of a whole turn keeps its widths: the edition's check decides.
+    const THueRangeParams wide = THueRangeParams{0.5, 0.6, 0.3, -1, false}.Clamped();
+    EXPECT_EQ(wide.HueWidth, 0.6);
+    EXPECT_EQ(wide.FuzzyWidth, 0.3);
+    EXPECT_FALSE(wide.CheckRange);
 }
 
 TEST(OperationParams, FaceMatchOffsetsStayInTheirBytes) {
@@ -282,6 +288,29 @@ TEST(OperationModes, EveryPreviewStartsFromTheBackup) {
     // Identity levels after a strong preview show the region as it was.
     Apply(*doc, TLevelsParams{}, TApplyMode::PreviewAt(1.5));
     EXPECT_EQ(LayerChecksum(*doc->FRegion), LayerChecksum(*PortraitWithRegion()->FRegion));
+}
+
+// A band of 0.6 with shoulders of 0.3 spans a whole turn: the face-warping edition refuses
+// it with its message and leaves the photo; the retouching edition desaturates with it.
+TEST(OperationModes, AWholeTurnOfHuesIsTheEditionsCall) {
+    for (const TEditionTraits& Edition : kEditions) {
+        auto doc = test::PortraitDocument();
+        const uint64_t target = LayerChecksum(*doc->FTarget);
+        THueRangeParams band{0.5, 0.6, 0.3, -1};
+        band.CheckRange = Edition.ChecksHueRange;
+        if (Edition.ChecksHueRange) {
+            try {
+                Apply(*doc, band, TApplyMode::Final());
+                ADD_FAILURE() << Edition.EditorProgram << " took a band of a whole turn";
+            } catch (const std::invalid_argument& Error) {
+                EXPECT_STREQ(Error.what(), "range of hue is too large, (Huewidth+2*fuzzyWidth must less than 1");
+            }
+            EXPECT_EQ(LayerChecksum(*doc->FTarget), target);
+        } else {
+            Apply(*doc, band, TApplyMode::Final());
+            EXPECT_NE(LayerChecksum(*doc->FTarget), target) << Edition.EditorProgram;
+        }
+    }
 }
 
 TEST(OperationModes, NoRegionMeansNoPreviewAndNothingChanges) {

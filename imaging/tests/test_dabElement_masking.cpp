@@ -54,7 +54,7 @@ const TMaskedOperation kOperations[] = {
     {"Colorize", [](TDABLayer& l, const TDABLayer&) { l.Colorize(200, 50, 10); }, true},
     {"TintKeepLuma", [](TDABLayer& l, const TDABLayer&) { l.TintKeepLuma(30, 70, -15); }, true},
     {"DesaturateHueRange",
-     [](TDABLayer& l, const TDABLayer&) { l.DesaturateHueRange(true, 0.3, 0.4, 0.1, -0.8); }, true},
+     [](TDABLayer& l, const TDABLayer&) { l.DesaturateHueRange(true, 0.3, 0.4, 0.1, -0.8, true); }, true},
     {"RemoveDust",
      [](TDABLayer& l, const TDABLayer& o) {
          l.RemoveDustRect(o, 2, 5, {0, 0, 24, 15});
@@ -129,7 +129,7 @@ TEST(SelectionConfinesOperations, WithoutUseSelectionTheWholeLayerChanges) {
          }},
         {"Levels", [](TDABLayer& l, const TDABLayer& o) { l.Levels(o, 20, 200, 10, 240, 0.8, false); }},
         {"DesaturateHueRange",
-         [](TDABLayer& l, const TDABLayer&) { l.DesaturateHueRange(false, 0.3, 0.4, 0.1, -0.8); }},
+         [](TDABLayer& l, const TDABLayer&) { l.DesaturateHueRange(false, 0.3, 0.4, 0.1, -0.8, true); }},
     };
     for (const auto& [name, run] : operations) {
         SCOPED_TRACE(name);

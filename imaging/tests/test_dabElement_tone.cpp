@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "imaging/ColorBalance.h"
 #include "imaging/MonotoneCubic.h"
@@ -197,14 +198,14 @@ TEST(TintKeepLuma, RecoloursAtTheOwnLuminance) {
     EXPECT_EQ(P(layer.G, 0, 0), P(layer.B, 0, 0)); // red tint: green and blue alike
 }
 
-TEST(DesaturateHueRange, WrapsAcrossZeroAndRefusesTooWideARange) {
+TEST(DesaturateHueRange, WrapsAcrossZeroAndRefusesTooWideARangeWhenChecking) {
     // Hues about 0.99, 0.05 and 0.5.
     TDABLayer layer = solidLayer(3, 1, 0, 0, 0);
     layer.R = test::planeOf({{255, 255, 0}});
     layer.G = test::planeOf({{0, 77, 255}});
     layer.B = test::planeOf({{15, 0, 255}});
     auto before = copyOf(layer);
-    layer.DesaturateHueRange(false, 0.02, 0.1, 0.05, -1.0);
+    layer.DesaturateHueRange(false, 0.02, 0.1, 0.05, -1.0, true);
     EXPECT_EQ(P(layer.R, 0, 0), P(layer.G, 0, 0));
     EXPECT_EQ(P(layer.R, 1, 0), P(layer.B, 1, 0));
     EXPECT_EQ(P(layer.R, 2, 0), 0);
@@ -212,8 +213,34 @@ TEST(DesaturateHueRange, WrapsAcrossZeroAndRefusesTooWideARange) {
 
     TDABLayer refused = randomLayer(4, 4);
     auto untouched = copyOf(refused);
-    EXPECT_THROW(refused.DesaturateHueRange(false, 0.5, 0.6, 0.2, -1), std::invalid_argument);
+    try {
+        refused.DesaturateHueRange(false, 0.5, 0.6, 0.2, -1, true);
+        ADD_FAILURE() << "a band of a whole turn was taken";
+    } catch (const std::invalid_argument& Error) {
+        EXPECT_STREQ(Error.what(), "range of hue is too large, (Huewidth+2*fuzzyWidth must less than 1");
+    }
     EXPECT_TRUE(sameLayer(refused, *untouched));
+    // Not a number: refused even unchecked.
+    EXPECT_THROW(refused.DesaturateHueRange(false, 0.5, std::nan(""), 0.2, -1, false), std::invalid_argument);
+    EXPECT_THROW(refused.DesaturateHueRange(false, 0.5, 0.1, HUGE_VAL, -1, false), std::invalid_argument);
+    EXPECT_TRUE(sameLayer(refused, *untouched));
+}
+
+// Unchecked, a band of a whole turn or more is used as given: every hue lies in it, the
+// shoulders' weights included, and nothing is read or written outside the layer.
+TEST(DesaturateHueRange, UncheckedTakesABandOfAWholeTurnOrMore) {
+    for (const auto [Width, Fuzziness] : {std::pair{0.6, 0.3}, std::pair{1.0, 0.0}, std::pair{3.0, 0.5}}) {
+        TDABLayer layer = solidLayer(3, 1, 0, 0, 0);
+        layer.R = test::planeOf({{255, 0, 0}});
+        layer.G = test::planeOf({{0, 255, 0}});
+        layer.B = test::planeOf({{0, 0, 255}});
+        layer.DesaturateHueRange(false, 0.5, Width, Fuzziness, -1.0, false);
+        for (int x = 0; x < 3; ++x) {
+            const int Spread = std::max({P(layer.R, x, 0), P(layer.G, x, 0), P(layer.B, x, 0)}) -
+                               std::min({P(layer.R, x, 0), P(layer.G, x, 0), P(layer.B, x, 0)});
+            EXPECT_LT(Spread, 255) << Width << " " << Fuzziness << " pixel " << x;
+        }
+    }
 }
 
 TEST(MeasureLumaRange, FindsTheRangeInsideTheRegion) {
