@@ -82,6 +82,7 @@ TfrmAutoUpdt::TfrmAutoUpdt(const TEditionTraits& Edition, std::unique_ptr<TUpdat
     setFixedWidth(369);
     connect(btnDl, &QPushButton::clicked, this, &TfrmAutoUpdt::btnDlClick);
     connect(RzComboBox1, &QComboBox::activated, this, &TfrmAutoUpdt::RzComboBox1Change);
+    connect(this, &TfrmAutoUpdt::ProgressArrived, this, &TfrmAutoUpdt::DownloadProgress, Qt::QueuedConnection);
 }
 
 TfrmAutoUpdt::~TfrmAutoUpdt() {
@@ -193,8 +194,7 @@ void TfrmAutoUpdt::btnDlClick() {
         return;
     }
     const bool Started = FChecker->StartDownload([this](int Download, const TDownloadProgress& Progress) {
-        QMetaObject::invokeMethod(this, [this, Download, Progress] { DownloadProgress(Download, Progress); },
-                                  Qt::QueuedConnection);
+        emit ProgressArrived(Download, Progress);
     });
     if (!Started) {
         StatusPanel1->setText("File Error!");

@@ -57,6 +57,10 @@ public:
     void btnDlClick();
     void RzComboBox1Change(int Index);
 
+signals:
+    // Emitted on the download thread; delivered queued to DownloadProgress on the dialog's.
+    void ProgressArrived(int Download, tessel::TDownloadProgress Progress);
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void reject() override;
