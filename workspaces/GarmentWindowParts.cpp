@@ -323,9 +323,10 @@ TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std:
     tmrRepeatcommand = new QTimer(this);
     tmrRepeatcommand->setObjectName("tmrRepeatcommand");
     tmrRepeatcommand->setInterval(200);
+    FTransform = std::make_unique<TWorkspaceTransform>(*Frame, *QvShape1, *tmrRepeatcommand);
     connect(tmrRepeatcommand, &QTimer::timeout, this, [this] {
         tmrRepeatcommand->stop();
-        UpdateTransformFrame(true);
+        if (const TDABLayer* Target = Session().TransformTarget()) FTransform->Update(*Target, true);
     });
 
     connect(GroupBox1->trbBrushSize, &QSlider::valueChanged, this, &TGarmentWindow::trbBrushSizeChange);
@@ -392,7 +393,8 @@ void TGarmentWindow::BeginView() {
     FillHistoryList();
     FChecker.Build(Session().Width(), Session().Height(), 100);
     ShowResult = true;
-    FFreeTransform = FPolygonMode = false;
+    FTransform->Stop();
+    FPolygonMode = false;
     FWarpStart.reset();
     FPolygon.clear();
     QvShape1->hide();
@@ -621,7 +623,7 @@ void TGarmentWindow::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers
 }
 
 void TGarmentWindow::Image1DblClick() {
-    if (FFreeTransform) FinishFreeTransform(true, false);
+    if (FTransform->On()) FinishFreeTransform(true, false);
     if (FPolygonMode) FinishPolygonCut(true);
 }
 
@@ -646,13 +648,8 @@ void TGarmentWindow::PaintViewRect(const QRect& R) {
     }
     const TCompositeLayers Set = Session().CompositeSet();
     View.Composite = &Set;
-    if (FFreeTransform && Session().TransformTarget()) {
-        const TDABLayer& Moved = *Session().TransformTarget();
-        const TTransformPreviewMap Map({Moved.Left, Moved.Top, Moved.Left + Moved.W, Moved.Top + Moved.H},
-                                       TTransformPreviewMap::TopEdgeAngle(Moved), FTranslate.X, FTranslate.Y,
-                                       FMetrics.Angle, FMetrics.ScaleX, FMetrics.ScaleY);
-        return PaintWorkspaceTransform(Image1->Bitmap(), View, Moved, Map, TransformPreviewQuality(View.Zoom));
-    }
+    if (FTransform->On() && Session().TransformTarget())
+        return FTransform->Paint(Image1->Bitmap(), View, *Session().TransformTarget());
     PaintWorkspaceView(Image1->Bitmap(), View);
 }
 
@@ -675,11 +672,11 @@ void TGarmentWindow::RepaintChanged() {
 
 void TGarmentWindow::ViewZoomed() {
     FChecker.Build(Session().Width(), Session().Height(), Frame->Zoom());
-    if (FFreeTransform) UpdateTransformFrame(false);
+    ViewScrolled();
 }
 
 void TGarmentWindow::ViewScrolled() {
-    if (FFreeTransform) UpdateTransformFrame(false);
+    if (const TDABLayer* Target = Session().TransformTarget()) FTransform->Update(*Target, false);
     UpdatePolygonOutline();
 }
 
@@ -691,9 +688,9 @@ void TGarmentWindow::btnOrigViewDown() {
 
 void TGarmentWindow::btnOrigViewUp() {
     ShowResult = true;
-    if (FFreeTransform) {
+    if (FTransform->On()) {
         QvShape1->show();
-        UpdateTransformFrame(true);
+        FTransform->Update(*Session().TransformTarget(), true);
     } else {
         RepaintAll();
     }
@@ -822,81 +819,40 @@ void TGarmentWindow::UpdatePolygonOutline() {
 
 void TGarmentWindow::SetFreeTransform(bool On, int Kind) {
     if (!On) return FinishFreeTransform(true, true);
-    if (FFreeTransform) return;
+    if (FTransform->On()) return;
     Session().TransformKind = Kind;
-    const TDABLayer* Target = Session().TransformTarget();
-    if (!Target) return;
-    FFreeTransform = true;
-    FMetrics = {};
-    FTranslate = {0, 0};
-    FDrag.reset();
-    const auto& C = Target->R.Corners();
-    const auto At = [&](TCorner K) { return TPoint{C[K].X + Target->Left, C[K].Y + Target->Top}; };
-    FFrame = {At(kTopLeft), At(kBottomLeft), At(kTopRight), At(kBottomRight), Target->GetCentre()};
-    FFrameReference = TFrameReference::Of(FFrame);
-    QvShape1->SetShape(stLayerFrame);
-    QvShape1->show();
-    QvShape1->raise();
-    UpdateTransformFrame(false);
-}
-
-void TGarmentWindow::UpdateTransformFrame(bool Render) {
-    if (!FFreeTransform) return;
-    if (Render) {
-        const TDABLayer* Target = Session().TransformTarget();
-        FMetrics = TFrameMetrics::Of(FFrame, FFrameReference);
-        FTranslate = FrameTranslate(FFrame, FMetrics, Target->GetCentre(), {Target->Left, Target->Top});
-        RepaintAll();
-    }
-    const TPoint Origin = ToTPoint(Frame->ViewOffset());
-    const auto View = [&](TPoint P) { return ToQPoint(FramePointToView(P, Frame->Zoom(), Origin)); };
-    QvShape1->SetFrame(View(FFrame.TL), View(FFrame.BL), View(FFrame.TR), View(FFrame.BR), View(FFrame.C));
+    if (const TDABLayer* Target = Session().TransformTarget()) FTransform->Start(*Target);
 }
 
 void TGarmentWindow::PressFrame(QPoint Doc, QPoint View) {
-    if (!FFreeTransform) {
+    if (!FTransform->On()) {
         const TGarmentTool* Tool = FTools.Find(FTool);
         SetFreeTransform(true, Tool && Tool->Id() == FTools.Ids().PortraitTransform ? gkPortrait : gkGarment);
     }
-    if (!FFreeTransform) return;
-    FDrag.emplace(FFrame, QvShape1->HitTestFrame(View.x(), View.y()), Frame->Shift(), ToTPoint(Doc));
-    FRepeatPoint = Doc;
+    FTransform->Press(Doc, View, Frame->Shift());
 }
 
 void TGarmentWindow::DragFrame(QPoint Doc) {
-    if (!FDrag) return;
-    if (FDrag->MoveTo(ToTPoint(Doc), FFrame)) UpdateTransformFrame(false);
-    // The preview follows when the pointer rests; a long move starts the wait again.
-    const QPoint D = Doc - FRepeatPoint;
-    if (int64_t(D.x()) * D.x() + int64_t(D.y()) * D.y() >= 2500) {
-        tmrRepeatcommand->stop();
-        FRepeatPoint = Doc;
-    } else if (!tmrRepeatcommand->isActive()) {
-        tmrRepeatcommand->start();
-    }
+    FTransform->Drag(Doc);
 }
 
 void TGarmentWindow::ReleaseFrame() {
-    tmrRepeatcommand->stop();
-    if (!FDrag) return;
-    FDrag.reset();
-    UpdateTransformFrame(true);
+    if (const TDABLayer* Target = Session().TransformTarget()) FTransform->Release(*Target);
 }
 
 void TGarmentWindow::FinishFreeTransform(bool Apply, bool Ask) {
-    if (!FFreeTransform) return;
-    tmrRepeatcommand->stop();
-    FFreeTransform = false;
+    if (!FTransform->On()) return;
+    const TWorkspaceTransform::TPlacement Placed = FTransform->Placement();
+    FTransform->Stop();
     if (Apply && Ask)
         Apply = QMessageBox::question(this, windowTitle(), QString::fromStdString(Text("Exit_Freetransform_text")),
                                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (Apply) {
         TBusy Busy;
-        const TFrameMetrics M = TFrameMetrics::Of(FFrame, FFrameReference);
-        const int Left = std::min({FFrame.TL.X, FFrame.BL.X, FFrame.TR.X, FFrame.BR.X});
-        const int Top = std::min({FFrame.TL.Y, FFrame.BL.Y, FFrame.TR.Y, FFrame.BR.Y});
+        const TFrameMetrics& M = Placed.Metrics;
         try {
-            Session().TransformTargetLayer(Left, Top, M.Angle, M.ScaleX, M.ScaleY, Text("act_Freetransform"));
+            Session().TransformTargetLayer(Placed.Left, Placed.Top, M.Angle, M.ScaleX, M.ScaleY,
+                                           Text("act_Freetransform"));
         } catch (const std::exception& Error) {
             QMessageBox::warning(this, windowTitle(), QString::fromUtf8(Error.what()));
         }
@@ -904,8 +860,6 @@ void TGarmentWindow::FinishFreeTransform(bool Apply, bool Ask) {
         FillHistoryList();
         ProgressBar().setPosition(std::max(Frame->ProgressBar1->maximum(), 1));
     }
-    QvShape1->hide();
-    FDrag.reset();
     FMouseDown = false;
     RepaintAll();
     // The transform's own button gives way to the hand.
@@ -956,7 +910,7 @@ bool TGarmentWindow::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) 
     const bool Alt = Frame->Alt() || (Modifiers & Qt::AltModifier);
     switch (Key) {
     case Qt::Key_Escape:
-        if (FFreeTransform) {
+        if (FTransform->On()) {
             FinishFreeTransform(false, false);
             return true;
         }
@@ -981,7 +935,7 @@ bool TGarmentWindow::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) 
 }
 
 void TGarmentWindow::EnterPressed() {
-    if (FFreeTransform) return FinishFreeTransform(true, false);
+    if (FTransform->On()) return FinishFreeTransform(true, false);
     if (RzBitBtn1->isEnabled() && RzBitBtn1->isVisible()) RzBitBtn1->click();
 }
 

@@ -8,10 +8,10 @@
 
 #include "adjust/DialogTexts.h"
 #include "engine/Composite.h"
-#include "engine/TransformFrame.h"
 #include "engine/WorkspacePreview.h"
 #include "widgets/WorkspaceFrame.h"
 #include "workspaces/GarmentSession.h"
+#include "workspaces/WorkspaceTransform.h"
 
 #include <QCursor>
 #include <QDialog>
@@ -166,7 +166,7 @@ public:
     // Free transform of the layer of Kind (gkGarment or gkPortrait).
     void SetFreeTransform(bool On, int Kind = gkGarment);
     void FinishFreeTransform(bool Apply, bool Ask);
-    bool FreeTransformOn() const { return FFreeTransform; }
+    bool FreeTransformOn() const { return FTransform && FTransform->On(); }
     void SetPolygonCut(bool On);
     void FinishPolygonCut(bool Apply);
     bool PolygonCutOn() const { return FPolygonMode; }
@@ -253,7 +253,6 @@ private:
     void Image1DblClick();
     void HistoryCommand(const std::function<void()>& Move);
     void ShowGroups(QWidget* Shown);
-    void UpdateTransformFrame(bool Render);
     void UpdatePolygonOutline();
     void TmrPreviewTimer();
     void trbBrushSizeChange();
@@ -279,13 +278,7 @@ private:
     std::optional<QPoint> FWarpStart;
     bool FPolygonMode = false;
     std::vector<TPoint> FPolygon;
-    bool FFreeTransform = false;
-    TTransformFrame FFrame{};
-    TFrameReference FFrameReference;
-    std::optional<TFrameDrag> FDrag;
-    QPoint FRepeatPoint;
-    TPoint FTranslate{};
-    TFrameMetrics FMetrics;
+    std::unique_ptr<TWorkspaceTransform> FTransform;
     TPreviewCopies FPreview;
 };
 

@@ -7,11 +7,11 @@
 #pragma once
 
 #include "adjust/DialogTexts.h"
-#include "engine/TransformFrame.h"
 #include "engine/WorkspacePreview.h"
 #include "widgets/WorkspaceFrame.h"
 #include "workspaces/ExtractSession.h"
 #include "workspaces/ExtractTools.h"
+#include "workspaces/WorkspaceTransform.h"
 
 #include <QDialog>
 
@@ -113,7 +113,6 @@ public:
     void SetMagicWandMode(bool On);
     void SetFreeTransform(bool On);
     void FinishFreeTransform(bool Apply, bool Ask);
-    void UpdateTransformFrame(bool Render);
     void SetPolygonCut(bool On);
     void FinishPolygonCut(bool Apply);
     void UpdatePolygonOutline();
@@ -225,7 +224,6 @@ private:
     void AfterHistoryMove();
     void HistoryCommand(const std::function<void()>& Move);
     void TmrPreviewTimer();
-    void tmrRepeatcommandTimer();
     void ShowGroups(QWidget* Shown);
     void trbBrushSizeChange();
     void trbBrushOpacityChange();
@@ -267,14 +265,7 @@ private:
     // The polygon cut.
     bool FPolygonMode = false;
     std::vector<TPoint> FPolygon;
-    // The free transform: the frame, its reference, the drag, the preview's reference point.
-    bool FFreeTransform = false;
-    TTransformFrame FFrame{};
-    TFrameReference FFrameReference;
-    std::optional<TFrameDrag> FDrag;
-    QPoint FRepeatPoint;
-    TPoint FTranslate{};
-    TFrameMetrics FMetrics;
+    std::unique_ptr<TWorkspaceTransform> FTransform;
     // The adjustment previews and make translucent.
     TPreviewCopies FPreview;
     bool FPreviewComposite = true;
