@@ -6,14 +6,13 @@
 #include "adjust/frmLevel.h"
 #include "engine/PolygonCut.h"
 #include "engine/WorkspaceView.h"
-#include "platform/Settings.h"
-#include "platform/SettingsValues.h"
 #include "widgets/ProgramCursors.h"
 #include "widgets/ViewCanvas.h"
 #include "widgets/ViewSteps.h"
 #include "widgets/myshape.h"
 #include "workspaces/ExtractPanels.h"
 #include "workspaces/WorkspaceParts.h"
+#include "workspaces/WorkspaceSlots.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -1032,28 +1031,12 @@ void TGarmentWindow::BtnHueSatClick() {
 // ---- settings and language ----
 
 void TGarmentWindow::LoadSettings() {
-    SettingsStore& Store = SettingsStore::user();
-    if (!Store.keyExists(FSettingsKey)) return;
-    for (int Slot = 0; Slot < FSavedSlots; ++Slot) {
-        const std::string Id = std::to_string(Slot);
-        if (const auto V = readIntegerWithin(Store, FSettingsKey, "brushSize" + Id, 1, 1000))
-            BrushSizes[size_t(Slot)] = *V;
-        if (const auto V = readIntegerWithin(Store, FSettingsKey, "brushOpacity" + Id, 0, 255))
-            BrushOpacities[size_t(Slot)] = *V;
-        if (const auto V = readIntegerWithin(Store, FSettingsKey, "brushHardness" + Id, 0, 255))
-            BrushHardnesses[size_t(Slot)] = *V;
-    }
+    LoadBrushSlots(FSettingsKey, FSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
 }
 
 void TGarmentWindow::SaveSettings() {
     try {
-        SettingsStore& Store = SettingsStore::user();
-        for (int Slot = 0; Slot < FSavedSlots; ++Slot) {
-            const std::string Id = std::to_string(Slot);
-            Store.writeInteger(FSettingsKey, "brushSize" + Id, BrushSizes[size_t(Slot)]);
-            Store.writeInteger(FSettingsKey, "brushOpacity" + Id, BrushOpacities[size_t(Slot)]);
-            Store.writeInteger(FSettingsKey, "brushHardness" + Id, BrushHardnesses[size_t(Slot)]);
-        }
+        SaveBrushSlots(FSettingsKey, FSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
     } catch (const std::exception&) {
         // A store that cannot be written keeps its old values.
     }

@@ -11,6 +11,7 @@
 #include "engine/WorkspacePreview.h"
 #include "widgets/WorkspaceFrame.h"
 #include "workspaces/GarmentSession.h"
+#include "workspaces/WorkspaceSlots.h"
 #include "workspaces/WorkspaceTransform.h"
 
 #include <QCursor>
@@ -44,7 +45,7 @@ class TfrmLevels;
 class TfrmHueSats;
 class TGarmentWindow;
 
-inline constexpr int kGarmentToolSlots = 21;
+inline constexpr int kGarmentToolSlots = kWorkspaceToolSlots;
 
 // A window's tool ids (0: the window has no such tool). Hand 1, zoom in 2 and zoom out 3
 // are the same in every window.

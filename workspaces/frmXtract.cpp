@@ -20,6 +20,7 @@
 #include "widgets/myshape.h"
 #include "workspaces/ExtractPanels.h"
 #include "workspaces/WorkspaceParts.h"
+#include "workspaces/WorkspaceSlots.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -1545,15 +1546,7 @@ void TFrmExtract::LoadSettings() {
     Slider(CutOut->trbHFuzzyness, "Hair Fuzzyness");
     Slider(GrpMagicwand->trbMagicwandFuzzy, "Magicwand Fuzzy");
     Slider(pnMakeTranslucent->trbMakeTranslucentFuzzyness, "MakeTransluent Fuzzy");
-    for (int Slot = 0; Slot < kExtractSavedSlots; ++Slot) {
-        const std::string Id = std::to_string(Slot);
-        if (const auto V = readIntegerWithin(Store, FSettingsKey, "brushSize" + Id, 1, 1000))
-            BrushSizes[size_t(Slot)] = *V;
-        if (const auto V = readIntegerWithin(Store, FSettingsKey, "brushOpacity" + Id, 0, 255))
-            BrushOpacities[size_t(Slot)] = *V;
-        if (const auto V = readIntegerWithin(Store, FSettingsKey, "brushHardness" + Id, 0, 255))
-            BrushHardnesses[size_t(Slot)] = *V;
-    }
+    LoadBrushSlots(FSettingsKey, kExtractSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
 }
 
 void TFrmExtract::SaveSettings() {
@@ -1564,12 +1557,7 @@ void TFrmExtract::SaveSettings() {
         Store.writeInteger(FSettingsKey, "Magicwand Fuzzy", GrpMagicwand->trbMagicwandFuzzy->value());
         Store.writeInteger(FSettingsKey, "MakeTransluent Fuzzy",
                            pnMakeTranslucent->trbMakeTranslucentFuzzyness->value());
-        for (int Slot = 0; Slot < kExtractSavedSlots; ++Slot) {
-            const std::string Id = std::to_string(Slot);
-            Store.writeInteger(FSettingsKey, "brushSize" + Id, BrushSizes[size_t(Slot)]);
-            Store.writeInteger(FSettingsKey, "brushOpacity" + Id, BrushOpacities[size_t(Slot)]);
-            Store.writeInteger(FSettingsKey, "brushHardness" + Id, BrushHardnesses[size_t(Slot)]);
-        }
+        SaveBrushSlots(FSettingsKey, kExtractSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
     } catch (const std::exception&) {
         // A store that cannot be written keeps its old values.
     }

@@ -11,6 +11,7 @@
 #include "widgets/WorkspaceFrame.h"
 #include "workspaces/ExtractSession.h"
 #include "workspaces/ExtractTools.h"
+#include "workspaces/WorkspaceSlots.h"
 #include "workspaces/WorkspaceTransform.h"
 
 #include <QDialog>
@@ -47,7 +48,7 @@ class TfrmHueSats;
 class TFrmGaussianBlur;
 class Tfrmbglevels;
 
-inline constexpr int kExtractToolSlots = 21;
+inline constexpr int kExtractToolSlots = kWorkspaceToolSlots;
 inline constexpr int kExtractSavedSlots = 18; // slots 0..17 are kept in the settings
 
 class TFrmExtract : public QDialog, public TWorkspaceBrushTools, private TWorkspaceFrameOwner {
