@@ -562,39 +562,132 @@ struct TColumnsView {
     int W, H;
 };
 
+typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+
+// Whether a box is a centred box of a step of exactly 2 at output k: a whole pixel 2k and
+// half of each neighbour, all inside the plane.
+bool halfStepBox(const TBox& b, int k, int n) {
+    return b.From == 2 * k && b.To == 2 * k + 1 && b.Lo == 2 * k - 1 && b.Hi == 2 * k + 1 &&
+           b.LoWeight == kWhole / 2 && b.HiWeight == kWhole / 2 && b.Lo >= 0 && b.Hi < n;
+}
+
+// The run of outputs [From, To) whose boxes are half-step boxes.
+struct THalfStepRun {
+    int From = 0, To = 0;
+    THalfStepRun(const std::vector<TBox>& boxes, int n) {
+        const int count = int(boxes.size());
+        int k = 0;
+        while (k < count && !halfStepBox(boxes[size_t(k)], k, n))
+            ++k;
+        From = k;
+        while (k < count && halfStepBox(boxes[size_t(k)], k, n))
+            ++k;
+        To = k;
+    }
+};
+
+// out[i] for i in [i0, i1) from the half-step boxes over the columns L, C, R: rows 2i − 1,
+// 2i and 2i + 1 weighted 1, 2, 1 down and the columns 1, 2, 1 across (the weights of the
+// area boxes in their lowest terms), the sum over 16 rounded half to even; 16 outputs at a
+// time. Returns the first i not done.
+TESSEL_LANE_CLONES
+int halfStepBoxes(const uint8_t* L, const uint8_t* C, const uint8_t* R, int i0, int i1, uint8_t* out) {
+    int i = i0;
+    for (; i + 16 <= i1; i += 16) {
+        // Each 16-bit lane of a load at 2i holds rows (2i, 2i + 1), of one at 2i − 1 rows (2i − 1, 2i).
+        TWords16 sum = {};
+        const uint8_t* columns[3] = {L, C, R};
+        for (int c = 0; c < 3; ++c) {
+            TWords16 pair, before;
+            detail::loadLanes(pair, columns[c] + 2 * i);
+            detail::loadLanes(before, columns[c] + 2 * i - 1);
+            const TWords16 down = (before & 0xFF) + ((pair & 0xFF) << 1) + (pair >> 8);
+            sum += c == 1 ? down << 1 : down;
+        }
+        const TWords16 q = sum >> 4, r = sum & 15;
+        const TWords16 up = TWords16((r > 8) | ((r == 8) & ((q & 1) == 1))) & 1;
+        const TWords16 v = q + up;
+        const TBytes32 bytes = TBytes32(v);
+        const TBytes16 low = __builtin_shufflevector(bytes, bytes, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20,
+                                                             22, 24, 26, 28, 30);
+        detail::storeLanes(out + i, low);
+    }
+    return i;
+}
+
+// Out[k] = Whole[k] × kWhole + LoWeight × Lo[k] + HiWeight × Hi[k] for k < N: the weighted
+// sum across a box's columns, its whole columns' sum given.
+TESSEL_LANE_CLONES
+void weighAcross(const int32_t* Whole, const uint8_t* Lo, int64_t LoWeight, const uint8_t* Hi, int64_t HiWeight,
+                 int N, int64_t* Out) {
+    const int32_t wl = int32_t(LoWeight), wh = int32_t(HiWeight); // at most kWhole: the products fit
+    for (int k = 0; k < N; ++k)
+        Out[k] = int64_t(Whole[k]) * kWhole + (wl * Lo[k] + wh * Hi[k]);
+}
+
 // Box averages of src over cols[j] × rows[i] into out[j][i]: the weighted sum over the
 // box divided by its area, rounded half to even; an empty box gives 255.
 void boxAverage(const TColumnsView& src, const std::vector<TBox>& cols, const std::vector<TBox>& rows,
                 TPixelArray& out) {
     if (rows.empty()) return;
+    const int n = int(rows.size());
     // The source rows any box reads.
     const auto lowest = [](const TBox& b) { return b.LoWeight > 0 ? std::min(b.Lo, b.From) : b.From; };
     const auto beyond = [](const TBox& b) { return b.HiWeight > 0 ? std::max(b.Hi + 1, b.To) : b.To; };
     const int y0 = lowest(rows.front()), y1 = std::max(y0, beyond(rows.back()));
-    const int span = y1 - y0;
+    const THalfStepRun halfRows(rows, src.height());
     // Strips of output columns on all cores, each with its own sums.
     parallelStrips(cols.size(), 8, [&](size_t begin, size_t end) {
-        std::vector<int32_t> sums(static_cast<size_t>(span));
-        std::vector<int64_t> across(static_cast<size_t>(span)); // row y0 + k of the weighted columns
+        std::vector<int32_t> sums(static_cast<size_t>(y1 - y0)), zeros(sums.size());
+        std::vector<uint8_t> zeros8(sums.size());
+        std::vector<int64_t> weighed(sums.size());
         std::vector<const uint8_t*> columns;
         for (size_t j = begin; j < end; ++j) {
             const TBox& c = cols[j];
             uint8_t* o = out[int(j)];
             columns.clear();
             for (int x = c.From; x < c.To; ++x)
-                columns.push_back(src[x] + y0);
-            if (columns.empty())
-                std::fill(sums.begin(), sums.end(), 0);
-            else
-                sumColumns(columns.data(), int(columns.size()), span, sums.data());
-            const uint8_t* lo = c.LoWeight > 0 ? src[c.Lo] + y0 : nullptr;
-            const uint8_t* hi = c.HiWeight > 0 ? src[c.Hi] + y0 : nullptr;
-            for (int k = 0; k < span; ++k)
-                across[size_t(k)] = int64_t(sums[size_t(k)]) * kWhole + (lo ? c.LoWeight * lo[k] : 0) +
-                                    (hi ? c.HiWeight * hi[k] : 0);
-            const int64_t* a = across.data() - y0;
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const TBox& r = rows[i];
+                columns.push_back(src[x]);
+            const int count = int(columns.size());
+            const uint8_t* lo = c.LoWeight > 0 ? src[c.Lo] : nullptr;
+            const uint8_t* hi = c.HiWeight > 0 ? src[c.Hi] : nullptr;
+            // Rows [from, to) of half-step boxes straight from the columns when the box across
+            // is one too; the others from the weighted sums across.
+            int from = 0, to = 0;
+            if (halfStepBox(c, int(j), src.width())) {
+                from = halfRows.From;
+                to = halfStepBoxes(lo, columns[0], hi, from, halfRows.To, o);
+            }
+            // The weighted sums across, row by row: all at once when most rows need them,
+            // otherwise only the rows the other boxes read, straight from the columns.
+            if (to - from < n / 2) {
+                if (count > 0) {
+                    for (const uint8_t*& column : columns)
+                        column += y0;
+                    sumColumns(columns.data(), count, y1 - y0, sums.data());
+                    for (const uint8_t*& column : columns)
+                        column -= y0;
+                }
+                weighAcross(count > 0 ? sums.data() : zeros.data(), lo ? lo + y0 : zeros8.data(), c.LoWeight,
+                            hi ? hi + y0 : zeros8.data(), c.HiWeight, y1 - y0, weighed.data());
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    if (i == from) i = to;
+                    if (i >= n) break;
+                    for (int y = lowest(rows[size_t(i)]); y < beyond(rows[size_t(i)]); ++y) {
+                        int64_t whole = 0;
+                        for (const uint8_t* column : columns)
+                            whole += column[y];
+                        weighed[size_t(y - y0)] = whole * kWhole + (lo ? c.LoWeight * lo[y] : 0) +
+                                                  (hi ? c.HiWeight * hi[y] : 0);
+                    }
+                }
+            }
+            const int64_t* a = weighed.data() - y0;
+            for (int i = 0; i < n; ++i) {
+                if (i == from) i = to;
+                if (i >= n) break;
+                const TBox& r = rows[size_t(i)];
                 const int64_t area = c.Area * r.Area;
                 if (area == 0) {
                     o[i] = 255;
