@@ -604,9 +604,8 @@ int halfStepBoxes(const uint8_t* L, const uint8_t* C, const uint8_t* R, int i0, 
             const TWords16 down = (before & 0xFF) + ((pair & 0xFF) << 1) + (pair >> 8);
             sum += c == 1 ? down << 1 : down;
         }
-        const TWords16 q = sum >> 4, r = sum & 15;
-        const TWords16 up = TWords16((r > 8) | ((r == 8) & ((q & 1) == 1))) & 1;
-        const TWords16 v = q + up;
+        // Half to even: a remainder of 8 rounds up when the quotient is odd.
+        const TWords16 v = (sum + 7 + ((sum >> 4) & 1)) >> 4;
         const TBytes32 bytes = TBytes32(v);
         const TBytes16 low = __builtin_shufflevector(bytes, bytes, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20,
                                                              22, 24, 26, 28, 30);
