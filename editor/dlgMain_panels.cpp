@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -104,8 +106,17 @@ void TForm1::BuildEffectPanels() {
 }
 
 QWidget* TForm1::BuildColumn(QWidget* Parent) {
-    auto* Column = new QWidget(Parent);
-    Column->setObjectName("Panel5");
+    // A window lower than the pages need scrolls the column rather than squeezing a page.
+    auto* Scroll = new QScrollArea(Parent);
+    Scroll->setObjectName("Panel5");
+    Scroll->setFrameShape(QFrame::NoFrame);
+    Scroll->setWidgetResizable(true);
+    Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int Bar = Scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    Scroll->setMinimumWidth(kPagesMinWidth + Bar);
+    Scroll->setMaximumWidth(kPagesMaxWidth + Bar);
+    auto* Column = new QWidget(Scroll);
+    Scroll->setWidget(Column);
     auto* Rows = new QVBoxLayout(Column);
     Rows->setContentsMargins(0, 0, 0, 0);
     Rows->addWidget(PageControl1, 1);
@@ -115,7 +126,7 @@ QWidget* TForm1::BuildColumn(QWidget* Parent) {
         // The window is still being built: no page handler hears the tab go.
         const QSignalBlocker Quiet(PageControl1);
         PageControl1->setTabVisible(kPageRetouch, false);
-        return Column;
+        return Scroll;
     }
 
     Panel10 = new QWidget(Column);
@@ -150,7 +161,7 @@ QWidget* TForm1::BuildColumn(QWidget* Parent) {
     connect(grpHistory2->btnResetHistory, &QPushButton::clicked, this, &TForm1::btnResetHistoryClick);
     connect(grpHistory, &THistoryPanel::EnabledChanged, grpHistory2, &QWidget::setEnabled);
     Rows->addWidget(Panel10);
-    return Column;
+    return Scroll;
 }
 
 void TForm1::ApplyPanelsLanguage() {
