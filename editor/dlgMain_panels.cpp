@@ -156,7 +156,9 @@ QWidget* TForm1::BuildColumn(QWidget* Parent) {
     for (QWidget* Hidden : std::initializer_list<QWidget*>{grpHistory2->btnUndo2, grpHistory2->btnRedo2,
                                                            grpHistory2->btnClear})
         Hidden->hide();
-    grpHistory2->lstHistory->setMinimumHeight(120);
+    // A few lines: the pages above keep the height.
+    grpHistory2->lstHistory->setMinimumHeight(80);
+    grpHistory2->lstHistory->setMaximumHeight(120);
     connect(grpHistory2->lstHistory, &QListWidget::currentRowChanged, this, &TForm1::MoveInHistory);
     connect(grpHistory2->btnResetHistory, &QPushButton::clicked, this, &TForm1::btnResetHistoryClick);
     connect(grpHistory, &THistoryPanel::EnabledChanged, grpHistory2, &QWidget::setEnabled);
