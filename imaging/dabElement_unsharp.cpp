@@ -113,6 +113,34 @@ int sharpenLanes(uint8_t* V, const uint8_t* B, int N, double Amount, int Thresho
     return j;
 }
 
+// The same sharpening in lanes of eight floats, with Amount as a float: exact only for the
+// amounts where it gives the table's value for every v over every b, which the table checks
+// by running it on all of them. Returns the first j not done.
+TESSEL_LANE_CLONES [[gnu::noinline]]
+int sharpenFloatLanes(uint8_t* V, const uint8_t* B, int N, float Amount, int Threshold) {
+    using detail::TFloats8;
+    using detail::TInts8;
+    constexpr float kShift = 12582912.0f; // 1.5 × 2^23
+    const TInts8 zero = {};
+    int j = 0;
+    for (; j + 8 <= N; j += 8) {
+        detail::TBytes8 vb, bb;
+        detail::loadLanes(vb, V + j);
+        detail::loadLanes(bb, B + j);
+        const TInts8 v = __builtin_convertvector(vb, TInts8), b = __builtin_convertvector(bb, TInts8);
+        const TInts8 d = v - b, p = v & 1;
+        const TFloats8 x = __builtin_convertvector(p, TFloats8) + Amount * __builtin_convertvector(d, TFloats8);
+        TInts8 shift = __builtin_convertvector((x + kShift) - kShift, TInts8) - p;
+        shift = shift < -512 ? zero - 512 : (shift > 512 ? zero + 512 : shift);
+        const TInts8 twice = d + d;
+        shift = (twice < 0 ? -twice : twice) < Threshold ? zero : shift;
+        TInts8 out = v + shift;
+        out = out < 0 ? zero : (out > 255 ? zero + 255 : out);
+        detail::storeLanes(V + j, __builtin_convertvector(out, detail::TBytes8));
+    }
+    return j;
+}
+
 // How the unsharp mask changes a value v over its blurred value b: d = v − b, kept as it
 // is when |2d| < Threshold, else Round(v + Amount × d) clamped to 0..255; as a table of
 // every v over every b, and as the same arithmetic on lanes of pixels.
@@ -133,6 +161,7 @@ public:
             for (int b = 0; b < 256; ++b)
                 table_[size_t(v * 256 + b)] =
                     uint8_t(ClampByte(v + shift[size_t(v & 1)][size_t(v - b + 255)]));
+        floatExact_ = floatLanesExact();
     }
 
     // V[j] sharpened over B[j] for j < N, V[j] written where M[j] is not 0 and mixed by it
@@ -149,7 +178,10 @@ public:
             return;
         }
         int j = 0;
-        if (lanesExact()) j = sharpenLanes(V, B, N, amount_, threshold_);
+        if (floatExact_)
+            j = sharpenFloatLanes(V, B, N, float(amount_), threshold_);
+        else if (lanesExact())
+            j = sharpenLanes(V, B, N, amount_, threshold_);
         for (; j < N; ++j)
             V[j] = to[V[j] * 256 + B[j]];
     }
@@ -157,9 +189,22 @@ public:
 private:
     bool lanesExact() const { return std::abs(amount_) <= double(1 << 20); }
 
+    // Whether the float lanes give the table's value for every v over every b.
+    bool floatLanesExact() const {
+        if (!(std::abs(amount_) <= double(1 << 12))) return false;
+        std::vector<uint8_t> v(table_.size()), b(table_.size());
+        for (size_t i = 0; i < table_.size(); ++i) {
+            v[i] = uint8_t(i >> 8);
+            b[i] = uint8_t(i);
+        }
+        sharpenFloatLanes(v.data(), b.data(), int(v.size()), float(amount_), threshold_);
+        return v == table_;
+    }
+
     int threshold_;
     double amount_;
     std::vector<uint8_t> table_; // the sharpened value of v over b at v × 256 + b
+    bool floatExact_ = false;
 };
 
 // The planes an unsharp mask sharpens, each with the plane of its blurred values: R, G, B,
