@@ -44,17 +44,21 @@ bool storesAlpha(int PixelClass) {
 
 // Exchanges the overlap of a grid and a plane placed at document positions, column by
 // column, in strips of columns on all cores.
-void swapOverlap(TPixelArray& Kept, int KeptLeft, int KeptTop, TPixelArray& Plane, int PlaneLeft, int PlaneTop) {
-    const int x0 = std::max(KeptLeft, PlaneLeft), x1 = std::min(KeptLeft + Kept.width(), PlaneLeft + Plane.width());
-    const int y0 = std::max(KeptTop, PlaneTop), y1 = std::min(KeptTop + Kept.height(), PlaneTop + Plane.height());
+void swapOverlap(TPixelArray& Kept, int KeptLeft, int KeptTop, TPixelArray& Plane, int PlaneLeft,
+                 int PlaneTop) {
+    const int x0 = std::max(KeptLeft, PlaneLeft),
+              x1 = std::min(KeptLeft + Kept.width(), PlaneLeft + Plane.width());
+    const int y0 = std::max(KeptTop, PlaneTop),
+              y1 = std::min(KeptTop + Kept.height(), PlaneTop + Plane.height());
     if (y1 <= y0 || x1 <= x0) return;
     const size_t rows = size_t(y1 - y0);
-    parallelStrips(size_t(x1 - x0), std::max<size_t>(1, (size_t(1) << 16) / rows), [&](size_t begin, size_t end) {
-        for (int x = x0 + int(begin); x < x0 + int(end); ++x) {
-            uint8_t* kept = Kept[x - KeptLeft] + (y0 - KeptTop);
-            std::swap_ranges(kept, kept + rows, Plane[x - PlaneLeft] + (y0 - PlaneTop));
-        }
-    });
+    parallelStrips(size_t(x1 - x0), std::max<size_t>(1, (size_t(1) << 16) / rows),
+                   [&](size_t begin, size_t end) {
+                       for (int x = x0 + int(begin); x < x0 + int(end); ++x) {
+                           uint8_t* kept = Kept[x - KeptLeft] + (y0 - KeptTop);
+                           std::swap_ranges(kept, kept + rows, Plane[x - PlaneLeft] + (y0 - PlaneTop));
+                       }
+                   });
 }
 
 } // namespace
@@ -209,9 +213,11 @@ void TEvent::SwapLayerSide(TEventBufferSpace& Side, TDABLayer& Layer) {
     const std::vector<int> stored = StoredPlanes(Side);
     const TLayerRect& place = Side.LayerRect;
     const TRect& kept = Side.StoredRect;
-    const bool sameSize = Layer.W == place.Width && Layer.H == place.Height &&
-                          std::all_of(stored.begin(), stored.end(), [&](int i) { return planes[i] != nullptr; });
-    const bool whole = kept == TRect{place.Left, place.Top, place.Left + place.Width, place.Top + place.Height};
+    const bool sameSize =
+        Layer.W == place.Width && Layer.H == place.Height &&
+        std::all_of(stored.begin(), stored.end(), [&](int i) { return planes[i] != nullptr; });
+    const bool whole =
+        kept == TRect{place.Left, place.Top, place.Left + place.Width, place.Top + place.Height};
     if (whole && sameSize) {
         for (int i : stored) {
             planes[i]->Pixels().swap(Side.Planes[i]);

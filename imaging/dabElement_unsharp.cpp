@@ -106,7 +106,8 @@ template <> struct TSharpenLanes<float> {
 // the amounts where it gives the table's value for every v over every b, which the table
 // checks by running it on all of them.
 template <class Real>
-[[gnu::always_inline]] inline int sharpenInLanes(uint8_t* V, const uint8_t* B, int N, Real Amount, int Threshold) {
+[[gnu::always_inline]] inline int sharpenInLanes(uint8_t* V, const uint8_t* B, int N, Real Amount,
+                                                 int Threshold) {
     using L = TSharpenLanes<Real>;
     constexpr int kLanes = int(sizeof(typename L::TReals) / sizeof(Real));
     const typename L::TInts zero = {};
@@ -131,13 +132,13 @@ template <class Real>
     return j;
 }
 
-TESSEL_LANE_CLONES [[gnu::noinline]]
-int sharpenLanes(uint8_t* V, const uint8_t* B, int N, double Amount, int Threshold) {
+TESSEL_LANE_CLONES [[gnu::noinline]] int sharpenLanes(uint8_t* V, const uint8_t* B, int N, double Amount,
+                                                      int Threshold) {
     return sharpenInLanes<double>(V, B, N, Amount, Threshold);
 }
 
-TESSEL_LANE_CLONES [[gnu::noinline]]
-int sharpenFloatLanes(uint8_t* V, const uint8_t* B, int N, float Amount, int Threshold) {
+TESSEL_LANE_CLONES [[gnu::noinline]] int sharpenFloatLanes(uint8_t* V, const uint8_t* B, int N, float Amount,
+                                                           int Threshold) {
     return sharpenInLanes<float>(V, B, N, Amount, Threshold);
 }
 
