@@ -75,6 +75,7 @@ void TForm1::BuildEffectPanels() {
     BuildDialogCommands(); // their commands join the adjustments and filter menus
     BuildCompositing();    // the change of background and the vignette
     BuildFaceRotate();
+    BuildUniformCommands();
     // Back at a command list the photo may turn again.
     for (TSidePanel* List :
          {static_cast<TSidePanel*>(PanelEffect), static_cast<TSidePanel*>(PanelColorLevels)})
@@ -111,6 +112,7 @@ void TForm1::ApplyPanelsLanguage() {
     ApplyAdjustLanguage();
     ApplyColorPaintingLanguage();
     ApplyCompositingLanguage();
+    ApplyUniformLanguage();
     ActFRotate->setText(QString::fromStdString(GetLanguageText("frm_FaceRotation_caption")));
     ApplyEyebrowsLanguage();
     ApplyDialogCommandsLanguage();

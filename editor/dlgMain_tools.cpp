@@ -454,6 +454,8 @@ void TForm1::SetDocumentStep(int Step) {
     N15->setEnabled(HasDocument);
     ActExtract->setEnabled(HasDocument);
     ActFRotate->setEnabled(HasDocument);
+    actAddUniform->setEnabled(HasDocument);
+    ActaddAcadGrown->setEnabled(HasDocument);
     actFloatPic->setEnabled(HasDocument);
     actAddEB->setEnabled(HasDocument);
     if (HasDocument) {
