@@ -76,6 +76,7 @@ class TDustPanel;
 class TfrmMedian;
 class TfrmColorPainting;
 class TFrmExtract;
+class TFrmAddJackets;
 class TFrmFloatpicture;
 class TFrmAddUniforms;
 class TFaceWarpPanel;
@@ -304,6 +305,9 @@ public:
     QAction* actAddUniform = nullptr;   // menu item smAddUniform
     QAction* ActaddAcadGrown = nullptr; // menu item smAddAcadGrown
     TFrmAddUniforms* frmAddUniform = nullptr;
+    void actAddJacketExecute();
+    QAction* actAddJacket = nullptr; // the jacket workspace (menu item smAddJacket)
+    TFrmAddJackets* FrmaddJackets = nullptr;
 
     // ---- dust removal: the dust panel and the dust dialog (dlgMain_dust.cpp) ----
     void BuildDust();
@@ -1122,6 +1126,19 @@ private:
     std::string ChooseExtractBackground(const ImageBuffer& Person);
     // ProgressBar1 and Memo1 registered again after a workspace had its own, the bar full.
     void RestoreProgressControls();
+    // After a workspace over Target: the layer back at Position without its alpha, the
+    // selection active when it still selects, the window as it was.
+    void CompleteWorkspaceCommand(TDABLayer& Target, TDABSelect& Selection, TPoint Position);
+    // The workspace's result recorded as one step of Kind captioned by CaptionKey.
+    void RecordWorkspaceStep(int Kind, std::string_view CaptionKey);
+    // Cancelled: the layer of the prepared Kind as the snapshot holds it, the step dropped.
+    void RestorePreparedLayer(int Kind, TDABLayer& Target, const TDABLayer& Snapshot);
+    // ---- the jacket command (dlgMain_jacket.cpp) ----
+    void BuildJacketCommand();
+    void ApplyJacketLanguage();
+    // The change of background with the jacket workspace's jacket and portrait; the jacket
+    // is applied and recorded however it ends.
+    void HandJacketToExtract(int Kind, TDABLayer& Target, TDABSelect& Selection);
     void SaveCmsSettings(const std::string& Key);
 
     TEditionTraits FEdition;

@@ -83,9 +83,7 @@ void TForm1::ActExtractExecute() {
         FPreparedKind = Kind;
         FDocument->PrepareHistoryEvent(Kind);
         Selection->SetHasSelection(false);
-        // However the workspace ends: its work freed, the layer back at its place without
-        // the cut-out's alpha, the selection active when it still selects, this window's
-        // progress bar back.
+        // However the workspace ends: its work freed and the window as it was.
         struct TCompletion {
             TForm1& F;
             TDABLayer* Target;
@@ -93,15 +91,7 @@ void TForm1::ActExtractExecute() {
             TPoint Position;
             ~TCompletion() {
                 F.frmXtract->ReleaseWorkData();
-                Target->SetPosition(Position.X, Position.Y);
-                Target->DropAlpha();
-                TRect Bounds;
-                Selection->GetBounds(Bounds);
-                F.RefreshHistoryList();
-                F.RedrawView(false);
-                F.FAltDown = F.FCtrlDown = false;
-                F.setEnabled(true);
-                F.RestoreProgressControls();
+                F.CompleteWorkspaceCommand(*Target, *Selection, Position);
             }
         } Completion{*this, Target, Selection, Position};
         TDABLayer* Snapshot = FDocument->GetHistorySnapshot();
@@ -115,19 +105,42 @@ void TForm1::ActExtractExecute() {
             ProgressBar().setPosition(0);
             frmXtract->ApplyResult();
             FDocument->InvalidateTarget();
-            FDocument->AddHistoryEvent(Kind, GetLanguageText("act_Extract"), kPixelRGB);
-            QApplication::processEvents();
-            FDocument->CancelHistoryEvent(Kind);
-            FDocument->FModified = true;
+            RecordWorkspaceStep(Kind, "act_Extract");
         } else {
-            // The layer of the prepared kind as it was.
-            Target->SetSize(Snapshot->W, Snapshot->H);
-            Target->SetPosition(Snapshot->Left, Snapshot->Top);
-            Target->CopyOverlap(*Snapshot);
-            FDocument->CancelHistoryEvent(Kind);
-            FDocument->RefreshRect({0, 0, FDocument->GetWidth(), FDocument->GetHeight()});
+            RestorePreparedLayer(Kind, *Target, *Snapshot);
         }
     }, TCommandPrep::Workspace);
+}
+
+void TForm1::CompleteWorkspaceCommand(TDABLayer& Target, TDABSelect& Selection, TPoint Position) {
+    // The layer back at its place without the workspace's alpha, the selection active when
+    // it still selects, this window's progress bar back.
+    Target.SetPosition(Position.X, Position.Y);
+    Target.DropAlpha();
+    TRect Bounds;
+    Selection.GetBounds(Bounds);
+    RefreshHistoryList();
+    RedrawView(false);
+    FAltDown = FCtrlDown = false;
+    setEnabled(true);
+    RestoreProgressControls();
+}
+
+void TForm1::RecordWorkspaceStep(int Kind, std::string_view CaptionKey) {
+    FDocument->AddHistoryEvent(Kind, GetLanguageText(CaptionKey), kPixelRGB);
+    RefreshHistoryList();
+    QApplication::processEvents();
+    FDocument->CancelHistoryEvent(Kind);
+    FDocument->FModified = true;
+}
+
+void TForm1::RestorePreparedLayer(int Kind, TDABLayer& Target, const TDABLayer& Snapshot) {
+    // The layer of the prepared kind as it was.
+    Target.SetSize(Snapshot.W, Snapshot.H);
+    Target.SetPosition(Snapshot.Left, Snapshot.Top);
+    Target.CopyOverlap(Snapshot);
+    FDocument->CancelHistoryEvent(Kind);
+    FDocument->RefreshRect({0, 0, FDocument->GetWidth(), FDocument->GetHeight()});
 }
 
 void TForm1::actFloatPicExecute() {

@@ -76,6 +76,7 @@ void TForm1::BuildEffectPanels() {
     BuildCompositing();    // the change of background and the vignette
     BuildFaceRotate();
     BuildUniformCommands();
+    BuildJacketCommand();
     // Back at a command list the photo may turn again.
     for (TSidePanel* List :
          {static_cast<TSidePanel*>(PanelEffect), static_cast<TSidePanel*>(PanelColorLevels)})
@@ -113,6 +114,7 @@ void TForm1::ApplyPanelsLanguage() {
     ApplyColorPaintingLanguage();
     ApplyCompositingLanguage();
     ApplyUniformLanguage();
+    ApplyJacketLanguage();
     ActFRotate->setText(QString::fromStdString(GetLanguageText("frm_FaceRotation_caption")));
     ApplyEyebrowsLanguage();
     ApplyDialogCommandsLanguage();

@@ -453,6 +453,7 @@ void TForm1::SetDocumentStep(int Step) {
         Command->setEnabled(HasDocument);
     N15->setEnabled(HasDocument);
     ActExtract->setEnabled(HasDocument);
+    actAddJacket->setEnabled(HasDocument);
     ActFRotate->setEnabled(HasDocument);
     actAddUniform->setEnabled(HasDocument);
     ActaddAcadGrown->setEnabled(HasDocument);

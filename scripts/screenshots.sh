@@ -15,6 +15,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-shots.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 convert data/samples/portrait.png -filter Lanczos -resize 6000x6000 -gravity north -crop 6000x4000+0+300 \
   +repage -quality 92 "$work/large.jpg"
+convert data/samples/portrait.png -crop 340x510+45+0 +repage -filter Lanczos -resize 4000x6000! -quality 92 \
+  "$work/large-portrait.jpg"
 mkdir -m 700 "$work/config" "$work/data" "$work/runtime" "$work/tmp"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp"
 others=true

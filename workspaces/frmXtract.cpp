@@ -20,6 +20,7 @@
 #include "widgets/myshape.h"
 #include "workspaces/ExtractPanels.h"
 #include "workspaces/WorkspaceParts.h"
+#include "workspaces/WorkspaceSlots.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -207,7 +208,11 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     tmrRepeatcommand = new QTimer(this);
     tmrRepeatcommand->setObjectName("tmrRepeatcommand");
     tmrRepeatcommand->setInterval(200);
-    connect(tmrRepeatcommand, &QTimer::timeout, this, &TFrmExtract::tmrRepeatcommandTimer);
+    FTransform = std::make_unique<TWorkspaceTransform>(*Frame, *QvShape1, *tmrRepeatcommand);
+    connect(tmrRepeatcommand, &QTimer::timeout, this, [this] {
+        tmrRepeatcommand->stop();
+        if (const TDABLayer* Target = FSession.TransformTarget()) FTransform->Update(*Target, true);
+    });
     tmrUpdateSelection = new QTimer(this);
     tmrUpdateSelection->setObjectName("tmrUpdateSelection");
     tmrUpdateSelection->setInterval(200);
@@ -224,10 +229,10 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
         btnHand->click();
     });
     connect(GrpFreetransform->Button2, &QPushButton::clicked, this, [this] {
-        if (FFreeTransform) ChangeEditMode(0, true, false);
+        if (FTransform->On()) ChangeEditMode(0, true, false);
     });
     connect(GrpFreetransform->Button3, &QPushButton::clicked, this, [this] {
-        if (FFreeTransform) ChangeEditMode(0, false, false);
+        if (FTransform->On()) ChangeEditMode(0, false, false);
     });
     connect(grpCutting->Button6, &QPushButton::clicked, this, [this] {
         if (FPolygonMode) ChangeEditMode(0, true, false);
@@ -346,7 +351,8 @@ void TFrmExtract::showEvent(QShowEvent* Event) {
     FChecker.Build(FSession.Width(), FSession.Height(), 100);
     ShowResult = true;
     FEditMode = 0;
-    FFreeTransform = FPolygonMode = false;
+    FTransform->Stop();
+    FPolygonMode = false;
     FLineAnchor.reset();
     QvShape1->hide();
     RzLine1->hide();
@@ -721,14 +727,8 @@ void TFrmExtract::PaintViewRect(const QRect& R) {
         View.Overlay = TViewOverlay::CutLabels;
     }
     View.Composite = &Set;
-    if (FFreeTransform && FSession.TransformTarget()) {
-        const TDABLayer& Moved = *FSession.TransformTarget();
-        const TTransformPreviewMap Map({Moved.Left, Moved.Top, Moved.Left + Moved.W, Moved.Top + Moved.H},
-                                       TTransformPreviewMap::TopEdgeAngle(Moved), FTranslate.X, FTranslate.Y,
-                                       FMetrics.Angle, FMetrics.ScaleX, FMetrics.ScaleY);
-        PaintWorkspaceTransform(Image1->Bitmap(), View, Moved, Map, TransformPreviewQuality(View.Zoom));
-        return;
-    }
+    if (FTransform->On() && FSession.TransformTarget())
+        return FTransform->Paint(Image1->Bitmap(), View, *FSession.TransformTarget());
     if (View.Zoom == 25) View.Quarter = &FSession.QuarterView(Set);
     PaintWorkspaceView(Image1->Bitmap(), View);
     if (FEditMode == 1 && FBorder) FBorder->DrawCells(Image1->Bitmap(), View.Zoom, View.Offset);
@@ -750,12 +750,12 @@ void TFrmExtract::RepaintChanged(bool) {
 
 void TFrmExtract::ViewZoomed() {
     FChecker.Build(FSession.Width(), FSession.Height(), Frame->Zoom());
-    if (FFreeTransform) UpdateTransformFrame(false);
+    if (const TDABLayer* Target = FSession.TransformTarget()) FTransform->Update(*Target, false);
     if (FBorder && FEditMode == 1) FBorder->MapCellsToZoom(Frame->Zoom());
 }
 
 void TFrmExtract::ViewScrolled() {
-    if (FFreeTransform) UpdateTransformFrame(false);
+    if (const TDABLayer* Target = FSession.TransformTarget()) FTransform->Update(*Target, false);
     UpdatePolygonOutline();
     if (FEditMode == 1) DrawOutline();
     if (FEditMode == 5) {
@@ -784,9 +784,9 @@ void TFrmExtract::btnOrigViewDown() {
 
 void TFrmExtract::btnOrigViewUp() {
     ShowResult = true;
-    if (FFreeTransform) {
+    if (FTransform->On()) {
         QvShape1->show();
-        UpdateTransformFrame(true);
+        FTransform->Update(*FSession.TransformTarget(), true);
     } else {
         RepaintAll();
     }
@@ -911,91 +911,46 @@ void TFrmExtract::SetFreeTransform(bool On) {
     if (!On) return FinishFreeTransform(true, true);
     const TDABLayer* Target = FSession.TransformTarget();
     if (!Target) return;
-    FFreeTransform = true;
     FEditMode = 3;
-    FMetrics = {};
-    FTranslate = {0, 0};
-    FDrag.reset();
-    const auto& C = Target->R.Corners();
-    const auto At = [&](TCorner K) { return TPoint{C[K].X + Target->Left, C[K].Y + Target->Top}; };
-    FFrame = {At(kTopLeft), At(kBottomLeft), At(kTopRight), At(kBottomRight), Target->GetCentre()};
-    FFrameReference = TFrameReference::Of(FFrame);
-    QvShape1->SetShape(stLayerFrame);
-    QvShape1->show();
-    QvShape1->raise();
-    UpdateTransformFrame(false);
-}
-
-void TFrmExtract::UpdateTransformFrame(bool Render) {
-    if (!FFreeTransform) return;
-    if (Render) {
-        const TDABLayer* Target = FSession.TransformTarget();
-        FMetrics = TFrameMetrics::Of(FFrame, FFrameReference);
-        FTranslate = FrameTranslate(FFrame, FMetrics, Target->GetCentre(), {Target->Left, Target->Top});
-        RepaintAll();
-    }
-    const TPoint Origin = ToTPoint(Frame->ViewOffset());
-    const auto View = [&](TPoint P) { return ToQPoint(FramePointToView(P, Frame->Zoom(), Origin)); };
-    QvShape1->SetFrame(View(FFrame.TL), View(FFrame.BL), View(FFrame.TR), View(FFrame.BR), View(FFrame.C));
+    FTransform->Start(*Target);
 }
 
 void TFrmExtract::PressFrame(QPoint Doc, QPoint View) {
-    if (!FFreeTransform) SetFreeTransform(true);
-    if (!FFreeTransform) return;
-    FDrag.emplace(FFrame, QvShape1->HitTestFrame(View.x(), View.y()), Frame->Shift(), ToTPoint(Doc));
-    FRepeatPoint = Doc;
+    if (!FTransform->On()) SetFreeTransform(true);
+    if (!FTransform->On()) return;
+    FTransform->Press(Doc, View, Frame->Shift());
     FLastDab = Doc;
 }
 
 void TFrmExtract::DragFrame(QPoint Doc) {
-    if (!FDrag) return;
-    if (FDrag->MoveTo(ToTPoint(Doc), FFrame)) UpdateTransformFrame(false);
-    // The preview follows when the pointer rests; a long move starts the wait again.
-    const QPoint D = Doc - FRepeatPoint;
-    if (int64_t(D.x()) * D.x() + int64_t(D.y()) * D.y() >= 2500) {
-        tmrRepeatcommand->stop();
-        FRepeatPoint = Doc;
-    } else if (!tmrRepeatcommand->isActive()) {
-        tmrRepeatcommand->start();
-    }
+    FTransform->Drag(Doc);
 }
 
 void TFrmExtract::ReleaseFrame() {
-    tmrRepeatcommand->stop();
-    if (!FDrag) return;
-    FDrag.reset();
-    UpdateTransformFrame(true);
-}
-
-void TFrmExtract::tmrRepeatcommandTimer() {
-    tmrRepeatcommand->stop();
-    UpdateTransformFrame(true);
+    if (const TDABLayer* Target = FSession.TransformTarget()) FTransform->Release(*Target);
 }
 
 void TFrmExtract::FinishFreeTransform(bool Apply, bool Ask) {
-    if (!FFreeTransform) return;
+    if (!FTransform->On()) return;
     FEditMode = 0;
-    tmrRepeatcommand->stop();
+    const TWorkspaceTransform::TPlacement Placed = FTransform->Placement();
+    FTransform->Stop();
     if (Ask)
         Apply = QMessageBox::question(this, windowTitle(),
                                       QString::fromStdString(Text("Exit_Freetransform_text")),
                                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (Apply) {
         TBusy Busy;
-        const TFrameMetrics M = TFrameMetrics::Of(FFrame, FFrameReference);
-        const int Left = std::min({FFrame.TL.X, FFrame.BL.X, FFrame.TR.X, FFrame.BR.X});
-        const int Top = std::min({FFrame.TL.Y, FFrame.BL.Y, FFrame.TR.Y, FFrame.BR.Y});
+        const TFrameMetrics& M = Placed.Metrics;
         try {
-            FSession.TransformTargetLayer(Left, Top, M.Angle, M.ScaleX, M.ScaleY, Text("act_Freetransform"));
+            FSession.TransformTargetLayer(Placed.Left, Placed.Top, M.Angle, M.ScaleX, M.ScaleY,
+                                          Text("act_Freetransform"));
         } catch (const std::exception& Error) {
             QMessageBox::warning(this, windowTitle(), QString::fromUtf8(Error.what()));
         }
         FillHistoryList();
         ProgressBar().setPosition(std::max(ProgressBar1->maximum(), 1));
     }
-    QvShape1->hide();
-    FFreeTransform = false;
-    FDrag.reset();
     FMouseDown = false;
     RepaintAll();
     if (btnPFreetransForm->isChecked()) btnHand->click();
@@ -1099,7 +1054,7 @@ void TFrmExtract::BtnResetClick() {
 }
 
 void TFrmExtract::HistoryCommand(const std::function<void()>& Move) {
-    if (FFreeTransform) ChangeEditMode(0, false, false);
+    if (FTransform->On()) ChangeEditMode(0, false, false);
     if (FPolygonMode) ChangeEditMode(0, false, false);
     {
         TBusy Busy;
@@ -1591,15 +1546,7 @@ void TFrmExtract::LoadSettings() {
     Slider(CutOut->trbHFuzzyness, "Hair Fuzzyness");
     Slider(GrpMagicwand->trbMagicwandFuzzy, "Magicwand Fuzzy");
     Slider(pnMakeTranslucent->trbMakeTranslucentFuzzyness, "MakeTransluent Fuzzy");
-    for (int Slot = 0; Slot < kExtractSavedSlots; ++Slot) {
-        const std::string Id = std::to_string(Slot);
-        if (const auto V = readIntegerWithin(Store, FSettingsKey, "brushSize" + Id, 1, 1000))
-            BrushSizes[size_t(Slot)] = *V;
-        if (const auto V = readIntegerWithin(Store, FSettingsKey, "brushOpacity" + Id, 0, 255))
-            BrushOpacities[size_t(Slot)] = *V;
-        if (const auto V = readIntegerWithin(Store, FSettingsKey, "brushHardness" + Id, 0, 255))
-            BrushHardnesses[size_t(Slot)] = *V;
-    }
+    LoadBrushSlots(FSettingsKey, kExtractSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
 }
 
 void TFrmExtract::SaveSettings() {
@@ -1610,12 +1557,7 @@ void TFrmExtract::SaveSettings() {
         Store.writeInteger(FSettingsKey, "Magicwand Fuzzy", GrpMagicwand->trbMagicwandFuzzy->value());
         Store.writeInteger(FSettingsKey, "MakeTransluent Fuzzy",
                            pnMakeTranslucent->trbMakeTranslucentFuzzyness->value());
-        for (int Slot = 0; Slot < kExtractSavedSlots; ++Slot) {
-            const std::string Id = std::to_string(Slot);
-            Store.writeInteger(FSettingsKey, "brushSize" + Id, BrushSizes[size_t(Slot)]);
-            Store.writeInteger(FSettingsKey, "brushOpacity" + Id, BrushOpacities[size_t(Slot)]);
-            Store.writeInteger(FSettingsKey, "brushHardness" + Id, BrushHardnesses[size_t(Slot)]);
-        }
+        SaveBrushSlots(FSettingsKey, kExtractSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
     } catch (const std::exception&) {
         // A store that cannot be written keeps its old values.
     }

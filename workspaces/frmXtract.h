@@ -7,11 +7,12 @@
 #pragma once
 
 #include "adjust/DialogTexts.h"
-#include "engine/TransformFrame.h"
 #include "engine/WorkspacePreview.h"
 #include "widgets/WorkspaceFrame.h"
 #include "workspaces/ExtractSession.h"
 #include "workspaces/ExtractTools.h"
+#include "workspaces/WorkspaceSlots.h"
+#include "workspaces/WorkspaceTransform.h"
 
 #include <QDialog>
 
@@ -47,7 +48,7 @@ class TfrmHueSats;
 class TFrmGaussianBlur;
 class Tfrmbglevels;
 
-inline constexpr int kExtractToolSlots = 21;
+inline constexpr int kExtractToolSlots = kWorkspaceToolSlots;
 inline constexpr int kExtractSavedSlots = 18; // slots 0..17 are kept in the settings
 
 class TFrmExtract : public QDialog, public TWorkspaceBrushTools, private TWorkspaceFrameOwner {
@@ -113,7 +114,6 @@ public:
     void SetMagicWandMode(bool On);
     void SetFreeTransform(bool On);
     void FinishFreeTransform(bool Apply, bool Ask);
-    void UpdateTransformFrame(bool Render);
     void SetPolygonCut(bool On);
     void FinishPolygonCut(bool Apply);
     void UpdatePolygonOutline();
@@ -225,7 +225,6 @@ private:
     void AfterHistoryMove();
     void HistoryCommand(const std::function<void()>& Move);
     void TmrPreviewTimer();
-    void tmrRepeatcommandTimer();
     void ShowGroups(QWidget* Shown);
     void trbBrushSizeChange();
     void trbBrushOpacityChange();
@@ -267,14 +266,7 @@ private:
     // The polygon cut.
     bool FPolygonMode = false;
     std::vector<TPoint> FPolygon;
-    // The free transform: the frame, its reference, the drag, the preview's reference point.
-    bool FFreeTransform = false;
-    TTransformFrame FFrame{};
-    TFrameReference FFrameReference;
-    std::optional<TFrameDrag> FDrag;
-    QPoint FRepeatPoint;
-    TPoint FTranslate{};
-    TFrameMetrics FMetrics;
+    std::unique_ptr<TWorkspaceTransform> FTransform;
     // The adjustment previews and make translucent.
     TPreviewCopies FPreview;
     bool FPreviewComposite = true;

@@ -5,7 +5,8 @@
 //
 //   tessel_shots OUT_FOLDER PORTRAIT LARGE_PHOTO [NAME...]
 //
-// PORTRAIT is the bundled portrait, LARGE_PHOTO a 6000 × 4000 photo; with names, only
+// PORTRAIT is the bundled portrait, LARGE_PHOTO a 6000 × 4000 photo, beside which
+// "large-portrait.jpg" is a 4000 × 6000 upright photo for the jacket; with names, only
 // those shots are taken. A new picture of a page is one more entry in Shots(). The warp's
 // pictures on thin lines are taken on a grid photo made here.
 #include "../tests/HostPlanesFixture.h"
@@ -18,6 +19,9 @@
 #include "editor/panels/FaceWarpPanel.h"
 #include "editor/panels/RetouchPanel.h"
 #include "editor/panels/ToolsPanel.h"
+#include "catalogue/LibraryChooser.h"
+#include "workspaces/FrmAddJacket.h"
+#include "workspaces/ExtractPanels.h"
 #include "services/PreferenceStore.h"
 #include "services/tests/LoopbackHttps.h"
 #include "services/uAutoUpdt.h"
@@ -40,11 +44,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +67,9 @@ constexpr int kRetouchPage = 0, kColourPage = 1, kEffectPage = 2, kToolsPage = 3
 // The photos the shots are taken on.
 struct TPhotos {
     std::string Portrait, Large;
+    std::string LargePortrait() const {
+        return (std::filesystem::path(Large).parent_path() / "large-portrait.jpg").string();
+    }
 };
 
 // Messages go to standard error instead of boxes that would wait for a click.
@@ -466,6 +475,33 @@ std::vector<TShot> Shots() {
              TShotWindow::Settle();
              Window.Drag({{187, 92}, {226, 90}, {266, 92}});
              return Window.Save(File);
+         }},
+        {"workspace-jacket.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.LargePortrait(), kWarp, kEffectPage, QSize(1440, 900));
+             TFrmAddJackets* Jackets = Window->FrmaddJackets;
+             // The dark suit of the starter library, as it is placed: at the bottom with the
+             // photo's width, in its free transform.
+             bool Saved = false;
+             QTimer Poll;
+             Poll.setInterval(20);
+             QObject::connect(&Poll, &QTimer::timeout, [&] {
+                 QWidget* Modal = QApplication::activeModalWidget();
+                 if (auto* Chooser = qobject_cast<TFormImportJacket*>(Modal)) {
+                     Chooser->CBFolder->setCurrentIndex(Chooser->CBFolder->findText("Suits"));
+                     emit Chooser->CBFolder->activated(Chooser->CBFolder->currentIndex());
+                     Chooser->EditFileName->setText("Dark suit");
+                     QTest::mouseClick(Chooser->btnSelect, Qt::LeftButton);
+                     return;
+                 }
+                 if (Modal != Jackets || !Jackets->FreeTransformOn()) return;
+                 Poll.stop();
+                 Saved = TShotWindow::SaveFrame(*Jackets, File);
+                 QTest::mouseClick(Jackets->RzBitBtn2, Qt::LeftButton);
+             });
+             Poll.start();
+             Window->actAddJacket->trigger();
+             return Saved;
          }},
     };
 }

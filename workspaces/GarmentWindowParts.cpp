@@ -1,0 +1,1077 @@
+#include "workspaces/GarmentWindowParts.h"
+
+#include "adjust/ClickSlider.h"
+#include "adjust/DialogParts.h"
+#include "adjust/frmHueSat.h"
+#include "adjust/frmLevel.h"
+#include "engine/PolygonCut.h"
+#include "engine/WorkspaceView.h"
+#include "widgets/ProgramCursors.h"
+#include "widgets/ViewCanvas.h"
+#include "widgets/ViewSteps.h"
+#include "widgets/myshape.h"
+#include "workspaces/ExtractPanels.h"
+#include "workspaces/WorkspaceParts.h"
+#include "workspaces/WorkspaceSlots.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessel {
+
+namespace {
+
+constexpr QPoint kNoDab{-2147483647, -2147483647};
+
+TPoint ToTPoint(QPoint P) {
+    return {P.x(), P.y()};
+}
+
+QPoint ToQPoint(TPoint P) {
+    return {P.X, P.Y};
+}
+
+// ---- the tools ----
+
+class THandTool final : public TGarmentTool {
+public:
+    THandTool() : TGarmentTool(gtHand) {}
+    TGarmentButton Button() const override { return {"btnHand", "hand", "act_hand"}; }
+    QCursor ViewCursor() const override { return ProgramCursor(pcHand); }
+};
+
+class TZoomTool final : public TGarmentTool {
+public:
+    explicit TZoomTool(bool In) : TGarmentTool(In ? gtZoomIn : gtZoomOut), FIn(In) {}
+    TGarmentButton Button() const override { return FIn ? TGarmentButton{"btnZoom", "zoom", "act_zoom"} : TGarmentButton{}; }
+    QCursor ViewCursor() const override { return ProgramCursor(FIn ? pcZoomIn : pcZoomOut); }
+    void Press(TGarmentWindow& W, QPoint Doc, QPoint) override { W.ZoomAt(FIn, Doc); }
+
+private:
+    bool FIn;
+};
+
+// The brushes: erasing and restoring the garment's alpha, and the two stamps.
+class TBrushTool : public TGarmentTool {
+public:
+    TBrushTool(int Id, TGarmentButton B) : TGarmentTool(Id), FButton(B) {}
+    TGarmentButton Button() const override { return FButton; }
+    unsigned Slots() const override { return gsSize | gsOpacity | gsHardness; }
+    bool NeedsGarment() const override { return true; }
+    int OptionsLayout() const override { return 1; }
+    double OutlineDiameter(int Size) const override { return std::nearbyint(0.6 * Size); }
+    bool Strokes() const override { return true; }
+    void Chosen(TGarmentWindow& W) override {
+        W.EndModes(true, true);
+        W.GroupBox1->trbBrushOpacity->setEnabled(true);
+        W.GroupBox1->edtBrushOpacity->setEnabled(true);
+        for (QWidget* C : {static_cast<QWidget*>(W.GroupBox1->LabelHardness),
+                           static_cast<QWidget*>(W.GroupBox1->trbBrushHardness),
+                           static_cast<QWidget*>(W.GroupBox1->edtBrushHardness)})
+            C->show();
+    }
+    void Press(TGarmentWindow& W, QPoint Doc, QPoint) override { W.BrushStroke(Id(), Doc, true); }
+    void ApplyAt(TGarmentWindow& W, QPoint Doc, QPoint) override { W.BrushStroke(Id(), Doc, false); }
+    void Release(TGarmentWindow& W) override { W.EndBrushStroke(Id()); }
+
+private:
+    TGarmentButton FButton;
+};
+
+class TStampBrushTool final : public TBrushTool {
+public:
+    using TBrushTool::TBrushTool;
+    void Chosen(TGarmentWindow& W) override {
+        TBrushTool::Chosen(W);
+        W.chkStampAlign->show();
+    }
+};
+
+// Alt with a stamp: the press sets that stamp's source point.
+class TStampSourceTool final : public TGarmentTool {
+public:
+    TStampSourceTool(int Id, bool Garment) : TGarmentTool(Id), FGarment(Garment) {}
+    QCursor ViewCursor() const override { return QCursor(Qt::CrossCursor); }
+    void Chosen(TGarmentWindow& W) override {
+        W.EndModes(true, true);
+        W.chkStampAlign->show();
+    }
+    void Press(TGarmentWindow& W, QPoint Doc, QPoint) override {
+        W.StampSource(FGarment ? W.Session().GarmentStamp : W.Session().PortraitStamp, Doc);
+    }
+
+private:
+    bool FGarment;
+};
+
+class TTransformTool final : public TGarmentTool {
+public:
+    TTransformTool(int Id, int Kind, TGarmentButton B) : TGarmentTool(Id), FKind(Kind), FButton(B) {}
+    TGarmentButton Button() const override { return FButton; }
+    bool NeedsGarment() const override { return FKind == gkGarment; }
+    bool Strokes() const override { return true; }
+    double Spacing() const override { return 0; }
+    QCursor ViewCursor() const override { return QCursor(Qt::SizeAllCursor); }
+    void Chosen(TGarmentWindow& W) override {
+        W.SetPolygonCut(false);
+        W.GroupBox1->hide();
+        W.GrpFreetransform->show();
+        W.SetFreeTransform(true, FKind);
+    }
+    void Press(TGarmentWindow& W, QPoint Doc, QPoint View) override { W.PressFrame(Doc, View); }
+    void ApplyAt(TGarmentWindow& W, QPoint Doc, QPoint) override { W.DragFrame(Doc); }
+    void Release(TGarmentWindow& W) override { W.ReleaseFrame(); }
+
+private:
+    int FKind;
+    TGarmentButton FButton;
+};
+
+class TWarpTool final : public TGarmentTool {
+public:
+    explicit TWarpTool(int Id) : TGarmentTool(Id) {}
+    TGarmentButton Button() const override { return {"btnWarp", "garment-warp", "act_warpJacket"}; }
+    unsigned Slots() const override { return gsSize; }
+    bool NeedsGarment() const override { return true; }
+    int OptionsLayout() const override { return 3; }
+    double OutlineDiameter(int Size) const override { return Size; }
+    void Chosen(TGarmentWindow& W) override { W.EndModes(true, true); }
+    void Press(TGarmentWindow& W, QPoint Doc, QPoint) override { W.WarpClick(Doc); }
+};
+
+class TCutTool final : public TGarmentTool {
+public:
+    explicit TCutTool(int Id) : TGarmentTool(Id) {}
+    TGarmentButton Button() const override { return {"btnCut", "scissors", "act_cuttool"}; }
+    bool NeedsGarment() const override { return true; }
+    QCursor ViewCursor() const override { return ProgramCursor(pcScissors); }
+    void Chosen(TGarmentWindow& W) override {
+        W.FinishFreeTransform(true, true);
+        W.GroupBox1->hide();
+        W.grpCutting->show();
+    }
+    void Press(TGarmentWindow& W, QPoint Doc, QPoint) override { W.PolygonPointAt(Doc); }
+};
+
+} // namespace
+
+// ---- the registry ----
+
+TGarmentTools::TGarmentTools(const TGarmentToolIds& Ids) : FIds(Ids) {
+    FTools.push_back(std::make_unique<THandTool>());
+    FTools.push_back(std::make_unique<TZoomTool>(true));
+    FTools.push_back(std::make_unique<TZoomTool>(false));
+    if (Ids.Erase)
+        FTools.push_back(std::make_unique<TBrushTool>(
+            Ids.Erase, TGarmentButton{"btnDeleteAlpha", "alpha-eraser", "frmAddJacket_DeleteAlpha_text"}));
+    if (Ids.Restore)
+        FTools.push_back(std::make_unique<TBrushTool>(
+            Ids.Restore, TGarmentButton{"btnRecoverAlpha", "history-brush", "frmAddJacket_RecoverAlpha_text"}));
+    if (Ids.PortraitStamp)
+        FTools.push_back(std::make_unique<TStampBrushTool>(
+            Ids.PortraitStamp, TGarmentButton{"btnJStamp", "stamp", "frmAddJacket_ImageStamp_text"}));
+    if (Ids.PortraitSource) FTools.push_back(std::make_unique<TStampSourceTool>(Ids.PortraitSource, false));
+    if (Ids.GarmentStamp)
+        FTools.push_back(std::make_unique<TStampBrushTool>(
+            Ids.GarmentStamp, TGarmentButton{"btnJacketStamp", "garment-stamp", "frmAddJacket_JacketStamp_text"}));
+    if (Ids.GarmentSource) FTools.push_back(std::make_unique<TStampSourceTool>(Ids.GarmentSource, true));
+    if (Ids.GarmentTransform)
+        FTools.push_back(std::make_unique<TTransformTool>(
+            Ids.GarmentTransform, gkGarment,
+            TGarmentButton{Ids.PortraitTransform ? "btnJFreetransForm" : "btnPFreetransForm", "move",
+                           "frmAddJacket_FreeTransform_text"}));
+    if (Ids.PortraitTransform)
+        FTools.push_back(std::make_unique<TTransformTool>(
+            Ids.PortraitTransform, gkPortrait,
+            TGarmentButton{"btnPFreetransform", "rotate-free", "frmAddJacket_FreeTransform_text"}));
+    if (Ids.Warp) FTools.push_back(std::make_unique<TWarpTool>(Ids.Warp));
+    if (Ids.Cut) FTools.push_back(std::make_unique<TCutTool>(Ids.Cut));
+}
+
+TGarmentTools::~TGarmentTools() = default;
+
+TGarmentTool* TGarmentTools::Find(int Id) const {
+    for (const auto& Tool : FTools)
+        if (Tool->Id() == Id) return Tool.get();
+    return nullptr;
+}
+
+int TGarmentTools::Derive(int ButtonTool, bool Space, bool Alt, bool Ctrl) const {
+    if (Space) return Alt ? gtZoomOut : Ctrl ? gtZoomIn : gtHand;
+    if (Alt) {
+        if (ButtonTool == gtZoomIn) return gtZoomOut;
+        if (ButtonTool && ButtonTool == FIds.PortraitStamp) return FIds.PortraitSource;
+        if (ButtonTool && ButtonTool == FIds.GarmentStamp) return FIds.GarmentSource;
+    }
+    return ButtonTool;
+}
+
+// ---- the window ----
+
+TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std::string SettingsKey,
+                               int SavedSlots, TTextLookup Text, TGarmentViewLook Look)
+    : QDialog(Parent), FSettingsKey(std::move(SettingsKey)), FSavedSlots(SavedSlots), FText(std::move(Text)),
+      FLook(Look), FTools(Ids) {
+    setModal(true);
+    Frame = new TWorkspaceFrame(this, *this, Look.Margin);
+    Image1 = Frame->Image1;
+    Image1->SetDoubleClickApart(true);
+    connect(Image1, &TViewCanvas::MouseDown, this, &TGarmentWindow::Image1MouseDown);
+    connect(Image1, &TViewCanvas::MouseMove, this, &TGarmentWindow::Image1MouseMove);
+    connect(Image1, &TViewCanvas::MouseUp, this, &TGarmentWindow::Image1MouseUp);
+    connect(Image1, &TViewCanvas::DoubleClick, this, &TGarmentWindow::Image1DblClick);
+    QvShape1 = new TQvShape(Image1);
+    QvShape1->setObjectName("QvShape1");
+    RzLine1 = new TQvShape(Image1);
+    RzLine1->setObjectName("RzLine1");
+    RzLine2 = new TQvShape(Image1);
+    RzLine2->setObjectName("RzLine2");
+    for (TQvShape* Shape : {QvShape1, RzLine1, RzLine2}) {
+        Shape->SetPen(QPen(QColor(0, 255, 0)));
+        Shape->SetInvertingPen(true);
+        Shape->SetShape(stPolyLine);
+        Shape->hide();
+    }
+    RzLine1->SetPen(QPen(QColor(255, 0, 255)));
+    RzLine2->SetPen(QPen(QColor(255, 0, 255)));
+    connect(Image1, &TViewCanvas::Resized, this, [this] {
+        for (TQvShape* Shape : {QvShape1, RzLine1, RzLine2})
+            Shape->setGeometry(Image1->rect());
+        if (!isVisible() || !Session().Active()) return;
+        Frame->SetZoom(Frame->Zoom(), Frame->ViewOffset());
+        ApplyBrushSettings();
+    });
+
+    // The tool bar.
+    Pntoolbar = new QWidget(this);
+    Pntoolbar->setObjectName("Pntoolbar");
+    Pntoolbar->setFocusPolicy(Qt::StrongFocus);
+    auto* ToolColumn = new QVBoxLayout(Pntoolbar);
+    FToolButtons = new QButtonGroup(this);
+    FToolButtons->setExclusive(true);
+    for (const auto& Tool : FTools.All())
+        if (Tool->Button().Name) ToolColumn->addWidget(MakeToolButton(*Tool));
+    ToolColumn->addStretch(1);
+    btnHand = ToolButtonOf(gtHand);
+    btnZoom = ToolButtonOf(gtZoomIn);
+    connect(FToolButtons, &QButtonGroup::idClicked, this, &TGarmentWindow::ToolButtonClicked);
+
+    // The options panel.
+    pnBrushOptions = new QWidget(this);
+    pnBrushOptions->setObjectName("pnBrushOptions");
+    GroupBox1 = new TExtractBrushGroup(pnBrushOptions);
+    chkStampAlign = new QCheckBox(GroupBox1);
+    chkStampAlign->setObjectName("chkStampAlign");
+    static_cast<QGridLayout*>(GroupBox1->layout())->addWidget(chkStampAlign, GroupBox1->layout()->count(), 0, 1, 3);
+    GrpFreetransform = new TFreeTransformGroup(pnBrushOptions);
+    grpCutting = new TCuttingGroup(pnBrushOptions);
+    grpHistory = new THistoryGroup(pnBrushOptions);
+    const auto Button = [](QWidget* Parent, const char* Name) {
+        QPushButton* B = NewButton(Parent, Name);
+        B->setAutoDefault(false);
+        return B;
+    };
+    BtnReset = Button(this, "BtnReset");
+    btnOrigView = Button(this, "btnOrigView");
+    FOptionsLayout = new QVBoxLayout(pnBrushOptions);
+    for (QWidget* W : std::initializer_list<QWidget*>{GroupBox1, GrpFreetransform, grpCutting, grpHistory})
+        FOptionsLayout->addWidget(W);
+    FOptionsLayout->addStretch(1);
+    RzBitBtn1 = Button(this, "RzBitBtn1");
+    RzBitBtn2 = Button(this, "RzBitBtn2");
+    RzBitBtn3 = Button(this, "RzBitBtn3");
+    auto* Side = new QVBoxLayout;
+    Side->addWidget(pnBrushOptions, 1);
+    Side->addWidget(Frame->cmbZoom);
+    for (QWidget* W : std::initializer_list<QWidget*>{btnOrigView, BtnReset, RzBitBtn3, RzBitBtn1, RzBitBtn2,
+                                                      Frame->ProgressBar1})
+        Side->addWidget(W);
+    auto* SidePanel = new QWidget(this);
+    SidePanel->setLayout(Side);
+    SidePanel->setFixedWidth(230);
+    auto* Row = new QHBoxLayout(this);
+    Row->addWidget(Pntoolbar);
+    Row->addWidget(Frame->PnImage, 1);
+    Row->addWidget(SidePanel);
+
+    frmLevels = new TfrmLevels(this);
+    frmHueSats = new TfrmHueSats(this);
+    frmLevels->Texts = frmHueSats->Texts = FText;
+
+    TmrPreview = new QTimer(this);
+    TmrPreview->setObjectName("TmrPreview");
+    TmrPreview->setInterval(10);
+    connect(TmrPreview, &QTimer::timeout, this, &TGarmentWindow::TmrPreviewTimer);
+    tmrRepeatcommand = new QTimer(this);
+    tmrRepeatcommand->setObjectName("tmrRepeatcommand");
+    tmrRepeatcommand->setInterval(200);
+    FTransform = std::make_unique<TWorkspaceTransform>(*Frame, *QvShape1, *tmrRepeatcommand);
+    connect(tmrRepeatcommand, &QTimer::timeout, this, [this] {
+        tmrRepeatcommand->stop();
+        if (const TDABLayer* Target = Session().TransformTarget()) FTransform->Update(*Target, true);
+    });
+
+    connect(GroupBox1->trbBrushSize, &QSlider::valueChanged, this, &TGarmentWindow::trbBrushSizeChange);
+    connect(GroupBox1->trbBrushOpacity, &QSlider::valueChanged, this, &TGarmentWindow::trbBrushOpacityChange);
+    connect(GroupBox1->trbBrushHardness, &QSlider::valueChanged, this, &TGarmentWindow::trbBrushHardnessChange);
+    connect(GrpFreetransform->Button2, &QPushButton::clicked, this, [this] { FinishFreeTransform(true, false); });
+    connect(GrpFreetransform->Button3, &QPushButton::clicked, this, [this] { FinishFreeTransform(false, false); });
+    connect(grpCutting->Button6, &QPushButton::clicked, this, [this] { FinishPolygonCut(true); });
+    connect(grpCutting->Button5, &QPushButton::clicked, this, [this] { FinishPolygonCut(false); });
+    connect(btnOrigView, &QPushButton::pressed, this, &TGarmentWindow::btnOrigViewDown);
+    connect(btnOrigView, &QPushButton::released, this, &TGarmentWindow::btnOrigViewUp);
+    connect(grpHistory->btnUndo, &QPushButton::clicked, this, [this] { Undo(1); });
+    connect(grpHistory->btnRedo, &QPushButton::clicked, this, [this] { Redo(1); });
+    connect(grpHistory->lstHistory, &QListWidget::itemClicked, this, [this] {
+        pnBrushOptions->setFocus();
+        GoToHistory(grpHistory->lstHistory->currentRow() - 1);
+    });
+    // OK and the change of background ask about a pending transform; Cancel does not.
+    connect(RzBitBtn1, &QPushButton::clicked, this, [this] {
+        EndModes(true, true);
+        accept();
+    });
+    connect(RzBitBtn3, &QPushButton::clicked, this, [this] {
+        EndModes(true, true);
+        done(4);
+    });
+    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TGarmentWindow::~TGarmentWindow() = default;
+
+QToolButton* TGarmentWindow::MakeToolButton(const TGarmentTool& Tool) {
+    const TGarmentButton Look = Tool.Button();
+    auto* B = new QToolButton(Pntoolbar);
+    B->setObjectName(Look.Name);
+    B->setCheckable(true);
+    B->setIcon(WorkspaceIcon(Look.Icon));
+    B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    B->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    B->setFocusPolicy(Qt::NoFocus);
+    FToolButtons->addButton(B, Tool.Id());
+    return B;
+}
+
+QToolButton* TGarmentWindow::ToolButtonOf(int Id) const {
+    return static_cast<QToolButton*>(FToolButtons->button(Id));
+}
+
+void TGarmentWindow::SetDefaultSlots(std::initializer_list<TGarmentSlotDefault> Defaults) {
+    for (const TGarmentSlotDefault& D : Defaults) {
+        BrushSizes[size_t(D.Tool)] = D.Size;
+        BrushOpacities[size_t(D.Tool)] = D.Opacity;
+        BrushHardnesses[size_t(D.Tool)] = D.Hardness;
+    }
+}
+
+void TGarmentWindow::AddOptionGroup(QWidget* Group) {
+    FOptionsLayout->insertWidget(FOptionsLayout->indexOf(grpHistory), Group);
+}
+
+// ---- opening and closing ----
+
+void TGarmentWindow::BeginView() {
+    FillHistoryList();
+    FChecker.Build(Session().Width(), Session().Height(), 100);
+    ShowResult = true;
+    FTransform->Stop();
+    FPolygonMode = false;
+    FWarpStart.reset();
+    FPolygon.clear();
+    QvShape1->hide();
+    RzLine1->hide();
+    RzLine2->hide();
+    ShowGroups(GroupBox1);
+    if (layout()) layout()->activate();
+    tmrRepeatcommand->stop();
+    LoadSettings();
+    FTool = gtNone;
+    FMouseDown = FDeferredTool = false;
+    ApplyBrushSettings();
+    Frame->FitZoom();
+}
+
+void TGarmentWindow::EndView(int Result) {
+    if (Session().Active() && Result != Accepted && Result != 4) {
+        FinishFreeTransform(false, false);
+        FinishPolygonCut(false);
+    }
+    TmrPreview->stop();
+    tmrRepeatcommand->stop();
+    Frame->Hidden();
+}
+
+void TGarmentWindow::EndModes(bool Apply, bool Ask) {
+    FinishFreeTransform(Apply, Ask);
+    FinishPolygonCut(false);
+}
+
+// ---- tools ----
+
+int TGarmentWindow::ButtonTool() const {
+    return FToolButtons->checkedId() > 0 ? FToolButtons->checkedId() : gtNone;
+}
+
+void TGarmentWindow::ToolButtonClicked(int Id) {
+    UpdateCurrentTool();
+    if (const TGarmentTool* Tool = FTools.Find(Id)) {
+        if (Id == FTools.Ids().PortraitStamp) Session().PortraitStamp.Forget();
+        if (Id == FTools.Ids().GarmentStamp) Session().GarmentStamp.Forget();
+        const unsigned Slots = Tool->Slots();
+        const size_t Slot = size_t(Id);
+        if (Slots & gsSize) GroupBox1->trbBrushSize->setValue(BrushSizes[Slot]);
+        if (Slots & gsOpacity) GroupBox1->trbBrushOpacity->setValue(std::max(1, BrushOpacities[Slot]));
+        if (Slots & gsHardness) GroupBox1->trbBrushHardness->setValue(BrushHardnesses[Slot]);
+    }
+    ApplyBrushSettings();
+    UpdateCirCursor();
+}
+
+void TGarmentWindow::UpdateCurrentTool() {
+    if (FMouseDown) {
+        FDeferredTool = true;
+        return;
+    }
+    const int Tool = FTools.Derive(ButtonTool(), Frame->Space(), Frame->Alt(), Frame->Ctrl());
+    if (Tool != FTool && !Session().History().Prepared()) SelectTool(Tool);
+    UpdateCirCursor();
+}
+
+void TGarmentWindow::ShowGroups(QWidget* Shown) {
+    for (QWidget* Group : std::initializer_list<QWidget*>{GroupBox1, GrpFreetransform, grpCutting})
+        Group->setVisible(Group == Shown);
+}
+
+void TGarmentWindow::SelectTool(int Id) {
+    if (Id == FTool) return;
+    FLastDab = kNoDab;
+    FTool = Id;
+    TGarmentTool* Tool = FTools.Find(Id);
+    Frame->SetPanTool(Id == gtHand);
+    ShowGroups(GroupBox1);
+    GroupBox1->trbBrushSize->setEnabled(true);
+    GroupBox1->edtBrushSize->setEnabled(true);
+    GroupBox1->trbBrushOpacity->setEnabled(false);
+    GroupBox1->edtBrushOpacity->setEnabled(false);
+    for (QWidget* C : {static_cast<QWidget*>(GroupBox1->LabelHardness),
+                       static_cast<QWidget*>(GroupBox1->trbBrushHardness),
+                       static_cast<QWidget*>(GroupBox1->edtBrushHardness), static_cast<QWidget*>(chkStampAlign)})
+        C->hide();
+    if (Id != FTools.Ids().Warp) {
+        FWarpStart.reset();
+        RzLine1->hide();
+    }
+    if (Tool) {
+        if (Session().Active()) Tool->Chosen(*this);
+        Image1->setCursor(Tool->ViewCursor());
+    }
+    if (!Tool || Tool->OutlineDiameter(1) < 0) Frame->HideBrushOutline();
+}
+
+void TGarmentWindow::EnableGarmentTools() {
+    const bool Garment = Session().HasGarment();
+    for (const auto& Tool : FTools.All())
+        if (QAbstractButton* B = Tool->NeedsGarment() ? FToolButtons->button(Tool->Id()) : nullptr)
+            B->setEnabled(Garment);
+    RzBitBtn1->setEnabled(Garment);
+}
+
+void TGarmentWindow::ApplyBrushSettings() {
+    if (!isVisible() || !Session().Active()) return;
+    const int Hardness = FTool > 0 && FTool < kGarmentToolSlots ? BrushHardnesses[size_t(FTool)] : 0;
+    Session().SetBrush(GroupBox1->edtBrushSize->value(), GroupBox1->trbBrushOpacity->value(), Hardness);
+}
+
+void TGarmentWindow::UpdateCirCursor() {
+    const TGarmentTool* Tool = FTools.Find(FTool);
+    const double D = Tool ? Tool->OutlineDiameter(GroupBox1->edtBrushSize->value()) : -1;
+    if (D < 0) return Frame->HideBrushOutline();
+    Frame->PlaceBrushOutline(D);
+}
+
+void TGarmentWindow::trbBrushSizeChange() {
+    const TGarmentTool* Tool = FTools.Find(FTool);
+    if (Tool && (Tool->Slots() & gsSize)) BrushSizes[size_t(FTool)] = GroupBox1->trbBrushSize->value();
+    ApplyBrushSettings();
+    UpdateCirCursor();
+}
+
+void TGarmentWindow::trbBrushOpacityChange() {
+    const TGarmentTool* Tool = FTools.Find(FTool);
+    if (Tool && (Tool->Slots() & gsOpacity)) BrushOpacities[size_t(FTool)] = GroupBox1->trbBrushOpacity->value();
+    ApplyBrushSettings();
+}
+
+void TGarmentWindow::trbBrushHardnessChange() {
+    const TGarmentTool* Tool = FTools.Find(FTool);
+    if (Tool && (Tool->Slots() & gsHardness))
+        BrushHardnesses[size_t(FTool)] = GroupBox1->trbBrushHardness->value();
+    ApplyBrushSettings();
+}
+
+bool TGarmentWindow::BrushToolCurrent() const {
+    const TGarmentTool* Tool = FTools.Find(FTool);
+    return Tool && Tool->OutlineDiameter(1) >= 0;
+}
+
+int TGarmentWindow::BrushSize() const {
+    return GroupBox1->edtBrushSize->value();
+}
+
+void TGarmentWindow::SetBrushSize(int Size) {
+    GroupBox1->trbBrushSize->setValue(Size);
+}
+
+// ---- the brush options window ----
+
+int TGarmentWindow::ToolOptionsLayout() const {
+    const TGarmentTool* Tool = FTools.Find(FTool);
+    return Tool && Tool->OptionsLayout() == 1 ? 1 : -1;
+}
+
+QString TGarmentWindow::BrushOptionsCaption() const {
+    return GroupBox1->title();
+}
+
+TWorkspaceBrush TGarmentWindow::BrushOptionValues() const {
+    const size_t Slot = size_t(std::clamp(FTool, 0, kGarmentToolSlots - 1));
+    return {BrushSizes[Slot], BrushOpacities[Slot], BrushHardnesses[Slot], 0};
+}
+
+void TGarmentWindow::TakeBrushOptionValues(const TWorkspaceBrush& Values) {
+    if (ToolOptionsLayout() < 0) return;
+    GroupBox1->trbBrushSize->setValue(Values.Size);
+    GroupBox1->trbBrushOpacity->setValue(Values.Opacity);
+    GroupBox1->trbBrushHardness->setValue(std::clamp(Values.Hardness, 0, 255));
+    ApplyBrushSettings();
+}
+
+void TGarmentWindow::HideBrushOutline() {
+    Frame->HideBrushOutline();
+}
+
+// ---- the mouse ----
+
+void TGarmentWindow::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+    if (!Session().Active() || Button != Qt::LeftButton) return;
+    const QPoint View(X, Y), Doc = Frame->DocumentPoint(View);
+    TGarmentTool* Tool = FTools.Find(FTool);
+    if (!Tool) return;
+    if (Tool->Strokes()) FMouseDown = true;
+    FLastDab = Doc;
+    Tool->Press(*this, Doc, View);
+}
+
+void TGarmentWindow::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, int X, int Y) {
+    Frame->SetPointer(QPoint(X, Y));
+    if (!Session().Active()) return;
+    UpdateCirCursor();
+    const QPoint Doc = Frame->DocumentPoint(QPoint(X, Y));
+    if (FWarpStart) {
+        // The arrow from the start point to the pointer, on the start point's row.
+        const QPoint Start = Frame->ViewPoint(*FWarpStart);
+        const int Dir = X >= Start.x() ? 1 : -1;
+        RzLine1->SetPolyPoints({Start, QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() - 4), QPoint(X, Start.y()),
+                                QPoint(X - 8 * Dir, Start.y() + 4)});
+        RzLine1->show();
+    }
+    if (FPolygonMode && !FPolygon.empty()) {
+        RzLine2->SetPolyPoints({Frame->ViewPoint(ToQPoint(FPolygon.back())), QPoint(X, Y)});
+        RzLine2->show();
+    }
+    if (!(Buttons & Qt::LeftButton)) {
+        tmrRepeatcommand->stop();
+        return;
+    }
+    TGarmentTool* Tool = FTools.Find(FTool);
+    if (!FMouseDown || !Tool) return;
+    const double Spacing = Tool->Spacing() * Session().BrushRadius();
+    const double DX = Doc.x() - FLastDab.x(), DY = Doc.y() - FLastDab.y();
+    if (Tool->Spacing() == 0 || DX * DX + DY * DY > Spacing * Spacing) {
+        FLastDab = Doc;
+        Tool->ApplyAt(*this, Doc, QPoint(X, Y));
+    }
+}
+
+void TGarmentWindow::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
+    if (Button != Qt::LeftButton || !FMouseDown) return;
+    FMouseDown = false;
+    if (TGarmentTool* Tool = FTools.Find(FTool)) Tool->Release(*this);
+    if (FDeferredTool) {
+        FDeferredTool = false;
+        UpdateCurrentTool();
+    }
+}
+
+void TGarmentWindow::Image1DblClick() {
+    if (FTransform->On()) FinishFreeTransform(true, false);
+    if (FPolygonMode) FinishPolygonCut(true);
+}
+
+// ---- painting ----
+
+QSize TGarmentWindow::CanvasSize() const {
+    return Session().Active() ? QSize(Session().Width(), Session().Height()) : QSize();
+}
+
+void TGarmentWindow::PaintViewRect(const QRect& R) {
+    if (!Session().Active()) return;
+    TWorkspaceView View;
+    View.Checker = &FChecker;
+    View.Canvas = CanvasSize();
+    View.Grey = FLook.Grey;
+    View.Zoom = Frame->Zoom();
+    View.Offset = Frame->ViewOffset();
+    View.Rect = R;
+    if (!ShowResult) {
+        View.Layer = Session().Source();
+        return PaintWorkspaceView(Image1->Bitmap(), View);
+    }
+    const TCompositeLayers Set = Session().CompositeSet();
+    View.Composite = &Set;
+    if (FTransform->On() && Session().TransformTarget())
+        return FTransform->Paint(Image1->Bitmap(), View, *Session().TransformTarget());
+    PaintWorkspaceView(Image1->Bitmap(), View);
+}
+
+void TGarmentWindow::RepaintAll() {
+    Frame->RepaintAll();
+}
+
+void TGarmentWindow::RepaintChanged() {
+    const TRect Changed = Session().PendingRect;
+    Session().PendingRect = {};
+    if (Changed.Right <= Changed.Left || Changed.Bottom <= Changed.Top) return;
+    const int Z = Frame->Zoom();
+    const QPoint O = Frame->ViewOffset();
+    const QRect Area(QPoint(int(int64_t(Changed.Left) * Z / 100) + O.x() - 1,
+                            int(int64_t(Changed.Top) * Z / 100) + O.y() - 1),
+                     QPoint(int(int64_t(Changed.Right) * Z / 100) + O.x() + 1,
+                            int(int64_t(Changed.Bottom) * Z / 100) + O.y() + 1));
+    Frame->Repaint(Area & Image1->rect());
+}
+
+void TGarmentWindow::ViewZoomed() {
+    FChecker.Build(Session().Width(), Session().Height(), Frame->Zoom());
+    ViewScrolled();
+}
+
+void TGarmentWindow::ViewScrolled() {
+    if (const TDABLayer* Target = Session().TransformTarget()) FTransform->Update(*Target, false);
+    UpdatePolygonOutline();
+}
+
+void TGarmentWindow::btnOrigViewDown() {
+    ShowResult = false;
+    QvShape1->hide();
+    RepaintAll();
+}
+
+void TGarmentWindow::btnOrigViewUp() {
+    ShowResult = true;
+    if (FTransform->On()) {
+        QvShape1->show();
+        FTransform->Update(*Session().TransformTarget(), true);
+    } else {
+        RepaintAll();
+    }
+}
+
+// ---- the tools' operations ----
+
+void TGarmentWindow::ZoomAt(bool In, QPoint Doc) {
+    if (Doc.x() < 0 || Doc.y() < 0 || Doc.x() >= Session().Width() || Doc.y() >= Session().Height()) return;
+    const int Z = StepZoomPercent(Frame->Zoom(), In);
+    Frame->SetZoom(Z, QPoint(int(std::nearbyint(Z * Doc.x() / 100.0)), int(std::nearbyint(Z * Doc.y() / 100.0))));
+}
+
+void TGarmentWindow::BrushStroke(int Tool, QPoint Doc, bool Start) {
+    TGarmentSession& S = Session();
+    const TGarmentToolIds& Ids = FTools.Ids();
+    const bool Stamp = Tool == Ids.PortraitStamp || Tool == Ids.GarmentStamp;
+    TStampTool& Stamper = Tool == Ids.GarmentStamp ? S.GarmentStamp : S.PortraitStamp;
+    if (Start) {
+        if (Stamp) {
+            if (!S.HasGarment()) return;
+            if (!Stamper.HasSource()) {
+                FMouseDown = false;
+                QMessageBox::information(this, windowTitle(),
+                                         QString::fromStdString(Text("stamp_warning_message_text")));
+                return;
+            }
+            if (!S.BeginStamp(Stamper, Doc.x(), Doc.y(), chkStampAlign->isChecked())) return;
+        } else {
+            if (!S.HasGarment()) return;
+            S.BeginStroke(gkGarment);
+        }
+    }
+    if (!S.History().Prepared()) return;
+    if (Stamp)
+        S.StampDab(Stamper, Doc.x(), Doc.y());
+    else if (Tool == Ids.Erase)
+        S.EraseDab(Doc.x(), Doc.y());
+    else
+        S.RestoreDab(Doc.x(), Doc.y());
+    RepaintChanged();
+}
+
+void TGarmentWindow::EndBrushStroke(int Tool) {
+    TGarmentSession& S = Session();
+    const TGarmentToolIds& Ids = FTools.Ids();
+    if (!S.History().Prepared()) return;
+    if (Tool == Ids.PortraitStamp)
+        S.EndStamp(S.PortraitStamp, Text("act_Stamp"));
+    else if (Tool == Ids.GarmentStamp)
+        S.EndStamp(S.GarmentStamp, Text("act_JacketStamp"));
+    else if (Tool == Ids.Erase)
+        S.EndStroke(gkGarment, Text("act_eraser"), kPixelAlpha);
+    else
+        S.EndStroke(gkGarment, Text("act_HBrush"), kPixelRGBA);
+    S.PendingRect = S.HistoryRect = {};
+    FillHistoryList();
+}
+
+void TGarmentWindow::StampSource(TStampTool& Stamp, QPoint Doc) {
+    Stamp.SetSource(Doc.x(), Doc.y());
+}
+
+void TGarmentWindow::WarpClick(QPoint Doc) {
+    if (!Session().HasGarment()) return;
+    if (!FWarpStart) {
+        FWarpStart = Doc;
+        return;
+    }
+    const QPoint Start = *FWarpStart;
+    FWarpStart.reset();
+    RzLine1->hide();
+    TBusy Busy;
+    Session().Warp(ToTPoint(Start), Doc.x(), GroupBox1->trbBrushSize->value(), Text("act_warpJacket"));
+    Session().HistoryRect = {};
+    RepaintAll();
+    FillHistoryList();
+}
+
+// ---- the polygon cut ----
+
+void TGarmentWindow::SetPolygonCut(bool On) {
+    if (!On) return FinishPolygonCut(false);
+    if (FPolygonMode) return;
+    QvShape1->SetShape(stPolyLine);
+    QvShape1->SetPolyPoints({});
+    QvShape1->show();
+    FPolygonMode = true;
+    FPolygon.clear();
+}
+
+void TGarmentWindow::PolygonPointAt(QPoint Doc) {
+    if (!FPolygonMode) SetPolygonCut(true);
+    if (ClosesPolygon(FPolygon, ToTPoint(Doc), Frame->Zoom())) return FinishPolygonCut(true);
+    FPolygon.push_back(ToTPoint(Doc));
+    UpdatePolygonOutline();
+}
+
+void TGarmentWindow::FinishPolygonCut(bool Apply) {
+    if (!FPolygonMode) return;
+    const std::vector<TPoint> Points = std::move(FPolygon);
+    FPolygon.clear();
+    FPolygonMode = false;
+    QvShape1->hide();
+    RzLine2->hide();
+    UpdatePolygonOutline();
+    if (!Apply || Points.empty()) return;
+    TBusy Busy;
+    if (Session().PolygonCut(Points, grpCutting->Feather(), Text("act_cuttool"))) {
+        Session().HistoryRect = {};
+        RepaintChanged();
+        FillHistoryList();
+    }
+}
+
+void TGarmentWindow::UpdatePolygonOutline() {
+    std::vector<QPoint> Points;
+    if (FPolygonMode && FPolygon.size() >= 2)
+        for (const TPoint& P : FPolygon)
+            Points.push_back(Frame->ViewPoint(ToQPoint(P)));
+    if (QvShape1->Shape() == stPolyLine) QvShape1->SetPolyPoints(Points);
+    if (!FPolygonMode || FPolygon.empty()) RzLine2->hide();
+}
+
+// ---- free transform ----
+
+void TGarmentWindow::SetFreeTransform(bool On, int Kind) {
+    if (!On) return FinishFreeTransform(true, true);
+    if (FTransform->On()) return;
+    Session().TransformKind = Kind;
+    if (const TDABLayer* Target = Session().TransformTarget()) FTransform->Start(*Target);
+}
+
+void TGarmentWindow::PressFrame(QPoint Doc, QPoint View) {
+    if (!FTransform->On()) {
+        const TGarmentTool* Tool = FTools.Find(FTool);
+        SetFreeTransform(true, Tool && Tool->Id() == FTools.Ids().PortraitTransform ? gkPortrait : gkGarment);
+    }
+    FTransform->Press(Doc, View, Frame->Shift());
+}
+
+void TGarmentWindow::DragFrame(QPoint Doc) {
+    FTransform->Drag(Doc);
+}
+
+void TGarmentWindow::ReleaseFrame() {
+    if (const TDABLayer* Target = Session().TransformTarget()) FTransform->Release(*Target);
+}
+
+void TGarmentWindow::FinishFreeTransform(bool Apply, bool Ask) {
+    if (!FTransform->On()) return;
+    const TWorkspaceTransform::TPlacement Placed = FTransform->Placement();
+    FTransform->Stop();
+    if (Apply && Ask)
+        Apply = QMessageBox::question(this, windowTitle(), QString::fromStdString(Text("Exit_Freetransform_text")),
+                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (Apply) {
+        TBusy Busy;
+        const TFrameMetrics& M = Placed.Metrics;
+        try {
+            Session().TransformTargetLayer(Placed.Left, Placed.Top, M.Angle, M.ScaleX, M.ScaleY,
+                                           Text("act_Freetransform"));
+        } catch (const std::exception& Error) {
+            QMessageBox::warning(this, windowTitle(), QString::fromUtf8(Error.what()));
+        }
+        Session().HistoryRect = {};
+        FillHistoryList();
+        ProgressBar().setPosition(std::max(Frame->ProgressBar1->maximum(), 1));
+    }
+    FMouseDown = false;
+    RepaintAll();
+    // The transform's own button gives way to the hand.
+    const TGarmentToolIds& Ids = FTools.Ids();
+    const int Pressed = ButtonTool();
+    if ((Pressed == Ids.GarmentTransform || Pressed == Ids.PortraitTransform) && Pressed) btnHand->click();
+}
+
+// ---- history ----
+
+void TGarmentWindow::HistoryCommand(const std::function<void()>& Move) {
+    EndModes(false, false);
+    {
+        TBusy Busy;
+        Move();
+    }
+    RepaintChanged();
+    Session().HistoryRect = {};
+    FillHistoryList();
+}
+
+void TGarmentWindow::Undo(int N) {
+    HistoryCommand([&] { Session().History().Undo(N); });
+}
+
+void TGarmentWindow::Redo(int N) {
+    HistoryCommand([&] { Session().History().Redo(N); });
+}
+
+void TGarmentWindow::GoToHistory(int Index) {
+    HistoryCommand([&] { Session().History().GoTo(Index); });
+}
+
+void TGarmentWindow::FillHistoryList() {
+    if (!Session().Active()) return;
+    QListWidget* List = grpHistory->lstHistory;
+    const QSignalBlocker Quiet(List);
+    List->clear();
+    for (const std::string& Line : Session().History().Lines())
+        List->addItem(QString::fromStdString(Line));
+    List->setCurrentRow(Session().History().SelectedLine());
+}
+
+// ---- keys ----
+
+bool TGarmentWindow::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
+    const bool Ctrl = Frame->Ctrl() || (Modifiers & Qt::ControlModifier);
+    const bool Alt = Frame->Alt() || (Modifiers & Qt::AltModifier);
+    switch (Key) {
+    case Qt::Key_Escape:
+        if (FTransform->On()) {
+            FinishFreeTransform(false, false);
+            return true;
+        }
+        if (FPolygonMode) {
+            FinishPolygonCut(false);
+            return true;
+        }
+        return false;
+    case Qt::Key_Backspace:
+        if (!FPolygonMode) return false;
+        if (!FPolygon.empty()) FPolygon.pop_back();
+        if (FPolygon.empty()) FinishPolygonCut(false);
+        UpdatePolygonOutline();
+        return true;
+    case Qt::Key_Z:
+        if (!Ctrl) return false;
+        Alt ? Redo(1) : Undo(1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TGarmentWindow::EnterPressed() {
+    if (FTransform->On()) return FinishFreeTransform(true, false);
+    if (RzBitBtn1->isEnabled() && RzBitBtn1->isVisible()) RzBitBtn1->click();
+}
+
+// ---- levels and hue/saturation of the transform target ----
+
+void TGarmentWindow::TmrPreviewTimer() {
+    if (FPreview.Empty()) return;
+    if (frmHueSats->Changed && frmHueSats->isActiveWindow()) {
+        frmHueSats->Changed = 0;
+        FPreview.Restore();
+        const THueSaturationParams& P = frmHueSats->Params;
+        FPreview.Preview->AdjustHSL(P.Hue, P.Saturation, P.Lightness, true);
+    } else if (frmLevels->Changed) {
+        frmLevels->Changed = false;
+        FPreview.Restore();
+        const TLevelsParams& P = frmLevels->Params;
+        FPreview.Preview->Levels(*FPreview.Preview, P.Master.InLow, P.Master.InHigh, P.Master.OutLow,
+                                 P.Master.OutHigh, P.Gamma, true);
+    } else {
+        return;
+    }
+    PaintPreviewLayer(Image1->Bitmap(), FPreview, QRect(QPoint(0, 0), Frame->ViewSize()), FLook.Grey);
+    Image1->Invalidate();
+}
+
+void TGarmentWindow::RunPreviewDialog(QDialog& Dialog, const std::function<void()>& Apply,
+                                      const std::function<void()>& Reset) {
+    if (!Session().TransformTarget()) return;
+    EndModes(true, true);
+    {
+        TBusy Busy;
+        const TCompositeLayers Set = Session().CompositeSet();
+        TPreviewRequest Request;
+        Request.Variant = TPreviewVariant::Composite;
+        Request.Target = Session().TransformKind == gkPortrait ? TPreviewTarget::Portrait : TPreviewTarget::Garment;
+        Request.Composite = &Set;
+        Request.Checker = &FChecker;
+        Request.Canvas = CanvasSize();
+        Request.Layer = Session().TransformTarget();
+        Request.Person = Session().Portrait();
+        Request.Garment = Session().Garment();
+        Request.Zoom = Frame->Zoom();
+        Request.Offset = Frame->ViewOffset();
+        Request.Rect = QRect(QPoint(0, 0), Frame->ViewSize());
+        FPreview = BuildPreviewCopies(Request);
+    }
+    TmrPreview->start();
+    struct TAfter {
+        TGarmentWindow& W;
+        const std::function<void()>& Reset;
+        ~TAfter() {
+            W.TmrPreview->stop();
+            Reset();
+            W.setEnabled(true);
+            W.FPreview = TPreviewCopies();
+            W.RepaintAll();
+        }
+    } After{*this, Reset};
+    if (Dialog.exec() != QDialog::Accepted) return;
+    TBusy Busy;
+    setEnabled(false);
+    Apply();
+    Session().PendingRect = Session().HistoryRect = {};
+    FillHistoryList();
+}
+
+void TGarmentWindow::btnLevelClick() {
+    if (const TDABLayer* Target = Session().TransformTarget()) {
+        THistograms& H = frmLevels->Histograms;
+        Target->GetHistograms(H[0], H[1], H[2], false);
+    }
+    RunPreviewDialog(
+        *frmLevels,
+        [this] {
+            const TLevelsParams& P = frmLevels->Params;
+            Session().Levels(P.Master, P.Gamma, Text("act_Level"));
+        },
+        [this] {
+            frmLevels->ResetLevels();
+            frmLevels->Changed = false;
+        });
+}
+
+void TGarmentWindow::BtnHueSatClick() {
+    RunPreviewDialog(
+        *frmHueSats,
+        [this] {
+            const THueSaturationParams& P = frmHueSats->Params;
+            Session().HueSaturation(P.Hue, P.Saturation, P.Lightness, Text("Act_HueSat"));
+        },
+        [this] { frmHueSats->Changed = 0; });
+}
+
+// ---- settings and language ----
+
+void TGarmentWindow::LoadSettings() {
+    LoadBrushSlots(FSettingsKey, FSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
+}
+
+void TGarmentWindow::SaveSettings() {
+    try {
+        SaveBrushSlots(FSettingsKey, FSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
+    } catch (const std::exception&) {
+        // A store that cannot be written keeps its old values.
+    }
+}
+
+void TGarmentWindow::ApplyLanguage() {
+    const auto T = [this](std::string_view Key) { return QString::fromStdString(Text(Key)); };
+    GroupBox1->setTitle(T("Brush_Option_text"));
+    GroupBox1->Label8->setText(T("Brush_Size_text"));
+    GroupBox1->Label5->setText(T("Brush_Opacity_text"));
+    GroupBox1->LabelHardness->setText(T("Brush_Hardness_text"));
+    chkStampAlign->setText(T("Stamp_Align_text"));
+    GrpFreetransform->setTitle(T("frmAddJacket_GrpFreeTrans_text"));
+    GrpFreetransform->Button2->setText(T("Ok_text"));
+    GrpFreetransform->Button3->setText(T("Exit_text"));
+    grpCutting->setTitle(T("act_cuttool"));
+    grpCutting->Label3->setText(T("Select_Feather_text"));
+    grpCutting->Button6->setText(T("Ok_text"));
+    grpCutting->Button5->setText(T("Exit_text"));
+    grpHistory->setTitle(T("History_text"));
+    grpHistory->btnUndo->setText(T("History_Undo_text"));
+    grpHistory->btnRedo->setText(T("History_Redo_text"));
+    BtnReset->setText(T("Reset_text"));
+    btnOrigView->setText(T("Button_Orig_text"));
+    RzBitBtn1->setText(T("Ok_text"));
+    RzBitBtn2->setText(T("Cancel_text"));
+    RzBitBtn3->setText(T("frmAddJacket_ChangeBG_text"));
+    for (const auto& Tool : FTools.All()) {
+        const TGarmentButton Look = Tool->Button();
+        if (QAbstractButton* B = Look.Name ? FToolButtons->button(Tool->Id()) : nullptr) {
+            B->setToolTip(T(Look.HintKey));
+            B->setText(T(Look.HintKey));
+        }
+    }
+    ApplyWindowLanguage();
+}
+
+} // namespace tessel
