@@ -23,6 +23,7 @@
 #include "workspaces/tests/CatalogueCopy.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -47,6 +48,14 @@ void PickMaleUniform() {
         test::ClickItem(Picker->grpsex, 0);
         QCOMPARE(Picker->cmbUniform->currentIndex(), 0);
         QTest::mouseClick(Picker->BitBtn1, Qt::LeftButton);
+    });
+}
+
+// Answers the next message box with Button, keeping its text in Text.
+void AnswerMessage(QMessageBox::StandardButton Button, std::string* Text = nullptr) {
+    WhenModal<QMessageBox>([Button, Text](QMessageBox* Box) {
+        if (Text) *Text = Box->text().toStdString();
+        QTest::mouseClick(Box->button(Button), Qt::LeftButton);
     });
 }
 
@@ -138,14 +147,16 @@ private slots:
             QCOMPARE(X.CurrentTool(), int(utPortraitTransform));
             QVERIFY(X.FreeTransformOn());
             QVERIFY(X.Frame->Zoom() < 100);
-            // A stamp stroke without a source point is refused with the message.
-            TCapturingReporter Messages;
-            setReporter(&Messages);
+            // Leaving the portrait's free transform asks; a stamp stroke without a source
+            // point is refused with the message.
+            AnswerMessage(QMessageBox::No);
             QTest::mouseClick(X.btnJStamp, Qt::LeftButton);
             QCOMPARE(X.CurrentTool(), int(utPortraitStamp));
+            QVERIFY(!X.FreeTransformOn());
+            std::string Refusal;
+            AnswerMessage(QMessageBox::Ok, &Refusal);
             Drag(X, {QPoint(W / 2, H / 2), QPoint(W / 2 + 40, H / 2)});
-            setReporter(nullptr);
-            QCOMPARE(Messages.Messages, std::vector<std::string>{Window->GetLanguageText("stamp_warning_message_text")});
+            QCOMPARE(Refusal, Window->GetLanguageText("stamp_warning_message_text"));
             QCOMPARE(X.Session().History().Lines().size(), size_t(1));
 
             // The portrait enlarged by dragging its frame's bottom-right corner outward.
@@ -331,6 +342,8 @@ private slots:
                 }
                 Checked = true;
             });
+            // Leaving the portrait's free transform asks first.
+            AnswerMessage(QMessageBox::No);
             QTest::mouseClick(X.btnColorAdjust, Qt::LeftButton);
             QVERIFY(Checked);
             QCOMPARE(X.Session().History().Lines().size(), size_t(1));
