@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace tessel {
 
@@ -336,6 +337,18 @@ void TFrmAddUniforms::ApplyWindowLanguage() {
     GrpJacket->btnLevel->setText(T("act_Level"));
     GrpJacket->BtnHueSat->setText(T("Act_HueSat"));
     GrpJacket->btnBlur->setText(T("frmxtract_BlurBackground_text"));
+    // The garment tools are named for the garment, the two frames for their layers.
+    const std::pair<int, const char*> Tools[] = {{utErase, "frmAddUniform_DeleteAlpha_text"},
+                                                 {utRestore, "frmAddUniform_RecoverAlpha_text"},
+                                                 {utGarmentStamp, "frmAddUniform_GarmentStamp_text"},
+                                                 {utWarp, "frmAddUniform_Warp_text"},
+                                                 {utGarmentTransform, "frmAddUniform_GarmentTransform_text"},
+                                                 {utPortraitTransform, "frmAddUniform_PortraitTransform_text"}};
+    for (const auto& [Id, Key] : Tools)
+        if (QToolButton* B = ToolButtonOf(Id)) {
+            B->setText(T(Key));
+            B->setToolTip(B->text());
+        }
     GrpMan->setTitle(T("frmAddUniform_GrpMan_text"));
     btnColorAdjust->setText(T("act_ColorBalance"));
     btnManLevel->setText(T("act_Level"));
