@@ -264,6 +264,26 @@ public:
     }
 };
 
+// The face-warping window on the 6000 × 4000 portrait with the mask painted over the torso
+// in five strokes of a brush of 80 (before), then "Slim Masked Area" clicked.
+class TSlimmedTorso : public TShotWindow {
+public:
+    static constexpr int kMaskTool = 163;
+    TSlimmedTorso(const std::string& Photo, bool Slim) : TShotWindow(Photo, kWarp, kEffectPage, QSize(1440, 900)) {
+        TShotWindow& Window = *this;
+        Window.Click(Window->Tools().ButtonOf(kMaskTool));
+        Window.Type(Window->PanelIwarp->edtBrushSize_iwarp, "80");
+        for (int y = 780; y <= 1020; y += 60) {
+            std::vector<QPoint> Stroke;
+            for (int x = 300 + y % 70; x <= 960 - y % 50; x += 8)
+                Stroke.push_back({x, y});
+            Window.Drag(Stroke);
+        }
+        if (Slim) Window.Click(Window->PanelIwarp->BitBtn1);
+        WaitTillIdle();
+    }
+};
+
 struct TShot {
     const char* Name;
     std::function<bool(const TPhotos&, const QString&)> Take;
@@ -390,6 +410,10 @@ std::vector<TShot> Shots() {
              return Window.Save(File);
          }},
         {"warp-grid-view-24.png", [](const TPhotos&, const QString& File) { return TPushedGrid().Save(File); }},
+        {"warp-slim-torso-mask.png",
+         [](const TPhotos& Photos, const QString& File) { return TSlimmedTorso(Photos.Large, false).Save(File); }},
+        {"warp-slim-torso.png",
+         [](const TPhotos& Photos, const QString& File) { return TSlimmedTorso(Photos.Large, true).Save(File); }},
         {"warp-grid-full-1to1.png",
          [](const TPhotos&, const QString& File) { return TPushedGrid().SaveHostCrop(File); }},
         {"retouch-before.png",

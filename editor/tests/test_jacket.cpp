@@ -8,6 +8,8 @@
 #include "WorkspaceDriver.h"
 
 #include "adjust/ClickSlider.h"
+#include "adjust/frmHueSat.h"
+#include "adjust/tests/DialogDriver.h"
 #include "adjust/tests/Screenshot.h"
 #include "catalogue/LibraryChooser.h"
 #include "widgets/ViewCanvas.h"
@@ -232,6 +234,22 @@ private slots:
             QVERIFY(LayerPixels(Jacket) == Unstamped);
             QTest::mouseClick(X.grpHistory->btnRedo, Qt::LeftButton);
             QVERIFY(LayerPixels(Jacket) == Stamped);
+
+            // Hue/saturation of the jacket: the live preview, then one step on OK.
+            bool Previewed = false;
+            WhenModal(X.frmHueSats, [&] {
+                test::TypeAndLeave(X.frmHueSats->edtHue, "90");
+                QTest::qWait(50); // the preview timer
+                Previewed = X.frmHueSats->Changed == 0;
+                QTest::mouseClick(X.frmHueSats->RzBitBtn1, Qt::LeftButton);
+            });
+            QTest::mouseClick(X.BtnHueSat, Qt::LeftButton);
+            QVERIFY(Previewed);
+            QCOMPARE(LastStep(), Window->GetLanguageText("Act_HueSat"));
+            QVERIFY(LayerPixels(Jacket) != Stamped);
+            QTest::mouseClick(X.grpHistory->btnUndo, Qt::LeftButton);
+            QVERIFY(LayerPixels(Jacket) == Stamped);
+            QTest::mouseClick(X.grpHistory->btnRedo, Qt::LeftButton);
             testing::SaveScreenshot(X, "workspace-jacket.png");
 
             QVERIFY(X.RzBitBtn1->isEnabled());

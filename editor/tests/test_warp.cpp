@@ -332,14 +332,19 @@ private slots:
         Clicks(W, Centre, 4);
         QVERIFY(std::abs(W.FWarpField->SampleDX(Right.x(), Right.y())) < Grown);
 
-        // The mask tools paint a red mask over the view and erase it again.
+        // The mask tools paint a red mask over the view and erase it again; the brush group
+        // names them, not the brush tool chosen before.
         QTest::mouseClick(ToolButton(W, "btnMSelect"), Qt::LeftButton);
+        QCOMPARE(W.PanelIwarp->grpBrushOption_iwarp->title(),
+                 QString::fromStdString(W.GetLanguageText("frmIwarp_MSelect_text")));
         QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
         Clicks(W, Centre, 1);
         QVERIFY(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()] > 0);
         const QPoint Masked = ViewPoint(W, Centre);
         QVERIFY(qRed(ViewCopy(W).pixel(Masked)) >= 127);
         QTest::mouseClick(ToolButton(W, "BtnMDeselect"), Qt::LeftButton);
+        QCOMPARE(W.PanelIwarp->grpBrushOption_iwarp->title(),
+                 QString::fromStdString(W.GetLanguageText("frmIwarp_ESelect_text")));
         Clicks(W, Centre, 1);
         QCOMPARE(int(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()]), 0);
     }
@@ -637,6 +642,8 @@ private slots:
         QCOMPARE(TForm1::WarpScalePercent(1601, 1601), 100);
         QCOMPARE(TForm1::WarpScalePercent(1500, 2000), 80);
         QCOMPARE(TForm1::WarpScalePercent(4000, 3000), 40);
+        // round(160000 / 6000) = 27: a 1620 × 1080 copy, about 1600 pixels long, not at most.
+        QCOMPARE(TForm1::WarpScalePercent(6000, 4000), 27);
 
         struct TCase {
             int W, H;
