@@ -48,10 +48,9 @@ int TForm1::CurrentBrushOptionsLayout() const {
 }
 
 QString TForm1::BrushOptionsCaption() const {
-    // A warp tool's window names that tool: the mask tools leave the panel's caption as the
-    // last brush tool set it, so they go by their buttons' names.
+    // A warp tool's window names that tool.
     if (const TTool* Tool = CurrentTool(); Tool && Tool->WarpSlot() >= 0) {
-        const char* Key = Tool->WarpCaptionKey() ? Tool->WarpCaptionKey() : Tool->Button().HintKey;
+        const char* Key = Tool->WarpCaptionKey();
         return Key ? QString::fromStdString(GetLanguageText(Key)) : QString();
     }
     if (!FToolsPanel->grpSelOption->isHidden()) return FToolsPanel->grpSelOption->title();

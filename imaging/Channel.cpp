@@ -428,8 +428,17 @@ void TChannel::RotateAngle(double Angle) {
 
 namespace {
 
-struct TRange {
-    int lo = 0, hi = -1; // inclusive; empty when hi < lo
+// Boxes of a box-averaging resampler along one axis, in 1/kWhole pixel units: each box
+// takes whole source pixels [From, To) and the given parts of the pixels just before and
+// at To; Area is the box's weight (pixels past the plane counted in it where the
+// resampler says so).
+constexpr int64_t kWhole = 256;
+
+struct TBox {
+    int From = 0, To = 0;
+    int Lo = 0, Hi = 0;
+    int64_t LoWeight = 0, HiWeight = 0;
+    int64_t Area = 0;
 };
 
 // Source positions start, start + step, ... accumulated in Real.
@@ -443,25 +452,62 @@ template <class Real> std::vector<Real> positions(Real start, Real step, int n) 
     return p;
 }
 
-// Centred boxes round(u − s/2) .. round(u + s/2), limited to 0..n − 1.
-std::vector<TRange> centredRanges(const std::vector<float>& pos, float step, int n) {
-    std::vector<TRange> r(pos.size());
-    for (size_t k = 0; k < pos.size(); ++k)
-        r[k] = {std::max(0, roundIndex(pos[k] - step / 2)), std::min(n - 1, roundIndex(pos[k] + step / 2))};
-    return r;
+// Area-weighted centred boxes: each output's box is a step wide, centred on its source
+// position (a position is a pixel's centre), so neighbouring boxes meet without
+// overlapping and every source pixel they reach counts once in all, its weight split
+// exactly between the boxes it lies in. Box edges are placed to 1/kWhole of a pixel and
+// clipped to the plane 0..n; a box's area is its weight inside the plane.
+std::vector<TBox> areaBoxes(const std::vector<float>& pos, float step, int n) {
+    const size_t count = pos.size();
+    const auto clipped = [&](double edge) {
+        return std::clamp(int64_t(roundEven(edge * double(kWhole))), int64_t(0), int64_t(n) * kWhole);
+    };
+    std::vector<int64_t> cuts(count + 1);
+    for (size_t k = 0; k < count; ++k)
+        cuts[k] = clipped(double(pos[k]) - double(step) / 2 + 0.5);
+    if (count > 0) cuts[count] = clipped(double(pos[count - 1]) + double(step) / 2 + 0.5);
+    std::vector<TBox> boxes(count);
+    for (size_t k = 0; k < count; ++k) {
+        const int64_t a = cuts[k], b = cuts[k + 1];
+        const int first = int(a / kWhole), last = int(b / kWhole); // the pixels holding the ends
+        TBox& box = boxes[k];
+        box.Area = b - a;
+        if (first == last) { // within one pixel
+            box.From = box.To = first;
+            box.Lo = first;
+            box.LoWeight = b - a;
+            continue;
+        }
+        const int64_t before = kWhole - a % kWhole; // of pixel first
+        box.Lo = first;
+        box.LoWeight = before == kWhole ? 0 : before;
+        box.From = before == kWhole ? first : first + 1;
+        box.To = last;
+        box.Hi = last;
+        box.HiWeight = b % kWhole;
+    }
+    return boxes;
 }
 
-// Forward boxes: columns trunc(u) .. round(u + s) − 1, rows trunc(v) .. round((i + 1) s) − 1.
-template <class Real> std::vector<TRange> forwardColumnRanges(const std::vector<Real>& pos, Real step) {
-    std::vector<TRange> r(pos.size());
+// Forward boxes: columns trunc(u) .. round(u + s) − 1, rows trunc(v) .. round((i + 1) s) − 1,
+// pixels past the plane counting as 0.
+TBox forwardBox(int lo, int hi, int n) {
+    TBox box;
+    box.From = std::clamp(lo, 0, n);
+    box.To = std::max(box.From, std::clamp(hi + 1, 0, n));
+    box.Area = std::max(0, hi - lo + 1) * kWhole;
+    return box;
+}
+template <class Real> std::vector<TBox> forwardColumnBoxes(const std::vector<Real>& pos, Real step, int n) {
+    std::vector<TBox> r(pos.size());
     for (size_t k = 0; k < pos.size(); ++k)
-        r[k] = {truncIndex(pos[k]), roundIndex(pos[k] + step) - 1};
+        r[k] = forwardBox(truncIndex(pos[k]), roundIndex(pos[k] + step) - 1, n);
     return r;
 }
-template <class Real> std::vector<TRange> forwardRowRanges(const std::vector<Real>& pos, Real step) {
-    std::vector<TRange> r(pos.size());
+template <class Real> std::vector<TBox> forwardRowBoxes(const std::vector<Real>& pos, Real step, int n) {
+    std::vector<TBox> r(pos.size());
     for (size_t k = 0; k < pos.size(); ++k)
-        r[k] = {truncIndex(pos[k]), roundIndex(Real(k + 1) * step) - 1};
+        r[k] = forwardBox(truncIndex(pos[k]), roundIndex(Real(k + 1) * step) - 1, n);
     return r;
 }
 
@@ -504,72 +550,6 @@ void sumColumns(const uint8_t* const* columns, int count, int h, int32_t* sums) 
     }
 }
 
-// Columns whose three-row sums stay within 16 bits (85 × 3 × 255 = 65025).
-constexpr int kHalfStepColumns = 85;
-
-// The sums over the given columns of rows 2i − 1, 2i and 2i + 1 for 16 outputs from row
-// y = 2i: each 16-bit lane of a load at y holds rows (2i, 2i + 1), one at y − 1 rows
-// (2i − 1, 2i).
-inline void halfStepSums(const uint8_t* const* columns, int count, int y, TInts8& lo, TInts8& hi) {
-    TWords16 sum = {};
-    for (int c = 0; c < count; ++c) {
-        TWords16 pair, before;
-        detail::loadLanes(pair, columns[c] + y);
-        detail::loadLanes(before, columns[c] + y - 1);
-        sum += (pair & 0xFF) + (pair >> 8) + (before & 0xFF);
-    }
-    detail::widenWords(sum, lo, hi);
-}
-
-// out[i] = round(the sum over the columns (at most kHalfStepColumns) of rows 2i − 1 .. 2i + 1
-// / area) for i in [i0, i1), i0 ≥ 1, 32 outputs at a time: the boxes of a vertical step of
-// exactly 2. Returns the first i not done. The columns `ahead` (those the next box adds) are
-// fetched into the cache along the way.
-TESSEL_LANE_CLONES
-int halfStepBoxes(const uint8_t* const* columns, int count, const uint8_t* const* ahead, int aheadCount,
-                  int i0, int i1, float area, uint8_t* out) {
-    int i = i0;
-    for (; i + 32 <= i1; i += 32) {
-        for (int k = 0; k < aheadCount; ++k)
-            __builtin_prefetch(ahead[k] + 2 * i);
-        TInts8 a, b, c, d;
-        halfStepSums(columns, count, 2 * i, a, b);
-        halfStepSums(columns, count, 2 * i + 32, c, d);
-        detail::roundQuotientLanes(area, a, b, c, d);
-        detail::storeAsBytes(out + i, a, b, c, d);
-    }
-    return i;
-}
-
-// Row boxes of a resampler: each output row's rows clipped to the plane and its full
-// height, and the run of rows [halfFrom, halfTo) whose boxes are 2i − 1 .. 2i + 1 inside
-// the plane (a vertical step of exactly 2).
-struct TRowBoxes {
-    std::vector<TRange> clipped; // hi exclusive
-    std::vector<int> heights;    // 0 for an empty box
-    int halfFrom = 0, halfTo = 0;
-
-    TRowBoxes(const std::vector<TRange>& rows, int h) : clipped(rows.size()), heights(rows.size()) {
-        const int n = int(rows.size());
-        for (int i = 0; i < n; ++i) {
-            const TRange& r = rows[size_t(i)];
-            const int lo = std::clamp(r.lo, 0, h), hi = std::clamp(r.hi + 1, 0, h);
-            clipped[size_t(i)] = {lo, std::max(lo, hi)};
-            heights[size_t(i)] = std::max(0, r.hi - r.lo + 1);
-        }
-        const auto halfStep = [&](int i) {
-            return rows[size_t(i)].lo == 2 * i - 1 && rows[size_t(i)].hi == 2 * i + 1;
-        };
-        int i = 1;
-        while (i < n && !halfStep(i))
-            ++i;
-        halfFrom = i;
-        while (i < n && halfStep(i) && 2 * i + 1 < h)
-            ++i;
-        halfTo = i;
-    }
-};
-
 // Columns of bytes, contiguous each, one after another: a plane's pixels, or a row-major
 // buffer read row by row as the columns of its transpose.
 struct TColumnsView {
@@ -582,59 +562,142 @@ struct TColumnsView {
     int W, H;
 };
 
-// Box averages of src over cols[j] × rows[i] into out[j][i]: round(sum / area), where the
-// area counts the whole box and the sum the pixels of src inside it (outside reads 0);
-// an empty box gives 255.
-void boxAverage(const TColumnsView& src, const std::vector<TRange>& cols, const std::vector<TRange>& rows,
+typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+
+// Whether a box is a centred box of a step of exactly 2 at output k: a whole pixel 2k and
+// half of each neighbour, all inside the plane.
+bool halfStepBox(const TBox& b, int k, int n) {
+    return b.From == 2 * k && b.To == 2 * k + 1 && b.Lo == 2 * k - 1 && b.Hi == 2 * k + 1 &&
+           b.LoWeight == kWhole / 2 && b.HiWeight == kWhole / 2 && b.Lo >= 0 && b.Hi < n;
+}
+
+// The run of outputs [From, To) whose boxes are half-step boxes.
+struct THalfStepRun {
+    int From = 0, To = 0;
+    THalfStepRun(const std::vector<TBox>& boxes, int n) {
+        const int count = int(boxes.size());
+        int k = 0;
+        while (k < count && !halfStepBox(boxes[size_t(k)], k, n))
+            ++k;
+        From = k;
+        while (k < count && halfStepBox(boxes[size_t(k)], k, n))
+            ++k;
+        To = k;
+    }
+};
+
+// out[i] for i in [i0, i1) from the half-step boxes over the columns L, C, R: rows 2i − 1,
+// 2i and 2i + 1 weighted 1, 2, 1 down and the columns 1, 2, 1 across (the weights of the
+// area boxes in their lowest terms), the sum over 16 rounded half to even; 16 outputs at a
+// time. Returns the first i not done.
+TESSEL_LANE_CLONES
+int halfStepBoxes(const uint8_t* L, const uint8_t* C, const uint8_t* R, int i0, int i1, uint8_t* out) {
+    int i = i0;
+    for (; i + 16 <= i1; i += 16) {
+        // Each 16-bit lane of a load at 2i holds rows (2i, 2i + 1), of one at 2i − 1 rows (2i − 1, 2i).
+        TWords16 sum = {};
+        const uint8_t* columns[3] = {L, C, R};
+        for (int c = 0; c < 3; ++c) {
+            TWords16 pair, before;
+            detail::loadLanes(pair, columns[c] + 2 * i);
+            detail::loadLanes(before, columns[c] + 2 * i - 1);
+            const TWords16 down = (before & 0xFF) + ((pair & 0xFF) << 1) + (pair >> 8);
+            sum += c == 1 ? down << 1 : down;
+        }
+        // Half to even: a remainder of 8 rounds up when the quotient is odd.
+        const TWords16 v = (sum + 7 + ((sum >> 4) & 1)) >> 4;
+        const TBytes32 bytes = TBytes32(v);
+        const TBytes16 low = __builtin_shufflevector(bytes, bytes, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20,
+                                                             22, 24, 26, 28, 30);
+        detail::storeLanes(out + i, low);
+    }
+    return i;
+}
+
+// Out[k] = Whole[k] × kWhole + LoWeight × Lo[k] + HiWeight × Hi[k] for k < N: the weighted
+// sum across a box's columns, its whole columns' sum given.
+TESSEL_LANE_CLONES
+void weighAcross(const int32_t* Whole, const uint8_t* Lo, int64_t LoWeight, const uint8_t* Hi, int64_t HiWeight,
+                 int N, int64_t* Out) {
+    const int32_t wl = int32_t(LoWeight), wh = int32_t(HiWeight); // at most kWhole: the products fit
+    for (int k = 0; k < N; ++k)
+        Out[k] = int64_t(Whole[k]) * kWhole + (wl * Lo[k] + wh * Hi[k]);
+}
+
+// Box averages of src over cols[j] × rows[i] into out[j][i]: the weighted sum over the
+// box divided by its area, rounded half to even; an empty box gives 255.
+void boxAverage(const TColumnsView& src, const std::vector<TBox>& cols, const std::vector<TBox>& rows,
                 TPixelArray& out) {
-    const int w = src.width(), h = src.height(), n = int(rows.size());
-    const TRowBoxes boxes(rows, h);
+    if (rows.empty()) return;
+    const int n = int(rows.size());
+    // The source rows any box reads.
+    const auto lowest = [](const TBox& b) { return b.LoWeight > 0 ? std::min(b.Lo, b.From) : b.From; };
+    const auto beyond = [](const TBox& b) { return b.HiWeight > 0 ? std::max(b.Hi + 1, b.To) : b.To; };
+    const int y0 = lowest(rows.front()), y1 = std::max(y0, beyond(rows.back()));
+    const THalfStepRun halfRows(rows, src.height());
     // Strips of output columns on all cores, each with its own sums.
     parallelStrips(cols.size(), 8, [&](size_t begin, size_t end) {
-        std::vector<int32_t> sums(static_cast<size_t>(h));
+        std::vector<int32_t> sums(static_cast<size_t>(y1 - y0)), zeros(sums.size());
+        std::vector<uint8_t> zeros8(sums.size());
+        std::vector<int64_t> weighed(sums.size());
         std::vector<const uint8_t*> columns;
         for (size_t j = begin; j < end; ++j) {
+            const TBox& c = cols[j];
             uint8_t* o = out[int(j)];
-            const int64_t cw = std::max(0, cols[j].hi - cols[j].lo + 1);
-            const int c0 = std::max(cols[j].lo, 0), c1 = std::min(cols[j].hi, w - 1);
             columns.clear();
-            for (int c = c0; c <= c1; ++c)
-                columns.push_back(src[c]);
+            for (int x = c.From; x < c.To; ++x)
+                columns.push_back(src[x]);
             const int count = int(columns.size());
-            // The source columns the next box adds to these.
-            for (int c = c1 + 1; j + 1 < cols.size() && c <= std::min(cols[j + 1].hi, w - 1); ++c)
-                columns.push_back(src[c]);
-            // Rows [from, to) a half step apart straight from the columns; the others one at a
-            // time from row sums, read off the columns when few rows are left, otherwise all
-            // summed at once.
+            const uint8_t* lo = c.LoWeight > 0 ? src[c.Lo] : nullptr;
+            const uint8_t* hi = c.HiWeight > 0 ? src[c.Hi] : nullptr;
+            // Rows [from, to) of half-step boxes straight from the columns when the box across
+            // is one too; the others from the weighted sums across.
             int from = 0, to = 0;
-            if (count > 0 && count <= kHalfStepColumns && detail::quotientFitsLanes(3 * cw)) {
-                from = boxes.halfFrom;
-                to = halfStepBoxes(columns.data(), count, columns.data() + count, int(columns.size()) - count,
-                                   from, boxes.halfTo, float(3 * cw), o);
+            if (halfStepBox(c, int(j), src.width())) {
+                from = halfRows.From;
+                to = halfStepBoxes(lo, columns[0], hi, from, halfRows.To, o);
             }
-            const bool fewLeft = to - from >= n / 2;
-            if (!fewLeft && count > 0) sumColumns(columns.data(), count, h, sums.data());
-            const auto rowSum = [&](int y) -> int64_t {
-                if (!fewLeft) return sums[size_t(y)];
-                int32_t sum = 0;
-                for (int c = 0; c < count; ++c)
-                    sum += columns[size_t(c)][y];
-                return sum;
-            };
+            // The weighted sums across, row by row: all at once when most rows need them,
+            // otherwise only the rows the other boxes read, straight from the columns.
+            if (to - from < n / 2) {
+                if (count > 0) {
+                    for (const uint8_t*& column : columns)
+                        column += y0;
+                    sumColumns(columns.data(), count, y1 - y0, sums.data());
+                    for (const uint8_t*& column : columns)
+                        column -= y0;
+                }
+                weighAcross(count > 0 ? sums.data() : zeros.data(), lo ? lo + y0 : zeros8.data(), c.LoWeight,
+                            hi ? hi + y0 : zeros8.data(), c.HiWeight, y1 - y0, weighed.data());
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    if (i == from) i = to;
+                    if (i >= n) break;
+                    for (int y = lowest(rows[size_t(i)]); y < beyond(rows[size_t(i)]); ++y) {
+                        int64_t whole = 0;
+                        for (const uint8_t* column : columns)
+                            whole += column[y];
+                        weighed[size_t(y - y0)] = whole * kWhole + (lo ? c.LoWeight * lo[y] : 0) +
+                                                  (hi ? c.HiWeight * hi[y] : 0);
+                    }
+                }
+            }
+            const int64_t* a = weighed.data() - y0;
             for (int i = 0; i < n; ++i) {
                 if (i == from) i = to;
                 if (i >= n) break;
-                const int64_t area = cw * boxes.heights[size_t(i)];
+                const TBox& r = rows[size_t(i)];
+                const int64_t area = c.Area * r.Area;
                 if (area == 0) {
                     o[i] = 255;
                     continue;
                 }
-                int64_t sum = 0;
-                if (count > 0)
-                    for (int y = boxes.clipped[size_t(i)].lo; y < boxes.clipped[size_t(i)].hi; ++y)
-                        sum += rowSum(y);
-                o[i] = uint8_t(roundQuotient(sum, area));
+                int64_t whole = 0;
+                for (int y = r.From; y < r.To; ++y)
+                    whole += a[y];
+                const int64_t sum = whole * kWhole + (r.LoWeight > 0 ? r.LoWeight * a[r.Lo] : 0) +
+                                    (r.HiWeight > 0 ? r.HiWeight * a[r.Hi] : 0);
+                o[i] = uint8_t(area < INT_MAX ? roundQuotient(sum, area) : detail::roundDiv(sum, area));
             }
         }
     });
@@ -876,7 +939,7 @@ TChannel TChannel::Resized(int W, int H) const {
     if (!detail::TBilinearColumns::ResizeReadsBilinear(w, W)) {
         const float sx = float(w) / float(W), sy = float(h) / float(H);
         const std::vector<float> U = positions(0.0f, sx, W), V = positions(0.0f, sy, H);
-        boxAverage(Pixels_, centredRanges(U, sx, w), centredRanges(V, sy, h), out.Pixels_);
+        boxAverage(Pixels_, areaBoxes(U, sx, w), areaBoxes(V, sy, h), out.Pixels_);
     } else {
         bilinearInto(Pixels_, detail::TBilinearColumns::ForResize(w, h, W, H), out.Pixels_, true);
     }
@@ -907,7 +970,7 @@ void TChannel::LoadRowsResized(const uint8_t* Rows, int W, int H, int NewW, int 
     // into the transpose of the result, which is the result's rows one after another.
     const std::vector<float> U = positions(0.0f, sx, NewW), V = positions(0.0f, sy, NewH);
     TPixelArray transposed(NewH, NewW);
-    boxAverage(TColumnsView(Rows, H, W), centredRanges(V, sy, H), centredRanges(U, sx, W), transposed);
+    boxAverage(TColumnsView(Rows, H, W), areaBoxes(V, sy, H), areaBoxes(U, sx, W), transposed);
     TPixelArray out(NewW, NewH);
     TransposeBytes(transposed.data(), size_t(NewW), out.data(), size_t(NewH), NewH, NewW);
     Reshape(std::move(out));
@@ -925,7 +988,7 @@ void TChannel::ResizeToWidth(int W) {
     if (k > 1)
         bilinearInto(Pixels_, detail::TBilinearColumns(w, h, U, V), out);
     else
-        boxAverage(Pixels_, forwardColumnRanges(U, step), forwardRowRanges(V, step), out);
+        boxAverage(Pixels_, forwardColumnBoxes(U, step, w), forwardRowBoxes(V, step, h), out);
     for (int i = 0; i < H; ++i)
         ProgressBar().step();
     Pixels_ = std::move(out);
@@ -956,8 +1019,7 @@ void TChannel::ResampleFrom(const TChannel& Source, const TRect& Rect) {
     const std::vector<float> U = positions(float(Rect.Left - Source.Left()), sx, w);
     const std::vector<float> V = positions(float(Rect.Top - Source.Top()), sy, h);
     if (sx >= 2)
-        boxAverage(Source.Pixels_, centredRanges(U, sx, Source.Width()),
-                   centredRanges(V, sy, Source.Height()), Pixels_);
+        boxAverage(Source.Pixels_, areaBoxes(U, sx, Source.Width()), areaBoxes(V, sy, Source.Height()), Pixels_);
     else
         bilinearInto(Source.Pixels_, detail::TBilinearColumns(Source.Width(), Source.Height(), U, V),
                      Pixels_);
@@ -1041,7 +1103,7 @@ void TChannel::ResizeBlend(int W, int H, const TChannel& Reference, const TChann
     TPixelArray resampled(W, H), boxes;
     if (!enlarging) {
         boxes.reset(W, H);
-        boxAverage(Pixels_, forwardColumnRanges(U, sx), forwardRowRanges(V, sy), boxes);
+        boxAverage(Pixels_, forwardColumnBoxes(U, sx, w), forwardRowBoxes(V, sy, h), boxes);
     }
     // Each row's source row and fraction, and whether its reads lie inside the plane.
     std::vector<int32_t> Y0(static_cast<size_t>(H));

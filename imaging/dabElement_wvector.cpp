@@ -17,6 +17,11 @@ using detail::truncIndex;
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+// The slim seam's edge mask radius; the seam closes at most twice that many rows, and its
+// margins reach at most four times as far.
+constexpr int kSeamRadius = 7;
+constexpr double kSeamClosing = 2 * kSeamRadius;
+constexpr int kSlimMargin = 8 * kSeamRadius;
 
 // The cell and the fraction toward the next cell of a field coordinate along an axis of
 // N cells: positions below 1 take cell 0 and positions from the last cell on take the
@@ -334,13 +339,20 @@ void TDABWVector::BuildSlimField(const TDABSelect& Band) {
     }
 
     const int n = boxRight - boxLeft;
-    const int h = roundIndex(n / 2.0);
-    // Band rows per column; a column without band pixels spans the box inside out.
+    // Margins of half the band's width, but no taller than the seam's closing needs: a wide
+    // band (a torso) would otherwise stretch rows far above and below it.
+    const int h = std::min(roundIndex(n / 2.0), kSlimMargin);
+    // Band rows per column. A column without band pixels between two that have some is a
+    // band of no height at the middle of the nearest column before it: it pulls nothing.
     std::vector<double> top(static_cast<size_t>(n)), bot(top.size());
+    std::vector<bool> banded(top.size());
+    double middle = (first[size_t(boxLeft - bx0)] + last[size_t(boxLeft - bx0)]) / 2.0;
     for (int k = 0; k < n; ++k) {
         const size_t b = size_t(boxLeft + k - bx0);
-        top[size_t(k)] = first[b] >= 0 ? first[b] : boxBottom;
-        bot[size_t(k)] = first[b] >= 0 ? last[b] : boxTop;
+        banded[size_t(k)] = first[b] >= 0;
+        if (first[b] >= 0) middle = (first[b] + last[b]) / 2.0;
+        top[size_t(k)] = first[b] >= 0 ? first[b] : middle;
+        bot[size_t(k)] = first[b] >= 0 ? last[b] : middle;
     }
 
     // Neighbour means of the inner columns; the end columns copy their neighbours. A band
@@ -384,7 +396,7 @@ void TDABWVector::BuildSlimField(const TDABSelect& Band) {
 
     // A soft band of radius 7 along the seam.
     EdgeMask->SetHardness(0);
-    EdgeMask->SetRadius(7);
+    EdgeMask->SetRadius(kSeamRadius);
     EdgeMask->SetOpacity(255);
     EdgeMask->Deselect();
     for (int k = 1; k <= n - 2; ++k) {
@@ -398,13 +410,20 @@ void TDABWVector::BuildSlimField(const TDABSelect& Band) {
     // reverse, as stripes), and a margin cut short by the field's edge has nothing beyond
     // it to pull in: each pull is held to what its margin carries, so a tall band narrows
     // instead of folding, and a band on the first or last row pulls nothing across it.
+    // The seam joins what lay above the band to what lay below it; it closes at most
+    // kSeamClosing rows, which its crease and blur hide, and a taller band (a torso) is
+    // narrowed by that much instead of torn across, both pulls shortened alike.
     for (int k = 0; k < n; ++k) {
         const size_t kk = size_t(k);
         const int x = boxLeft + k;
         const int y0 = std::max(int(top[kk]) - h, 0), y1 = std::min(int(bot[kk]) + h, Height);
         const double upperMiddle = (top[kk] + y0) / 2, lowerMiddle = (bot[kk] + y1) / 2;
-        const double pullUp = std::max(up[kk], -(top[kk] - y0) / kPi);
-        const double pullDown = std::min(down[kk], (y1 - bot[kk]) / kPi);
+        double pullUp = std::max(up[kk], -(top[kk] - y0) / kPi);
+        double pullDown = std::min(down[kk], (y1 - bot[kk]) / kPi);
+        if (const double closing = pullDown - pullUp; closing > kSeamClosing) {
+            pullUp *= kSeamClosing / closing;
+            pullDown *= kSeamClosing / closing;
+        }
         float* column = Vectors.Y[x];
         for (int y = y0; y < y1; ++y) {
             double add;
@@ -434,8 +453,9 @@ void TDABWVector::BuildSlimField(const TDABSelect& Band) {
             }
     }
 
-    // Resample the seam's seven rows so the band closes without a step.
+    // Resample the seam's seven rows so the band closes without a step (where there is a band).
     for (int k = 0; k < n; ++k) {
+        if (!banded[size_t(k)]) continue;
         const int x = boxLeft + k;
         const int seam = roundIndex(c[size_t(k)]);
         double rows[7];
@@ -447,6 +467,7 @@ void TDABWVector::BuildSlimField(const TDABSelect& Band) {
             Vectors.Y[x][y] = float(rows[y - seam + 3]);
     }
     for (int k = 0; k < n; ++k) {
+        if (!banded[size_t(k)]) continue;
         const int seam = roundIndex(c[size_t(k)]), below = roundIndex(c[size_t(k)] + 1);
         if (seam >= 0 && below >= 0 && seam < Height && below < Height)
             Vectors.Y[boxLeft + k][seam] = Vectors.Y[boxLeft + k][below];

@@ -332,14 +332,19 @@ private slots:
         Clicks(W, Centre, 4);
         QVERIFY(std::abs(W.FWarpField->SampleDX(Right.x(), Right.y())) < Grown);
 
-        // The mask tools paint a red mask over the view and erase it again.
+        // The mask tools paint a red mask over the view and erase it again; the brush group
+        // names them, not the brush tool chosen before.
         QTest::mouseClick(ToolButton(W, "btnMSelect"), Qt::LeftButton);
+        QCOMPARE(W.PanelIwarp->grpBrushOption_iwarp->title(),
+                 QString::fromStdString(W.GetLanguageText("frmIwarp_MSelect_text")));
         QTest::mouseClick(W.PanelIwarp->BtnReset, Qt::LeftButton);
         Clicks(W, Centre, 1);
         QVERIFY(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()] > 0);
         const QPoint Masked = ViewPoint(W, Centre);
         QVERIFY(qRed(ViewCopy(W).pixel(Masked)) >= 127);
         QTest::mouseClick(ToolButton(W, "BtnMDeselect"), Qt::LeftButton);
+        QCOMPARE(W.PanelIwarp->grpBrushOption_iwarp->title(),
+                 QString::fromStdString(W.GetLanguageText("frmIwarp_ESelect_text")));
         Clicks(W, Centre, 1);
         QCOMPARE(int(W.FWarpMask->Mask.Pixels()[Centre.x()][Centre.y()]), 0);
     }
@@ -524,7 +529,7 @@ private slots:
     }
 
     // Leaving the face-warping page with a warp asks: Yes puts the warp into the photo as one
-    // step and the editor stays open, so Apply To Photoshop hands it over; No drops it; Cancel
+    // step and the editor stays open, so the panel's OK hands it over; No drops it; Cancel
     // stays on the page. The Effect page's Face Warp button opens the panel again.
     void leavingTheWarpPageAppliesOrDropsTheWarp_data() {
         QTest::addColumn<int>("Answer");
@@ -545,7 +550,7 @@ private slots:
         QVERIFY(Warped != Unwarped);
         const int Asked = Questions;
         AnswerNextQuestion(QMessageBox::StandardButton(Answer));
-        ClickPage(W, 0);
+        ClickPage(W, 1);
         QCOMPARE(Questions, Asked + 1);
         if (Answer == QMessageBox::Cancel) {
             QCOMPARE(W.PageControl1->currentIndex(), 2);
@@ -554,7 +559,7 @@ private slots:
             QCOMPARE(ViewCopy(W), Warped);
             return;
         }
-        QCOMPARE(W.PageControl1->currentIndex(), 0);
+        QCOMPARE(W.PageControl1->currentIndex(), 1);
         QVERIFY(W.isVisible());
         QCOMPARE(ExitCode, kExitNothing);
         const bool Applied = Answer == QMessageBox::Yes;
@@ -574,11 +579,14 @@ private slots:
         QVERIFY(!W.WarpFieldMoves());
         QVERIFY(ViewCopy(W) != (Applied ? Unwarped : Warped));
         // Leaving without a new warp asks nothing.
-        ClickPage(W, 0);
+        ClickPage(W, 1);
         QCOMPARE(Questions, Asked + 1);
-        QCOMPARE(W.PageControl1->currentIndex(), 0);
+        QCOMPARE(W.PageControl1->currentIndex(), 1);
 
-        QTest::mouseClick(W.PanelRetouch->backtophotoshop, Qt::LeftButton);
+        // The face-warp panel's OK, with nothing new warped, hands back the photo as it is.
+        ClickPage(W, 2);
+        QTest::mouseClick(Reopen, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->btnOK_iwarp, Qt::LeftButton);
         QVERIFY(!W.isVisible());
         QCOMPARE(ExitCode, Applied ? kExitApplied : kExitNothing);
         const auto After = Host->Snapshot(Host->Red);
@@ -637,6 +645,8 @@ private slots:
         QCOMPARE(TForm1::WarpScalePercent(1601, 1601), 100);
         QCOMPARE(TForm1::WarpScalePercent(1500, 2000), 80);
         QCOMPARE(TForm1::WarpScalePercent(4000, 3000), 40);
+        // round(160000 / 6000) = 27: a 1620 × 1080 copy, about 1600 pixels long, not at most.
+        QCOMPARE(TForm1::WarpScalePercent(6000, 4000), 27);
 
         struct TCase {
             int W, H;

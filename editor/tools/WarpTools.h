@@ -88,6 +88,8 @@ public:
     TToolSetup Setup() const override { return {kKeepSetting, kKeepSetting, Qt::BlankCursor, 0}; }
     unsigned Traits() const override { return kBlankWarpPointer | kWarpMask; }
     TToolButtonSpec Button() const override;
+    // The brush group names the mask tool by its button, not the last brush tool chosen.
+    const char* WarpCaptionKey() const override { return Button().HintKey; }
     double DabSpacing(int Radius) const override { return FAdd ? 0.1 * Radius : 0; }
     int OptionsLayout() const override { return 3; }
     int WarpOutlineDiameter(int Size) const override { return Size; }

@@ -184,7 +184,10 @@ TEST(SoftFocus, BlursTheLastColumnAndRowLikeTheFirst) {
         for (int y = 0; y < t.H; ++y)
             worst = std::max({worst, std::abs(t.G.Column(x)[y] - t.G.Column(t.W - 1 - x)[y]),
                               std::abs(t.G.Column(x)[y] - t.G.Column(x)[t.H - 1 - y])});
-    EXPECT_LE(worst, 2);
+    // The 10 % copy's boxes are centred on source positions 0, 10, 20, ... (as its
+    // enlargement reads them), so the far edge meets its boxes at another phase than the
+    // near one: a mirrored pattern comes back mirrored to within a few levels.
+    EXPECT_LE(worst, 4);
 }
 
 TEST(SoftFocus, ProxyScaleAndPreviewZoom) {

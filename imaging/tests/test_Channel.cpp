@@ -55,16 +55,39 @@ template <class Real, bool Clamped> bool refBilinear(const TChannel& c, Real u, 
     return true;
 }
 
-int refCentredBox(const TChannel& c, float u, float v, float sx, float sy) {
-    const int x0 = std::max(0, int(std::nearbyint(u - sx / 2))),
-              x1 = std::min(c.Width() - 1, int(std::nearbyint(u + sx / 2)));
-    const int y0 = std::max(0, int(std::nearbyint(v - sy / 2))),
-              y1 = std::min(c.Height() - 1, int(std::nearbyint(v + sy / 2)));
-    long sum = 0, count = 0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            sum += P(c, x, y), ++count;
-    return count == 0 ? 255 : int(std::nearbyint(double(sum) / count));
+// The area-weighted centred box average: output k's box along a line is a step wide and
+// centred on position k (pixel centres at whole numbers), its edges placed to 1/256 of a
+// pixel and clipped to the plane; each source pixel counts with the part of it inside.
+std::vector<int64_t> refCuts(float start, float step, int count, int n) {
+    std::vector<int64_t> cuts;
+    const auto at = [n](double x) {
+        return std::clamp(int64_t(std::nearbyint(x * 256)), int64_t(0), int64_t(n) * 256);
+    };
+    float u = start;
+    for (int k = 0; k < count; ++k, u += step) {
+        cuts.push_back(at(double(u) - step / 2.0 + 0.5));
+        if (k == count - 1) cuts.push_back(at(double(u) + step / 2.0 + 0.5));
+    }
+    return cuts;
+}
+
+int64_t refOverlap(int64_t a, int64_t b, int x) {
+    return std::max<int64_t>(0, std::min<int64_t>(b, (x + 1) * 256) - std::max<int64_t>(a, int64_t(x) * 256));
+}
+
+int refAreaBox(const TChannel& c, const std::vector<int64_t>& cx, const std::vector<int64_t>& cy, int j, int i) {
+    int64_t sum = 0, area = 0;
+    const auto last = [](int64_t cut, int n) { return std::min<int64_t>(cut / 256, n - 1); };
+    for (int y = int(cy[size_t(i)] / 256); y <= last(cy[size_t(i) + 1], c.Height()); ++y)
+        for (int x = int(cx[size_t(j)] / 256); x <= last(cx[size_t(j) + 1], c.Width()); ++x) {
+            const int64_t weight = refOverlap(cx[size_t(j)], cx[size_t(j) + 1], x) *
+                                   refOverlap(cy[size_t(i)], cy[size_t(i) + 1], y);
+            sum += weight * P(c, x, y);
+            area += weight;
+        }
+    if (area == 0) return 255;
+    const int64_t q = sum / area, twice = 2 * (sum % area);
+    return int(q + (twice > area || (twice == area && (q & 1))));
 }
 
 template <class Real> int refForwardBox(const TChannel& c, Real u, Real v, int i, Real sx, Real sy) {
@@ -80,13 +103,14 @@ template <class Real> int refForwardBox(const TChannel& c, Real u, Real v, int i
 TChannel refResize(const TChannel& c, int W, int H) {
     TChannel out(W, H, c.Left(), c.Top());
     const float sx = float(c.Width()) / W, sy = float(c.Height()) / H;
+    const auto cx = refCuts(0, sx, W, c.Width()), cy = refCuts(0, sy, H, c.Height());
     float v = 0;
     for (int i = 0; i < H; ++i, v += sy) {
         float u = 0;
         for (int j = 0; j < W; ++j, u += sx) {
             int value;
             if (sx >= 2)
-                out.Column(j)[i] = uint8_t(refCentredBox(c, u, v, sx, sy));
+                out.Column(j)[i] = uint8_t(refAreaBox(c, cx, cy, j, i));
             else if (refBilinear<float, true>(c, u, v, value))
                 out.Column(j)[i] = uint8_t(value);
         }
@@ -376,6 +400,48 @@ TEST(Channel, ResizeByHalfHeightMatchesTheReference) {
         }
 }
 
+// A reduction by a step that is not whole (the face-warping copy of a 6000 × 4000 photo is
+// 27 % of it; 24 % is a view of a photo) keeps a grid of one-pixel lines even: each source
+// pixel counts once in all, its weight split between the boxes it lies in, so every line
+// darkens the reduced copy by the same amount, 255 / step, wherever it falls.
+TEST(Channel, ReducingKeepsEveryOnePixelLineEquallyDark) {
+    constexpr int kLong = 1200, kShort = 96, kSpacing = 16;
+    for (const int percent : {24, 27})
+        for (const bool vertical : {true, false})
+            for (const bool fromRows : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << percent << " %, " << (vertical ? "vertical" : "horizontal")
+                                                  << (fromRows ? ", from rows" : ", resized"));
+                const int w = vertical ? kLong : kShort, h = vertical ? kShort : kLong;
+                TChannel grid(w, h);
+                for (int x = 0; x < w; ++x)
+                    for (int y = 0; y < h; ++y)
+                        grid.Column(x)[y] = (vertical ? x : y) % kSpacing == kSpacing / 2 ? 0 : 255;
+                const int W = w * percent / 100, H = h * percent / 100;
+                TChannel reduced = grid;
+                if (fromRows) {
+                    std::vector<uint8_t> rows(size_t(w) * size_t(h));
+                    grid.CopyToBuffer(rows.data(), w, h);
+                    reduced.LoadRowsResized(rows.data(), w, h, W, H);
+                } else {
+                    reduced.Resize(W, H);
+                }
+                // Each output pixel of the middle row (column) darkened by the line nearest
+                // its source position.
+                const int n = vertical ? W : H;
+                const double step = double(kLong) / n;
+                std::vector<int> darkness(kLong / kSpacing, 0);
+                for (int k = 0; k < n; ++k) {
+                    const int value = vertical ? P(reduced, k, H / 2) : P(reduced, W / 2, k);
+                    const int line = int(std::nearbyint((k * step - kSpacing / 2) / kSpacing));
+                    darkness[size_t(std::clamp(line, 0, int(darkness.size()) - 1))] += 255 - value;
+                }
+                // Rounding each of the one or two pixels a line falls in moves it by at most 1,
+                // cuts placed to 1/256 of a pixel by a little more.
+                for (size_t line = 0; line < darkness.size(); ++line)
+                    EXPECT_NEAR(darkness[line], 255 / step, 1.2) << "line " << line;
+            }
+}
+
 // A row-major buffer made smaller in one step gives the plane that loading it whole and
 // resizing gives: box averages straight from its rows when it is reduced by half or more
 // both ways, the whole plane resized otherwise.
@@ -478,13 +544,15 @@ TEST(Channel, ResampleFromMatchesTheReference) {
             TChannel c = randomPlane(w, h, 0, 0, 9);
             TChannel expected = c;
             const float sx = float(rect.Right - rect.Left) / w, sy = float(rect.Bottom - rect.Top) / h;
+            const auto cx = refCuts(float(rect.Left - source.Left()), sx, w, source.Width());
+            const auto cy = refCuts(float(rect.Top - source.Top()), sy, h, source.Height());
             float v = float(rect.Top - source.Top());
             for (int i = 0; i < h; ++i, v += sy) {
                 float u = float(rect.Left - source.Left());
                 for (int j = 0; j < w; ++j, u += sx) {
                     int value;
                     if (sx >= 2)
-                        expected.Column(j)[i] = uint8_t(refCentredBox(source, u, v, sx, sy));
+                        expected.Column(j)[i] = uint8_t(refAreaBox(source, cx, cy, j, i));
                     else if (refBilinear<float, true>(source, u, v, value))
                         expected.Column(j)[i] = uint8_t(value);
                 }

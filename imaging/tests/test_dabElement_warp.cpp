@@ -552,8 +552,8 @@ TEST(ApplyWarp, AWorkingCopysFieldWarpsTheFullPhotoSmoothly) {
 // run of inked pixels, never broken into two and never missing, and its middle moves on
 // smoothly from column to column, without the steps of a ragged, serrated edge.
 TEST(ApplyWarp, APushKeepsOnePixelLinesWholeAtFullSize) {
-    constexpr int kW = 6000, kH = 4000, kFieldW = 1600, kFieldH = 1067, kSpacing = 40;
-    constexpr double kScale = 1600.0 / 6000;
+    constexpr int kW = 6000, kH = 4000, kFieldW = 1620, kFieldH = 1080, kSpacing = 40;
+    constexpr double kScale = 0.27; // the face-warping page's copy of such a photo
     // Ten pixels before a line on every side; the brush reaches no further.
     const TRect pushed{1890, 890, 1890 + 53 * kSpacing, 890 + 52 * kSpacing};
     for (const bool Vertical : {false, true}) {

@@ -458,6 +458,57 @@ INSTANTIATE_TEST_SUITE_P(Discs, WarpSlimDisc,
                                            TSlimDiscCase{"BandUnderTheChin", 100, 125, 60, 8, 12}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A mask painted over a portrait's torso on the working copy of a 6000 × 4000 photo
+// (1620 × 1080): wide strokes with round, ragged ends, reaching the last rows. The slim
+// narrows it without tearing it: the vertical pull changes by no more than the seam's
+// closing between two rows (a torso-high jump shows as a hard seam across the body), gap
+// columns between two strokes pull nothing, and nothing moves beyond the band's margins
+// (a margin of half the band's width stretched the face and the sky above a torso).
+TEST(WarpSlimField, ATorsoNarrowsWithoutATearOrAFarReach) {
+    constexpr int W = 1620, H = 1080, kClosing = 14, kMargin = 56;
+    TDABWVector field(W, H);
+    TDABSelect all(W, H, false);
+    all.SelectAll();
+    field.AttachSelection(&all);
+    TDABSelect mask(W, H, false);
+    mask.SetHardness(1);
+    mask.SetRadius(40);
+    mask.SetOpacity(255);
+    for (int k = 0, y = 720; y <= 1000; y += 40, ++k)
+        for (int x = 230 + k * 37 % 60; x <= 1040 - k * 53 % 70; x += 4)
+            mask.Dab(x, y);
+    // A second, narrow stroke to the right leaves columns without band pixels between.
+    for (int y = 760; y <= 900; y += 4)
+        mask.Dab(1200, y);
+    TRect box;
+    mask.GetBounds(box);
+    field.BuildSlimField(mask);
+    EXPECT_TRUE(everyVectorFinite(field));
+
+    double steepest = 0;
+    TPoint at{};
+    for (int x = 0; x < W; ++x)
+        for (int y = 0; y < H; ++y) {
+            const float dy = field.Vectors.Y[x][y];
+            if (y + 1 < H && std::abs(field.Vectors.Y[x][y + 1] - dy) > steepest)
+                steepest = std::abs(field.Vectors.Y[x][y + 1] - dy), at = {x, y};
+            if (y < box.Top - kMargin - 1) {
+                ASSERT_EQ(dy, 0.0f) << "moved at " << x << ", " << y;
+                ASSERT_EQ(field.Vectors.X[x][y], 0.0f) << "moved at " << x << ", " << y;
+            }
+        }
+    // The seam's rows are resampled about it, which adds up to a row and a half.
+    EXPECT_LE(steepest, kClosing + 2) << "at " << at.X << ", " << at.Y;
+    // The torso's middle column does narrow, by the seam's closing.
+    double jump = 0;
+    for (int y = box.Top; y + 1 < box.Bottom; ++y)
+        jump = std::max(jump, double(field.Vectors.Y[640][y + 1] - field.Vectors.Y[640][y]));
+    EXPECT_GT(jump, kClosing / 2);
+    // Between the strokes the band has no height: no pull there.
+    for (int y = 0; y < H; ++y)
+        ASSERT_LT(std::abs(field.Vectors.Y[1120][y]), 0.5f) << y;
+}
+
 TEST(WarpSlimField, BandPixelsOutsideTheFieldAreIgnored) {
     TDABWVector field(20, 20);
     TDABSelect limit(20, 20, false);

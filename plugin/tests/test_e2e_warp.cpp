@@ -21,7 +21,9 @@ namespace {
 using namespace e2e;
 
 // The push tool's brush on a fresh settings store: size 100, so radius 50 on the warp
-// layer, whose longer side is at most 1600 pixels.
+// layer. That layer is the photo itself up to 1600 pixels on the longer side L, above that
+// the photo at round(160000 / L) percent, about 1600 pixels long (27 %, 1620 × 1080, for a
+// 6000 × 4000 photo).
 constexpr double kPushRadius = 50;
 constexpr int kWarpSideLimit = 1600;
 
@@ -146,7 +148,7 @@ private:
         User_.MoveTo({1, 1});
 
         const int Longer = std::max(PhotoSize.width(), PhotoSize.height());
-        const double LayerScale = Longer > kWarpSideLimit ? double(Longer) / kWarpSideLimit : 1.0;
+        const double LayerScale = Longer > kWarpSideLimit ? 100 / std::nearbyint(160000.0 / Longer) : 1.0;
         // A pixel of the editor's view is up to one screen pixel off ours each way.
         return {InPhoto(From), InPhoto(Last), kPushRadius * LayerScale + 2 + 2 * Scale};
     }
