@@ -73,19 +73,20 @@ std::string TForm1::ChooseExtractBackground(const ImageBuffer& Person) {
 }
 
 void TForm1::ActExtractExecute() {
-    RunWorkspaceCommand(true, [this] { frmXtract->ReleaseWorkData(); },
-                        [this](int Kind, TDABLayer& Target, TDABSelect& Selection, TDABLayer& Snapshot) {
-                            frmXtract->SetDocumentLayers(&Snapshot, &Target, &Selection);
-                            frmXtract->MemoryBudget() = WorkspaceBudget(kExtractBytesPerPixel);
-                            frmXtract->DocumentFileName = CurrentFileName.string();
-                            if (ExecWorkspace(frmXtract) == QDialog::Accepted) {
-                                ApplyWorkspaceResult([this] { frmXtract->ApplyResult(); });
-                                FDocument->InvalidateTarget();
-                                RecordWorkspaceStep(Kind, "act_Extract");
-                            } else {
-                                RestorePreparedLayer(Kind, Target, Snapshot);
-                            }
-                        });
+    RunWorkspaceCommand(
+        true, [this] { frmXtract->ReleaseWorkData(); },
+        [this](int Kind, TDABLayer& Target, TDABSelect& Selection, TDABLayer& Snapshot) {
+            frmXtract->SetDocumentLayers(&Snapshot, &Target, &Selection);
+            frmXtract->MemoryBudget() = WorkspaceBudget(kExtractBytesPerPixel);
+            frmXtract->DocumentFileName = CurrentFileName.string();
+            if (ExecWorkspace(frmXtract) == QDialog::Accepted) {
+                ApplyWorkspaceResult([this] { frmXtract->ApplyResult(); });
+                FDocument->InvalidateTarget();
+                RecordWorkspaceStep(Kind, "act_Extract");
+            } else {
+                RestorePreparedLayer(Kind, Target, Snapshot);
+            }
+        });
 }
 
 void TForm1::RunWorkspaceCommand(bool AtOrigin, const std::function<void()>& Release, const TWorkspaceRun& Run) {

@@ -47,21 +47,22 @@ void TForm1::ApplyJacketLanguage() {
 }
 
 void TForm1::actAddJacketExecute() {
-    RunWorkspaceCommand(false, [this] { FrmaddJackets->ReleaseWorkData(); },
-                        [this](int Kind, TDABLayer& Target, TDABSelect& Selection, TDABLayer& Snapshot) {
-                            FrmaddJackets->SetDocumentLayers(&Snapshot, &Target, &Selection);
-                            FrmaddJackets->MemoryBudget() = WorkspaceBudget(kJacketWorkspaceBytesPerPixel);
-                            const int Result = ExecWorkspace(FrmaddJackets);
-                            if (Result == QDialog::Accepted) {
-                                ApplyWorkspaceResult([this] { FrmaddJackets->ApplyResult(); });
-                                FDocument->InvalidateTarget();
-                                RecordWorkspaceStep(Kind, "act_addJacket");
-                            } else if (Result == 4 && FrmaddJackets->TargetLayer()) {
-                                HandJacketToExtract(Kind, Target, Selection);
-                            } else {
-                                RestorePreparedLayer(Kind, Target, Snapshot);
-                            }
-                        });
+    RunWorkspaceCommand(
+        false, [this] { FrmaddJackets->ReleaseWorkData(); },
+        [this](int Kind, TDABLayer& Target, TDABSelect& Selection, TDABLayer& Snapshot) {
+            FrmaddJackets->SetDocumentLayers(&Snapshot, &Target, &Selection);
+            FrmaddJackets->MemoryBudget() = WorkspaceBudget(kJacketWorkspaceBytesPerPixel);
+            const int Result = ExecWorkspace(FrmaddJackets);
+            if (Result == QDialog::Accepted) {
+                ApplyWorkspaceResult([this] { FrmaddJackets->ApplyResult(); });
+                FDocument->InvalidateTarget();
+                RecordWorkspaceStep(Kind, "act_addJacket");
+            } else if (Result == 4 && FrmaddJackets->TargetLayer()) {
+                HandJacketToExtract(Kind, Target, Selection);
+            } else {
+                RestorePreparedLayer(Kind, Target, Snapshot);
+            }
+        });
 }
 
 void TForm1::HandJacketToExtract(int Kind, TDABLayer& Target, TDABSelect& Selection) {

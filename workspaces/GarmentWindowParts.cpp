@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -288,25 +287,15 @@ TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std:
     for (QWidget* W : std::initializer_list<QWidget*>{btnOrigView, BtnReset, RzBitBtn3, RzBitBtn1, RzBitBtn2,
                                                       Frame->ProgressBar1})
         Side->addWidget(W);
-    auto* SidePanel = new QWidget(this);
-    SidePanel->setLayout(Side);
-    SidePanel->setFixedWidth(230);
-    auto* Row = new QHBoxLayout(this);
-    Row->addWidget(Pntoolbar);
-    Row->addWidget(Frame->PnImage, 1);
-    Row->addWidget(SidePanel);
+    LayOutWorkspace(*this, *Pntoolbar, *Frame, Side);
 
     frmLevels = new TfrmLevels(this);
     frmHueSats = new TfrmHueSats(this);
     frmLevels->Texts = frmHueSats->Texts = FText;
 
-    TmrPreview = new QTimer(this);
-    TmrPreview->setObjectName("TmrPreview");
-    TmrPreview->setInterval(10);
+    TmrPreview = NewTimer(*this, "TmrPreview", 10);
     connect(TmrPreview, &QTimer::timeout, this, &TGarmentWindow::TmrPreviewTimer);
-    tmrRepeatcommand = new QTimer(this);
-    tmrRepeatcommand->setObjectName("tmrRepeatcommand");
-    tmrRepeatcommand->setInterval(200);
+    tmrRepeatcommand = NewTimer(*this, "tmrRepeatcommand", 200);
     FTransform = std::make_unique<TWorkspaceTransform>(*Frame, *QvShape1, *tmrRepeatcommand);
     connect(tmrRepeatcommand, &QTimer::timeout, this, [this] {
         tmrRepeatcommand->stop();
@@ -563,10 +552,7 @@ void TGarmentWindow::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModif
                                 QPoint(X - 8 * Dir, Start.y() + 4)});
         RzLine1->show();
     }
-    if (FPolygonMode && !FPolygon.empty()) {
-        RzLine2->SetPolyPoints({Frame->ViewPoint(QPoint(FPolygon.back().X, FPolygon.back().Y)), QPoint(X, Y)});
-        RzLine2->show();
-    }
+    ShowPolygonRubber(*Frame, *RzLine2, FPolygonMode, FPolygon, QPoint(X, Y));
     if (!(Buttons & Qt::LeftButton)) {
         tmrRepeatcommand->stop();
         return;

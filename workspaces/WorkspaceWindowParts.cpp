@@ -8,7 +8,9 @@
 
 #include <QButtonGroup>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -29,8 +31,8 @@ QToolButton* NewToolButton(QWidget& Bar, const char* Name, const char* Icon, QBu
     return B;
 }
 
-void KeepSlotValue(const TWorkspaceTool* Tool, TWorkspaceSlot Slot, std::array<int, kWorkspaceToolSlots>& Values,
-                   int Value) {
+void KeepSlotValue(const TWorkspaceTool* Tool, TWorkspaceSlot Slot,
+                   std::array<int, kWorkspaceToolSlots>& Values, int Value) {
     if (Tool && (Tool->Slots() & Slot)) Values[size_t(Tool->Id())] = Value;
 }
 
@@ -70,10 +72,18 @@ void ShowPolygonOutline(const TWorkspaceFrame& Frame, TQvShape& Outline, TQvShap
     if (!On || Polygon.empty()) Rubber.hide();
 }
 
+void ShowPolygonRubber(const TWorkspaceFrame& Frame, TQvShape& Rubber, bool On,
+                       const std::vector<TPoint>& Polygon, QPoint View) {
+    if (!On || Polygon.empty()) return;
+    Rubber.SetPolyPoints({Frame.ViewPoint(QPoint(Polygon.back().X, Polygon.back().Y)), View});
+    Rubber.show();
+}
+
 bool ZoomViewAt(TWorkspaceFrame& Frame, bool In, QPoint Doc, QSize Canvas) {
     if (Doc.x() < 0 || Doc.y() < 0 || Doc.x() >= Canvas.width() || Doc.y() >= Canvas.height()) return false;
     const int Z = StepZoomPercent(Frame.Zoom(), In);
-    Frame.SetZoom(Z, QPoint(int(std::nearbyint(Z * Doc.x() / 100.0)), int(std::nearbyint(Z * Doc.y() / 100.0))));
+    Frame.SetZoom(Z,
+                  QPoint(int(std::nearbyint(Z * Doc.x() / 100.0)), int(std::nearbyint(Z * Doc.y() / 100.0))));
     return true;
 }
 
@@ -99,6 +109,23 @@ bool DabDue(QPoint& Last, QPoint Doc, double Spacing, double Radius) {
 bool AskApplyTransform(QWidget& Window, const std::string& Question) {
     return QMessageBox::question(&Window, Window.windowTitle(), QString::fromStdString(Question),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void LayOutWorkspace(QDialog& Window, QWidget& ToolBar, TWorkspaceFrame& Frame, QLayout* Side) {
+    auto* SidePanel = new QWidget(&Window);
+    SidePanel->setLayout(Side);
+    SidePanel->setFixedWidth(230);
+    auto* Row = new QHBoxLayout(&Window);
+    Row->addWidget(&ToolBar);
+    Row->addWidget(Frame.PnImage, 1);
+    Row->addWidget(SidePanel);
+}
+
+QTimer* NewTimer(QObject& Parent, const char* Name, int Interval) {
+    auto* Timer = new QTimer(&Parent);
+    Timer->setObjectName(Name);
+    Timer->setInterval(Interval);
+    return Timer;
 }
 
 void FillScreen(QDialog& Window) {

@@ -1,7 +1,8 @@
 // What the workspace windows (the change of background and the garment windows) do alike
-// around their frame: the tool buttons, the shapes over the view, the polygon outline, the
-// zoom step at a point, the repaint of a changed document rectangle, the spacing of a
-// stroke's dabs and the questions and failures of an applied free transform.
+// around their frame: the window's row and timers, the tool buttons and their texts, the
+// brush slots and outline of the current tool, the shapes over the view, the polygon
+// outline, the zoom step at a point, the repaint of a changed document rectangle, the
+// spacing of a stroke's dabs and the question and failures of an applied free transform.
 #pragma once
 
 #include "adjust/DialogTexts.h"
@@ -23,6 +24,8 @@
 #include <vector>
 
 class QDialog;
+class QLayout;
+class QTimer;
 class QToolButton;
 
 namespace tessel {
@@ -49,8 +52,8 @@ void ApplyToolButtonTexts(QButtonGroup& Group, const TTools& Tools, const TTextL
 }
 
 // Value kept in the slot of Tool (its id) when the tool loads that Slot.
-void KeepSlotValue(const TWorkspaceTool* Tool, TWorkspaceSlot Slot, std::array<int, kWorkspaceToolSlots>& Values,
-                   int Value);
+void KeepSlotValue(const TWorkspaceTool* Tool, TWorkspaceSlot Slot,
+                   std::array<int, kWorkspaceToolSlots>& Values, int Value);
 
 // The brush outline of Tool for a brush of Size on the view, or none.
 void PlaceToolOutline(TWorkspaceFrame& Frame, const TWorkspaceTool* Tool, int Size);
@@ -69,6 +72,10 @@ TViewShapes NewViewShapes(TViewCanvas& Image);
 void ShowPolygonOutline(const TWorkspaceFrame& Frame, TQvShape& Outline, TQvShape& Rubber, bool On,
                         const std::vector<TPoint>& Polygon);
 
+// The rubber line from the polygon's last point to the pointer at View, while there is a polygon.
+void ShowPolygonRubber(const TWorkspaceFrame& Frame, TQvShape& Rubber, bool On,
+                       const std::vector<TPoint>& Polygon, QPoint View);
+
 // Zooms one step in or out centred on Doc; false, nothing done, when Doc lies outside Canvas.
 bool ZoomViewAt(TWorkspaceFrame& Frame, bool In, QPoint Doc, QSize Canvas);
 
@@ -85,8 +92,8 @@ bool AskApplyTransform(QWidget& Window, const std::string& Question);
 
 // The placement applied to the session's transform target as one step; a failure shown.
 template <class TSession>
-void ApplyTransformPlacement(QWidget& Window, TSession& Session, const TWorkspaceTransform::TPlacement& Placed,
-                             const std::string& Caption) {
+void ApplyTransformPlacement(QWidget& Window, TSession& Session,
+                             const TWorkspaceTransform::TPlacement& Placed, const std::string& Caption) {
     const TFrameMetrics& M = Placed.Metrics;
     try {
         Session.TransformTargetLayer(Placed.Left, Placed.Top, M.Angle, M.ScaleX, M.ScaleY, Caption);
@@ -94,6 +101,13 @@ void ApplyTransformPlacement(QWidget& Window, TSession& Session, const TWorkspac
         QMessageBox::warning(&Window, Window.windowTitle(), QString::fromUtf8(Error.what()));
     }
 }
+
+// The window's row: the tool bar, the frame's view and the side panel of fixed width
+// holding Side.
+void LayOutWorkspace(QDialog& Window, QWidget& ToolBar, TWorkspaceFrame& Frame, QLayout* Side);
+
+// A stopped timer of Parent named Name that fires every Interval ms.
+QTimer* NewTimer(QObject& Parent, const char* Name, int Interval);
 
 // The workspace fills the screen; laid out before it shows, so the first paint has its size.
 void FillScreen(QDialog& Window);

@@ -29,7 +29,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -167,34 +166,22 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     for (QWidget* W : std::initializer_list<QWidget*>{btnOrigView, BtnReset, SaveToFileBtn, RzBitBtn1,
                                                       RzBitBtn2, ProgressBar1})
         Side->addWidget(W);
-    auto* SidePanel = new QWidget(this);
-    SidePanel->setLayout(Side);
-    SidePanel->setFixedWidth(230);
-    auto* Row = new QHBoxLayout(this);
-    Row->addWidget(Pntoolbar);
-    Row->addWidget(Frame->PnImage, 1);
-    Row->addWidget(SidePanel);
+    LayOutWorkspace(*this, *Pntoolbar, *Frame, Side);
 
     frmHueSats = new TfrmHueSats(this);
     frmGaussianBlur = new TFrmGaussianBlur(this);
     frmbglevels = new Tfrmbglevels(this);
     frmHueSats->Texts = frmGaussianBlur->Texts = frmbglevels->Texts = FText;
 
-    TmrPreview = new QTimer(this);
-    TmrPreview->setObjectName("TmrPreview");
-    TmrPreview->setInterval(10);
+    TmrPreview = NewTimer(*this, "TmrPreview", 10);
     connect(TmrPreview, &QTimer::timeout, this, &TFrmExtract::TmrPreviewTimer);
-    tmrRepeatcommand = new QTimer(this);
-    tmrRepeatcommand->setObjectName("tmrRepeatcommand");
-    tmrRepeatcommand->setInterval(200);
+    tmrRepeatcommand = NewTimer(*this, "tmrRepeatcommand", 200);
     FTransform = std::make_unique<TWorkspaceTransform>(*Frame, *QvShape1, *tmrRepeatcommand);
     connect(tmrRepeatcommand, &QTimer::timeout, this, [this] {
         tmrRepeatcommand->stop();
         if (const TDABLayer* Target = FSession.TransformTarget()) FTransform->Update(*Target, true);
     });
-    tmrUpdateSelection = new QTimer(this);
-    tmrUpdateSelection->setObjectName("tmrUpdateSelection");
-    tmrUpdateSelection->setInterval(200);
+    tmrUpdateSelection = NewTimer(*this, "tmrUpdateSelection", 200);
     connect(tmrUpdateSelection, &QTimer::timeout, this, [this] {
         if (!FBorder) return;
         FBorder->AdvancePhase();
@@ -627,10 +614,7 @@ void TFrmExtract::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifier
         RzLine1->SetPolyPoints({Frame->ViewPoint(*FLineAnchor), QPoint(X, Y)});
         RzLine1->show();
     }
-    if (FPolygonMode && !FPolygon.empty()) {
-        RzLine2->SetPolyPoints({Frame->ViewPoint(QPoint(FPolygon.back().X, FPolygon.back().Y)), QPoint(X, Y)});
-        RzLine2->show();
-    }
+    ShowPolygonRubber(*Frame, *RzLine2, FPolygonMode, FPolygon, QPoint(X, Y));
     if (!(Buttons & Qt::LeftButton)) {
         tmrRepeatcommand->stop();
         return;
