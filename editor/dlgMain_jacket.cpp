@@ -47,42 +47,22 @@ void TForm1::ApplyJacketLanguage() {
 }
 
 void TForm1::actAddJacketExecute() {
-    if (!FDocument || FCommandBusy) return;
-    RunGuarded([this] {
-        const int Kind = FDocument->FTargetKind;
-        TDABLayer* Target = FDocument->GetDisplayedLayer();
-        TDABSelect* Selection = FDocument->GetSelection();
-        const TPoint Position{Target->Left, Target->Top};
-        FPreparedKind = Kind;
-        FDocument->PrepareHistoryEvent(Kind);
-        Selection->SetHasSelection(false);
-        struct TCompletion {
-            TForm1& F;
-            TDABLayer* Target;
-            TDABSelect* Selection;
-            TPoint Position;
-            ~TCompletion() {
-                F.FrmaddJackets->ReleaseWorkData();
-                F.CompleteWorkspaceCommand(*Target, *Selection, Position);
+    RunWorkspaceCommand(
+        false, [this] { FrmaddJackets->ReleaseWorkData(); },
+        [this](int Kind, TDABLayer& Target, TDABSelect& Selection, TDABLayer& Snapshot) {
+            FrmaddJackets->SetDocumentLayers(&Snapshot, &Target, &Selection);
+            FrmaddJackets->MemoryBudget() = WorkspaceBudget(kJacketWorkspaceBytesPerPixel);
+            const int Result = ExecWorkspace(FrmaddJackets);
+            if (Result == QDialog::Accepted) {
+                ApplyWorkspaceResult([this] { FrmaddJackets->ApplyResult(); });
+                FDocument->InvalidateTarget();
+                RecordWorkspaceStep(Kind, "act_addJacket");
+            } else if (Result == 4 && FrmaddJackets->TargetLayer()) {
+                HandJacketToExtract(Kind, Target, Selection);
+            } else {
+                RestorePreparedLayer(Kind, Target, Snapshot);
             }
-        } Completion{*this, Target, Selection, Position};
-        TDABLayer* Snapshot = FDocument->GetHistorySnapshot();
-        FrmaddJackets->SetDocumentLayers(Snapshot, Target, Selection);
-        const int64_t Pixels = int64_t(FDocument->GetWidth()) * FDocument->GetHeight();
-        FrmaddJackets->MemoryBudget() = FDocument->MakeRoomForWorkspace(Pixels, kJacketWorkspaceBytesPerPixel);
-        const int Result = ExecWorkspace(FrmaddJackets);
-        if (Result == QDialog::Accepted) {
-            ProgressBar().setTotal(FDocument->GetWidth());
-            ProgressBar().setPosition(0);
-            FrmaddJackets->ApplyResult();
-            FDocument->InvalidateTarget();
-            RecordWorkspaceStep(Kind, "act_addJacket");
-        } else if (Result == 4 && FrmaddJackets->TargetLayer()) {
-            HandJacketToExtract(Kind, *Target, *Selection);
-        } else {
-            RestorePreparedLayer(Kind, *Target, *Snapshot);
-        }
-    }, TCommandPrep::Workspace);
+        });
 }
 
 void TForm1::HandJacketToExtract(int Kind, TDABLayer& Target, TDABSelect& Selection) {
@@ -92,18 +72,14 @@ void TForm1::HandJacketToExtract(int Kind, TDABLayer& Target, TDABSelect& Select
     const std::unique_ptr<TDABLayer> JacketCopy = Jacket ? CopyLayer(*Jacket) : nullptr;
     FrmaddJackets->ReleaseWorkData();
     frmXtract->SetDocumentLayersWithGarment(Portrait.get(), &Target, &Selection, JacketCopy.get());
-    frmXtract->MemoryBudget() = FDocument->MakeRoomForWorkspace(
-        int64_t(FDocument->GetWidth()) * FDocument->GetHeight(), kHandOverBytesPerPixel);
+    frmXtract->MemoryBudget() = WorkspaceBudget(kHandOverBytesPerPixel);
     frmXtract->DocumentFileName = CurrentFileName.string();
     // However the change of background ends, the jacket is applied and recorded.
     try {
-        if (ExecWorkspace(frmXtract) == QDialog::Accepted) {
-            ProgressBar().setTotal(FDocument->GetWidth());
-            ProgressBar().setPosition(0);
-            frmXtract->ApplyResult();
-        } else {
+        if (ExecWorkspace(frmXtract) == QDialog::Accepted)
+            ApplyWorkspaceResult([this] { frmXtract->ApplyResult(); });
+        else
             frmXtract->ApplyOriginalWithGarment();
-        }
         FDocument->InvalidateTarget();
     } catch (...) {
         frmXtract->ReleaseWorkData();
