@@ -43,12 +43,19 @@ struct TEditionTraits {
     // The main window.
     TLeftColumn LeftColumn;
     int StartPage;             // the page of PageControl1 after the photo is loaded
+    int DocumentPage;          // the page of PageControl1 a newly opened photo shows
+    int ToolbarHeight;         // the height of the tool bar beside the view
     int ZoomKeyDelay;          // milliseconds from a zoom key to the zoom
     int BrushSizeOnlyHeight;   // height of the brush options window showing the size alone
     bool PresetMenuMnemonics;  // the preset pop-up menus get their accelerator letters
     bool LocksReminderWhileDownloading; // the update dialog's reminder choice waits for the download
     bool ShowsDownloadVersion;          // the update dialog names the version it downloads
     TPreferencesLayout Preferences;
+
+    // Face warping: its panel, its entry on the Effect page and its start with the photo.
+    constexpr bool OffersFaceWarp() const { return LeftColumn == TLeftColumn::FaceWarp; }
+    // The Retouch page with its panel, and the zoom and history panel under the pages.
+    constexpr bool ShowsRetouchPanel() const { return LeftColumn == TLeftColumn::Retouch; }
 };
 
 inline constexpr TEditionTraits kVuzazovEdition{
@@ -62,6 +69,8 @@ inline constexpr TEditionTraits kVuzazovEdition{
     .ChecksHueRange = true,
     .LeftColumn = TLeftColumn::FaceWarp,
     .StartPage = 2,
+    .DocumentPage = 2,
+    .ToolbarHeight = 380,
     .ZoomKeyDelay = 1,
     .BrushSizeOnlyHeight = 94,
     .PresetMenuMnemonics = true,
@@ -81,6 +90,8 @@ inline constexpr TEditionTraits kRetouchingEdition{
     .ChecksHueRange = false,
     .LeftColumn = TLeftColumn::Retouch,
     .StartPage = 0,
+    .DocumentPage = 0,
+    .ToolbarHeight = 170,
     .ZoomKeyDelay = 500,
     .BrushSizeOnlyHeight = 98,
     .PresetMenuMnemonics = false,

@@ -250,7 +250,7 @@ void TForm1::BuildPanels() {
     // Question boxes answer in the user's language for as long as the window lives.
     QCoreApplication::installTranslator(new TLanguageButtonTexts(this));
     Layout->addWidget(Panel1, 1);
-    Layout->addWidget(PageControl1);
+    Layout->addWidget(BuildColumn(Central));
     setCentralWidget(Central);
     BuildToolbarLayouts();
 
@@ -283,7 +283,7 @@ void TForm1::tmrOneShotTimer() {
     FZoom = 100;
     if (FPlanes) LoadFromHost();
     // Where the retouch panel leads the column, the keyboard starts on its light mode.
-    if (FDocument && FEdition.LeftColumn == TLeftColumn::Retouch) PanelRetouch->rbtnSoftLight2->setFocus();
+    if (FDocument && FEdition.ShowsRetouchPanel()) PanelRetouch->rbtnSoftLight2->setFocus();
     if (!PanelRetouch->rbtnSoftLight2->isChecked() && !PanelRetouch->rbtnMediumSoftLight2->isChecked())
         PanelRetouch->rbtnMediumSoftLight2->setChecked(true);
     PageControl1->setCurrentIndex(FEdition.StartPage);

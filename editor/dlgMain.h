@@ -524,6 +524,9 @@ public slots:
 public:
     // ---- history panel, status timers, update entry (dlgMain_history.cpp) ----
     void BuildHistoryPanel();
+    // The column beside the view as the edition has it: the pages (the Retouch page only
+    // with the retouch panel), Panel10 under them, the tool bar's height.
+    QWidget* BuildColumn(QWidget* Parent);
     void ApplyHistoryLanguage();
     // Fills lstHistory from the document's history (emptied without a document); the current
     // step is the selected line. Call after every recorded step.
@@ -539,6 +542,12 @@ public:
     // Set by guarded commands; cleared by TimerCheck 100 ms after it is started.
     bool FCommandBusy = false;
     THistoryPanel* grpHistory = nullptr;
+    // Under the pages where the edition shows the retouch panel (else null): the zoom box
+    // with its label, "View Original" and a second panel over the same history.
+    QWidget* Panel10 = nullptr;
+    QLabel* lblZoom = nullptr;
+    QPushButton* btnShowtmp_Orig = nullptr;
+    THistoryPanel* grpHistory2 = nullptr;
     QAction* actBackToStep1 = nullptr;
     QAction* actRepeatFilter = nullptr;
     QLabel* StatusPanel1 = nullptr; // memory status

@@ -277,6 +277,7 @@ void TForm1::CloseDocument() {
     for (QWidget* W : std::initializer_list<QWidget*>{grpHistory->lstHistory, grpHistory->btnUndo2,
                                                       grpHistory->btnRedo2, grpHistory->btnClear})
         W->setEnabled(false);
+    if (grpHistory2) grpHistory2->lstHistory->setEnabled(false);
     FreeWarpLayers();
     RedrawView(false);
     Image2->Bitmap().fill(Qt::white);

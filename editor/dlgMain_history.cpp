@@ -93,6 +93,7 @@ void TForm1::RefreshHistoryList() {
     TMyFilter::THistoryList List;
     if (FDocument) FDocument->FillHistoryList(List);
     grpHistory->ShowSteps(List.Lines, FDocument ? List.Selected : -1);
+    if (grpHistory2) grpHistory2->ShowSteps(List.Lines, FDocument ? List.Selected : -1);
 }
 
 // Undo, redo and a click in the list: the document goes to the state after Line's step

@@ -13,12 +13,20 @@
 
 namespace tessel {
 
+namespace {
+
+constexpr char kHostCaption[] = "Orvane Lustrix PlugIn";
+
+} // namespace
+
 void TForm1::LoadFromHost() {
     FDocument.reset();
     if (!FPlanes) return;
     // The window's steps and the document's own share the status bar's progress bar.
     TLongCommand Busy(*this, 14);
     Busy.Step();
+    // The host's photo is in, whichever edition: the window says whose plug-in holds it.
+    setWindowTitle(kHostCaption);
 
     const THostParams& Host = FPlanes->Params();
     try {

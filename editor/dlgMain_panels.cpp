@@ -11,15 +11,23 @@
 #include "platform/Settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tessel {
 
 namespace {
 
+constexpr int kPageRetouch = 0;
 constexpr int kPageColour = 1;
 constexpr int kPageEffects = 2;
 constexpr int kPageTools = 3;
@@ -40,7 +48,7 @@ bool ShowPanelOf(const std::map<int, TSidePanel*>& Panels, int Id) {
 
 void TForm1::BuildEffectPanels() {
     QWidget* Effects = PageControl1->widget(kPageEffects);
-    PanelEffect = new TEffectListPanel(Effects, FEdition.LeftColumn == TLeftColumn::FaceWarp);
+    PanelEffect = new TEffectListPanel(Effects, FEdition.OffersFaceWarp());
     PanelUnsharp = new TUnsharpPanel(Effects);
     PanelSoftBlur = new TSoftBlurPanel(Effects);
     PanelDust = new TDustPanel(Effects);
@@ -98,6 +106,67 @@ void TForm1::BuildEffectPanels() {
     RzLine2->setObjectName("RzLine2");
 }
 
+QWidget* TForm1::BuildColumn(QWidget* Parent) {
+    // A window lower than the pages need scrolls the column rather than squeezing a page.
+    auto* Scroll = new QScrollArea(Parent);
+    Scroll->setObjectName("Panel5");
+    Scroll->setFrameShape(QFrame::NoFrame);
+    Scroll->setWidgetResizable(true);
+    Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int Bar = Scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    Scroll->setMinimumWidth(kPagesMinWidth + Bar);
+    Scroll->setMaximumWidth(kPagesMaxWidth + Bar);
+    auto* Column = new QWidget(Scroll);
+    Scroll->setWidget(Column);
+    auto* Rows = new QVBoxLayout(Column);
+    Rows->setContentsMargins(0, 0, 0, 0);
+    Rows->addWidget(PageControl1, 1);
+    // Without the retouch panel the Retouch page has nothing to show; the photo goes back
+    // to the host from the face-warp panel's OK.
+    if (!FEdition.ShowsRetouchPanel()) {
+        // The window is still being built: no page handler hears the tab go.
+        const QSignalBlocker Quiet(PageControl1);
+        PageControl1->setTabVisible(kPageRetouch, false);
+        return Scroll;
+    }
+
+    Panel10 = new QWidget(Column);
+    Panel10->setObjectName("Panel10");
+    Panel10->setMaximumWidth(kPagesMaxWidth);
+    auto* Panel = new QVBoxLayout(Panel10);
+    Panel->setContentsMargins(0, 4, 0, 0);
+    auto* Zoom = new QHBoxLayout;
+    lblZoom = new QLabel(Panel10);
+    lblZoom->setObjectName("lblZoom");
+    // The zoom box leaves the Effect page for this row.
+    PageControl1->widget(kPageEffects)->layout()->removeWidget(cmbZoom);
+    Zoom->addWidget(lblZoom);
+    Zoom->addWidget(cmbZoom, 1);
+    Panel->addLayout(Zoom);
+    btnShowtmp_Orig = new QPushButton(Panel10);
+    btnShowtmp_Orig->setObjectName("btnShowtmp_Orig");
+    btnShowtmp_Orig->setMinimumHeight(30);
+    connect(btnShowtmp_Orig, &QPushButton::pressed, this, &TForm1::btnShowOrigMouseDown);
+    connect(btnShowtmp_Orig, &QPushButton::released, this, &TForm1::btnShowOrigMouseUp);
+    Panel->addWidget(btnShowtmp_Orig);
+    Panel->addStretch(1);
+
+    // The same history as the Tools page's panel: its list and Reset, without the buttons.
+    grpHistory2 = new THistoryPanel(Panel10);
+    grpHistory2->setObjectName("grpHistory2");
+    for (QWidget* Hidden : std::initializer_list<QWidget*>{grpHistory2->btnUndo2, grpHistory2->btnRedo2,
+                                                           grpHistory2->btnClear})
+        Hidden->hide();
+    // A few lines: the pages above keep the height.
+    grpHistory2->lstHistory->setMinimumHeight(80);
+    grpHistory2->lstHistory->setMaximumHeight(120);
+    connect(grpHistory2->lstHistory, &QListWidget::currentRowChanged, this, &TForm1::MoveInHistory);
+    connect(grpHistory2->btnResetHistory, &QPushButton::clicked, this, &TForm1::btnResetHistoryClick);
+    connect(grpHistory, &THistoryPanel::EnabledChanged, grpHistory2, &QWidget::setEnabled);
+    Rows->addWidget(Panel10);
+    return Scroll;
+}
+
 void TForm1::ApplyPanelsLanguage() {
     PanelEffect->ApplyLanguage();
     PanelUnsharp->ApplyLanguage();
@@ -117,6 +186,12 @@ void TForm1::ApplyPanelsLanguage() {
     ApplyEyebrowsLanguage();
     ApplyDialogCommandsLanguage();
     PanelRetouch->ApplyLanguage();
+    if (Panel10) {
+        lblZoom->setText(QString::fromStdString(GetLanguageText("act_lbZoom")));
+        btnShowtmp_Orig->setText(QString::fromStdString(GetLanguageText("Button_Orig_text")));
+        btnShowtmp_Orig->setToolTip(QString::fromStdString(GetLanguageText("Hint_Orig_Photo")));
+        grpHistory2->ApplyLanguage();
+    }
 }
 
 void TForm1::ShowEffectPanel(int Id) {
@@ -145,6 +220,7 @@ void TForm1::EnableHistoryAndFileCommands(bool Value) {
                                                             grpHistory->btnClear, ToolRotateCW, ToolRotateCCW,
                                                             ToolSave, grpHistory->btnResetHistory})
         Command->setEnabled(Value && FDocument);
+    if (grpHistory2) grpHistory2->btnResetHistory->setEnabled(Value && FDocument);
     ToolOpen->setEnabled(Value);
     Fileopen1->setEnabled(Value);
     FileSaveAs1->setEnabled(Value && FDocument);

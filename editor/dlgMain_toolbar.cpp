@@ -32,9 +32,10 @@ void TForm1::BuildToolbarLayouts() {
     Column->setContentsMargins(0, 0, 0, 0);
     Column->setSpacing(2);
     Column->addStretch(1); // the buttons stand at the top
-    // One button wide on every page, so that the view keeps its width as pages change.
-    PanelToolbar1->setFixedWidth(kToolbarWidth);
-    static_cast<QBoxLayout*>(centralWidget()->layout())->insertWidget(0, PanelToolbar1);
+    // One button wide on every page, so that the view keeps its width as pages change; as
+    // high as the edition's layouts need.
+    PanelToolbar1->setFixedSize(kToolbarWidth, FEdition.ToolbarHeight);
+    static_cast<QBoxLayout*>(centralWidget()->layout())->insertWidget(0, PanelToolbar1, 0, Qt::AlignTop);
 
     auto Command = [this](const char* Name, QKeyCombination Key, void (TForm1::*Slot)()) {
         auto* A = new QAction(this);

@@ -428,6 +428,7 @@ std::vector<QWidget*> TForm1::DocumentCommands() const {
                                    PanelColorLevels->btnAutoLevel2,
                                    PanelColorLevels->btnAutoColor,
                                    PanelColorLevels->btnAutoBright};
+    if (Panel10) Commands.insert(Commands.end(), {btnShowtmp_Orig, grpHistory2->lstHistory});
     // Every tool works on a photo.
     for (const auto& Tool : FTools->Tools())
         if (QAbstractButton* Button = FTools->ButtonOf(Tool->Id())) Commands.push_back(Button);
@@ -467,7 +468,7 @@ void TForm1::SetDocumentStep(int Step) {
         FTools->ButtonOf(FTools->Hand().Id())->setChecked(true);
         FDocumentStep = Step;
         UpdateCurrentTool();
-        PageControl1->setCurrentIndex(0);
+        PageControl1->setCurrentIndex(FEdition.DocumentPage);
         ShowEffectPanel(0);
     } else {
         mnuProperties->setEnabled(true);

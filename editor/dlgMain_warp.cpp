@@ -163,13 +163,13 @@ void TForm1::CentreWarpView() {
 // ---- opening face warping ----
 
 void TForm1::OpenFaceWarpAtStart() {
-    if (FEdition.LeftColumn != TLeftColumn::FaceWarp || !FDocument) return;
+    if (!FEdition.OffersFaceWarp() || !FDocument) return;
     PageControl1->setCurrentIndex(kEffectPage);
     btnImageWarpingClick();
 }
 
 void TForm1::MakeHostWarpLayer() {
-    if (!FPlanes || FEdition.SettingsRoot != kVuzazovRoot) return;
+    if (!FPlanes || !FEdition.OffersFaceWarp()) return;
     const THostParams& Host = FPlanes->Params();
     const int Scale = WarpScalePercent(Host.Width, Host.Height);
     FHostWarpLayer = std::make_unique<TDABLayer>(std::max(Scale * Host.Width / 100, 1),
@@ -196,7 +196,7 @@ void TForm1::PaintHostWarpLayer() {
 }
 
 void TForm1::btnImageWarpingClick() {
-    if (!FDocument) return;
+    if (!FDocument || !FEdition.OffersFaceWarp()) return;
     SetFreeTransform(false);
     FModifiedBeforeWarp = FDocument->FModified;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -4,12 +4,12 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <future>
@@ -50,6 +50,7 @@ TfrmAutoUpdt::TfrmAutoUpdt(const TEditionTraits& Edition, std::unique_ptr<TUpdat
     };
     auto* Column = new QVBoxLayout(this);
     lblInform = NewLabel(this, "lblInform");
+    lblInform->setWordWrap(true);
     QFont Inform = lblInform->font();
     Inform.setPixelSize(13);
     lblInform->setFont(Inform);
@@ -64,14 +65,19 @@ TfrmAutoUpdt::TfrmAutoUpdt(const TEditionTraits& Edition, std::unique_ptr<TUpdat
         RzComboBox1->addItem(QString(), Reminder);
     btnDl = NewButton(this, "btnDl");
     btnDl->setMinimumWidth(82);
-    StatusBar1 = new QStatusBar(this);
+    // The status line under a rule: the connection, then what the download does, wrapped
+    // where a language needs more than the dialog's width.
+    StatusBar1 = new QFrame(this);
     StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setSizeGripEnabled(false);
-    StatusPanel0 = NewLabel(StatusBar1, "StatusPanel0");
+    StatusBar1->setFrameShape(QFrame::HLine);
+    StatusBar1->setFrameShadow(QFrame::Sunken);
+    StatusPanel0 = NewLabel(this, "StatusPanel0");
     StatusPanel0->setMinimumWidth(100);
-    StatusPanel1 = NewLabel(StatusBar1, "StatusPanel1");
-    StatusBar1->addWidget(StatusPanel0);
-    StatusBar1->addWidget(StatusPanel1, 1);
+    StatusPanel1 = NewLabel(this, "StatusPanel1");
+    StatusPanel1->setWordWrap(true);
+    auto* Status = new QHBoxLayout;
+    Status->addWidget(StatusPanel0, 0, Qt::AlignTop);
+    Status->addWidget(StatusPanel1, 1);
     auto* Row = new QHBoxLayout;
     Row->addWidget(RzComboBox1, 1);
     Row->addWidget(btnDl);
@@ -79,6 +85,7 @@ TfrmAutoUpdt::TfrmAutoUpdt(const TEditionTraits& Edition, std::unique_ptr<TUpdat
     Column->addWidget(pgbDL);
     Column->addLayout(Row);
     Column->addWidget(StatusBar1);
+    Column->addLayout(Status);
     setFixedWidth(369);
     connect(btnDl, &QPushButton::clicked, this, &TfrmAutoUpdt::btnDlClick);
     connect(RzComboBox1, &QComboBox::activated, this, &TfrmAutoUpdt::RzComboBox1Change);
@@ -130,6 +137,7 @@ void TfrmAutoUpdt::ShowState() {
     const bool Downloading = State == TUpdateState::Downloading;
     RzComboBox1->setEnabled(!Downloading || !FEdition.LocksReminderWhileDownloading);
     lblInform->setStyleSheet(State == TUpdateState::Offered ? "color: blue" : "");
+    QString Button = Text("AutoUpdt_download");
     switch (State) {
     case TUpdateState::Downloading: {
         QString Inform = Text("AutoUpdt_downloading");
@@ -137,14 +145,14 @@ void TfrmAutoUpdt::ShowState() {
             Inform += (Inform.endsWith(' ') ? "" : " ") + QString("Version ") +
                       QString::fromStdString(CodeToVersion(FChecker->NewVersionCode()));
         lblInform->setText(Inform);
-        btnDl->setText(Text("Cancel_text"));
-        return;
+        Button = Text("Cancel_text");
+        break;
     }
     case TUpdateState::Downloaded:
         lblInform->setText(Text("AutoUpdt_msg_Download_completed"));
         StatusPanel1->setText(Text("AutoUpdt_Download_completed"));
-        btnDl->setText(Text("popup_Update_text"));
-        return;
+        Button = Text("popup_Update_text");
+        break;
     case TUpdateState::Cancelled:
         lblInform->setText(Text("AutoUpdt_msg_Cancel_download"));
         StatusPanel1->setText(Text("AutoUpdt_Cancel_download"));
@@ -158,7 +166,14 @@ void TfrmAutoUpdt::ShowState() {
         lblInform->setText(Text("AutoUpdt_msg_new_version"));
         break;
     }
-    btnDl->setText(Text("AutoUpdt_download"));
+    btnDl->setText(Button);
+    FitHeight();
+}
+
+void TfrmAutoUpdt::FitHeight() {
+    // The width stays; the height follows the lines the texts wrap into, both ways.
+    layout()->activate();
+    resize(width(), layout()->totalHeightForWidth(width()));
 }
 
 void TfrmAutoUpdt::RzComboBox1Change(int Index) {

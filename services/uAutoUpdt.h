@@ -14,10 +14,10 @@
 #include <memory>
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStatusBar;
 
 namespace tessel {
 
@@ -50,7 +50,7 @@ public:
     QProgressBar* pgbDL = nullptr;
     QComboBox* RzComboBox1 = nullptr; // the reminder: values 1, 7, 30, 0
     QPushButton* btnDl = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
+    QFrame* StatusBar1 = nullptr;   // the rule over the status line
     QLabel* StatusPanel0 = nullptr; // the connection
     QLabel* StatusPanel1 = nullptr; // what the download does
 
@@ -72,6 +72,8 @@ private:
     void DownloadProgress(int Download, const TDownloadProgress& Progress);
     // The controls for the check's state.
     void ShowState();
+    // The height the texts need at the dialog's width.
+    void FitHeight();
 
     const TEditionTraits FEdition;
     std::unique_ptr<TUpdateChecker> FChecker;

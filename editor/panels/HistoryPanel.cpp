@@ -3,6 +3,7 @@
 #include "editor/LanguageTexts.h"
 #include "widgets/ProgramIcons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -50,6 +51,11 @@ void THistoryPanel::ApplyLanguage() {
     btnResetHistory->setText(Text("Reset_text"));
     btnUndo2->setToolTip(Text("Undo_text"));
     btnRedo2->setToolTip(Text("Redo_text"));
+}
+
+void THistoryPanel::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::EnabledChange) emit EnabledChanged(isEnabled());
+    QGroupBox::changeEvent(Event);
 }
 
 void THistoryPanel::ShowSteps(const std::vector<std::string>& Lines, int Selected) {

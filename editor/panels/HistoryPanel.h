@@ -27,6 +27,13 @@ public:
     QToolButton* btnRedo2 = nullptr;
     QPushButton* btnClear = nullptr; // never shown
     QPushButton* btnResetHistory = nullptr;
+
+signals:
+    // The group's own enabled state changed; a second panel over the same history follows it.
+    void EnabledChanged(bool Enabled);
+
+protected:
+    void changeEvent(QEvent* Event) override;
 };
 
 } // namespace tessel

@@ -325,14 +325,14 @@ TShot UpdateOfferShot(const char* Name, const TEditionTraits* Edition, bool Down
 }
 
 // A page of an edition on the portrait, in the language its menu item Language chooses
-// (else English); the Retouch page after Auto Select.
+// (else English); the Retouch page, which only the retouching edition has, after Auto Select.
 TShot PageShot(const char* Name, const TEditionTraits* Edition, int Page, QAction* TForm1::*Language = nullptr) {
     return {Name, [Edition, Page, Language](const TPhotos& Photos, const QString& File) {
                 TShotWindow Window(Photos.Portrait, Edition, StartPageOf(Edition), kPage);
                 if (Language) (Window.operator->()->*Language)->trigger();
                 // The face-warping edition opens on the Effect page with faces warped: its
                 // command list shows once the page is left and shown again.
-                if (Edition == kWarp && Page == kEffectPage) Window.ShowPage(kRetouchPage);
+                if (Edition == kWarp && Page == kEffectPage) Window.ShowPage(kColourPage);
                 Window.ShowPage(Page);
                 if (Page == kRetouchPage) Window.AutoSelect();
                 const bool Saved = Window.Save(File);
@@ -348,20 +348,32 @@ std::vector<TShot> Shots() {
              TShotWindow Window(Photos.Portrait, kWarp, kEffectPage, kPage);
              return Window.Save(File);
          }},
+        // Each program's window on a 24-megapixel photo: face warping open, or the retouch
+        // panel after a retouch with the zoom and history under the pages.
+        {"main-window-tesselwarp.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Large, kWarp, kEffectPage, kPage);
+             return Window.Save(File);
+         }},
+        {"main-window-tesseltouch.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.Large, kTouch, kRetouchPage, kPage);
+             Window.AutoSelect();
+             Window.Click(Window->PanelRetouch->btnRetouchOK);
+             Window.WaitTillIdle();
+             return Window.Save(File);
+         }},
         PreferencesShot("preferences-vuzazov.png", kWarp),
         PreferencesShot("preferences-retouching.png", kTouch),
         UpdateOfferShot("update-offer-vuzazov.png", kWarp),
         UpdateOfferShot("update-downloading-vuzazov.png", kWarp, true),
         UpdateOfferShot("update-downloading-retouching.png", kTouch, true),
-        PageShot("editor-vuzazov-retouch.png", kWarp, kRetouchPage),
         PageShot("editor-vuzazov-adjust.png", kWarp, kColourPage),
         PageShot("editor-vuzazov-effect.png", kWarp, kEffectPage),
         PageShot("editor-vuzazov-tools.png", kWarp, kToolsPage),
-        PageShot("editor-vuzazov-japanese-retouch.png", kWarp, kRetouchPage, &TForm1::mnuJapanese),
         PageShot("editor-vuzazov-japanese-adjust.png", kWarp, kColourPage, &TForm1::mnuJapanese),
         PageShot("editor-vuzazov-japanese-effect.png", kWarp, kEffectPage, &TForm1::mnuJapanese),
         PageShot("editor-vuzazov-japanese-tools.png", kWarp, kToolsPage, &TForm1::mnuJapanese),
-        PageShot("editor-vuzazov-spanish-retouch.png", kWarp, kRetouchPage, &TForm1::mnuSpanish),
         PageShot("editor-vuzazov-spanish-adjust.png", kWarp, kColourPage, &TForm1::mnuSpanish),
         PageShot("editor-vuzazov-spanish-effect.png", kWarp, kEffectPage, &TForm1::mnuSpanish),
         PageShot("editor-vuzazov-spanish-tools.png", kWarp, kToolsPage, &TForm1::mnuSpanish),

@@ -110,6 +110,7 @@ class TestBrushPresets : public QObject {
         Host = std::make_unique<THostPlanesFixture>(64, 48);
         Window = OpenToolWindow(*Host);
         if (Window) ClickTool(*Window, "btnColorBrush");
+        QTest::qWait(20); // the page lays out the brush's options, as between a user's clicks
         return Window.get();
     }
 

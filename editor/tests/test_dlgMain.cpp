@@ -398,6 +398,7 @@ private slots:
             QApplication::processEvents();
             int Right = 0;
             for (int Tab = 0; Tab < Tabs->count(); ++Tab) {
+                if (!Tabs->isTabVisible(Tab)) continue; // the Retouch page of the face-warping edition
                 const QString Where = Menu->objectName() + " " + Tabs->tabText(Tab);
                 QVERIFY2(Tabs->tabRect(Tab).width() >
                              Tabs->fontMetrics().horizontalAdvance(Tabs->tabText(Tab)),

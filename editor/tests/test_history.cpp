@@ -96,6 +96,38 @@ private slots:
         QCOMPARE(Window->StatusPanel0->text(), QString("48x32 px"));
     }
 
+    // The panel under the pages lists the same steps: it follows undo and redo, answers
+    // when the Tools page's panel does, and a click in it goes to that step.
+    void secondPanelFollowsTheSameHistory() {
+        THistoryPanel* Second = Window->grpHistory2;
+        QVERIFY(Second);
+        QListWidget* List = Window->grpHistory->lstHistory;
+        std::vector<std::vector<uint8_t>> States{TargetPixels(*Window)};
+        for (int Y : {6, 16}) {
+            BrushStroke(Y);
+            States.push_back(TargetPixels(*Window));
+        }
+        QCOMPARE(Second->isEnabled(), Window->grpHistory->isEnabled());
+        EnterSelectionMode();
+        QVERIFY(Second->isEnabled());
+        QCOMPARE(Second->lstHistory->count(), 3);
+        for (int Row = 0; Row < 3; ++Row)
+            QCOMPARE(Second->lstHistory->item(Row)->text(), List->item(Row)->text());
+        QCOMPARE(Second->lstHistory->currentRow(), 2);
+        QTest::mouseClick(Window->grpHistory->btnUndo2, Qt::LeftButton);
+        QCOMPARE(Second->lstHistory->currentRow(), 1);
+        QTest::mouseClick(Window->grpHistory->btnRedo2, Qt::LeftButton);
+        QCOMPARE(Second->lstHistory->currentRow(), 2);
+        for (int Row : {0, 2, 1}) {
+            QListWidget* Lines = Second->lstHistory;
+            QTest::mouseClick(Lines->viewport(), Qt::LeftButton, {}, Lines->visualItemRect(Lines->item(Row)).center());
+            QCOMPARE(Lines->currentRow(), Row);
+            QCOMPARE(List->currentRow(), Row);
+            QCOMPARE(Lines->count(), 3);
+            QVERIFY(TargetPixels(*Window) == States[size_t(Row)]);
+        }
+    }
+
     void undoAndRedoButtonsStepThroughTheHistory() {
         const std::vector<uint8_t> Opened = TargetPixels(*Window);
         BrushStroke(10);

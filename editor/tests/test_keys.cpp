@@ -229,8 +229,8 @@ private slots:
         QCOMPARE(Window->FCurrentTool, 2);
         Key(Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(Window->FCurrentTool, 15);
-        ShowPage(0);
-        QCOMPARE(Window->PageControl1->currentIndex(), 0);
+        ShowPage(1);
+        QCOMPARE(Window->PageControl1->currentIndex(), 1);
         const int Tool = Window->FCurrentTool;
         Key(Qt::Key_U, Qt::ControlModifier);
         QCOMPARE(Window->FCurrentTool, Tool);

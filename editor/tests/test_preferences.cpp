@@ -10,6 +10,9 @@
 #include "editor/FormTable.h"
 #include "adjust/PresetCombo.h"
 #include "editor/LanguageTexts.h"
+#include "editor/panels/EffectPanels.h"
+#include "editor/panels/FaceWarpPanel.h"
+#include "editor/panels/HistoryPanel.h"
 #include "editor/panels/RetouchPanel.h"
 #include "engine/History.h"
 #include "engine/core.h"
@@ -24,12 +27,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 namespace tessel {
@@ -225,6 +235,77 @@ private slots:
         QVERIFY(Options);
         Options->ShowLayout(3);
         QCOMPARE(Options->height(), SizeOnlyHeight);
+    }
+    void EachEditionShowsItsColumn_data() {
+        QTest::addColumn<int>("Edition");
+        QTest::addColumn<bool>("Retouching");
+        QTest::addColumn<int>("ToolbarHeight");
+        QTest::newRow("tesselwarp") << 0 << false << 380;
+        QTest::newRow("tesseltouch") << 1 << true << 170;
+    }
+
+    // The column beside the view as each program shows it once the host's photo is in: the
+    // caption, the pages (the Retouch page only with the retouch panel), face warping open
+    // or offered nowhere, the zoom and history panel under the pages, the tool bar's height.
+    void EachEditionShowsItsColumn() {
+        QFETCH(int, Edition);
+        QFETCH(bool, Retouching);
+        QFETCH(int, ToolbarHeight);
+        QVERIFY(Open(kEditions[size_t(Edition)]));
+        QTest::qWait(20);
+        QCOMPARE(Window->windowTitle(), QString("Orvane Lustrix PlugIn"));
+        QTabWidget* Pages = Window->PageControl1;
+        QVERIFY(Pages->isVisible());
+        QCOMPARE(Pages->currentIndex(), Retouching ? 0 : 2);
+        QCOMPARE(Pages->isTabVisible(0), Retouching);
+        for (int Page = 0; Page < Pages->count(); ++Page) {
+            QVERIFY(!Pages->tabText(Page).isEmpty());
+            if (Page > 0) QVERIFY(Pages->isTabVisible(Page));
+        }
+        QCOMPARE(Window->PanelRetouch->backtophotoshop->isVisible(), Retouching);
+        QCOMPARE(Window->PanelIwarp->btnOK_iwarp->isVisible(), !Retouching);
+        QCOMPARE(Window->PanelToolbar1->height(), ToolbarHeight);
+        QCOMPARE(Window->Panel10 != nullptr, Retouching);
+        if (!Retouching) {
+            // The zoom box stays with face warping; no page shows the retouch panel.
+            QCOMPARE(Window->cmbZoom->parentWidget(), Pages->widget(2));
+            QVERIFY(Window->cmbZoom->isVisible());
+            QTabBar* Tabs = Pages->tabBar();
+            for (int Page = 1; Page < Pages->count(); ++Page) {
+                QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Page).center());
+                QCOMPARE(Pages->currentIndex(), Page);
+                QVERIFY(!Window->PanelRetouch->isVisible());
+            }
+            return;
+        }
+        // Under the pages on every page, and no face warping anywhere.
+        QTabBar* Tabs = Pages->tabBar();
+        for (int Page = Pages->count() - 1; Page >= 0; --Page) {
+            QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Page).center());
+            QCOMPARE(Pages->currentIndex(), Page);
+            QVERIFY(Window->Panel10->isVisible());
+            QVERIFY(!Window->PanelEffect->btnImageWarping->isVisible());
+            QVERIFY(!Window->PanelIwarp->isVisible());
+        }
+        QVERIFY(Window->Panel10->mapTo(Window, QPoint(0, 0)).y() >= Pages->mapTo(Window, QPoint(0, Pages->height())).y());
+        QCOMPARE(Window->lblZoom->text(), QString("Zoom"));
+        QCOMPARE(Window->cmbZoom->parentWidget(), Window->Panel10);
+        QVERIFY(Window->cmbZoom->isVisible() && Window->cmbZoom->isEnabled());
+        Window->cmbZoom->lineEdit()->setFocus();
+        Window->cmbZoom->lineEdit()->selectAll();
+        QTest::keyClicks(Window->cmbZoom->lineEdit(), "50");
+        QTest::keyClick(Window->cmbZoom->lineEdit(), Qt::Key_Return);
+        QCOMPARE(Window->cmbZoom->currentText(), QString("50%"));
+        QCOMPARE(Window->btnShowtmp_Orig->text(), QString("View Original"));
+        QTest::mousePress(Window->btnShowtmp_Orig, Qt::LeftButton);
+        QVERIFY(Window->FUneditedShown);
+        QTest::mouseRelease(Window->btnShowtmp_Orig, Qt::LeftButton);
+        QVERIFY(!Window->FUneditedShown);
+        THistoryPanel* Second = Window->grpHistory2;
+        QVERIFY(Second->lstHistory->isVisible() && Second->btnResetHistory->isVisible());
+        QVERIFY(!Second->btnUndo2->isVisible() && !Second->btnRedo2->isVisible() && !Second->btnClear->isVisible());
+        QCOMPARE(Second->title(), QString::fromStdString(Window->GetLanguageText("History_text")));
+        QCOMPARE(Second->lstHistory->count(), 1); // the photo as the host gave it
     }
 };
 

@@ -529,7 +529,7 @@ private slots:
     }
 
     // Leaving the face-warping page with a warp asks: Yes puts the warp into the photo as one
-    // step and the editor stays open, so Apply To Photoshop hands it over; No drops it; Cancel
+    // step and the editor stays open, so the panel's OK hands it over; No drops it; Cancel
     // stays on the page. The Effect page's Face Warp button opens the panel again.
     void leavingTheWarpPageAppliesOrDropsTheWarp_data() {
         QTest::addColumn<int>("Answer");
@@ -550,7 +550,7 @@ private slots:
         QVERIFY(Warped != Unwarped);
         const int Asked = Questions;
         AnswerNextQuestion(QMessageBox::StandardButton(Answer));
-        ClickPage(W, 0);
+        ClickPage(W, 1);
         QCOMPARE(Questions, Asked + 1);
         if (Answer == QMessageBox::Cancel) {
             QCOMPARE(W.PageControl1->currentIndex(), 2);
@@ -559,7 +559,7 @@ private slots:
             QCOMPARE(ViewCopy(W), Warped);
             return;
         }
-        QCOMPARE(W.PageControl1->currentIndex(), 0);
+        QCOMPARE(W.PageControl1->currentIndex(), 1);
         QVERIFY(W.isVisible());
         QCOMPARE(ExitCode, kExitNothing);
         const bool Applied = Answer == QMessageBox::Yes;
@@ -579,11 +579,14 @@ private slots:
         QVERIFY(!W.WarpFieldMoves());
         QVERIFY(ViewCopy(W) != (Applied ? Unwarped : Warped));
         // Leaving without a new warp asks nothing.
-        ClickPage(W, 0);
+        ClickPage(W, 1);
         QCOMPARE(Questions, Asked + 1);
-        QCOMPARE(W.PageControl1->currentIndex(), 0);
+        QCOMPARE(W.PageControl1->currentIndex(), 1);
 
-        QTest::mouseClick(W.PanelRetouch->backtophotoshop, Qt::LeftButton);
+        // The face-warp panel's OK, with nothing new warped, hands back the photo as it is.
+        ClickPage(W, 2);
+        QTest::mouseClick(Reopen, Qt::LeftButton);
+        QTest::mouseClick(W.PanelIwarp->btnOK_iwarp, Qt::LeftButton);
         QVERIFY(!W.isVisible());
         QCOMPARE(ExitCode, Applied ? kExitApplied : kExitNothing);
         const auto After = Host->Snapshot(Host->Red);

@@ -59,15 +59,38 @@ void ClickBox(QCheckBox* Box) {
     QTest::mouseClick(Box, Qt::LeftButton, {}, QPoint(Box->height() / 2, Box->height() / 2));
 }
 
+// The texts of language Language (0..8) as the program reads them; LanguageFile names its file.
+TTextLookup LanguageTexts(int Language) {
+    LanguageIndex = Language;
+    SelectLanguageFile();
+    const std::shared_ptr<const IniFile> File = LoadLanguageFile();
+    return [File](std::string_view Key) { return File->readString("Form1", Key, ""); };
+}
+
+// Where Label's text does not lie whole inside the label, wrapped as the label wraps it,
+// and the label inside Dialog: why; else empty.
+QString CutText(const QDialog& Dialog, const QLabel* Label) {
+    const QRect Box = Label->contentsRect();
+    const int Flags = int(Label->alignment()) | (Label->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect Needed = QFontMetrics(Label->font()).boundingRect(Box, Flags, Label->text());
+    const QRect Place(Label->mapTo(&Dialog, QPoint(0, 0)), Label->size());
+    if (Needed.width() <= Box.width() && Needed.height() <= Box.height() && Dialog.rect().contains(Place))
+        return {};
+    return QString("%1 \"%2\" needs %3 x %4 in %5 x %6 at (%7, %8) of %9 x %10")
+        .arg(Label->objectName(), Label->text())
+        .arg(Needed.width()).arg(Needed.height()).arg(Box.width()).arg(Box.height())
+        .arg(Place.x()).arg(Place.y()).arg(Dialog.width()).arg(Dialog.height());
+}
+
 } // namespace
 
 class TestServiceDialogs : public QObject {
     Q_OBJECT
 
     // The update dialog of Edition over Server, the running program 1.2.3.4; the user's
-    // answers to its questions are Answer.
+    // answers to its questions are Answer; its texts those of Texts.
     std::unique_ptr<TfrmAutoUpdt> UpdateDialog(const TEditionTraits& Edition, const TLoopbackHttps& Server,
-                                               bool Answer = true) {
+                                               bool Answer = true, TTextLookup Texts = KeysAsTexts) {
         const std::string Root(Edition.SettingsRoot);
         SettingsStore::user().writeString(Root + "\\Update", "Host", Server.Host());
         THttpsOptions Options;
@@ -76,7 +99,7 @@ class TestServiceDialogs : public QObject {
         auto Checker = std::make_unique<TUpdateChecker>(Root, TUpdateServer::Read(Root), Options, "1.2.3.4",
                                                         std::filesystem::path(),
                                                         TDownloadLimits{std::chrono::milliseconds(1500), 2});
-        auto Dialog = std::make_unique<TfrmAutoUpdt>(Edition, std::move(Checker), KeysAsTexts);
+        auto Dialog = std::make_unique<TfrmAutoUpdt>(Edition, std::move(Checker), std::move(Texts));
         Dialog->Confirm = [this, Answer](QWidget*, const QString& Text) {
             Asked.push_back(Text);
             return Answer;
@@ -126,10 +149,7 @@ private slots:
         ProgramFolder();
         for (const TEditionTraits& Edition : kEditions)
             for (int Language = 0; Language < 9; ++Language) {
-                LanguageIndex = Language;
-                SelectLanguageFile();
-                const std::shared_ptr<const IniFile> File = LoadLanguageFile();
-                const TTextLookup Texts = [File](std::string_view Key) { return File->readString("Form1", Key, ""); };
+                const TTextLookup Texts = LanguageTexts(Language);
                 TPreferenceStore Store;
                 TfrmProperties Dialog(Edition, Store);
                 Dialog.Texts = Texts;
@@ -293,6 +313,45 @@ private slots:
         Dialog.reset(); // the download thread is gone with it
         QVERIFY(!std::filesystem::exists(installerPath("01020305")));
         QVERIFY(!std::filesystem::exists(std::filesystem::path(installerPath("01020305")).concat(".part")));
+    }
+
+    // Every state's texts, in every language, show whole inside the dialog's width: the
+    // offer, a download (its speed and time left), a stop, and a finished download.
+    void UpdateTextsShowWholeInEveryLanguage() {
+        ProgramFolder();
+        for (int Language = 0; Language < 9; ++Language) {
+            const TTextLookup Texts = LanguageTexts(Language);
+            QStringList Cut;
+            auto Check = [&](const QDialog& Dialog, const char* State) {
+                QCoreApplication::processEvents();
+                for (const QLabel* Label : Dialog.findChildren<QLabel*>())
+                    if (Label->isVisibleTo(&Dialog) && !Label->text().isEmpty())
+                        if (const QString Why = CutText(Dialog, Label); !Why.isEmpty())
+                            Cut << QString("%1 %2: %3").arg(LanguageFile.c_str(), State, Why);
+            };
+            for (const bool Finish : {false, true}) {
+                init();
+                TLoopbackHttps Server;
+                Offer(Server, std::string(200000, 'w'), Finish ? std::string::npos : 50000);
+                auto Dialog = UpdateDialog(kVuzazovEdition, Server, true, Texts);
+                auto* Shown = Dialog.get();
+                WhenShown(Shown, [&] {
+                    Check(*Shown, "offer");
+                    QTest::mouseClick(Shown->btnDl, Qt::LeftButton);
+                    if (Finish) {
+                        QVERIFY(Eventually([&] { return Shown->btnDl->text() == Texts("popup_Update_text").c_str(); }));
+                        Check(*Shown, "downloaded");
+                        return;
+                    }
+                    QVERIFY(Eventually([&] { return Shown->StatusPanel1->text().contains("Time remaining"); }));
+                    Check(*Shown, "downloading");
+                    Shown->close(); // stopped
+                    Check(*Shown, "stopped");
+                });
+                Dialog->Run();
+            }
+            QVERIFY2(Cut.isEmpty(), qPrintable(Cut.join('\n')));
+        }
     }
 
     void UpdateWithoutServerOrNewerVersionShowsNothing() {
