@@ -635,16 +635,21 @@ void weighAcross(const int32_t* Whole, const uint8_t* Lo, int64_t LoWeight, cons
 }
 
 // The boxes down as runs of weights, worked out once for every column: output row i sums
-// Taps source rows from First[i], row First[i] + t weighted Weights[i × Taps + t] (0 past
-// its box); Inverse[i] is 1 / its area (0 for an empty box). Rows [Y0, Y1) are the ones
-// any box reads.
+// Taps source rows from First[i], row First[i] + t weighted Weights[t × n + i] (0 past its
+// box); Area[i] is its area and Inverse[i] 1 / that (0 for an empty box), also as 32-bit
+// lanes read them (Area32 meaningful when MaxArea fits). Rows [Y0, Y1) are the ones any
+// box reads.
 struct TRowWeights {
     int Taps = 1, Y0 = 0, Y1 = 0;
-    std::vector<int> First;
-    std::vector<int32_t> Weights;
+    std::vector<int32_t> First, Weights, Area32;
+    std::vector<int64_t> Area;
     std::vector<double> Inverse;
+    std::vector<float> Inverse32;
+    int64_t MaxArea = 0;
 
-    explicit TRowWeights(const std::vector<TBox>& rows) : First(rows.size()), Inverse(rows.size()) {
+    explicit TRowWeights(const std::vector<TBox>& rows)
+        : First(rows.size()), Area32(rows.size()), Area(rows.size()), Inverse(rows.size()),
+          Inverse32(rows.size()) {
         const auto lowest = [](const TBox& b) { return b.LoWeight > 0 ? std::min(b.Lo, b.From) : b.From; };
         const auto beyond = [](const TBox& b) { return b.HiWeight > 0 ? std::max(b.Hi + 1, b.To) : b.To; };
         Y0 = INT_MAX;
@@ -655,56 +660,116 @@ struct TRowWeights {
             Y1 = std::max(Y1, beyond(b));
         }
         Y1 = std::max(Y0, Y1);
-        Weights.assign(rows.size() * size_t(Taps), 0);
-        for (size_t i = 0; i < rows.size(); ++i) {
+        const size_t n = rows.size();
+        Weights.assign(n * size_t(Taps), 0);
+        for (size_t i = 0; i < n; ++i) {
             const TBox& b = rows[i];
             First[i] = lowest(b);
-            int32_t* w = Weights.data() + i * size_t(Taps) - First[i];
+            const auto weigh = [&](int y, int64_t weight) { Weights[size_t(y - First[i]) * n + i] += int32_t(weight); };
             for (int y = b.From; y < b.To; ++y)
-                w[y] += int32_t(kWhole);
-            if (b.LoWeight > 0) w[b.Lo] += int32_t(b.LoWeight);
-            if (b.HiWeight > 0) w[b.Hi] += int32_t(b.HiWeight);
+                weigh(y, kWhole);
+            if (b.LoWeight > 0) weigh(b.Lo, b.LoWeight);
+            if (b.HiWeight > 0) weigh(b.Hi, b.HiWeight);
+            Area[i] = b.Area;
+            Area32[i] = int32_t(std::min<int64_t>(b.Area, INT32_MAX));
             Inverse[i] = b.Area > 0 ? 1.0 / double(b.Area) : 0.0;
+            Inverse32[i] = float(Inverse[i]);
+            MaxArea = std::max(MaxArea, b.Area);
         }
     }
 };
 
-// Round half to even of Sum / Area (0 ≤ Sum < 2^53, Area > 0) from an estimate of the
-// quotient close enough that its whole part is the floor's or one from it: the remainder
-// in integers settles the floor and the half, without branches (the half goes either way
+// Round half to even of Sum / Area (0 ≤ Sum, Area > 0) from an estimate of the quotient
+// close enough that its whole part is the floor's or one from it: the remainder in
+// integers settles the floor and the half, without branches (the half goes either way
 // from one pixel to the next).
-inline int roundQuotientFrom(int64_t Sum, int64_t Area, double Estimate) {
-    int64_t q = int64_t(Estimate), r = Sum - q * Area;
-    const int64_t under = r >> 63; // −1 when the estimate was one too many
+template <class Int> [[gnu::always_inline]] inline Int roundQuotientFrom(Int Sum, Int Area, double Estimate) {
+    constexpr int kSign = int(sizeof(Int)) * 8 - 1;
+    Int q = Int(Estimate), r = Sum - q * Area;
+    const Int under = r >> kSign; // −1 when the estimate was one too many
     q += under;
     r += under & Area;
-    const int64_t over = (Area - 1 - r) >> 63; // −1 when it was one too few
+    const Int over = (Area - 1 - r) >> kSign; // −1 when it was one too few
     q -= over;
     r -= over & Area;
-    const int64_t twice = 2 * r;
-    return int(q + (int64_t(twice > Area) | (int64_t(twice == Area) & q & 1)));
+    const Int twice = 2 * r;
+    return q + (Int(twice > Area) | (Int(twice == Area) & q & 1));
 }
 
-// Output rows [0, n) but [from, to) of a column whose box across has area AreaAcross, from
-// its weighted sums across a[y] (source row y, read up to Taps rows past the boxes, 0 there).
+// Whether a column whose box across has area AreaAcross is weighed down in 32 bits:
+// every weighted sum (at most 255 × the area) and 256 × every area fit them (the float
+// estimate of a quotient up to 256 is then far within one of it).
+bool narrowDown(const TRowWeights& down, int64_t AreaAcross) {
+    return AreaAcross * down.MaxArea < (int64_t(1) << 23);
+}
+
+// Output rows [i0, i1) of a column whose box across has area AreaAcross (narrowDown), from
+// its weighted sums across a[y] (source row y, read up to Taps rows past the boxes), eight
+// rows at a time in 32-bit lanes: each quotient estimated in floats (well within one of
+// it) and settled by its integer remainder.
+TESSEL_LANE_CLONES
+void boxesDownNarrow(const int32_t* a, const TRowWeights& down, int32_t AreaAcross, int i0, int i1, uint8_t* o) {
+    using detail::TFloats8;
+    const int n = int(down.First.size()), taps = down.Taps;
+    const int32_t* first = down.First.data();
+    const float inverseAcross = AreaAcross > 0 ? 1.0f / float(AreaAcross) : 0.0f;
+    int i = i0;
+    for (; i + 8 <= i1; i += 8) {
+        TInts8 sum = {};
+        for (int t = 0; t < taps; ++t) {
+            const int32_t* at = a + t;
+            const TInts8 v = {at[first[i]],     at[first[i + 1]], at[first[i + 2]], at[first[i + 3]],
+                              at[first[i + 4]], at[first[i + 5]], at[first[i + 6]], at[first[i + 7]]};
+            TInts8 w;
+            detail::loadLanes(w, down.Weights.data() + size_t(t) * size_t(n) + size_t(i));
+            sum += w * v;
+        }
+        TInts8 area;
+        TFloats8 inverse;
+        detail::loadLanes(area, down.Area32.data() + i);
+        detail::loadLanes(inverse, down.Inverse32.data() + i);
+        area *= AreaAcross;
+        const TFloats8 estimate = __builtin_convertvector(sum, TFloats8) * (inverse * inverseAcross);
+        TInts8 q = __builtin_convertvector(estimate, TInts8), r = sum - q * area;
+        const TInts8 under = r >> 31; // −1 where the estimate was one too many
+        q += under;
+        r += under & area;
+        const TInts8 over = (area - 1 - r) >> 31; // −1 where it was one too few
+        q -= over;
+        r -= over & area;
+        const TInts8 twice = r + r;
+        q -= (twice > area) | ((twice == area) & -(q & 1)); // comparisons give −1 where they hold
+        q = area == 0 ? TInts8{} + 255 : q;
+        detail::TBytes32 bytes;
+        std::memcpy(&bytes, &q, sizeof bytes);
+        const detail::TBytes8 low = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28);
+        detail::storeLanes(o + i, low);
+    }
+    for (; i < i1; ++i) {
+        const int32_t area = AreaAcross * down.Area32[size_t(i)];
+        int32_t sum = 0;
+        for (int t = 0; t < taps; ++t)
+            sum += down.Weights[size_t(t) * size_t(n) + size_t(i)] * a[first[i] + t];
+        const float estimate = float(sum) * (down.Inverse32[size_t(i)] * inverseAcross);
+        o[i] = uint8_t(area == 0 ? 255 : roundQuotientFrom(sum, area, double(estimate)));
+    }
+}
+
+// The same in 64 bits for any box, one output row at a time.
 template <class Across>
-void boxesDown(const Across* a, const TRowWeights& down, const std::vector<TBox>& rows, int64_t AreaAcross,
-               int from, int to, uint8_t* o) {
-    const int n = int(rows.size()), taps = down.Taps;
+void boxesDownWide(const Across* a, const TRowWeights& down, int64_t AreaAcross, int i0, int i1, uint8_t* o) {
+    const int n = int(down.First.size()), taps = down.Taps;
     const double inverseAcross = AreaAcross > 0 ? 1.0 / double(AreaAcross) : 0.0;
-    for (int i = 0; i < n; ++i) {
-        if (i == from) i = to;
-        if (i >= n) break;
-        const int64_t area = AreaAcross * rows[size_t(i)].Area;
+    for (int i = i0; i < i1; ++i) {
+        const int64_t area = AreaAcross * down.Area[size_t(i)];
         if (area == 0) {
             o[i] = 255;
             continue;
         }
         const Across* p = a + down.First[size_t(i)];
-        const int32_t* w = down.Weights.data() + size_t(i) * size_t(taps);
         int64_t sum = 0;
         for (int t = 0; t < taps; ++t)
-            sum += int64_t(w[t]) * p[t];
+            sum += int64_t(down.Weights[size_t(t) * size_t(n) + size_t(i)]) * p[t];
         o[i] = uint8_t(roundQuotientFrom(sum, area, double(sum) * inverseAcross * down.Inverse[size_t(i)]));
     }
 }
@@ -787,10 +852,14 @@ void boxAverage(const TColumnsView& src, const std::vector<TBox>& cols, const st
                     }
                 }
             }
-            if (narrow)
-                boxesDown(sums.data() - y0, down, rows, c.Area, from, to, o);
-            else
-                boxesDown(wide.data() - y0, down, rows, c.Area, from, to, o);
+            for (const auto& [i0, i1] : {std::pair{0, from}, std::pair{to, n}}) {
+                if (narrow && narrowDown(down, c.Area))
+                    boxesDownNarrow(sums.data() - y0, down, int32_t(c.Area), i0, i1, o);
+                else if (narrow)
+                    boxesDownWide(sums.data() - y0, down, c.Area, i0, i1, o);
+                else
+                    boxesDownWide(wide.data() - y0, down, c.Area, i0, i1, o);
+            }
         }
     });
 }
