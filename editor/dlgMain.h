@@ -78,6 +78,7 @@ class TfrmColorPainting;
 class TFrmExtract;
 class TFrmAddJackets;
 class TFrmFloatpicture;
+class TFrmAddUniforms;
 class TFaceWarpPanel;
 class TRetouchPanel;
 class TSelectionBorder;
@@ -180,6 +181,8 @@ public:
 
     // ---- view, zoom and navigation (dlgMain_view.cpp) ----
     void ResetViewForDocument();
+    // The whole document fitted into the view from its top-left corner.
+    void FitViewToDocument();
     // The photo's size in the status bar (empty without a photo).
     void ShowPhotoSize();
     void RedrawView(bool ChangedOnly);
@@ -290,6 +293,18 @@ public:
     QAction* actFloatPic = nullptr; // the vignette (menu item smfloatpic)
     TFrmExtract* frmXtract = nullptr;
     TFrmFloatpicture* frmFloatpicture = nullptr;
+    // ---- the uniform and gown workspace (dlgMain_uniform.cpp) ----
+    void BuildUniformCommands();
+    void ApplyUniformLanguage();
+    void actAddUniformExecute();
+    void ActaddAcadGrownExecute();
+    // Dresses the photo in a garment of Source (0 uniform, 1 gown) on the print canvas the
+    // user picks: the document takes the canvas, its resolution and the composition as one
+    // whole-state step named by the text of CaptionKey.
+    void AddGarmentOnCanvas(int Source, std::string_view CaptionKey);
+    QAction* actAddUniform = nullptr;   // menu item smAddUniform
+    QAction* ActaddAcadGrown = nullptr; // menu item smAddAcadGrown
+    TFrmAddUniforms* frmAddUniform = nullptr;
     void actAddJacketExecute();
     QAction* actAddJacket = nullptr; // the jacket workspace (menu item smAddJacket)
     TFrmAddJackets* FrmaddJackets = nullptr;

@@ -103,9 +103,12 @@ void TForm1::MoveInHistory(int Line) {
     SetFreeTransform(false);
     if (!EndEyebrowAdding(true, true)) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QSize Before(FDocument->GetWidth(), FDocument->GetHeight());
     FDocument->GoToHistory(Line - 1);
     FDocument->CommitOutputToOriginal();
     RebuildSelectionBorder();
+    // A whole-state step may bring back another canvas size: the view fits it again.
+    if (Before != QSize(FDocument->GetWidth(), FDocument->GetHeight())) FitViewToDocument();
     if (FSelectMode || !FDocument->FSelectionRestored || PageControl1->currentIndex() != kPageRetouch) {
         RedrawView(true);
     } else {

@@ -83,6 +83,7 @@ void TForm1::BuildEffectPanels() {
     BuildDialogCommands(); // their commands join the adjustments and filter menus
     BuildCompositing();    // the change of background and the vignette
     BuildFaceRotate();
+    BuildUniformCommands();
     BuildJacketCommand();
     // Back at a command list the photo may turn again.
     for (TSidePanel* List :
@@ -181,6 +182,7 @@ void TForm1::ApplyPanelsLanguage() {
     ApplyAdjustLanguage();
     ApplyColorPaintingLanguage();
     ApplyCompositingLanguage();
+    ApplyUniformLanguage();
     ApplyJacketLanguage();
     ActFRotate->setText(QString::fromStdString(GetLanguageText("frm_FaceRotation_caption")));
     ApplyEyebrowsLanguage();

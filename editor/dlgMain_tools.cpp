@@ -456,6 +456,8 @@ void TForm1::SetDocumentStep(int Step) {
     ActExtract->setEnabled(HasDocument);
     actAddJacket->setEnabled(HasDocument);
     ActFRotate->setEnabled(HasDocument);
+    actAddUniform->setEnabled(HasDocument);
+    ActaddAcadGrown->setEnabled(HasDocument);
     actFloatPic->setEnabled(HasDocument);
     actAddEB->setEnabled(HasDocument);
     if (HasDocument) {

@@ -366,12 +366,16 @@ void TForm1::ResetViewForDocument() {
     tmrUpdateImage->start();
     if (FDocument) tmrUpdateUI->start();
     chkShowSelection->setChecked(true);
-    FViewOffset = QPoint(0, 0);
-    const QSize Content = ViewContentSize();
-    SetZoom(FitZoom(Image1->width(), Image1->height(), Content.width(), Content.height()), 0, 0);
+    FitViewToDocument();
     RefreshActivePreview(false);
     ApplyBrushSettings();
     UpdateBrushCursor();
+}
+
+void TForm1::FitViewToDocument() {
+    FViewOffset = QPoint(0, 0);
+    const QSize Content = ViewContentSize();
+    SetZoom(FitZoom(Image1->width(), Image1->height(), Content.width(), Content.height()), 0, 0);
 }
 
 // ---- zoom box ----
@@ -460,9 +464,7 @@ void TForm1::ToolZoomFitClick() {
     if (!FDocument) return;
     FCommandBusy = true;
     ReleaseToolButtons();
-    FViewOffset = QPoint(0, 0);
-    const QSize Content = ViewContentSize();
-    SetZoom(FitZoom(Image1->width(), Image1->height(), Content.width(), Content.height()), 0, 0);
+    FitViewToDocument();
     RefreshActivePreview(false);
     actHandExecute();
     FCommandBusy = false;

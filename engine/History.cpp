@@ -42,6 +42,25 @@ bool storesAlpha(int PixelClass) {
     return PixelClass == kPixelRGBA || PixelClass == kPixelAlpha;
 }
 
+// Exchanges the overlap of a grid and a plane placed at document positions, column by
+// column, in strips of columns on all cores.
+void swapOverlap(TPixelArray& Kept, int KeptLeft, int KeptTop, TPixelArray& Plane, int PlaneLeft,
+                 int PlaneTop) {
+    const int x0 = std::max(KeptLeft, PlaneLeft),
+              x1 = std::min(KeptLeft + Kept.width(), PlaneLeft + Plane.width());
+    const int y0 = std::max(KeptTop, PlaneTop),
+              y1 = std::min(KeptTop + Kept.height(), PlaneTop + Plane.height());
+    if (y1 <= y0 || x1 <= x0) return;
+    const size_t rows = size_t(y1 - y0);
+    parallelStrips(size_t(x1 - x0), std::max<size_t>(1, (size_t(1) << 16) / rows),
+                   [&](size_t begin, size_t end) {
+                       for (int x = x0 + int(begin); x < x0 + int(end); ++x) {
+                           uint8_t* kept = Kept[x - KeptLeft] + (y0 - KeptTop);
+                           std::swap_ranges(kept, kept + rows, Plane[x - PlaneLeft] + (y0 - PlaneTop));
+                       }
+                   });
+}
+
 } // namespace
 
 int BudgetBytesPerPixel(int PixelClass) {
@@ -192,13 +211,19 @@ void TEvent::SwapLayerSide(TEventBufferSpace& Side, TDABLayer& Layer) {
     TEventBufferSpace& shown = &Side == &Before ? After : Before;
     TChannel* planes[4] = {&Layer.R, &Layer.G, &Layer.B, Layer.Alpha.get()};
     const std::vector<int> stored = StoredPlanes(Side);
-    if (Layer.W == Side.LayerRect.Width && Layer.H == Side.LayerRect.Height &&
-        std::all_of(stored.begin(), stored.end(), [&](int i) { return planes[i] != nullptr; })) {
+    const TLayerRect& place = Side.LayerRect;
+    const TRect& kept = Side.StoredRect;
+    const bool sameSize =
+        Layer.W == place.Width && Layer.H == place.Height &&
+        std::all_of(stored.begin(), stored.end(), [&](int i) { return planes[i] != nullptr; });
+    const bool whole =
+        kept == TRect{place.Left, place.Top, place.Left + place.Width, place.Top + place.Height};
+    if (whole && sameSize) {
         for (int i : stored) {
             planes[i]->Pixels().swap(Side.Planes[i]);
             Side.Planes[i].swap(shown.Planes[i]);
         }
-    } else {
+    } else if (whole) {
         // The layer changed its size or lost a plane outside the history: it takes the
         // kept side's size and pixels, and the step keeps what the layer showed.
         for (int i : stored)
@@ -208,8 +233,30 @@ void TEvent::SwapLayerSide(TEventBufferSpace& Side, TDABLayer& Layer) {
         if (Side.HasAlpha) alpha = std::move(Side.Planes[3]);
         Layer.AssignPlanes(std::move(Side.Planes[0]), std::move(Side.Planes[1]), std::move(Side.Planes[2]),
                            std::move(alpha));
+    } else {
+        // The layer goes back to the side's place; then the kept rectangle and the layer's
+        // pixels there change places. A layer that changed its size or lost a plane outside
+        // the history keeps what it showed there and takes the side's size and pixels.
+        Layer.SetPosition(place.Left, place.Top);
+        if (sameSize) {
+            for (int i : stored)
+                swapOverlap(Side.Planes[i], kept.Left, kept.Top, planes[i]->Pixels(), place.Left, place.Top);
+        } else {
+            std::array<TPixelArray, 4> showed;
+            for (int i : stored) {
+                fitTo(showed[i], kept);
+                if (planes[i])
+                    detail::copyOverlap(showed[i], kept.Left, kept.Top, planes[i]->Pixels(), place.Left,
+                                        place.Top);
+            }
+            UnpackLayerRect(Side, Layer);
+            for (int i : stored)
+                Side.Planes[i] = std::move(showed[i]);
+        }
+        for (int i : stored)
+            Side.Planes[i].swap(shown.Planes[i]);
     }
-    Layer.SetPosition(Side.LayerRect.Left, Side.LayerRect.Top);
+    Layer.SetPosition(place.Left, place.Top);
     const auto& c = Side.Corners;
     Layer.SetCorners(c[kTopLeft], c[kBottomLeft], c[kTopRight], c[kBottomRight]);
 }

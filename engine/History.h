@@ -97,9 +97,9 @@ public:
     // Writes the stored mask (and hard mask) back and restores the active flag.
     void UnpackSelectionRect(const TEventBufferSpace& Side, TDABSelect& Selection) const;
 
-    // A step of a whole layer that keeps the pixels of one side only: the side the layer
-    // does not show. Restoring a side exchanges the layer's planes with the kept ones, so
-    // the step then keeps the other side. Both sides must hold the same planes of one size.
+    // A step of a layer that kept its place and size keeps the pixels of one side only: the
+    // side the layer does not show. Restoring a side exchanges the layer's planes (or its
+    // rectangle's pixels) with the kept ones, so the step then keeps the other side.
     // Packs the before side from BeforeLayer and only the position, size and corners of
     // the after side from Shown, the layer that shows it.
     void PackOneSide(const TDABLayer& BeforeLayer, const TDABLayer& Shown);

@@ -45,13 +45,12 @@ TRect unionOf(const TRect& A, const TRect& B) {
             std::max(A.Bottom, B.Bottom)};
 }
 
-// A step of the colour planes of a whole layer that kept its place, size and planes: it
-// keeps one side and exchanges it with the layer's planes on undo and redo.
-bool isWholeLayerStep(const TRect& Rect, const TDABLayer& Before, const TDABLayer& After, int PixelClass) {
-    const TRect whole{After.Left, After.Top, After.Left + After.W, After.Top + After.H};
+// A step of the colour planes of a layer that kept its place, size and planes: it keeps
+// one side (the after side is what the layer shows) and exchanges it with the layer's
+// pixels on undo and redo.
+bool keepsOneSide(const TDABLayer& Before, const TDABLayer& After, int PixelClass) {
     return (PixelClass == kPixelRGB || (PixelClass == kPixelRGBA && Before.HasAlpha() == After.HasAlpha())) &&
-           Rect == whole && Before.Left == After.Left && Before.Top == After.Top && Before.W == After.W &&
-           Before.H == After.H;
+           Before.Left == After.Left && Before.Top == After.Top && Before.W == After.W && Before.H == After.H;
 }
 
 // Whether the planes differ anywhere in Rect (document coordinates inside both).
@@ -152,10 +151,14 @@ void THistoryRecorder::Prepare(int Kind, TSnapshotMode Mode) {
 void THistoryRecorder::Add(int Kind, const std::string& Caption, int PixelClass) {
     THistory& history = *FHistory;
     history.Busy = false;
-    // Whatever happens below, the step's snapshots are let go of once it is recorded.
+    // Whatever happens below, the step's snapshots are let go of once it is recorded, and
+    // what the command freed goes back to the system.
     struct TStepEnd {
         THistory& History;
-        ~TStepEnd() { History.ReleaseSnapshots(); }
+        ~TStepEnd() {
+            History.ReleaseSnapshots();
+            ReturnFreedMemory();
+        }
     } stepEnd{history};
     // Whatever happens below, the prepared whole state is this call's to keep or free.
     std::unique_ptr<TOwnedFolder> prepared = std::move(FPreparedState);
@@ -207,7 +210,7 @@ void THistoryRecorder::Add(int Kind, const std::string& Caption, int PixelClass)
             event->Rect = unionOf(before, after);
         }
         event->HasRect = PixelClass != kPixelNone;
-        if (before == after && isWholeLayerStep(after, snapshot, layer, PixelClass)) {
+        if (before == after && keepsOneSide(snapshot, layer, PixelClass)) {
             event->PackOneSide(snapshot, layer);
         } else {
             event->PackLayerRect(event->Before, before, snapshot);

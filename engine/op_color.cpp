@@ -29,6 +29,15 @@ void levelsOn(TDABLayer& Layer, const TLevelsParams& P, bool UseSelection) {
                  UseSelection);
 }
 
+// The balance mixed by the selection with BalanceSelection, then the contrast as master
+// levels mixed by it with ContrastSelection.
+void balanceOn(TDABLayer& Layer, const TColorBalanceParams& p, bool BalanceSelection, bool ContrastSelection) {
+    Layer.ApplyColorBalance(p.CyanRed, p.MagentaGreen, p.YellowBlue, p.FaceOffset[0], p.FaceOffset[1],
+                            p.FaceOffset[2], p.TargetLevel, p.Brightness, p.PreserveLuminosity,
+                            BalanceSelection);
+    if (p.Contrast != 0) levelsOn(Layer, ContrastLevels(p.Contrast), ContrastSelection);
+}
+
 } // namespace
 
 TLevelsParams ContrastLevels(int C) {
@@ -50,6 +59,10 @@ TLevelsParams TLevelsParams::Clamped() const {
     return p;
 }
 
+void Apply(TDABLayer& Layer, const TLevelsParams& Params, bool UseSelection) {
+    levelsOn(Layer, Params.Clamped(), UseSelection);
+}
+
 void Apply(TMyFilter& Document, const TLevelsParams& Params, const TApplyMode& Mode) {
     if (Mode.Preview && !StartPreview(Document)) return;
     levelsOn(*Document.KindLayer(Mode.Preview ? osPreview : osOutput), Params.Clamped(),
@@ -68,6 +81,10 @@ TColorBalanceParams TColorBalanceParams::Clamped() const {
     return p;
 }
 
+void Apply(TDABLayer& Layer, const TColorBalanceParams& Params, bool UseSelection) {
+    balanceOn(Layer, Params.Clamped(), UseSelection, UseSelection);
+}
+
 void Apply(TMyFilter& Document, const TColorBalanceParams& Params, const TApplyMode& Mode) {
     if (Mode.Preview && !StartPreview(Document)) return;
     const TColorBalanceParams p = Params.Clamped();
@@ -75,10 +92,7 @@ void Apply(TMyFilter& Document, const TColorBalanceParams& Params, const TApplyM
     // In the selection step the balance keeps to the selection; later it changes the
     // whole target and the retouch output is recomputed from it.
     const bool selectionStep = Document.GetStep() == 1;
-    layer.ApplyColorBalance(p.CyanRed, p.MagentaGreen, p.YellowBlue, p.FaceOffset[0], p.FaceOffset[1],
-                            p.FaceOffset[2], p.TargetLevel, p.Brightness, p.PreserveLuminosity,
-                            selectionStep);
-    if (p.Contrast != 0) levelsOn(layer, ContrastLevels(p.Contrast), usesSelection(Document, Mode.Preview));
+    balanceOn(layer, p, selectionStep, usesSelection(Document, Mode.Preview));
     if (Mode.Preview) return;
     Document.MarkSelectionBox();
     if (!selectionStep) Document.RecomputeOutput(true);

@@ -27,6 +27,9 @@ TLevelsParams ContrastLevels(int C);
 
 // Final: the target inside the main selection. Preview: the region inside its selection.
 void Apply(TMyFilter& Document, const TLevelsParams& Params, const TApplyMode& Mode);
+// The channels, then the master levels, on Layer (mixed by its active selection with
+// UseSelection).
+void Apply(TDABLayer& Layer, const TLevelsParams& Params, bool UseSelection);
 
 struct TColorBalanceParams {
     static constexpr int Version = 1;
@@ -57,6 +60,9 @@ std::array<int8_t, 3> FaceMatchOffsets(const std::array<uint8_t, 3>& Face,
 // selection step inside the selection, later the retouch output recomputed). Preview: the
 // region.
 void Apply(TMyFilter& Document, const TColorBalanceParams& Params, const TApplyMode& Mode);
+// The same on Layer: the balance, then the contrast (mixed by its active selection with
+// UseSelection).
+void Apply(TDABLayer& Layer, const TColorBalanceParams& Params, bool UseSelection);
 
 // Hue, saturation and lightness shifts.
 struct THueSaturationParams {

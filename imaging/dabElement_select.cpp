@@ -74,8 +74,10 @@ TDABSelect::TDABSelect(int Width, int Height, int NewLeft, int NewTop, bool With
 // ---- whole selection ----
 
 void TDABSelect::Deselect() {
-    Mask.Clear();
-    detail::fill(HardMask, false);
+    // Fresh zeroed planes in place of clearing the old ones: a cleared mask holds no
+    // memory until it is painted again.
+    Mask.AssignPixels(TPixelArray(Mask.Width(), Mask.Height()));
+    if (!HardMask.empty()) HardMask.reset(HardMask.width(), HardMask.height());
     HasSelection = false;
 }
 

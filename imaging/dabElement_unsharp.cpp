@@ -83,34 +83,63 @@ void blurAtScale(TDABLayer& Layer, double Scale, double Sigma) {
 
 namespace {
 
-// The unsharp mask's sharpening of V[j] over its blurred value B[j] in lanes of four
-// doubles, doing the same operations in the same order as the one-value arithmetic:
-// p + Amount × d rounded half to even (for |Amount| ≤ 2^20, so every value fits the
-// rounding and the 32-bit lanes). Returns the first j not done.
-TESSEL_LANE_CLONES
-int sharpenLanes(uint8_t* V, const uint8_t* B, int N, double Amount, int Threshold) {
-    typedef double TDoubles4 __attribute__((vector_size(32)));
-    typedef int32_t TInts4 __attribute__((vector_size(16)));
-    typedef uint8_t TBytes4 __attribute__((vector_size(4)));
-    constexpr double kShift = 6755399441055744.0; // 1.5 × 2^52
+// Lanes of 32 bytes of Real for the sharpening, with their integer and byte lanes and the
+// shift that rounds a value half to even into its low bits.
+template <class Real> struct TSharpenLanes;
+template <> struct TSharpenLanes<double> {
+    typedef double TReals __attribute__((vector_size(32)));
+    typedef int32_t TInts __attribute__((vector_size(16)));
+    typedef uint8_t TBytes __attribute__((vector_size(4)));
+    static constexpr double kShift = 6755399441055744.0; // 1.5 × 2^52
+};
+template <> struct TSharpenLanes<float> {
+    typedef float TReals __attribute__((vector_size(32)));
+    typedef int32_t TInts __attribute__((vector_size(32)));
+    typedef uint8_t TBytes __attribute__((vector_size(8)));
+    static constexpr float kShift = 12582912.0f; // 1.5 × 2^23
+};
+
+// The unsharp mask's sharpening of V[j] over its blurred value B[j] in lanes of Real,
+// doing the same operations in the same order as the one-value arithmetic: p + Amount × d
+// rounded half to even. Returns the first j not done. In doubles it is exact for
+// |Amount| ≤ 2^20 (every value fits the rounding and the 32-bit lanes); in floats only for
+// the amounts where it gives the table's value for every v over every b, which the table
+// checks by running it on all of them.
+template <class Real>
+[[gnu::always_inline]] inline int sharpenInLanes(uint8_t* V, const uint8_t* B, int N, Real Amount,
+                                                 int Threshold) {
+    using L = TSharpenLanes<Real>;
+    constexpr int kLanes = int(sizeof(typename L::TReals) / sizeof(Real));
+    const typename L::TInts zero = {};
     int j = 0;
-    for (; j + 4 <= N; j += 4) {
-        TBytes4 vb, bb;
+    for (; j + kLanes <= N; j += kLanes) {
+        typename L::TBytes vb, bb;
         detail::loadLanes(vb, V + j);
         detail::loadLanes(bb, B + j);
-        const TInts4 v = __builtin_convertvector(vb, TInts4), b = __builtin_convertvector(bb, TInts4);
-        const TInts4 d = v - b, p = v & 1;
-        const TDoubles4 x =
-            __builtin_convertvector(p, TDoubles4) + Amount * __builtin_convertvector(d, TDoubles4);
-        TInts4 shift = __builtin_convertvector((x + kShift) - kShift, TInts4) - p;
-        shift = shift < -512 ? TInts4{} - 512 : (shift > 512 ? TInts4{} + 512 : shift);
-        const TInts4 twice = d + d;
-        shift = (twice < 0 ? -twice : twice) < Threshold ? TInts4{} : shift;
-        TInts4 out = v + shift;
-        out = out < 0 ? TInts4{} : (out > 255 ? TInts4{} + 255 : out);
-        detail::storeLanes(V + j, __builtin_convertvector(out, TBytes4));
+        const auto v = __builtin_convertvector(vb, typename L::TInts),
+                   b = __builtin_convertvector(bb, typename L::TInts);
+        const auto d = v - b, p = v & 1;
+        const auto x = __builtin_convertvector(p, typename L::TReals) +
+                       Amount * __builtin_convertvector(d, typename L::TReals);
+        auto shift = __builtin_convertvector((x + L::kShift) - L::kShift, typename L::TInts) - p;
+        shift = shift < -512 ? zero - 512 : (shift > 512 ? zero + 512 : shift);
+        const auto twice = d + d;
+        shift = (twice < 0 ? -twice : twice) < Threshold ? zero : shift;
+        auto out = v + shift;
+        out = out < 0 ? zero : (out > 255 ? zero + 255 : out);
+        detail::storeLanes(V + j, __builtin_convertvector(out, typename L::TBytes));
     }
     return j;
+}
+
+TESSEL_LANE_CLONES [[gnu::noinline]] int sharpenLanes(uint8_t* V, const uint8_t* B, int N, double Amount,
+                                                      int Threshold) {
+    return sharpenInLanes<double>(V, B, N, Amount, Threshold);
+}
+
+TESSEL_LANE_CLONES [[gnu::noinline]] int sharpenFloatLanes(uint8_t* V, const uint8_t* B, int N, float Amount,
+                                                           int Threshold) {
+    return sharpenInLanes<float>(V, B, N, Amount, Threshold);
 }
 
 // How the unsharp mask changes a value v over its blurred value b: d = v − b, kept as it
@@ -133,6 +162,7 @@ public:
             for (int b = 0; b < 256; ++b)
                 table_[size_t(v * 256 + b)] =
                     uint8_t(ClampByte(v + shift[size_t(v & 1)][size_t(v - b + 255)]));
+        floatExact_ = floatLanesExact();
     }
 
     // V[j] sharpened over B[j] for j < N, V[j] written where M[j] is not 0 and mixed by it
@@ -149,7 +179,10 @@ public:
             return;
         }
         int j = 0;
-        if (lanesExact()) j = sharpenLanes(V, B, N, amount_, threshold_);
+        if (floatExact_)
+            j = sharpenFloatLanes(V, B, N, float(amount_), threshold_);
+        else if (lanesExact())
+            j = sharpenLanes(V, B, N, amount_, threshold_);
         for (; j < N; ++j)
             V[j] = to[V[j] * 256 + B[j]];
     }
@@ -157,9 +190,22 @@ public:
 private:
     bool lanesExact() const { return std::abs(amount_) <= double(1 << 20); }
 
+    // Whether the float lanes give the table's value for every v over every b.
+    bool floatLanesExact() const {
+        if (!(std::abs(amount_) <= double(1 << 12))) return false;
+        std::vector<uint8_t> v(table_.size()), b(table_.size());
+        for (size_t i = 0; i < table_.size(); ++i) {
+            v[i] = uint8_t(i >> 8);
+            b[i] = uint8_t(i);
+        }
+        sharpenFloatLanes(v.data(), b.data(), int(v.size()), float(amount_), threshold_);
+        return v == table_;
+    }
+
     int threshold_;
     double amount_;
     std::vector<uint8_t> table_; // the sharpened value of v over b at v × 256 + b
+    bool floatExact_ = false;
 };
 
 // The planes an unsharp mask sharpens, each with the plane of its blurred values: R, G, B,

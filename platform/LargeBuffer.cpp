@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <malloc.h>
 #include <mutex>
 #include <sys/mman.h>
 #include <vector>
@@ -77,6 +78,17 @@ public:
         return true;
     }
 
+    void release() noexcept {
+        std::vector<void*> unmapped;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            unmapped.swap(blocks_);
+            bytes_ = 0;
+        }
+        for (void* block : unmapped)
+            unmap(block);
+    }
+
     static void unmap(void* Block) {
         const BlockHeader header = *headerOf(Block);
         munmap(header.Mapping, header.MappingBytes);
@@ -149,6 +161,11 @@ void freeLarge(void* block) noexcept {
     } catch (...) { // no room to note it: given back at once
     }
     TKeptBlocks::unmap(block);
+}
+
+void ReturnFreedMemory() noexcept {
+    TKeptBlocks::instance().release();
+    malloc_trim(0);
 }
 
 } // namespace tessel

@@ -14,6 +14,10 @@ struct TMemoryUse {
 
 TMemoryUse ProgramMemoryUse();
 
+// Gives the memory freed by a finished command back to the system: the large blocks kept
+// for reuse and the heap's free pages.
+void ReturnFreedMemory() noexcept;
+
 // Book-keeping of a mapping of ours: positive when it is made, negative when it goes.
 void NoteMapping(int64_t InUse, int64_t Mapped) noexcept;
 

@@ -953,7 +953,7 @@ void TGarmentWindow::TmrPreviewTimer() {
         const TLevelsParams& P = frmLevels->Params;
         FPreview.Preview->Levels(*FPreview.Preview, P.Master.InLow, P.Master.InHigh, P.Master.OutLow,
                                  P.Master.OutHigh, P.Gamma, true);
-    } else {
+    } else if (!PreviewWindowDialog(FPreview)) {
         return;
     }
     PaintPreviewLayer(Image1->Bitmap(), FPreview, QRect(QPoint(0, 0), Frame->ViewSize()), FLook.Grey);

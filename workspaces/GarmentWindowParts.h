@@ -231,6 +231,14 @@ protected:
     void EndView(int Result);
     std::string Text(std::string_view Key) const { return FText ? FText(Key) : std::string(); }
     void ApplyLanguage();
+    // Runs an adjustment dialog over preview copies of the transform target; on OK, Apply
+    // records the step.
+    void RunPreviewDialog(QDialog& Dialog, const std::function<void()>& Apply, const std::function<void()>& Reset);
+    // The live preview of a window's own dialog: true when it changed Preview (restored from
+    // its untouched copy first), which is then shown.
+    virtual bool PreviewWindowDialog(TPreviewCopies& /*Preview*/) { return false; }
+    // The preview copies while an adjustment dialog is open (empty otherwise).
+    const TPreviewCopies& PreviewCopies() const { return FPreview; }
     int ButtonTool() const;
     void ToolButtonClicked(int Id);
 
@@ -261,9 +269,6 @@ private:
     void trbBrushHardnessChange();
     void btnOrigViewDown();
     void btnOrigViewUp();
-    // Runs an adjustment dialog over preview copies of the transform target; on OK, Apply
-    // records the step.
-    void RunPreviewDialog(QDialog& Dialog, const std::function<void()>& Apply, const std::function<void()>& Reset);
 
     std::string FSettingsKey;
     int FSavedSlots;

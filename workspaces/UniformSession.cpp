@@ -1,5 +1,6 @@
 #include "workspaces/UniformSession.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "catalogue/UniformLoader.h"
@@ -100,6 +101,36 @@ bool TUniformSession::Reset() {
     TakeGarment(std::move(garment), FSelection.get(), FStrokeMask.get());
     TransformKind = gkPortrait;
     return HasGarment();
+}
+
+void TUniformSession::GarmentBlur(double Radius, const std::string& Caption) {
+    if (!FGarment) return;
+    TDABLayer& garment = *FGarment;
+    FSelection->Deselect();
+    for (int x = std::max(garment.Left, 0); x < std::min(garment.Left + garment.W, FWidth); ++x) {
+        const uint8_t* alpha = garment.Alpha->Column(x - garment.Left);
+        uint8_t* mask = FSelection->Mask.Column(x);
+        for (int y = std::max(garment.Top, 0); y < std::min(garment.Top + garment.H, FHeight); ++y)
+            mask[y] = alpha[y - garment.Top];
+    }
+    FSelection->SetHasSelection(true);
+    struct TClear {
+        TDABSelect& Selection;
+        ~TClear() { Selection.Deselect(); }
+    } clear{*FSelection};
+    FRecorder.Prepare(gkGarment);
+    MarkChanged({garment.Left, garment.Top, garment.Left + garment.W, garment.Top + garment.H});
+    garment.FastBlur(*FHistory->SnapshotLayer, true, int(std::nearbyint(std::clamp(Radius, 0.0, 1000.0))));
+    FRecorder.Add(gkGarment, Caption, kPixelRGB);
+}
+
+void TUniformSession::ColorBalance(const TColorBalanceParams& Params, const std::string& Caption) {
+    TDABLayer* layer = TransformTarget();
+    if (!layer) return;
+    FRecorder.Prepare(TransformKind);
+    MarkChanged({layer->Left, layer->Top, layer->Left + layer->W, layer->Top + layer->H});
+    Apply(*layer, Params, false);
+    FRecorder.Add(TransformKind, Caption, kPixelRGB);
 }
 
 void TUniformSession::ReleaseWorkData() {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "catalogue/CatalogueFolder.h"
+#include "engine/op_color.h"
 #include "workspaces/GarmentSession.h"
 
 namespace tessel {
@@ -63,6 +64,11 @@ public:
     // False, with no garment left, when the catalogue gives none.
     bool Reset();
     void ReleaseWorkData();
+
+    // The garment blurred by Radius where it shows (its alpha the mask), as one step.
+    void GarmentBlur(double Radius, const std::string& Caption);
+    // The colour balance and its contrast over the whole transform target, as one step.
+    void ColorBalance(const TColorBalanceParams& Params, const std::string& Caption);
 
     TDABSelect* Selection() const { return FSelection.get(); }
 

@@ -21,6 +21,9 @@
 #include "editor/panels/ToolsPanel.h"
 #include "catalogue/LibraryChooser.h"
 #include "workspaces/FrmAddJacket.h"
+#include "workspaces/FrmAddUniform.h"
+#include "catalogue/RadioGroup.h"
+#include "catalogue/frmOpenUniform.h"
 #include "workspaces/ExtractPanels.h"
 #include "services/PreferenceStore.h"
 #include "services/tests/LoopbackHttps.h"
@@ -42,6 +45,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
@@ -58,6 +62,10 @@
 namespace tessel {
 
 namespace {
+
+// The portrait's scale and top under the uniform in its picture.
+constexpr double kUniformShotScale = 0.4;
+constexpr int kUniformShotTop = -60;
 
 // The tool that moves the layer (the free transform's frame).
 constexpr int kMoveLayerTool = 32;
@@ -537,6 +545,41 @@ std::vector<TShot> Shots() {
              });
              Poll.start();
              Window->actAddJacket->trigger();
+             return Saved;
+         }},
+        {"workspace-uniform.png",
+         [](const TPhotos& Photos, const QString& File) {
+             TShotWindow Window(Photos.LargePortrait(), kWarp, kEffectPage, QSize(1440, 900));
+             TFrmAddUniforms* Uniforms = Window->frmAddUniform;
+             // A male uniform on the 4 × 6 inch canvas, the portrait fitted under its collar
+             // and shown in its free transform.
+             bool Saved = false;
+             QTimer Poll;
+             Poll.setInterval(20);
+             QObject::connect(&Poll, &QTimer::timeout, [&] {
+                 QWidget* Modal = QApplication::activeModalWidget();
+                 if (auto* Picker = qobject_cast<TOpenUniformDlg*>(Modal)) {
+                     Picker->grpsex->Button(0)->click();
+                     QTest::mouseClick(Picker->BitBtn1, Qt::LeftButton);
+                     return;
+                 }
+                 if (Modal != Uniforms || !Uniforms->FreeTransformOn()) return;
+                 Poll.stop();
+                 TUniformSession& S = Uniforms->Session();
+                 const TDABLayer& Portrait = *S.Portrait();
+                 const double Scale = kUniformShotScale;
+                 Uniforms->FinishFreeTransform(false, false);
+                 S.TransformTargetLayer(int(S.OutputWidth() / 2 - Portrait.W * Scale / 2), kUniformShotTop, 0, Scale,
+                                        Scale, "");
+                 Uniforms->btnHand->click();
+                 Uniforms->btnPFreetransform->click();
+                 Uniforms->RepaintAll();
+                 TShotWindow::Settle();
+                 Saved = TShotWindow::SaveFrame(*Uniforms, File);
+                 QTest::mouseClick(Uniforms->RzBitBtn2, Qt::LeftButton);
+             });
+             Poll.start();
+             Window->actAddUniform->trigger();
              return Saved;
          }},
     };

@@ -268,10 +268,10 @@ TEST(History, FullFrameStepsPastTheBudgetFreeTheOldestAndBoundTheProcess) {
     EXPECT_EQ(doc->FOutput->B.GetPixel(kW / 2, kH / 2), kSteps);
 }
 
-// A step of the whole output keeps one side: undo and redo exchange it with the layer's
-// planes, any number of times, and the step counts one side's bytes. A rectangle step
-// keeps both.
-TEST(History, WholeLayerStepKeepsOneSideAndSwapsOnUndoAndRedo) {
+// A step of a layer that kept its place and size keeps one side, of the whole layer or of
+// its rectangle: undo and redo exchange it with the layer's pixels, any number of times,
+// and the step counts one side's bytes.
+TEST(History, LayerStepKeepsOneSideAndSwapsOnUndoAndRedo) {
     auto doc = EditDocument();
     const int w = doc->FWidth, h = doc->FHeight;
     const auto before = DocumentState(*doc);
@@ -292,9 +292,56 @@ TEST(History, WholeLayerStepKeepsOneSideAndSwapsOnUndoAndRedo) {
     }
 
     doc->PrepareHistoryEvent(osOutput);
-    kSteps[2].Edit(*doc);
+    doc->MarkChanged(5, 7, 45, 37);
+    for (int x = 5; x < 45; ++x)
+        for (TChannel* plane : {&doc->FOutput->R, &doc->FOutput->B})
+            plane->Column(x)[7 + x % 30] = uint8_t(3 * x);
     doc->AddHistoryEvent(osOutput, "part", kPixelRGB);
-    EXPECT_FALSE(doc->FHistory->Events[1]->KeepsOneSide());
+    const TEvent& part = *doc->FHistory->Events[1];
+    EXPECT_TRUE(part.KeepsOneSide());
+    EXPECT_EQ(part.SizeKB, 40 * 30 * 3 / 1024);
+}
+
+// Steps that keep one rectangle each, overlapping, of the output and of the original and
+// with alpha, among a selection step: every jump through them restores every byte, also
+// after the layer was moved outside the history, which the step puts back in its place.
+TEST(History, OneSideRectangleStepsRestoreEveryByteAcrossJumps) {
+    auto doc = EditDocument();
+    doc->FOutput->CreateAlpha();
+    std::vector<uint64_t> states{DocumentState(*doc)};
+    const auto stroke = [&](int Kind, int PixelClass, int X, int Y, uint32_t Colour) {
+        doc->SetTarget(Kind);
+        doc->PrepareHistoryEvent(Kind);
+        doc->SetBrush(9, 220, 255, Colour, 1);
+        for (int i = 0; i < 12; ++i)
+            if (Kind == osOrig)
+                doc->BurnBrushDab(X + 2 * i, Y + i, 2);
+            else
+                doc->PaintBrushDab(X + 2 * i, Y + i);
+        doc->ClearStrokeMask();
+        doc->AddHistoryEvent(Kind, "stroke", PixelClass);
+        EXPECT_TRUE(doc->FHistory->Events[size_t(doc->FHistory->ValidCount - 1)]->KeepsOneSide());
+        states.push_back(DocumentState(*doc));
+    };
+    stroke(osOutput, kPixelRGBA, 10, 8, 0x2040F0);
+    stroke(osOutput, kPixelRGBA, 16, 14, 0xF04020);
+    doc->PrepareHistoryEvent(kSteps[0].Kind);
+    kSteps[0].Edit(*doc);
+    doc->AddHistoryEvent(kSteps[0].Kind, "select", kSteps[0].PixelClass);
+    states.push_back(DocumentState(*doc));
+    stroke(osOrig, kPixelRGB, 20, 4, 0x10E010);
+    ASSERT_EQ(doc->FHistory->ValidCount, 4);
+    for (int index : {-1, 3, 1, 0, 2, -1, 1, 3, 0, 3}) {
+        doc->GoToHistory(index);
+        EXPECT_EQ(DocumentState(*doc), states[size_t(index + 1)]) << index;
+    }
+
+    doc->GoToHistory(0);
+    doc->FOutput->SetPosition(3, 2);
+    doc->GoToHistory(1);
+    EXPECT_EQ(DocumentState(*doc), states[2]);
+    doc->GoToHistory(-1);
+    EXPECT_EQ(DocumentState(*doc), states[0]);
 }
 
 // A painting stroke that leaves the snapshot to be taken as it touches the layer gives

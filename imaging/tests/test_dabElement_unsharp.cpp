@@ -61,7 +61,7 @@ TEST(UnsharpMask, SharpeningEveryValueOverEveryBlurredValueIsThePlainFormula) {
             blurred.R.SetPixel(v, b, b);
             selection.Mask.SetPixel(v, b, (v * 7 + b * 13) % 256);
         }
-    for (double amount : {0.5, 1.0, 1.7, 2.5, 5.0})
+    for (double amount : {0.5, 1.0, 1.7, 2.5, 5.0, 0.1, 1.0 / 3, 1.3, 777.7, -0.6})
         for (int threshold : {0, 7})
             for (bool masked : {false, true}) {
                 SCOPED_TRACE(::testing::Message()

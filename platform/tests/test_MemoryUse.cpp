@@ -76,3 +76,20 @@ TEST(MemoryUse, AFreedLargeBufferIsTakenByTheNextOfItsSizeToBeOverwritten) {
     EXPECT_NE(other, zeroed);
     freeLarge(other);
 }
+
+// Once a command has finished, the buffers kept for reuse go back to the system: the next
+// one of their size is a fresh mapping, and the memory obtained drops by their mappings.
+TEST(MemoryUse, FreedMemoryGoesBackWhenACommandEnds) {
+    const size_t bytes = size_t(9 * kMB);
+    void* first = allocateLargeForOverwrite(bytes);
+    std::memset(first, 0xCD, bytes);
+    freeLarge(first);
+    const TMemoryUse kept = ProgramMemoryUse();
+    ReturnFreedMemory();
+    const TMemoryUse returned = ProgramMemoryUse();
+    EXPECT_LE(returned.Obtained, kept.Obtained - int64_t(bytes));
+    EXPECT_EQ(returned.InUse, kept.InUse);
+    void* next = allocateLargeForOverwrite(bytes);
+    EXPECT_GE(ProgramMemoryUse().Obtained, returned.Obtained + int64_t(bytes));
+    freeLarge(next);
+}

@@ -9,6 +9,7 @@
 #include "engine/core.h"
 #include "platform/Folders.h"
 #include "workspaces/UniformSession.h"
+#include "workspaces/tests/CatalogueCopy.h"
 
 namespace tessel {
 namespace {
@@ -165,24 +166,9 @@ TEST(UniformSession, MemoryBudgetComparedSigned) {
 }
 
 // A copy of the sample catalogue whose pictures can be taken away.
-struct TCatalogueCopy {
-    std::filesystem::path Root = privateTempFolder() / "uniform-session-catalogue";
-    TCatalogueCopy() {
-        std::filesystem::remove_all(Root);
-        std::filesystem::create_directories(Root / "StoredImages");
-        std::filesystem::copy(programFolder() / "Config", Root / "Config", std::filesystem::copy_options::recursive);
-        std::filesystem::copy(programFolder() / "StoredImages" / "Uniform", Root / "StoredImages" / "Uniform",
-                              std::filesystem::copy_options::recursive);
-    }
-    ~TCatalogueCopy() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Root, ignored);
-    }
-    void RemovePictures() const { std::filesystem::remove_all(Root / "StoredImages" / "Uniform"); }
-};
 
 TEST(UniformSession, GarmentThatCannotBeComposedLeavesAConsistentState) {
-    const TCatalogueCopy copy;
+    const test::TCatalogueCopy copy("uniform-session-catalogue");
     TOpening O(600, 900, gsUniform, TCatalogueFolders::Under(copy.Root));
     ASSERT_TRUE(O.Session.TakePick(maleUniform(1440, 2160)));
     O.Session.TransformKind = gkGarment;
