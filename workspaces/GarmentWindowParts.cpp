@@ -56,7 +56,9 @@ public:
 class TZoomTool final : public TGarmentTool {
 public:
     explicit TZoomTool(bool In) : TGarmentTool(In ? gtZoomIn : gtZoomOut), FIn(In) {}
-    TGarmentButton Button() const override { return FIn ? TGarmentButton{"btnZoom", "zoom", "act_zoom"} : TGarmentButton{}; }
+    TGarmentButton Button() const override {
+        return FIn ? TGarmentButton{"btnZoom", "zoom", "act_zoom"} : TGarmentButton{};
+    }
     QCursor ViewCursor() const override { return ProgramCursor(FIn ? pcZoomIn : pcZoomOut); }
     void Press(TGarmentWindow& W, QPoint Doc, QPoint) override { W.ZoomAt(FIn, Doc); }
 
@@ -178,15 +180,17 @@ TGarmentTools::TGarmentTools(const TGarmentToolIds& Ids) : FIds(Ids) {
         FTools.push_back(std::make_unique<TBrushTool>(
             Ids.Erase, TGarmentButton{"btnDeleteAlpha", "alpha-eraser", "frmAddJacket_DeleteAlpha_text"}));
     if (Ids.Restore)
-        FTools.push_back(std::make_unique<TBrushTool>(
-            Ids.Restore, TGarmentButton{"btnRecoverAlpha", "history-brush", "frmAddJacket_RecoverAlpha_text"}));
+        FTools.push_back(
+            std::make_unique<TBrushTool>(Ids.Restore, TGarmentButton{"btnRecoverAlpha", "history-brush",
+                                                                     "frmAddJacket_RecoverAlpha_text"}));
     if (Ids.PortraitStamp)
         FTools.push_back(std::make_unique<TStampBrushTool>(
             Ids.PortraitStamp, TGarmentButton{"btnJStamp", "stamp", "frmAddJacket_ImageStamp_text"}));
     if (Ids.PortraitSource) FTools.push_back(std::make_unique<TStampSourceTool>(Ids.PortraitSource, false));
     if (Ids.GarmentStamp)
         FTools.push_back(std::make_unique<TStampBrushTool>(
-            Ids.GarmentStamp, TGarmentButton{"btnJacketStamp", "garment-stamp", "frmAddJacket_JacketStamp_text"}));
+            Ids.GarmentStamp,
+            TGarmentButton{"btnJacketStamp", "garment-stamp", "frmAddJacket_JacketStamp_text"}));
     if (Ids.GarmentSource) FTools.push_back(std::make_unique<TStampSourceTool>(Ids.GarmentSource, true));
     if (Ids.GarmentTransform)
         FTools.push_back(std::make_unique<TTransformTool>(
@@ -263,7 +267,8 @@ TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std:
     GroupBox1 = new TExtractBrushGroup(pnBrushOptions);
     chkStampAlign = new QCheckBox(GroupBox1);
     chkStampAlign->setObjectName("chkStampAlign");
-    static_cast<QGridLayout*>(GroupBox1->layout())->addWidget(chkStampAlign, GroupBox1->layout()->count(), 0, 1, 3);
+    static_cast<QGridLayout*>(GroupBox1->layout())
+        ->addWidget(chkStampAlign, GroupBox1->layout()->count(), 0, 1, 3);
     GrpFreetransform = new TFreeTransformGroup(pnBrushOptions);
     grpCutting = new TCuttingGroup(pnBrushOptions);
     grpHistory = new THistoryGroup(pnBrushOptions);
@@ -304,9 +309,12 @@ TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std:
 
     connect(GroupBox1->trbBrushSize, &QSlider::valueChanged, this, &TGarmentWindow::trbBrushSizeChange);
     connect(GroupBox1->trbBrushOpacity, &QSlider::valueChanged, this, &TGarmentWindow::trbBrushOpacityChange);
-    connect(GroupBox1->trbBrushHardness, &QSlider::valueChanged, this, &TGarmentWindow::trbBrushHardnessChange);
-    connect(GrpFreetransform->Button2, &QPushButton::clicked, this, [this] { FinishFreeTransform(true, false); });
-    connect(GrpFreetransform->Button3, &QPushButton::clicked, this, [this] { FinishFreeTransform(false, false); });
+    connect(GroupBox1->trbBrushHardness, &QSlider::valueChanged, this,
+            &TGarmentWindow::trbBrushHardnessChange);
+    connect(GrpFreetransform->Button2, &QPushButton::clicked, this,
+            [this] { FinishFreeTransform(true, false); });
+    connect(GrpFreetransform->Button3, &QPushButton::clicked, this,
+            [this] { FinishFreeTransform(false, false); });
     connect(grpCutting->Button6, &QPushButton::clicked, this, [this] { FinishPolygonCut(true); });
     connect(grpCutting->Button5, &QPushButton::clicked, this, [this] { FinishPolygonCut(false); });
     connect(btnOrigView, &QPushButton::pressed, this, &TGarmentWindow::btnOrigViewDown);
@@ -437,9 +445,9 @@ void TGarmentWindow::SelectTool(int Id) {
     GroupBox1->edtBrushSize->setEnabled(true);
     GroupBox1->trbBrushOpacity->setEnabled(false);
     GroupBox1->edtBrushOpacity->setEnabled(false);
-    for (QWidget* C : {static_cast<QWidget*>(GroupBox1->LabelHardness),
-                       static_cast<QWidget*>(GroupBox1->trbBrushHardness),
-                       static_cast<QWidget*>(GroupBox1->edtBrushHardness), static_cast<QWidget*>(chkStampAlign)})
+    for (QWidget* C :
+         {static_cast<QWidget*>(GroupBox1->LabelHardness), static_cast<QWidget*>(GroupBox1->trbBrushHardness),
+          static_cast<QWidget*>(GroupBox1->edtBrushHardness), static_cast<QWidget*>(chkStampAlign)})
         C->hide();
     if (Id != FTools.Ids().Warp) {
         FWarpStart.reset();
@@ -467,7 +475,19 @@ void TGarmentWindow::ApplyBrushSettings() {
 }
 
 void TGarmentWindow::UpdateCirCursor() {
-    PlaceToolOutline(*Frame, FTools.Find(FTool), GroupBox1->edtBrushSize->value());
+    const TGarmentTool* Tool = FTools.Find(FTool);
+    PlaceToolOutline(*Frame, Tool, GroupBox1->edtBrushSize->value());
+    const TGarmentToolIds& Ids = FTools.Ids();
+    const TStampTool* Stamp = FTool == Ids.PortraitStamp  ? &Session().PortraitStamp
+                              : FTool == Ids.GarmentStamp ? &Session().GarmentStamp
+                                                          : nullptr;
+    if (Tool && Stamp && Stamp->Stroking()) {
+        const TPoint Offset = Stamp->Offset();
+        Frame->PlaceStampSourceOutline(Tool->OutlineDiameter(GroupBox1->edtBrushSize->value()),
+                                       QPoint(Offset.X, Offset.Y));
+    } else {
+        Frame->HideStampSourceOutline();
+    }
 }
 
 void TGarmentWindow::trbBrushSizeChange() {
@@ -537,6 +557,7 @@ void TGarmentWindow::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifie
     if (Tool->Strokes()) FMouseDown = true;
     FLastDab = Doc;
     Tool->Press(*this, Doc, View);
+    UpdateCirCursor();
 }
 
 void TGarmentWindow::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, int X, int Y) {
@@ -548,8 +569,8 @@ void TGarmentWindow::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModif
         // The arrow from the start point to the pointer, on the start point's row.
         const QPoint Start = Frame->ViewPoint(*FWarpStart);
         const int Dir = X >= Start.x() ? 1 : -1;
-        RzLine1->SetPolyPoints({Start, QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() - 4), QPoint(X, Start.y()),
-                                QPoint(X - 8 * Dir, Start.y() + 4)});
+        RzLine1->SetPolyPoints({Start, QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() - 4),
+                                QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() + 4)});
         RzLine1->show();
     }
     ShowPolygonRubber(*Frame, *RzLine2, FPolygonMode, FPolygon, QPoint(X, Y));
@@ -559,13 +580,15 @@ void TGarmentWindow::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModif
     }
     TGarmentTool* Tool = FTools.Find(FTool);
     if (!FMouseDown || !Tool) return;
-    if (DabDue(FLastDab, Doc, Tool->Spacing(), Session().BrushRadius())) Tool->ApplyAt(*this, Doc, QPoint(X, Y));
+    if (DabDue(FLastDab, Doc, Tool->Spacing(), Session().BrushRadius()))
+        Tool->ApplyAt(*this, Doc, QPoint(X, Y));
 }
 
 void TGarmentWindow::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
     if (Button != Qt::LeftButton || !FMouseDown) return;
     FMouseDown = false;
     if (TGarmentTool* Tool = FTools.Find(FTool)) Tool->Release(*this);
+    Frame->HideStampSourceOutline();
     if (FDeferredTool) {
         FDeferredTool = false;
         UpdateCurrentTool();
@@ -892,7 +915,8 @@ void TGarmentWindow::RunPreviewDialog(QDialog& Dialog, const std::function<void(
         const TCompositeLayers Set = Session().CompositeSet();
         TPreviewRequest Request;
         Request.Variant = TPreviewVariant::Composite;
-        Request.Target = Session().TransformKind == gkPortrait ? TPreviewTarget::Portrait : TPreviewTarget::Garment;
+        Request.Target =
+            Session().TransformKind == gkPortrait ? TPreviewTarget::Portrait : TPreviewTarget::Garment;
         Request.Composite = &Set;
         Request.Checker = &FChecker;
         Request.Canvas = CanvasSize();
