@@ -2,8 +2,9 @@
 // it: the hand-off from the plug-in to the photo on screen (the real tesselwarp, started as
 // the plug-in starts it, under the X server of DISPLAY; bench/run starts Xvfb when there is
 // none), the repaint after each pointer move of a push stroke with brushes of 100 and 400
-// pixels (median and worst of 200 moves as counters), and OK until the warped photo is in
-// the host's planes. No other tool does these jobs, so there is no peer.
+// pixels at 100 % and at 24 % (median and worst of 200 moves as counters), and OK until
+// the warped photo is in the host's planes. No other tool does these jobs, so there is no
+// peer.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -158,14 +159,14 @@ void SetBrushSize(tessel::TForm1& Window, int Size) {
     Window.PanelIwarp->TakeSizeText();
 }
 
-// A push stroke back and forth across the middle of the view, 4 view pixels per move: the
-// time of each move from the event to the repainted view.
-template <int Size> void BM_warpview_stroke_ours(benchmark::State& State) {
+// A push stroke back and forth across the middle of the view at Zoom percent, 4 view pixels
+// per move: the time of each move from the event to the repainted view.
+template <int Size, int Zoom> void BM_warpview_stroke_ours(benchmark::State& State) {
     tessel::OffscreenApplication();
     tessel::THostPlanesFixture Host(kWidth, kHeight);
     auto Window = OpenWarpWindow(Host);
     SetBrushSize(*Window, Size);
-    Window->cmbZoom->setEditText("100%");
+    Window->cmbZoom->setEditText(QString::number(Zoom) + "%");
     Window->ApplyZoomText();
     const QPoint Middle(Window->Image1->width() / 2, Window->Image1->height() / 2);
     std::vector<double> Times;
@@ -234,6 +235,8 @@ BENCHMARK(BM_warpview_handoff_ours)
     ->Arg(tessel::bench::kAllCores)
     ->UseManualTime()
     ->Iterations(1);
-TESSEL_BENCH_MANUAL_TIME(BM_warpview_stroke_ours<100>, "warpview_stroke_size100/ours")->Iterations(1);
-TESSEL_BENCH_MANUAL_TIME(BM_warpview_stroke_ours<400>, "warpview_stroke_size400/ours")->Iterations(1);
+TESSEL_BENCH_MANUAL_TIME((BM_warpview_stroke_ours<100, 100>), "warpview_stroke_size100/ours")->Iterations(1);
+TESSEL_BENCH_MANUAL_TIME((BM_warpview_stroke_ours<400, 100>), "warpview_stroke_size400/ours")->Iterations(1);
+TESSEL_BENCH_MANUAL_TIME((BM_warpview_stroke_ours<100, 24>), "warpview_stroke_size100_zoom24/ours")->Iterations(1);
+TESSEL_BENCH_MANUAL_TIME((BM_warpview_stroke_ours<400, 24>), "warpview_stroke_size400_zoom24/ours")->Iterations(1);
 TESSEL_BENCH_MANUAL_TIME(BM_warpview_ok_to_host_ours, "warpview_ok_to_host/ours")->Iterations(1);

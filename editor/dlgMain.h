@@ -1143,6 +1143,15 @@ private:
     void RecordWorkspaceStep(int Kind, std::string_view CaptionKey);
     // Cancelled: the layer of the prepared Kind as the snapshot holds it, the step dropped.
     void RestorePreparedLayer(int Kind, TDABLayer& Target, const TDABLayer& Snapshot);
+    // A workspace command over the displayed layer (moved to the origin when AtOrigin): its
+    // kind prepared and the selection set aside before Run gets them with the history
+    // snapshot; however it ends, Release frees the workspace's work and the window is put back.
+    using TWorkspaceRun = std::function<void(int Kind, TDABLayer& Target, TDABSelect& Selection, TDABLayer& Snapshot)>;
+    void RunWorkspaceCommand(bool AtOrigin, const std::function<void()>& Release, const TWorkspaceRun& Run);
+    // The room the document makes for a workspace of BytesPerPixel bytes a document pixel.
+    int64_t WorkspaceBudget(int BytesPerPixel);
+    // An accepted workspace's result applied by Apply, the bar counting over the width.
+    void ApplyWorkspaceResult(const std::function<void()>& Apply);
     // ---- the jacket command (dlgMain_jacket.cpp) ----
     void BuildJacketCommand();
     void ApplyJacketLanguage();

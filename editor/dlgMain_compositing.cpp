@@ -73,43 +73,57 @@ std::string TForm1::ChooseExtractBackground(const ImageBuffer& Person) {
 }
 
 void TForm1::ActExtractExecute() {
+    RunWorkspaceCommand(
+        true, [this] { frmXtract->ReleaseWorkData(); },
+        [this](int Kind, TDABLayer& Target, TDABSelect& Selection, TDABLayer& Snapshot) {
+            frmXtract->SetDocumentLayers(&Snapshot, &Target, &Selection);
+            frmXtract->MemoryBudget() = WorkspaceBudget(kExtractBytesPerPixel);
+            frmXtract->DocumentFileName = CurrentFileName.string();
+            if (ExecWorkspace(frmXtract) == QDialog::Accepted) {
+                ApplyWorkspaceResult([this] { frmXtract->ApplyResult(); });
+                FDocument->InvalidateTarget();
+                RecordWorkspaceStep(Kind, "act_Extract");
+            } else {
+                RestorePreparedLayer(Kind, Target, Snapshot);
+            }
+        });
+}
+
+void TForm1::RunWorkspaceCommand(bool AtOrigin, const std::function<void()>& Release, const TWorkspaceRun& Run) {
     if (!FDocument || FCommandBusy) return;
-    RunGuarded([this] {
+    RunGuarded([&] {
         const int Kind = FDocument->FTargetKind;
         TDABLayer* Target = FDocument->GetDisplayedLayer();
         TDABSelect* Selection = FDocument->GetSelection();
         const TPoint Position{Target->Left, Target->Top};
-        Target->SetPosition(0, 0);
+        if (AtOrigin) Target->SetPosition(0, 0);
         FPreparedKind = Kind;
         FDocument->PrepareHistoryEvent(Kind);
         Selection->SetHasSelection(false);
         // However the workspace ends: its work freed and the window as it was.
         struct TCompletion {
             TForm1& F;
+            const std::function<void()>& Release;
             TDABLayer* Target;
             TDABSelect* Selection;
             TPoint Position;
             ~TCompletion() {
-                F.frmXtract->ReleaseWorkData();
+                Release();
                 F.CompleteWorkspaceCommand(*Target, *Selection, Position);
             }
-        } Completion{*this, Target, Selection, Position};
-        TDABLayer* Snapshot = FDocument->GetHistorySnapshot();
-        frmXtract->SetDocumentLayers(Snapshot, Target, Selection);
-        frmXtract->MemoryBudget() =
-            FDocument->MakeRoomForWorkspace(int64_t(FDocument->GetWidth()) * FDocument->GetHeight(),
-                                            kExtractBytesPerPixel);
-        frmXtract->DocumentFileName = CurrentFileName.string();
-        if (ExecWorkspace(frmXtract) == QDialog::Accepted) {
-            ProgressBar().setTotal(FDocument->GetWidth());
-            ProgressBar().setPosition(0);
-            frmXtract->ApplyResult();
-            FDocument->InvalidateTarget();
-            RecordWorkspaceStep(Kind, "act_Extract");
-        } else {
-            RestorePreparedLayer(Kind, *Target, *Snapshot);
-        }
+        } Completion{*this, Release, Target, Selection, Position};
+        Run(Kind, *Target, *Selection, *FDocument->GetHistorySnapshot());
     }, TCommandPrep::Workspace);
+}
+
+int64_t TForm1::WorkspaceBudget(int BytesPerPixel) {
+    return FDocument->MakeRoomForWorkspace(int64_t(FDocument->GetWidth()) * FDocument->GetHeight(), BytesPerPixel);
+}
+
+void TForm1::ApplyWorkspaceResult(const std::function<void()>& Apply) {
+    ProgressBar().setTotal(FDocument->GetWidth());
+    ProgressBar().setPosition(0);
+    Apply();
 }
 
 void TForm1::CompleteWorkspaceCommand(TDABLayer& Target, TDABSelect& Selection, TPoint Position) {

@@ -47,44 +47,24 @@ void TForm1::ApplyJacketLanguage() {
 }
 
 void TForm1::actAddJacketExecute() {
-    if (!FDocument || FCommandBusy) return;
-    RunGuarded([this] {
-        const int Kind = FDocument->FTargetKind;
-        TDABLayer* Target = FDocument->GetDisplayedLayer();
-        TDABSelect* Selection = FDocument->GetSelection();
-        const TPoint Position{Target->Left, Target->Top};
-        FPreparedKind = Kind;
-        FDocument->PrepareHistoryEvent(Kind);
-        Selection->SetHasSelection(false);
-        struct TCompletion {
-            TForm1& F;
-            TDABLayer* Target;
-            TDABSelect* Selection;
-            TPoint Position;
-            ~TCompletion() {
-                F.FrmaddJackets->ReleaseWorkData();
-                F.CompleteWorkspaceCommand(*Target, *Selection, Position);
+    RunWorkspaceCommand(
+        false, [this] { FrmaddJackets->ReleaseWorkData(); },
+        [this](int Kind, TDABLayer& Target, TDABSelect& Selection, TDABLayer& Snapshot) {
+            FrmaddJackets->SetDocumentLayers(&Snapshot, &Target, &Selection);
+            FrmaddJackets->MemoryBudget() = WorkspaceBudget(kJacketWorkspaceBytesPerPixel);
+            const int Result = ExecWorkspace(FrmaddJackets);
+            if (Result == QDialog::Accepted) {
+                ApplyWorkspaceResult([this] { FrmaddJackets->ApplyResult(); });
+                FDocument->InvalidateTarget();
+                RecordWorkspaceStep(Kind, "act_addJacket");
+            } else if (Result == 4 && FrmaddJackets->TargetLayer()) {
+                HandGarmentToExtract(
+                    FrmaddJackets->Session(), [this] { FrmaddJackets->ReleaseWorkData(); }, Target, Selection, QSize(),
+                    [this, Kind] { RecordWorkspaceStep(Kind, "act_addJacket"); });
+            } else {
+                RestorePreparedLayer(Kind, Target, Snapshot);
             }
-        } Completion{*this, Target, Selection, Position};
-        TDABLayer* Snapshot = FDocument->GetHistorySnapshot();
-        FrmaddJackets->SetDocumentLayers(Snapshot, Target, Selection);
-        const int64_t Pixels = int64_t(FDocument->GetWidth()) * FDocument->GetHeight();
-        FrmaddJackets->MemoryBudget() = FDocument->MakeRoomForWorkspace(Pixels, kJacketWorkspaceBytesPerPixel);
-        const int Result = ExecWorkspace(FrmaddJackets);
-        if (Result == QDialog::Accepted) {
-            ProgressBar().setTotal(FDocument->GetWidth());
-            ProgressBar().setPosition(0);
-            FrmaddJackets->ApplyResult();
-            FDocument->InvalidateTarget();
-            RecordWorkspaceStep(Kind, "act_addJacket");
-        } else if (Result == 4 && FrmaddJackets->TargetLayer()) {
-            HandGarmentToExtract(
-                FrmaddJackets->Session(), [this] { FrmaddJackets->ReleaseWorkData(); }, *Target, *Selection, QSize(),
-                [this, Kind] { RecordWorkspaceStep(Kind, "act_addJacket"); });
-        } else {
-            RestorePreparedLayer(Kind, *Target, *Snapshot);
-        }
-    }, TCommandPrep::Workspace);
+        });
 }
 
 void TForm1::HandGarmentToExtract(const TGarmentSession& Garments, const std::function<void()>& ReleaseGarmentWork,
@@ -98,18 +78,17 @@ void TForm1::HandGarmentToExtract(const TGarmentSession& Garments, const std::fu
     const bool Fixed = !FixedCanvas.isEmpty();
     frmXtract->SetDocumentLayersWithGarment(Portrait.get(), &Target, &Selection, GarmentCopy.get());
     if (Fixed) frmXtract->SetFixedCanvasSize(FixedCanvas.width(), FixedCanvas.height());
-    const int64_t Pixels = Fixed ? int64_t(FixedCanvas.width()) * FixedCanvas.height()
-                                 : int64_t(FDocument->GetWidth()) * FDocument->GetHeight();
-    frmXtract->MemoryBudget() = FDocument->MakeRoomForWorkspace(Pixels, kHandOverBytesPerPixel);
+    frmXtract->MemoryBudget() =
+        Fixed ? FDocument->MakeRoomForWorkspace(int64_t(FixedCanvas.width()) * FixedCanvas.height(),
+                                                kHandOverBytesPerPixel)
+              : WorkspaceBudget(kHandOverBytesPerPixel);
     frmXtract->DocumentFileName = CurrentFileName.string();
+    // However the change of background ends, the garment is applied and recorded.
     try {
-        if (ExecWorkspace(frmXtract) == QDialog::Accepted) {
-            ProgressBar().setTotal(FDocument->GetWidth());
-            ProgressBar().setPosition(0);
-            frmXtract->ApplyResult();
-        } else {
+        if (ExecWorkspace(frmXtract) == QDialog::Accepted)
+            ApplyWorkspaceResult([this] { frmXtract->ApplyResult(); });
+        else
             frmXtract->ApplyOriginalWithGarment();
-        }
         if (Fixed) {
             FDocument->ResizeCanvas(FixedCanvas.width(), FixedCanvas.height(), 1);
             RebuildSelectionBorder();

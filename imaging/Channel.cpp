@@ -21,7 +21,6 @@ namespace tessel {
 using detail::forEachTiled;
 using detail::roundEven;
 using detail::roundIndex;
-using detail::roundQuotient;
 using detail::TBytes32;
 using detail::TInts8;
 using detail::truncIndex;
@@ -589,11 +588,15 @@ struct THalfStepRun {
 // out[i] for i in [i0, i1) from the half-step boxes over the columns L, C, R: rows 2i − 1,
 // 2i and 2i + 1 weighted 1, 2, 1 down and the columns 1, 2, 1 across (the weights of the
 // area boxes in their lowest terms), the sum over 16 rounded half to even; 16 outputs at a
-// time. Returns the first i not done.
+// time. Returns the first i not done. The columns `ahead` (those the next box adds) are
+// fetched into the cache along the way: the loads wait on memory.
 TESSEL_LANE_CLONES
-int halfStepBoxes(const uint8_t* L, const uint8_t* C, const uint8_t* R, int i0, int i1, uint8_t* out) {
+int halfStepBoxes(const uint8_t* L, const uint8_t* C, const uint8_t* R, const uint8_t* const* ahead,
+                  int aheadCount, int i0, int i1, uint8_t* out) {
     int i = i0;
     for (; i + 16 <= i1; i += 16) {
+        for (int k = 0; k < aheadCount; ++k)
+            __builtin_prefetch(ahead[k] + 2 * i);
         // Each 16-bit lane of a load at 2i holds rows (2i, 2i + 1), of one at 2i − 1 rows (2i − 1, 2i).
         TWords16 sum = {};
         const uint8_t* columns[3] = {L, C, R};
@@ -615,31 +618,180 @@ int halfStepBoxes(const uint8_t* L, const uint8_t* C, const uint8_t* R, int i0, 
 }
 
 // Out[k] = Whole[k] × kWhole + LoWeight × Lo[k] + HiWeight × Hi[k] for k < N: the weighted
-// sum across a box's columns, its whole columns' sum given.
+// sum across a box's columns, its whole columns' sum given; in place in 32 bits where
+// every such sum fits them (255 × the box's area below 2^31), otherwise into 64 bits.
+TESSEL_LANE_CLONES
+void weighAcross(int32_t* Whole, const uint8_t* Lo, int64_t LoWeight, const uint8_t* Hi, int64_t HiWeight, int N) {
+    const int32_t wl = int32_t(LoWeight), wh = int32_t(HiWeight); // at most kWhole: the products fit
+    for (int k = 0; k < N; ++k)
+        Whole[k] = Whole[k] * int32_t(kWhole) + (wl * Lo[k] + wh * Hi[k]);
+}
 TESSEL_LANE_CLONES
 void weighAcross(const int32_t* Whole, const uint8_t* Lo, int64_t LoWeight, const uint8_t* Hi, int64_t HiWeight,
                  int N, int64_t* Out) {
-    const int32_t wl = int32_t(LoWeight), wh = int32_t(HiWeight); // at most kWhole: the products fit
+    const int32_t wl = int32_t(LoWeight), wh = int32_t(HiWeight);
     for (int k = 0; k < N; ++k)
         Out[k] = int64_t(Whole[k]) * kWhole + (wl * Lo[k] + wh * Hi[k]);
 }
 
+// The boxes down as runs of weights, worked out once for every column: output row i sums
+// Taps source rows from First[i], row First[i] + t weighted Weights[t × n + i] (0 past its
+// box); Area[i] is its area and Inverse[i] 1 / that (0 for an empty box), also as 32-bit
+// lanes read them (Area32 meaningful when MaxArea fits). Rows [Y0, Y1) are the ones any
+// box reads.
+struct TRowWeights {
+    int Taps = 1, Y0 = 0, Y1 = 0;
+    std::vector<int32_t> First, Weights, Area32;
+    std::vector<int64_t> Area;
+    std::vector<double> Inverse;
+    std::vector<float> Inverse32;
+    int64_t MaxArea = 0;
+
+    explicit TRowWeights(const std::vector<TBox>& rows)
+        : First(rows.size()), Area32(rows.size()), Area(rows.size()), Inverse(rows.size()),
+          Inverse32(rows.size()) {
+        const auto lowest = [](const TBox& b) { return b.LoWeight > 0 ? std::min(b.Lo, b.From) : b.From; };
+        const auto beyond = [](const TBox& b) { return b.HiWeight > 0 ? std::max(b.Hi + 1, b.To) : b.To; };
+        Y0 = INT_MAX;
+        Y1 = INT_MIN;
+        for (const TBox& b : rows) {
+            Taps = std::max(Taps, beyond(b) - lowest(b));
+            Y0 = std::min(Y0, lowest(b));
+            Y1 = std::max(Y1, beyond(b));
+        }
+        Y1 = std::max(Y0, Y1);
+        const size_t n = rows.size();
+        Weights.assign(n * size_t(Taps), 0);
+        for (size_t i = 0; i < n; ++i) {
+            const TBox& b = rows[i];
+            First[i] = lowest(b);
+            const auto weigh = [&](int y, int64_t weight) { Weights[size_t(y - First[i]) * n + i] += int32_t(weight); };
+            for (int y = b.From; y < b.To; ++y)
+                weigh(y, kWhole);
+            if (b.LoWeight > 0) weigh(b.Lo, b.LoWeight);
+            if (b.HiWeight > 0) weigh(b.Hi, b.HiWeight);
+            Area[i] = b.Area;
+            Area32[i] = int32_t(std::min<int64_t>(b.Area, INT32_MAX));
+            Inverse[i] = b.Area > 0 ? 1.0 / double(b.Area) : 0.0;
+            Inverse32[i] = float(Inverse[i]);
+            MaxArea = std::max(MaxArea, b.Area);
+        }
+    }
+};
+
+// Round half to even of Sum / Area (0 ≤ Sum, Area > 0) from an estimate of the quotient
+// close enough that its whole part is the floor's or one from it: the remainder in
+// integers settles the floor and the half, without branches (the half goes either way
+// from one pixel to the next).
+template <class Int> [[gnu::always_inline]] inline Int roundQuotientFrom(Int Sum, Int Area, double Estimate) {
+    constexpr int kSign = int(sizeof(Int)) * 8 - 1;
+    Int q = Int(Estimate), r = Sum - q * Area;
+    const Int under = r >> kSign; // −1 when the estimate was one too many
+    q += under;
+    r += under & Area;
+    const Int over = (Area - 1 - r) >> kSign; // −1 when it was one too few
+    q -= over;
+    r -= over & Area;
+    const Int twice = 2 * r;
+    return q + (Int(twice > Area) | (Int(twice == Area) & q & 1));
+}
+
+// Whether a column whose box across has area AreaAcross is weighed down in 32 bits:
+// every weighted sum (at most 255 × the area) and 256 × every area fit them (the float
+// estimate of a quotient up to 256 is then far within one of it).
+bool narrowDown(const TRowWeights& down, int64_t AreaAcross) {
+    return AreaAcross * down.MaxArea < (int64_t(1) << 23);
+}
+
+// Output rows [i0, i1) of a column whose box across has area AreaAcross (narrowDown), from
+// its weighted sums across a[y] (source row y, read up to Taps rows past the boxes), eight
+// rows at a time in 32-bit lanes: each quotient estimated in floats (well within one of
+// it) and settled by its integer remainder.
+TESSEL_LANE_CLONES
+void boxesDownNarrow(const int32_t* a, const TRowWeights& down, int32_t AreaAcross, int i0, int i1, uint8_t* o) {
+    using detail::TFloats8;
+    const int n = int(down.First.size()), taps = down.Taps;
+    const int32_t* first = down.First.data();
+    const float inverseAcross = AreaAcross > 0 ? 1.0f / float(AreaAcross) : 0.0f;
+    int i = i0;
+    for (; i + 8 <= i1; i += 8) {
+        TInts8 sum = {};
+        for (int t = 0; t < taps; ++t) {
+            const int32_t* at = a + t;
+            const TInts8 v = {at[first[i]],     at[first[i + 1]], at[first[i + 2]], at[first[i + 3]],
+                              at[first[i + 4]], at[first[i + 5]], at[first[i + 6]], at[first[i + 7]]};
+            TInts8 w;
+            detail::loadLanes(w, down.Weights.data() + size_t(t) * size_t(n) + size_t(i));
+            sum += w * v;
+        }
+        TInts8 area;
+        TFloats8 inverse;
+        detail::loadLanes(area, down.Area32.data() + i);
+        detail::loadLanes(inverse, down.Inverse32.data() + i);
+        area *= AreaAcross;
+        const TFloats8 estimate = __builtin_convertvector(sum, TFloats8) * (inverse * inverseAcross);
+        TInts8 q = __builtin_convertvector(estimate, TInts8), r = sum - q * area;
+        const TInts8 under = r >> 31; // −1 where the estimate was one too many
+        q += under;
+        r += under & area;
+        const TInts8 over = (area - 1 - r) >> 31; // −1 where it was one too few
+        q -= over;
+        r -= over & area;
+        const TInts8 twice = r + r;
+        q -= (twice > area) | ((twice == area) & -(q & 1)); // comparisons give −1 where they hold
+        q = area == 0 ? TInts8{} + 255 : q;
+        detail::TBytes32 bytes;
+        std::memcpy(&bytes, &q, sizeof bytes);
+        const detail::TBytes8 low = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28);
+        detail::storeLanes(o + i, low);
+    }
+    for (; i < i1; ++i) {
+        const int32_t area = AreaAcross * down.Area32[size_t(i)];
+        int32_t sum = 0;
+        for (int t = 0; t < taps; ++t)
+            sum += down.Weights[size_t(t) * size_t(n) + size_t(i)] * a[first[i] + t];
+        const float estimate = float(sum) * (down.Inverse32[size_t(i)] * inverseAcross);
+        o[i] = uint8_t(area == 0 ? 255 : roundQuotientFrom(sum, area, double(estimate)));
+    }
+}
+
+// The same in 64 bits for any box, one output row at a time.
+template <class Across>
+void boxesDownWide(const Across* a, const TRowWeights& down, int64_t AreaAcross, int i0, int i1, uint8_t* o) {
+    const int n = int(down.First.size()), taps = down.Taps;
+    const double inverseAcross = AreaAcross > 0 ? 1.0 / double(AreaAcross) : 0.0;
+    for (int i = i0; i < i1; ++i) {
+        const int64_t area = AreaAcross * down.Area[size_t(i)];
+        if (area == 0) {
+            o[i] = 255;
+            continue;
+        }
+        const Across* p = a + down.First[size_t(i)];
+        int64_t sum = 0;
+        for (int t = 0; t < taps; ++t)
+            sum += int64_t(down.Weights[size_t(t) * size_t(n) + size_t(i)]) * p[t];
+        o[i] = uint8_t(roundQuotientFrom(sum, area, double(sum) * inverseAcross * down.Inverse[size_t(i)]));
+    }
+}
+
 // Box averages of src over cols[j] × rows[i] into out[j][i]: the weighted sum over the
-// box divided by its area, rounded half to even; an empty box gives 255.
+// box divided by its area, rounded half to even; an empty box gives 255. Each output
+// column weighs its box's source columns into one sum per source row, then each output
+// row weighs those sums down.
 void boxAverage(const TColumnsView& src, const std::vector<TBox>& cols, const std::vector<TBox>& rows,
                 TPixelArray& out) {
     if (rows.empty()) return;
     const int n = int(rows.size());
-    // The source rows any box reads.
-    const auto lowest = [](const TBox& b) { return b.LoWeight > 0 ? std::min(b.Lo, b.From) : b.From; };
-    const auto beyond = [](const TBox& b) { return b.HiWeight > 0 ? std::max(b.Hi + 1, b.To) : b.To; };
-    const int y0 = lowest(rows.front()), y1 = std::max(y0, beyond(rows.back()));
+    const TRowWeights down(rows);
+    const int y0 = down.Y0, y1 = down.Y1, span = y1 - y0;
     const THalfStepRun halfRows(rows, src.height());
-    // Strips of output columns on all cores, each with its own sums.
+    // Strips of output columns on all cores, each with its own sums (and Taps rows of 0
+    // past them, which the last boxes' weights of 0 read).
     parallelStrips(cols.size(), 8, [&](size_t begin, size_t end) {
-        std::vector<int32_t> sums(static_cast<size_t>(y1 - y0)), zeros(sums.size());
-        std::vector<uint8_t> zeros8(sums.size());
-        std::vector<int64_t> weighed(sums.size());
+        const size_t padded = size_t(span) + size_t(down.Taps);
+        std::vector<int32_t> sums(padded);
+        std::vector<uint8_t> zeros8(static_cast<size_t>(span));
+        std::vector<int64_t> wide; // for boxes too wide for 32-bit sums
         std::vector<const uint8_t*> columns;
         for (size_t j = begin; j < end; ++j) {
             const TBox& c = cols[j];
@@ -654,50 +806,59 @@ void boxAverage(const TColumnsView& src, const std::vector<TBox>& cols, const st
             // is one too; the others from the weighted sums across.
             int from = 0, to = 0;
             if (halfStepBox(c, int(j), src.width())) {
+                const uint8_t* ahead[2];
+                int aheadCount = 0;
+                if (j + 1 < end)
+                    for (int x = c.Hi + 1; x < std::min(c.Hi + 3, src.width()); ++x)
+                        ahead[aheadCount++] = src[x];
                 from = halfRows.From;
-                to = halfStepBoxes(lo, columns[0], hi, from, halfRows.To, o);
+                to = halfStepBoxes(lo, columns[0], hi, ahead, aheadCount, from, halfRows.To, o);
             }
+            const bool narrow = c.Area * 255 <= INT32_MAX;
+            if (!narrow) wide.resize(padded);
             // The weighted sums across, row by row: all at once when most rows need them,
             // otherwise only the rows the other boxes read, straight from the columns.
             if (to - from < n / 2) {
                 if (count > 0) {
                     for (const uint8_t*& column : columns)
                         column += y0;
-                    sumColumns(columns.data(), count, y1 - y0, sums.data());
+                    sumColumns(columns.data(), count, span, sums.data());
                     for (const uint8_t*& column : columns)
                         column -= y0;
+                } else {
+                    std::fill(sums.begin(), sums.begin() + span, 0);
                 }
-                weighAcross(count > 0 ? sums.data() : zeros.data(), lo ? lo + y0 : zeros8.data(), c.LoWeight,
-                            hi ? hi + y0 : zeros8.data(), c.HiWeight, y1 - y0, weighed.data());
+                const uint8_t* l = lo ? lo + y0 : zeros8.data();
+                const uint8_t* h = hi ? hi + y0 : zeros8.data();
+                if (narrow)
+                    weighAcross(sums.data(), l, c.LoWeight, h, c.HiWeight, span);
+                else
+                    weighAcross(sums.data(), l, c.LoWeight, h, c.HiWeight, span, wide.data());
             } else {
                 for (int i = 0; i < n; ++i) {
                     if (i == from) i = to;
                     if (i >= n) break;
-                    for (int y = lowest(rows[size_t(i)]); y < beyond(rows[size_t(i)]); ++y) {
+                    const int first = down.First[size_t(i)];
+                    for (int y = first; y < std::min(y1, first + down.Taps); ++y) {
                         int64_t whole = 0;
                         for (const uint8_t* column : columns)
                             whole += column[y];
-                        weighed[size_t(y - y0)] = whole * kWhole + (lo ? c.LoWeight * lo[y] : 0) +
-                                                  (hi ? c.HiWeight * hi[y] : 0);
+                        const int64_t v = whole * kWhole + (lo ? c.LoWeight * lo[y] : 0) +
+                                          (hi ? c.HiWeight * hi[y] : 0);
+                        if (narrow)
+                            sums[size_t(y - y0)] = int32_t(v);
+                        else
+                            wide[size_t(y - y0)] = v;
                     }
                 }
             }
-            const int64_t* a = weighed.data() - y0;
-            for (int i = 0; i < n; ++i) {
-                if (i == from) i = to;
-                if (i >= n) break;
-                const TBox& r = rows[size_t(i)];
-                const int64_t area = c.Area * r.Area;
-                if (area == 0) {
-                    o[i] = 255;
-                    continue;
-                }
-                int64_t whole = 0;
-                for (int y = r.From; y < r.To; ++y)
-                    whole += a[y];
-                const int64_t sum = whole * kWhole + (r.LoWeight > 0 ? r.LoWeight * a[r.Lo] : 0) +
-                                    (r.HiWeight > 0 ? r.HiWeight * a[r.Hi] : 0);
-                o[i] = uint8_t(area < INT_MAX ? roundQuotient(sum, area) : detail::roundDiv(sum, area));
+            for (const auto& [i0, i1] : {std::pair{0, from}, std::pair{to, n}}) {
+                if (narrow && narrowDown(down, c.Area))
+                    boxesDownNarrow(sums.data() - y0, down, int32_t(c.Area), i0, i1, o);
+                else if (narrow)
+                    boxesDownWide(sums.data() - y0, down, c.Area, i0, i1, o);
+                else
+                    boxesDownWide(wide.data() - y0, down, c.Area, i0, i1, o);
             }
         }
     });

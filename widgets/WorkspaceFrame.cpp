@@ -24,10 +24,10 @@ namespace tessel {
 namespace {
 
 // The brush outline: a circle drawn over the view, letting the mouse through. Lime on a
-// dark ring, seen on light and dark photos alike.
+// dark ring, seen on light and dark photos alike; dotted for a stamp's source.
 class TBrushOutline : public QWidget {
 public:
-    explicit TBrushOutline(QWidget* Parent) : QWidget(Parent) {
+    TBrushOutline(QWidget* Parent, Qt::PenStyle Style) : QWidget(Parent), FStyle(Style) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         hide();
     }
@@ -38,9 +38,12 @@ protected:
         P.setRenderHint(QPainter::Antialiasing);
         P.setPen(QPen(QColor(0, 0, 0, 160), 3));
         P.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-        P.setPen(QPen(QColor(0, 255, 0), 1));
+        P.setPen(QPen(QBrush(QColor(0, 255, 0)), 1, FStyle));
         P.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
     }
+
+private:
+    Qt::PenStyle FStyle;
 };
 
 } // namespace
@@ -53,10 +56,13 @@ TWorkspaceFrame::TWorkspaceFrame(QWidget* Window, TWorkspaceFrameOwner& Owner, i
     Image1->setObjectName("Image1");
     (new QVBoxLayout(PnImage))->setContentsMargins(0, 0, 0, 0);
     PnImage->layout()->addWidget(Image1);
-    CirCursor = new TBrushOutline(Image1);
+    CirCursor = new TBrushOutline(Image1, Qt::SolidLine);
     CirCursor->setObjectName("CirCursor");
+    StampOrigCursor = new TBrushOutline(Image1, Qt::DotLine);
+    StampOrigCursor->setObjectName("StampOrigCursor");
     Image1->installEventFilter(new TPanCursorFilter(this, FPanPressCursor, FPanCursor));
     connect(Image1, &TViewCanvas::MouseLeave, CirCursor, &QWidget::hide);
+    connect(Image1, &TViewCanvas::MouseLeave, StampOrigCursor, &QWidget::hide);
     connect(Image1, &TViewCanvas::StartDrag, this, [this] {
         if (!Image1->DragAutomatic()) return;
         FPanning = true;
@@ -68,11 +74,12 @@ TWorkspaceFrame::TWorkspaceFrame(QWidget* Window, TWorkspaceFrameOwner& Owner, i
         PanStep();
         FPanning = false;
     });
-    connect(Image1, &TViewCanvas::MouseDown, this, [this](Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
-        FPointer = QPoint(X, Y);
-        if (Button == Qt::RightButton && ToggleBrushOptions && !FOwner.CanvasSize().isEmpty())
-            ToggleBrushOptions(X, Y);
-    });
+    connect(Image1, &TViewCanvas::MouseDown, this,
+            [this](Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+                FPointer = QPoint(X, Y);
+                if (Button == Qt::RightButton && ToggleBrushOptions && !FOwner.CanvasSize().isEmpty())
+                    ToggleBrushOptions(X, Y);
+            });
 
     cmbZoom = new QComboBox(Window);
     cmbZoom->setObjectName("cmbZoom");
@@ -214,6 +221,19 @@ void TWorkspaceFrame::PlaceBrushOutline(double Diameter) {
 
 void TWorkspaceFrame::HideBrushOutline() {
     CirCursor->hide();
+    StampOrigCursor->hide();
+}
+
+void TWorkspaceFrame::PlaceStampSourceOutline(double Diameter, QPoint Offset) {
+    const int S = std::max(1, int(std::nearbyint(Diameter * FZoom / 100)));
+    const QPoint At = FPointer - QPoint(int(std::nearbyint(Offset.x() * FZoom / 100)),
+                                        int(std::nearbyint(Offset.y() * FZoom / 100)));
+    StampOrigCursor->setGeometry(At.x() - S / 2, At.y() - S / 2, S, S);
+    StampOrigCursor->setVisible(S > 8);
+}
+
+void TWorkspaceFrame::HideStampSourceOutline() {
+    StampOrigCursor->hide();
 }
 
 // ---- timers and showing ----
@@ -221,7 +241,7 @@ void TWorkspaceFrame::HideBrushOutline() {
 void TWorkspaceFrame::tmrUpdateUITimer() {
     if (!FWindow->isActiveWindow()) return;
     if (FPanning) PanStep();
-    if (!PnImage->rect().contains(PnImage->mapFromGlobal(QCursor::pos()))) CirCursor->hide();
+    if (!PnImage->rect().contains(PnImage->mapFromGlobal(QCursor::pos()))) HideBrushOutline();
 }
 
 void TWorkspaceFrame::Shown() {
@@ -236,7 +256,7 @@ void TWorkspaceFrame::Hidden() {
     if (CloseBrushOptions) CloseBrushOptions();
     tmrUpdateUI->stop();
     ListenToKeys(false);
-    CirCursor->hide();
+    HideBrushOutline();
 }
 
 // ---- keys ----
@@ -256,7 +276,8 @@ void TWorkspaceFrame::ListenToKeys(bool On) {
 
 bool TWorkspaceFrame::eventFilter(QObject* Watched, QEvent* Event) {
     const QEvent::Type Type = Event->type();
-    if ((Type != QEvent::KeyPress && Type != QEvent::KeyRelease) || QApplication::activeModalWidget() != FWindow)
+    if ((Type != QEvent::KeyPress && Type != QEvent::KeyRelease) ||
+        QApplication::activeModalWidget() != FWindow)
         return QObject::eventFilter(Watched, Event);
     auto* Key = static_cast<QKeyEvent*>(Event);
     bool Handled;

@@ -120,6 +120,10 @@ public:
     // shows the cross pointer.
     void PlaceBrushOutline(double Diameter);
     void HideBrushOutline();
+    // The dotted outline of a stamp's source: the brush outline's size and place less Offset
+    // document pixels; shown while a stamp stroke runs, hidden with the brush outline.
+    void PlaceStampSourceOutline(double Diameter, QPoint Offset);
+    void HideStampSourceOutline();
     QPoint Pointer() const { return FPointer; }
     void SetPointer(QPoint View) { FPointer = View; }
 
@@ -150,6 +154,7 @@ public:
     QWidget* PnImage = nullptr;
     TViewCanvas* Image1 = nullptr;
     QWidget* CirCursor = nullptr;
+    QWidget* StampOrigCursor = nullptr;
     QComboBox* cmbZoom = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;

@@ -3,6 +3,7 @@
 #include "adjust/ClickSlider.h"
 #include "adjust/DialogParts.h"
 #include "adjust/SliderEdit.h"
+#include "engine/HistoryRecorder.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -262,6 +263,14 @@ THistoryGroup::THistoryGroup(QWidget* Parent) : QGroupBox(Parent) {
     Row->addWidget(btnUndo);
     Row->addWidget(btnRedo);
     Column->addLayout(Row);
+}
+
+void THistoryGroup::ShowLines(const THistoryRecorder& History) {
+    const QSignalBlocker Quiet(lstHistory);
+    lstHistory->clear();
+    for (const std::string& Line : History.Lines())
+        lstHistory->addItem(QString::fromStdString(Line));
+    lstHistory->setCurrentRow(History.SelectedLine());
 }
 
 } // namespace tessel

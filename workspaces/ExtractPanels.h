@@ -15,6 +15,8 @@ class QSpinBox;
 
 namespace tessel {
 
+class THistoryRecorder;
+
 class TClickSlider;
 class TSliderEdit;
 
@@ -131,6 +133,8 @@ class THistoryGroup : public QGroupBox {
     Q_OBJECT
 public:
     explicit THistoryGroup(QWidget* Parent);
+    // The history's lines in the list, the current state's selected.
+    void ShowLines(const THistoryRecorder& History);
     QListWidget* lstHistory = nullptr;
     QPushButton* btnUndo = nullptr;
     QPushButton* btnRedo = nullptr;

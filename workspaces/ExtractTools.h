@@ -3,6 +3,8 @@
 // holds them and derives the current tool from the pressed button and the held keys.
 #pragma once
 
+#include "workspaces/WorkspaceTool.h"
+
 #include <QCursor>
 #include <QPoint>
 
@@ -35,38 +37,18 @@ enum TExtractToolId : int {
 };
 
 // The brush slots a tool's choice loads into the controls.
-enum TExtractSlot : unsigned { tsSize = 1, tsOpacity = 2, tsHardness = 4 };
+enum TExtractSlot : unsigned { tsSize = wsSize, tsOpacity = wsOpacity, tsHardness = wsHardness };
 
-// The tool's button: object name, icon of the data folder and language key of its hint.
-struct TExtractButton {
-    const char* Name = nullptr;
-    const char* Icon = nullptr;
-    const char* HintKey = nullptr;
-};
+using TExtractButton = TWorkspaceButton;
 
-class TExtractTool {
+class TExtractTool : public TWorkspaceTool {
 public:
-    explicit TExtractTool(int Id) : FId(Id) {}
-    virtual ~TExtractTool() = default;
-    TExtractTool(const TExtractTool&) = delete;
-    TExtractTool& operator=(const TExtractTool&) = delete;
-
-    int Id() const { return FId; }
+    using TWorkspaceTool::TWorkspaceTool;
     // The step whose actions enable it (0 cut-out, 1 background, −1 both).
     virtual int Step() const { return -1; }
     virtual TExtractButton Button() const { return {}; }
-    virtual unsigned Slots() const { return 0; }
     // The edit mode choosing it enters (0 none, 1 labels, 2 wand, 3 transform, 4 cut).
     virtual int EditMode() const { return 0; }
-    // The brush options window's layout for it; −1 none.
-    virtual int OptionsLayout() const { return -1; }
-    // The brush outline's diameter for a brush of Size; −1 none.
-    virtual double OutlineDiameter(int /*Size*/) const { return -1; }
-    // Whether a press on the view starts a stroke (a held move dabs, the release ends it).
-    virtual bool Strokes() const { return false; }
-    // The distance between dabs per radius of the painted brush.
-    virtual double Spacing() const { return 0.1; }
-    virtual QCursor ViewCursor() const { return QCursor(Qt::ArrowCursor); }
 
     // Made current: its own controls shown.
     virtual void Chosen(TFrmExtract&) {}
@@ -75,9 +57,6 @@ public:
     virtual void ApplyAt(TFrmExtract&, QPoint /*Doc*/, QPoint /*View*/) {}
     virtual void Release(TFrmExtract&) {}
     virtual void RightPress(TFrmExtract&, QPoint /*Doc*/) {}
-
-private:
-    int FId;
 };
 
 class TExtractTools {

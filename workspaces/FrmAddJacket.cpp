@@ -4,12 +4,12 @@
 #include "widgets/ViewCanvas.h"
 #include "workspaces/ExtractPanels.h"
 #include "workspaces/WorkspaceParts.h"
+#include "workspaces/WorkspaceWindowParts.h"
 
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -81,8 +81,7 @@ TFrmAddJackets::~TFrmAddJackets() {
 
 void TFrmAddJackets::SetDocumentLayers(TDABLayer* Source, TDABLayer* Target, TDABSelect* Selection) {
     FSession.SetDocumentLayers(Source, Target, Selection);
-    // The workspace fills the screen; laid out before it shows, so the first paint has its size.
-    if (QScreen* Screen = screen()) setGeometry(Screen->availableGeometry());
+    FillScreen(*this);
 }
 
 void TFrmAddJackets::ReleaseWorkData() {

@@ -13,6 +13,7 @@
 #include "workspaces/ExtractPanels.h"
 #include "workspaces/WorkspaceParts.h"
 #include "workspaces/WorkspaceSlots.h"
+#include "workspaces/WorkspaceWindowParts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -20,7 +21,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -44,10 +44,6 @@ TPoint ToTPoint(QPoint P) {
     return {P.x(), P.y()};
 }
 
-QPoint ToQPoint(TPoint P) {
-    return {P.X, P.Y};
-}
-
 // ---- the tools ----
 
 class THandTool final : public TGarmentTool {
@@ -60,7 +56,9 @@ public:
 class TZoomTool final : public TGarmentTool {
 public:
     explicit TZoomTool(bool In) : TGarmentTool(In ? gtZoomIn : gtZoomOut), FIn(In) {}
-    TGarmentButton Button() const override { return FIn ? TGarmentButton{"btnZoom", "zoom", "act_zoom"} : TGarmentButton{}; }
+    TGarmentButton Button() const override {
+        return FIn ? TGarmentButton{"btnZoom", "zoom", "act_zoom"} : TGarmentButton{};
+    }
     QCursor ViewCursor() const override { return ProgramCursor(FIn ? pcZoomIn : pcZoomOut); }
     void Press(TGarmentWindow& W, QPoint Doc, QPoint) override { W.ZoomAt(FIn, Doc); }
 
@@ -182,15 +180,17 @@ TGarmentTools::TGarmentTools(const TGarmentToolIds& Ids) : FIds(Ids) {
         FTools.push_back(std::make_unique<TBrushTool>(
             Ids.Erase, TGarmentButton{"btnDeleteAlpha", "alpha-eraser", "frmAddJacket_DeleteAlpha_text"}));
     if (Ids.Restore)
-        FTools.push_back(std::make_unique<TBrushTool>(
-            Ids.Restore, TGarmentButton{"btnRecoverAlpha", "history-brush", "frmAddJacket_RecoverAlpha_text"}));
+        FTools.push_back(
+            std::make_unique<TBrushTool>(Ids.Restore, TGarmentButton{"btnRecoverAlpha", "history-brush",
+                                                                     "frmAddJacket_RecoverAlpha_text"}));
     if (Ids.PortraitStamp)
         FTools.push_back(std::make_unique<TStampBrushTool>(
             Ids.PortraitStamp, TGarmentButton{"btnJStamp", "stamp", "frmAddJacket_ImageStamp_text"}));
     if (Ids.PortraitSource) FTools.push_back(std::make_unique<TStampSourceTool>(Ids.PortraitSource, false));
     if (Ids.GarmentStamp)
         FTools.push_back(std::make_unique<TStampBrushTool>(
-            Ids.GarmentStamp, TGarmentButton{"btnJacketStamp", "garment-stamp", "frmAddJacket_JacketStamp_text"}));
+            Ids.GarmentStamp,
+            TGarmentButton{"btnJacketStamp", "garment-stamp", "frmAddJacket_JacketStamp_text"}));
     if (Ids.GarmentSource) FTools.push_back(std::make_unique<TStampSourceTool>(Ids.GarmentSource, true));
     if (Ids.GarmentTransform)
         FTools.push_back(std::make_unique<TTransformTool>(
@@ -237,23 +237,11 @@ TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std:
     connect(Image1, &TViewCanvas::MouseMove, this, &TGarmentWindow::Image1MouseMove);
     connect(Image1, &TViewCanvas::MouseUp, this, &TGarmentWindow::Image1MouseUp);
     connect(Image1, &TViewCanvas::DoubleClick, this, &TGarmentWindow::Image1DblClick);
-    QvShape1 = new TQvShape(Image1);
-    QvShape1->setObjectName("QvShape1");
-    RzLine1 = new TQvShape(Image1);
-    RzLine1->setObjectName("RzLine1");
-    RzLine2 = new TQvShape(Image1);
-    RzLine2->setObjectName("RzLine2");
-    for (TQvShape* Shape : {QvShape1, RzLine1, RzLine2}) {
-        Shape->SetPen(QPen(QColor(0, 255, 0)));
-        Shape->SetInvertingPen(true);
-        Shape->SetShape(stPolyLine);
-        Shape->hide();
-    }
-    RzLine1->SetPen(QPen(QColor(255, 0, 255)));
-    RzLine2->SetPen(QPen(QColor(255, 0, 255)));
+    const TViewShapes Shapes = NewViewShapes(*Image1);
+    QvShape1 = Shapes.Outline;
+    RzLine1 = Shapes.Line1;
+    RzLine2 = Shapes.Line2;
     connect(Image1, &TViewCanvas::Resized, this, [this] {
-        for (TQvShape* Shape : {QvShape1, RzLine1, RzLine2})
-            Shape->setGeometry(Image1->rect());
         if (!isVisible() || !Session().Active()) return;
         Frame->SetZoom(Frame->Zoom(), Frame->ViewOffset());
         ApplyBrushSettings();
@@ -279,7 +267,8 @@ TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std:
     GroupBox1 = new TExtractBrushGroup(pnBrushOptions);
     chkStampAlign = new QCheckBox(GroupBox1);
     chkStampAlign->setObjectName("chkStampAlign");
-    static_cast<QGridLayout*>(GroupBox1->layout())->addWidget(chkStampAlign, GroupBox1->layout()->count(), 0, 1, 3);
+    static_cast<QGridLayout*>(GroupBox1->layout())
+        ->addWidget(chkStampAlign, GroupBox1->layout()->count(), 0, 1, 3);
     GrpFreetransform = new TFreeTransformGroup(pnBrushOptions);
     grpCutting = new TCuttingGroup(pnBrushOptions);
     grpHistory = new THistoryGroup(pnBrushOptions);
@@ -303,25 +292,15 @@ TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std:
     for (QWidget* W : std::initializer_list<QWidget*>{btnOrigView, BtnReset, RzBitBtn3, RzBitBtn1, RzBitBtn2,
                                                       Frame->ProgressBar1})
         Side->addWidget(W);
-    auto* SidePanel = new QWidget(this);
-    SidePanel->setLayout(Side);
-    SidePanel->setFixedWidth(230);
-    auto* Row = new QHBoxLayout(this);
-    Row->addWidget(Pntoolbar);
-    Row->addWidget(Frame->PnImage, 1);
-    Row->addWidget(SidePanel);
+    LayOutWorkspace(*this, *Pntoolbar, *Frame, Side);
 
     frmLevels = new TfrmLevels(this);
     frmHueSats = new TfrmHueSats(this);
     frmLevels->Texts = frmHueSats->Texts = FText;
 
-    TmrPreview = new QTimer(this);
-    TmrPreview->setObjectName("TmrPreview");
-    TmrPreview->setInterval(10);
+    TmrPreview = NewTimer(*this, "TmrPreview", 10);
     connect(TmrPreview, &QTimer::timeout, this, &TGarmentWindow::TmrPreviewTimer);
-    tmrRepeatcommand = new QTimer(this);
-    tmrRepeatcommand->setObjectName("tmrRepeatcommand");
-    tmrRepeatcommand->setInterval(200);
+    tmrRepeatcommand = NewTimer(*this, "tmrRepeatcommand", 200);
     FTransform = std::make_unique<TWorkspaceTransform>(*Frame, *QvShape1, *tmrRepeatcommand);
     connect(tmrRepeatcommand, &QTimer::timeout, this, [this] {
         tmrRepeatcommand->stop();
@@ -330,9 +309,12 @@ TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std:
 
     connect(GroupBox1->trbBrushSize, &QSlider::valueChanged, this, &TGarmentWindow::trbBrushSizeChange);
     connect(GroupBox1->trbBrushOpacity, &QSlider::valueChanged, this, &TGarmentWindow::trbBrushOpacityChange);
-    connect(GroupBox1->trbBrushHardness, &QSlider::valueChanged, this, &TGarmentWindow::trbBrushHardnessChange);
-    connect(GrpFreetransform->Button2, &QPushButton::clicked, this, [this] { FinishFreeTransform(true, false); });
-    connect(GrpFreetransform->Button3, &QPushButton::clicked, this, [this] { FinishFreeTransform(false, false); });
+    connect(GroupBox1->trbBrushHardness, &QSlider::valueChanged, this,
+            &TGarmentWindow::trbBrushHardnessChange);
+    connect(GrpFreetransform->Button2, &QPushButton::clicked, this,
+            [this] { FinishFreeTransform(true, false); });
+    connect(GrpFreetransform->Button3, &QPushButton::clicked, this,
+            [this] { FinishFreeTransform(false, false); });
     connect(grpCutting->Button6, &QPushButton::clicked, this, [this] { FinishPolygonCut(true); });
     connect(grpCutting->Button5, &QPushButton::clicked, this, [this] { FinishPolygonCut(false); });
     connect(btnOrigView, &QPushButton::pressed, this, &TGarmentWindow::btnOrigViewDown);
@@ -359,15 +341,7 @@ TGarmentWindow::~TGarmentWindow() = default;
 
 QToolButton* TGarmentWindow::MakeToolButton(const TGarmentTool& Tool) {
     const TGarmentButton Look = Tool.Button();
-    auto* B = new QToolButton(Pntoolbar);
-    B->setObjectName(Look.Name);
-    B->setCheckable(true);
-    B->setIcon(WorkspaceIcon(Look.Icon));
-    B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    B->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    B->setFocusPolicy(Qt::NoFocus);
-    FToolButtons->addButton(B, Tool.Id());
-    return B;
+    return NewToolButton(*Pntoolbar, Look.Name, Look.Icon, FToolButtons, Tool.Id());
 }
 
 QToolButton* TGarmentWindow::ToolButtonOf(int Id) const {
@@ -471,9 +445,9 @@ void TGarmentWindow::SelectTool(int Id) {
     GroupBox1->edtBrushSize->setEnabled(true);
     GroupBox1->trbBrushOpacity->setEnabled(false);
     GroupBox1->edtBrushOpacity->setEnabled(false);
-    for (QWidget* C : {static_cast<QWidget*>(GroupBox1->LabelHardness),
-                       static_cast<QWidget*>(GroupBox1->trbBrushHardness),
-                       static_cast<QWidget*>(GroupBox1->edtBrushHardness), static_cast<QWidget*>(chkStampAlign)})
+    for (QWidget* C :
+         {static_cast<QWidget*>(GroupBox1->LabelHardness), static_cast<QWidget*>(GroupBox1->trbBrushHardness),
+          static_cast<QWidget*>(GroupBox1->edtBrushHardness), static_cast<QWidget*>(chkStampAlign)})
         C->hide();
     if (Id != FTools.Ids().Warp) {
         FWarpStart.reset();
@@ -502,28 +476,33 @@ void TGarmentWindow::ApplyBrushSettings() {
 
 void TGarmentWindow::UpdateCirCursor() {
     const TGarmentTool* Tool = FTools.Find(FTool);
-    const double D = Tool ? Tool->OutlineDiameter(GroupBox1->edtBrushSize->value()) : -1;
-    if (D < 0) return Frame->HideBrushOutline();
-    Frame->PlaceBrushOutline(D);
+    PlaceToolOutline(*Frame, Tool, GroupBox1->edtBrushSize->value());
+    const TGarmentToolIds& Ids = FTools.Ids();
+    const TStampTool* Stamp = FTool == Ids.PortraitStamp  ? &Session().PortraitStamp
+                              : FTool == Ids.GarmentStamp ? &Session().GarmentStamp
+                                                          : nullptr;
+    if (Tool && Stamp && Stamp->Stroking()) {
+        const TPoint Offset = Stamp->Offset();
+        Frame->PlaceStampSourceOutline(Tool->OutlineDiameter(GroupBox1->edtBrushSize->value()),
+                                       QPoint(Offset.X, Offset.Y));
+    } else {
+        Frame->HideStampSourceOutline();
+    }
 }
 
 void TGarmentWindow::trbBrushSizeChange() {
-    const TGarmentTool* Tool = FTools.Find(FTool);
-    if (Tool && (Tool->Slots() & gsSize)) BrushSizes[size_t(FTool)] = GroupBox1->trbBrushSize->value();
+    KeepSlotValue(FTools.Find(FTool), wsSize, BrushSizes, GroupBox1->trbBrushSize->value());
     ApplyBrushSettings();
     UpdateCirCursor();
 }
 
 void TGarmentWindow::trbBrushOpacityChange() {
-    const TGarmentTool* Tool = FTools.Find(FTool);
-    if (Tool && (Tool->Slots() & gsOpacity)) BrushOpacities[size_t(FTool)] = GroupBox1->trbBrushOpacity->value();
+    KeepSlotValue(FTools.Find(FTool), wsOpacity, BrushOpacities, GroupBox1->trbBrushOpacity->value());
     ApplyBrushSettings();
 }
 
 void TGarmentWindow::trbBrushHardnessChange() {
-    const TGarmentTool* Tool = FTools.Find(FTool);
-    if (Tool && (Tool->Slots() & gsHardness))
-        BrushHardnesses[size_t(FTool)] = GroupBox1->trbBrushHardness->value();
+    KeepSlotValue(FTools.Find(FTool), wsHardness, BrushHardnesses, GroupBox1->trbBrushHardness->value());
     ApplyBrushSettings();
 }
 
@@ -578,6 +557,7 @@ void TGarmentWindow::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifie
     if (Tool->Strokes()) FMouseDown = true;
     FLastDab = Doc;
     Tool->Press(*this, Doc, View);
+    UpdateCirCursor();
 }
 
 void TGarmentWindow::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, int X, int Y) {
@@ -589,32 +569,26 @@ void TGarmentWindow::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModif
         // The arrow from the start point to the pointer, on the start point's row.
         const QPoint Start = Frame->ViewPoint(*FWarpStart);
         const int Dir = X >= Start.x() ? 1 : -1;
-        RzLine1->SetPolyPoints({Start, QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() - 4), QPoint(X, Start.y()),
-                                QPoint(X - 8 * Dir, Start.y() + 4)});
+        RzLine1->SetPolyPoints({Start, QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() - 4),
+                                QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() + 4)});
         RzLine1->show();
     }
-    if (FPolygonMode && !FPolygon.empty()) {
-        RzLine2->SetPolyPoints({Frame->ViewPoint(ToQPoint(FPolygon.back())), QPoint(X, Y)});
-        RzLine2->show();
-    }
+    ShowPolygonRubber(*Frame, *RzLine2, FPolygonMode, FPolygon, QPoint(X, Y));
     if (!(Buttons & Qt::LeftButton)) {
         tmrRepeatcommand->stop();
         return;
     }
     TGarmentTool* Tool = FTools.Find(FTool);
     if (!FMouseDown || !Tool) return;
-    const double Spacing = Tool->Spacing() * Session().BrushRadius();
-    const double DX = Doc.x() - FLastDab.x(), DY = Doc.y() - FLastDab.y();
-    if (Tool->Spacing() == 0 || DX * DX + DY * DY > Spacing * Spacing) {
-        FLastDab = Doc;
+    if (DabDue(FLastDab, Doc, Tool->Spacing(), Session().BrushRadius()))
         Tool->ApplyAt(*this, Doc, QPoint(X, Y));
-    }
 }
 
 void TGarmentWindow::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
     if (Button != Qt::LeftButton || !FMouseDown) return;
     FMouseDown = false;
     if (TGarmentTool* Tool = FTools.Find(FTool)) Tool->Release(*this);
+    Frame->HideStampSourceOutline();
     if (FDeferredTool) {
         FDeferredTool = false;
         UpdateCurrentTool();
@@ -659,14 +633,7 @@ void TGarmentWindow::RepaintAll() {
 void TGarmentWindow::RepaintChanged() {
     const TRect Changed = Session().PendingRect;
     Session().PendingRect = {};
-    if (Changed.Right <= Changed.Left || Changed.Bottom <= Changed.Top) return;
-    const int Z = Frame->Zoom();
-    const QPoint O = Frame->ViewOffset();
-    const QRect Area(QPoint(int(int64_t(Changed.Left) * Z / 100) + O.x() - 1,
-                            int(int64_t(Changed.Top) * Z / 100) + O.y() - 1),
-                     QPoint(int(int64_t(Changed.Right) * Z / 100) + O.x() + 1,
-                            int(int64_t(Changed.Bottom) * Z / 100) + O.y() + 1));
-    Frame->Repaint(Area & Image1->rect());
+    RepaintDocumentRect(*Frame, Changed, 1);
 }
 
 void TGarmentWindow::ViewZoomed() {
@@ -698,9 +665,7 @@ void TGarmentWindow::btnOrigViewUp() {
 // ---- the tools' operations ----
 
 void TGarmentWindow::ZoomAt(bool In, QPoint Doc) {
-    if (Doc.x() < 0 || Doc.y() < 0 || Doc.x() >= Session().Width() || Doc.y() >= Session().Height()) return;
-    const int Z = StepZoomPercent(Frame->Zoom(), In);
-    Frame->SetZoom(Z, QPoint(int(std::nearbyint(Z * Doc.x() / 100.0)), int(std::nearbyint(Z * Doc.y() / 100.0))));
+    ZoomViewAt(*Frame, In, Doc, CanvasSize());
 }
 
 void TGarmentWindow::BrushStroke(int Tool, QPoint Doc, bool Start) {
@@ -806,12 +771,7 @@ void TGarmentWindow::FinishPolygonCut(bool Apply) {
 }
 
 void TGarmentWindow::UpdatePolygonOutline() {
-    std::vector<QPoint> Points;
-    if (FPolygonMode && FPolygon.size() >= 2)
-        for (const TPoint& P : FPolygon)
-            Points.push_back(Frame->ViewPoint(ToQPoint(P)));
-    if (QvShape1->Shape() == stPolyLine) QvShape1->SetPolyPoints(Points);
-    if (!FPolygonMode || FPolygon.empty()) RzLine2->hide();
+    ShowPolygonOutline(*Frame, *QvShape1, *RzLine2, FPolygonMode, FPolygon);
 }
 
 // ---- free transform ----
@@ -843,18 +803,10 @@ void TGarmentWindow::FinishFreeTransform(bool Apply, bool Ask) {
     if (!FTransform->On()) return;
     const TWorkspaceTransform::TPlacement Placed = FTransform->Placement();
     FTransform->Stop();
-    if (Apply && Ask)
-        Apply = QMessageBox::question(this, windowTitle(), QString::fromStdString(Text("Exit_Freetransform_text")),
-                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (Apply && Ask) Apply = AskApplyTransform(*this, Text("Exit_Freetransform_text"));
     if (Apply) {
         TBusy Busy;
-        const TFrameMetrics& M = Placed.Metrics;
-        try {
-            Session().TransformTargetLayer(Placed.Left, Placed.Top, M.Angle, M.ScaleX, M.ScaleY,
-                                           Text("act_Freetransform"));
-        } catch (const std::exception& Error) {
-            QMessageBox::warning(this, windowTitle(), QString::fromUtf8(Error.what()));
-        }
+        ApplyTransformPlacement(*this, Session(), Placed, Text("act_Freetransform"));
         Session().HistoryRect = {};
         FillHistoryList();
         ProgressBar().setPosition(std::max(Frame->ProgressBar1->maximum(), 1));
@@ -893,13 +845,7 @@ void TGarmentWindow::GoToHistory(int Index) {
 }
 
 void TGarmentWindow::FillHistoryList() {
-    if (!Session().Active()) return;
-    QListWidget* List = grpHistory->lstHistory;
-    const QSignalBlocker Quiet(List);
-    List->clear();
-    for (const std::string& Line : Session().History().Lines())
-        List->addItem(QString::fromStdString(Line));
-    List->setCurrentRow(Session().History().SelectedLine());
+    if (Session().Active()) grpHistory->ShowLines(Session().History());
 }
 
 // ---- keys ----
@@ -969,7 +915,8 @@ void TGarmentWindow::RunPreviewDialog(QDialog& Dialog, const std::function<void(
         const TCompositeLayers Set = Session().CompositeSet();
         TPreviewRequest Request;
         Request.Variant = TPreviewVariant::Composite;
-        Request.Target = Session().TransformKind == gkPortrait ? TPreviewTarget::Portrait : TPreviewTarget::Garment;
+        Request.Target =
+            Session().TransformKind == gkPortrait ? TPreviewTarget::Portrait : TPreviewTarget::Garment;
         Request.Composite = &Set;
         Request.Checker = &FChecker;
         Request.Canvas = CanvasSize();
@@ -1064,13 +1011,7 @@ void TGarmentWindow::ApplyLanguage() {
     RzBitBtn1->setText(T("Ok_text"));
     RzBitBtn2->setText(T("Cancel_text"));
     RzBitBtn3->setText(T("frmAddJacket_ChangeBG_text"));
-    for (const auto& Tool : FTools.All()) {
-        const TGarmentButton Look = Tool->Button();
-        if (QAbstractButton* B = Look.Name ? FToolButtons->button(Tool->Id()) : nullptr) {
-            B->setToolTip(T(Look.HintKey));
-            B->setText(T(Look.HintKey));
-        }
-    }
+    ApplyToolButtonTexts(*FToolButtons, FTools, FText);
     ApplyWindowLanguage();
 }
 

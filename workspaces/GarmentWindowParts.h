@@ -12,6 +12,7 @@
 #include "widgets/WorkspaceFrame.h"
 #include "workspaces/GarmentSession.h"
 #include "workspaces/WorkspaceSlots.h"
+#include "workspaces/WorkspaceTool.h"
 #include "workspaces/WorkspaceTransform.h"
 
 #include <QCursor>
@@ -60,45 +61,22 @@ struct TGarmentToolIds {
 enum TGarmentToolId : int { gtNone = 0, gtHand = 1, gtZoomIn = 2, gtZoomOut = 3 };
 
 // The brush slots a tool's choice loads into the controls.
-enum TGarmentSlot : unsigned { gsSize = 1, gsOpacity = 2, gsHardness = 4 };
+enum TGarmentSlot : unsigned { gsSize = wsSize, gsOpacity = wsOpacity, gsHardness = wsHardness };
 
-// The tool's button: object name, icon of the data folder and language key of its hint.
-struct TGarmentButton {
-    const char* Name = nullptr;
-    const char* Icon = nullptr;
-    const char* HintKey = nullptr;
-};
+using TGarmentButton = TWorkspaceButton;
 
-class TGarmentTool {
+class TGarmentTool : public TWorkspaceTool {
 public:
-    explicit TGarmentTool(int Id) : FId(Id) {}
-    virtual ~TGarmentTool() = default;
-    TGarmentTool(const TGarmentTool&) = delete;
-    TGarmentTool& operator=(const TGarmentTool&) = delete;
-
-    int Id() const { return FId; }
+    explicit TGarmentTool(int Id) : TWorkspaceTool(Id) {}
     virtual TGarmentButton Button() const { return {}; }
-    virtual unsigned Slots() const { return 0; }
     // Whether its button works only while a garment is loaded.
     virtual bool NeedsGarment() const { return false; }
-    // The brush options window's layout for it; −1 none.
-    virtual int OptionsLayout() const { return -1; }
-    // The brush outline's diameter for a brush of Size; −1 none.
-    virtual double OutlineDiameter(int /*Size*/) const { return -1; }
-    // Whether a press on the view starts a stroke (a held move dabs, the release ends it).
-    virtual bool Strokes() const { return false; }
-    // The distance between dabs per radius of the painted brush; 0 every move.
-    virtual double Spacing() const { return 0.1; }
-    virtual QCursor ViewCursor() const { return QCursor(Qt::ArrowCursor); }
 
     // Made current: its own controls shown, the modes it leaves left.
     virtual void Chosen(TGarmentWindow&) {}
     virtual void Press(TGarmentWindow&, QPoint /*Doc*/, QPoint /*View*/) {}
     virtual void ApplyAt(TGarmentWindow&, QPoint /*Doc*/, QPoint /*View*/) {}
     virtual void Release(TGarmentWindow&) {}
-
-private:
-    int FId;
 };
 
 class TGarmentTools {

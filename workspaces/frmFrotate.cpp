@@ -10,6 +10,7 @@
 #include "widgets/myfaceshape.h"
 #include "workspaces/ExtractPanels.h"
 #include "workspaces/WorkspaceParts.h"
+#include "workspaces/WorkspaceWindowParts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -330,8 +330,7 @@ TFrmFaceRotate::~TFrmFaceRotate() {
 void TFrmFaceRotate::SetWorkLayers(std::unique_ptr<TDABLayer> Work, std::unique_ptr<TDABSelect> Selection) {
     FSession.Begin(std::move(Work), std::move(Selection));
     FDestroyed = false;
-    // The workspace fills the screen; laid out before it shows, so the first paint has its size.
-    if (QScreen* Screen = screen()) setGeometry(Screen->availableGeometry());
+    FillScreen(*this);
 }
 
 void TFrmFaceRotate::FormDestroy() {

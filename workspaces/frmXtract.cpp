@@ -21,6 +21,7 @@
 #include "workspaces/ExtractPanels.h"
 #include "workspaces/WorkspaceParts.h"
 #include "workspaces/WorkspaceSlots.h"
+#include "workspaces/WorkspaceWindowParts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -28,7 +29,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -36,7 +36,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -67,10 +66,6 @@ TPoint ToTPoint(QPoint P) {
     return {P.x(), P.y()};
 }
 
-QPoint ToQPoint(TPoint P) {
-    return {P.X, P.Y};
-}
-
 } // namespace
 
 TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup Text)
@@ -93,23 +88,11 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     connect(Image1, &TViewCanvas::MouseMove, this, &TFrmExtract::Image1MouseMove);
     connect(Image1, &TViewCanvas::MouseUp, this, &TFrmExtract::Image1MouseUp);
     connect(Image1, &TViewCanvas::DoubleClick, this, &TFrmExtract::Image1DblClick);
-    QvShape1 = new TQvShape(Image1);
-    QvShape1->setObjectName("QvShape1");
-    RzLine1 = new TQvShape(Image1);
-    RzLine1->setObjectName("RzLine1");
-    RzLine2 = new TQvShape(Image1);
-    RzLine2->setObjectName("RzLine2");
-    for (TQvShape* Shape : {QvShape1, RzLine1, RzLine2}) {
-        Shape->SetPen(QPen(QColor(0, 255, 0)));
-        Shape->SetInvertingPen(true);
-        Shape->SetShape(stPolyLine);
-        Shape->hide();
-    }
-    RzLine1->SetPen(QPen(QColor(255, 0, 255)));
-    RzLine2->SetPen(QPen(QColor(255, 0, 255)));
+    const TViewShapes Shapes = NewViewShapes(*Image1);
+    QvShape1 = Shapes.Outline;
+    RzLine1 = Shapes.Line1;
+    RzLine2 = Shapes.Line2;
     connect(Image1, &TViewCanvas::Resized, this, [this] {
-        for (TQvShape* Shape : {QvShape1, RzLine1, RzLine2})
-            Shape->setGeometry(Image1->rect());
         if (!isVisible() || !FSession.Active()) return;
         Frame->SetZoom(Frame->Zoom(), Frame->ViewOffset());
         ApplyBrushSettings();
@@ -139,12 +122,7 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     btnMultiply = ById(etBackgroundColour);
     btnPFreetransForm = ById(etFreeTransform);
     btnCut = ById(etCut);
-    btnDeselect = new QToolButton(Pntoolbar);
-    btnDeselect->setObjectName("btnDeselect");
-    btnDeselect->setIcon(WorkspaceIcon("select-erase"));
-    btnDeselect->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btnDeselect->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    btnDeselect->setFocusPolicy(Qt::NoFocus);
+    btnDeselect = NewToolButton(*Pntoolbar, "btnDeselect", "select-erase");
     Tools->addWidget(btnDeselect);
     Tools->addStretch(1);
     connect(FToolButtons, &QButtonGroup::idClicked, this, &TFrmExtract::ToolButtonClicked);
@@ -188,34 +166,22 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     for (QWidget* W : std::initializer_list<QWidget*>{btnOrigView, BtnReset, SaveToFileBtn, RzBitBtn1,
                                                       RzBitBtn2, ProgressBar1})
         Side->addWidget(W);
-    auto* SidePanel = new QWidget(this);
-    SidePanel->setLayout(Side);
-    SidePanel->setFixedWidth(230);
-    auto* Row = new QHBoxLayout(this);
-    Row->addWidget(Pntoolbar);
-    Row->addWidget(Frame->PnImage, 1);
-    Row->addWidget(SidePanel);
+    LayOutWorkspace(*this, *Pntoolbar, *Frame, Side);
 
     frmHueSats = new TfrmHueSats(this);
     frmGaussianBlur = new TFrmGaussianBlur(this);
     frmbglevels = new Tfrmbglevels(this);
     frmHueSats->Texts = frmGaussianBlur->Texts = frmbglevels->Texts = FText;
 
-    TmrPreview = new QTimer(this);
-    TmrPreview->setObjectName("TmrPreview");
-    TmrPreview->setInterval(10);
+    TmrPreview = NewTimer(*this, "TmrPreview", 10);
     connect(TmrPreview, &QTimer::timeout, this, &TFrmExtract::TmrPreviewTimer);
-    tmrRepeatcommand = new QTimer(this);
-    tmrRepeatcommand->setObjectName("tmrRepeatcommand");
-    tmrRepeatcommand->setInterval(200);
+    tmrRepeatcommand = NewTimer(*this, "tmrRepeatcommand", 200);
     FTransform = std::make_unique<TWorkspaceTransform>(*Frame, *QvShape1, *tmrRepeatcommand);
     connect(tmrRepeatcommand, &QTimer::timeout, this, [this] {
         tmrRepeatcommand->stop();
         if (const TDABLayer* Target = FSession.TransformTarget()) FTransform->Update(*Target, true);
     });
-    tmrUpdateSelection = new QTimer(this);
-    tmrUpdateSelection->setObjectName("tmrUpdateSelection");
-    tmrUpdateSelection->setInterval(200);
+    tmrUpdateSelection = NewTimer(*this, "tmrUpdateSelection", 200);
     connect(tmrUpdateSelection, &QTimer::timeout, this, [this] {
         if (!FBorder) return;
         FBorder->AdvancePhase();
@@ -303,15 +269,7 @@ TFrmExtract::~TFrmExtract() {
 
 QToolButton* TFrmExtract::ToolButton(const TExtractTool& Tool) {
     const TExtractButton Look = Tool.Button();
-    auto* B = new QToolButton(Pntoolbar);
-    B->setObjectName(Look.Name);
-    B->setCheckable(true);
-    B->setIcon(WorkspaceIcon(Look.Icon));
-    B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    B->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    B->setFocusPolicy(Qt::NoFocus);
-    FToolButtons->addButton(B, Tool.Id());
-    return B;
+    return NewToolButton(*Pntoolbar, Look.Name, Look.Icon, FToolButtons, Tool.Id());
 }
 
 // ---- the caller's side ----
@@ -323,8 +281,7 @@ void TFrmExtract::SetDocumentLayers(TDABLayer* Source, TDABLayer* Target, TDABSe
 void TFrmExtract::SetDocumentLayersWithGarment(TDABLayer* Source, TDABLayer* Target, TDABSelect* Selection,
                                                const TDABLayer* Garment) {
     FSession.SetDocumentLayers(Source, Target, Selection, Garment);
-    // The workspace fills the screen; laid out before it shows, so the first paint has its size.
-    if (QScreen* Screen = screen()) setGeometry(Screen->availableGeometry());
+    FillScreen(*this);
 }
 
 void TFrmExtract::ReleaseWorkData() {
@@ -575,23 +532,17 @@ void TFrmExtract::ApplyBrushSettings() {
 }
 
 void TFrmExtract::UpdateCirCursor() {
-    const TExtractTool* Tool = FTools.Find(FTool);
-    const double D = Tool ? Tool->OutlineDiameter(GroupBox1->edtBrushSize->value()) : -1;
-    if (D < 0) return Frame->HideBrushOutline();
-    Frame->PlaceBrushOutline(D);
+    PlaceToolOutline(*Frame, FTools.Find(FTool), GroupBox1->edtBrushSize->value());
 }
 
 void TFrmExtract::trbBrushSizeChange() {
-    const TExtractTool* Tool = FTools.Find(FTool);
-    if (Tool && (Tool->Slots() & tsSize)) BrushSizes[size_t(FTool)] = GroupBox1->trbBrushSize->value();
+    KeepSlotValue(FTools.Find(FTool), wsSize, BrushSizes, GroupBox1->trbBrushSize->value());
     ApplyBrushSettings();
     UpdateCirCursor();
 }
 
 void TFrmExtract::trbBrushOpacityChange() {
-    const TExtractTool* Tool = FTools.Find(FTool);
-    if (Tool && (Tool->Slots() & tsOpacity))
-        BrushOpacities[size_t(FTool)] = GroupBox1->trbBrushOpacity->value();
+    KeepSlotValue(FTools.Find(FTool), wsOpacity, BrushOpacities, GroupBox1->trbBrushOpacity->value());
     ApplyBrushSettings();
 }
 
@@ -663,10 +614,7 @@ void TFrmExtract::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifier
         RzLine1->SetPolyPoints({Frame->ViewPoint(*FLineAnchor), QPoint(X, Y)});
         RzLine1->show();
     }
-    if (FPolygonMode && !FPolygon.empty()) {
-        RzLine2->SetPolyPoints({Frame->ViewPoint(ToQPoint(FPolygon.back())), QPoint(X, Y)});
-        RzLine2->show();
-    }
+    ShowPolygonRubber(*Frame, *RzLine2, FPolygonMode, FPolygon, QPoint(X, Y));
     if (!(Buttons & Qt::LeftButton)) {
         tmrRepeatcommand->stop();
         return;
@@ -677,12 +625,7 @@ void TFrmExtract::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifier
         FTool == etEdgeBrush || FTool == etHairBrush || FTool == etBodyBrush || FTool == etLabelEraser
             ? FSession.Labels()->GetRadius()
             : FSession.PersonRadius();
-    const double Spacing = Tool->Spacing() * Radius;
-    const double DX = Doc.x() - FLastDab.x(), DY = Doc.y() - FLastDab.y();
-    if (Tool->Spacing() == 0 || DX * DX + DY * DY > Spacing * Spacing) {
-        FLastDab = Doc;
-        Tool->ApplyAt(*this, Doc, QPoint(X, Y));
-    }
+    if (DabDue(FLastDab, Doc, Tool->Spacing(), Radius)) Tool->ApplyAt(*this, Doc, QPoint(X, Y));
 }
 
 void TFrmExtract::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
@@ -737,13 +680,7 @@ void TFrmExtract::PaintViewRect(const QRect& R) {
 void TFrmExtract::RepaintChanged(bool) {
     const TRect Changed = FSession.DisplayRect;
     if (Changed.Right <= Changed.Left || Changed.Bottom <= Changed.Top) return;
-    const int Z = Frame->Zoom();
-    const QPoint O = Frame->ViewOffset();
-    const QRect Area(QPoint(int(int64_t(Changed.Left) * Z / 100) + O.x() - 1,
-                            int(int64_t(Changed.Top) * Z / 100) + O.y() - 1),
-                     QPoint(int(int64_t(Changed.Right) * Z / 100) + O.x(),
-                            int(int64_t(Changed.Bottom) * Z / 100) + O.y()));
-    Frame->Repaint(Area & Image1->rect());
+    RepaintDocumentRect(*Frame, Changed, 0);
     FSession.PendingRect = {};
     QApplication::processEvents();
 }
@@ -796,11 +733,7 @@ void TFrmExtract::btnOrigViewUp() {
 
 void TFrmExtract::ZoomAt(bool In, QPoint Doc) {
     const TDABLayer* Person = FSession.Person();
-    if (!Person || Doc.x() < 0 || Doc.y() < 0 || Doc.x() >= Person->W || Doc.y() >= Person->H) return;
-    const int Z = StepZoomPercent(Frame->Zoom(), In);
-    Frame->SetZoom(
-        Z, QPoint(int(std::nearbyint(Z * Doc.x() / 100.0)), int(std::nearbyint(Z * Doc.y() / 100.0))));
-    QApplication::processEvents();
+    if (Person && ZoomViewAt(*Frame, In, Doc, QSize(Person->W, Person->H))) QApplication::processEvents();
 }
 
 void TFrmExtract::LabelStroke(uint8_t Label, QPoint Doc, bool Start) {
@@ -935,19 +868,10 @@ void TFrmExtract::FinishFreeTransform(bool Apply, bool Ask) {
     FEditMode = 0;
     const TWorkspaceTransform::TPlacement Placed = FTransform->Placement();
     FTransform->Stop();
-    if (Ask)
-        Apply = QMessageBox::question(this, windowTitle(),
-                                      QString::fromStdString(Text("Exit_Freetransform_text")),
-                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (Ask) Apply = AskApplyTransform(*this, Text("Exit_Freetransform_text"));
     if (Apply) {
         TBusy Busy;
-        const TFrameMetrics& M = Placed.Metrics;
-        try {
-            FSession.TransformTargetLayer(Placed.Left, Placed.Top, M.Angle, M.ScaleX, M.ScaleY,
-                                          Text("act_Freetransform"));
-        } catch (const std::exception& Error) {
-            QMessageBox::warning(this, windowTitle(), QString::fromUtf8(Error.what()));
-        }
+        ApplyTransformPlacement(*this, FSession, Placed, Text("act_Freetransform"));
         FillHistoryList();
         ProgressBar().setPosition(std::max(ProgressBar1->maximum(), 1));
     }
@@ -996,12 +920,7 @@ void TFrmExtract::FinishPolygonCut(bool Apply) {
 }
 
 void TFrmExtract::UpdatePolygonOutline() {
-    std::vector<QPoint> Points;
-    if (FPolygonMode && FPolygon.size() >= 2)
-        for (const TPoint& P : FPolygon)
-            Points.push_back(Frame->ViewPoint(ToQPoint(P)));
-    if (QvShape1->Shape() == stPolyLine) QvShape1->SetPolyPoints(Points);
-    if (!FPolygonMode || FPolygon.empty()) RzLine2->hide();
+    ShowPolygonOutline(*Frame, *QvShape1, *RzLine2, FPolygonMode, FPolygon);
 }
 
 // ---- commands ----
@@ -1095,13 +1014,7 @@ void TFrmExtract::GoToHistory(int Index) {
 }
 
 void TFrmExtract::FillHistoryList() {
-    if (!FSession.Active()) return;
-    QListWidget* List = grpHistory->lstHistory;
-    const QSignalBlocker Quiet(List);
-    List->clear();
-    for (const std::string& Line : FSession.History().Lines())
-        List->addItem(QString::fromStdString(Line));
-    List->setCurrentRow(FSession.History().SelectedLine());
+    if (FSession.Active()) grpHistory->ShowLines(FSession.History());
 }
 
 void TFrmExtract::actDeselect() {
@@ -1610,13 +1523,7 @@ void TFrmExtract::ApplyLanguage() {
     P.LabelDesatStrength->setText(T("frmxtract_DesatStrength_text"));
     P.btnApplyTranslucent->setText(T("Apply_text"));
     P.btnCancelTranslucent->setText(T("Cancel_text"));
-    for (const auto& Tool : FTools.All()) {
-        const TExtractButton Look = Tool->Button();
-        if (QAbstractButton* B = Look.Name ? FToolButtons->button(Tool->Id()) : nullptr) {
-            B->setToolTip(T(Look.HintKey));
-            B->setText(T(Look.HintKey));
-        }
-    }
+    ApplyToolButtonTexts(*FToolButtons, FTools, FText);
     btnDeselect->setToolTip(T("frmxtract_Deselect_hint"));
     btnDeselect->setText(T("frmxtract_Deselect_hint"));
 }

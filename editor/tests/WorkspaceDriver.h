@@ -42,13 +42,19 @@ inline void RunInWorkspace(TForm1& Window, QWidget* Workspace, QAction* Command,
 }
 
 // A press, held moves through the view points and the release at the last, on View.
-inline void ViewStroke(QWidget* View, const std::vector<QPoint>& Points, Qt::KeyboardModifiers Keys = {}) {
+// A press at the first point and moves through all of them with the left button held.
+inline void ViewStrokeHeld(QWidget* View, const std::vector<QPoint>& Points,
+                           Qt::KeyboardModifiers Keys = {}) {
     QTest::mousePress(View, Qt::LeftButton, Keys, Points.front());
     for (const QPoint& P : Points) {
         QMouseEvent Move(QEvent::MouseMove, QPointF(P), QPointF(View->mapToGlobal(P)), Qt::NoButton,
                          Qt::LeftButton, Keys);
         QApplication::sendEvent(View, &Move);
     }
+}
+
+inline void ViewStroke(QWidget* View, const std::vector<QPoint>& Points, Qt::KeyboardModifiers Keys = {}) {
+    ViewStrokeHeld(View, Points, Keys);
     QTest::mouseRelease(View, Qt::LeftButton, Keys, Points.back());
 }
 

@@ -226,7 +226,15 @@ private slots:
             ClickAt({W / 2, H - H / 4}, Qt::AltModifier);
             QTest::keyRelease(&X, Qt::Key_Alt);
             QCOMPARE(X.CurrentTool(), int(jtJacketStamp));
-            Drag({{W * 3 / 4, H - H / 8}, {W * 3 / 4 + 20, H - H / 8}, {W * 3 / 4 + 40, H - H / 8}});
+            // While the stroke runs, the dotted source outline follows the brush at the offset.
+            const QPoint StrokeEnd = InView({W * 3 / 4 + 40, H - H / 8});
+            ViewStrokeHeld(X.Image1,
+                           {InView({W * 3 / 4, H - H / 8}), InView({W * 3 / 4 + 20, H - H / 8}), StrokeEnd});
+            QVERIFY(X.Frame->StampOrigCursor->isVisible());
+            QVERIFY((X.Frame->StampOrigCursor->geometry().center() - InView({W / 2 + 40, H - H / 4}))
+                        .manhattanLength() <= 3);
+            QTest::mouseRelease(X.Image1, Qt::LeftButton, {}, StrokeEnd);
+            QVERIFY(!X.Frame->StampOrigCursor->isVisible());
             QCOMPARE(LastStep(), Window->GetLanguageText("act_JacketStamp"));
             const auto Stamped = LayerPixels(Jacket);
             QVERIFY(Stamped != Unstamped);

@@ -400,6 +400,45 @@ TEST(Channel, ResizeByHalfHeightMatchesTheReference) {
         }
 }
 
+// Every box reduction (the half-step boxes in lanes, the others weighed across in 32 or 64
+// bits and down by row weights, each quotient from a reciprocal) gives the plain
+// one-pixel-at-a-time box average, whatever the number of workers: odd sizes, planes one
+// pixel high or wide, steps of 2, 3.7, 4.17 (24 %) and 10, planes of 255 reaching the
+// largest sums, and a box too wide for 32-bit sums.
+TEST(Channel, ReductionsMatchThePlainBoxAverageOnEveryWorkerCount) {
+    const std::array<int, 4> cases[] = {
+        {302, 202, 151, 101}, // exactly 2, odd outputs
+        {301, 203, 150, 101}, // about 2
+        {370, 111, 100, 30},  // 3.7
+        {417, 250, 100, 60},  // 4.17: 24 %
+        {1003, 97, 100, 9},   // 10
+        {37, 1, 10, 1},       // one pixel high
+        {2, 1, 1, 1},         // two pixels to one
+        {5, 33, 2, 3},        // a column box wider than its plane's edge boxes
+        {33000, 2, 1, 1},     // one box of 33000 columns: sums past 32 bits
+    };
+    for (const unsigned workers : {1u, 2u, 3u, 8u})
+        for (const auto& [w, h, W, H] : cases)
+            for (const bool saturated : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << w << "x" << h << " -> " << W << "x" << H << ", " << workers
+                                                  << " workers" << (saturated ? ", all 255" : ""));
+                const TParallelWorkersCap cap(workers);
+                const TChannel c = saturated ? test::filledPlane(w, h, 255) : randomPlane(w, h, 0, 0, 17);
+                const TChannel expected = refResize(c, W, H);
+                TChannel resized = c;
+                resized.Resize(W, H);
+                EXPECT_TRUE(samePlane(resized, expected));
+                std::vector<uint8_t> rows(size_t(w) * size_t(h));
+                c.CopyToBuffer(rows.data(), w, h);
+                TChannel loaded(1, 1);
+                loaded.LoadRowsResized(rows.data(), w, h, W, H);
+                EXPECT_TRUE(samePlane(loaded, expected));
+                TChannel resampled(W, H);
+                resampled.ResampleFrom(c, {0, 0, w, h});
+                EXPECT_TRUE(samePlane(resampled, expected));
+            }
+}
+
 // A reduction by a step that is not whole (the face-warping copy of a 6000 × 4000 photo is
 // 27 % of it; 24 % is a view of a photo) keeps a grid of one-pixel lines even: each source
 // pixel counts once in all, its weight split between the boxes it lies in, so every line
