@@ -79,6 +79,7 @@ class TFrmExtract;
 class TFrmAddJackets;
 class TFrmFloatpicture;
 class TFrmAddUniforms;
+class TGarmentSession;
 class TFaceWarpPanel;
 class TRetouchPanel;
 class TSelectionBorder;
@@ -1154,9 +1155,13 @@ private:
     // ---- the jacket command (dlgMain_jacket.cpp) ----
     void BuildJacketCommand();
     void ApplyJacketLanguage();
-    // The change of background with the jacket workspace's jacket and portrait; the jacket
-    // is applied and recorded however it ends.
-    void HandJacketToExtract(int Kind, TDABLayer& Target, TDABSelect& Selection);
+    // The change of background with a garment workspace's garment over its portrait, on
+    // FixedCanvas when one is given (the document then takes that canvas). Both are copied
+    // before ReleaseGarmentWork frees the garment workspace's work; Record runs however the
+    // change of background ends, so the garment stays applied.
+    void HandGarmentToExtract(const TGarmentSession& Garments, const std::function<void()>& ReleaseGarmentWork,
+                              TDABLayer& Target, TDABSelect& Selection, QSize FixedCanvas,
+                              const std::function<void()>& Record);
     void SaveCmsSettings(const std::string& Key);
 
     TEditionTraits FEdition;

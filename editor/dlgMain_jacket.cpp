@@ -58,36 +58,49 @@ void TForm1::actAddJacketExecute() {
                 FDocument->InvalidateTarget();
                 RecordWorkspaceStep(Kind, "act_addJacket");
             } else if (Result == 4 && FrmaddJackets->TargetLayer()) {
-                HandJacketToExtract(Kind, Target, Selection);
+                HandGarmentToExtract(
+                    FrmaddJackets->Session(), [this] { FrmaddJackets->ReleaseWorkData(); }, Target, Selection, QSize(),
+                    [this, Kind] { RecordWorkspaceStep(Kind, "act_addJacket"); });
             } else {
                 RestorePreparedLayer(Kind, Target, Snapshot);
             }
         });
 }
 
-void TForm1::HandJacketToExtract(int Kind, TDABLayer& Target, TDABSelect& Selection) {
-    // The jacket and the portrait as the jacket workspace left them.
-    const std::unique_ptr<TDABLayer> Portrait = CopyLayer(*FrmaddJackets->TargetLayer());
-    const TDABLayer* Jacket = FrmaddJackets->JacketLayer();
-    const std::unique_ptr<TDABLayer> JacketCopy = Jacket ? CopyLayer(*Jacket) : nullptr;
-    FrmaddJackets->ReleaseWorkData();
-    frmXtract->SetDocumentLayersWithGarment(Portrait.get(), &Target, &Selection, JacketCopy.get());
-    frmXtract->MemoryBudget() = WorkspaceBudget(kHandOverBytesPerPixel);
+void TForm1::HandGarmentToExtract(const TGarmentSession& Garments, const std::function<void()>& ReleaseGarmentWork,
+                                  TDABLayer& Target, TDABSelect& Selection, QSize FixedCanvas,
+                                  const std::function<void()>& Record) {
+    // The garment and the portrait as the garment workspace left them.
+    const std::unique_ptr<TDABLayer> Portrait = CopyLayer(*Garments.Portrait());
+    const TDABLayer* Garment = Garments.Garment();
+    const std::unique_ptr<TDABLayer> GarmentCopy = Garment ? CopyLayer(*Garment) : nullptr;
+    ReleaseGarmentWork();
+    const bool Fixed = !FixedCanvas.isEmpty();
+    frmXtract->SetDocumentLayersWithGarment(Portrait.get(), &Target, &Selection, GarmentCopy.get());
+    if (Fixed) frmXtract->SetFixedCanvasSize(FixedCanvas.width(), FixedCanvas.height());
+    frmXtract->MemoryBudget() =
+        Fixed ? FDocument->MakeRoomForWorkspace(int64_t(FixedCanvas.width()) * FixedCanvas.height(),
+                                                kHandOverBytesPerPixel)
+              : WorkspaceBudget(kHandOverBytesPerPixel);
     frmXtract->DocumentFileName = CurrentFileName.string();
-    // However the change of background ends, the jacket is applied and recorded.
+    // However the change of background ends, the garment is applied and recorded.
     try {
         if (ExecWorkspace(frmXtract) == QDialog::Accepted)
             ApplyWorkspaceResult([this] { frmXtract->ApplyResult(); });
         else
             frmXtract->ApplyOriginalWithGarment();
+        if (Fixed) {
+            FDocument->ResizeCanvas(FixedCanvas.width(), FixedCanvas.height(), 1);
+            RebuildSelectionBorder();
+        }
         FDocument->InvalidateTarget();
     } catch (...) {
         frmXtract->ReleaseWorkData();
-        RecordWorkspaceStep(Kind, "act_addJacket");
+        Record();
         throw;
     }
     frmXtract->ReleaseWorkData();
-    RecordWorkspaceStep(Kind, "act_addJacket");
+    Record();
 }
 
 } // namespace tessel

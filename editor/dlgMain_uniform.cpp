@@ -5,6 +5,7 @@
 #include "editor/panels/BrushOptionsHost.h"
 #include "engine/core.h"
 #include "workspaces/FrmAddUniform.h"
+#include "workspaces/frmXtract.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -83,7 +84,17 @@ void TForm1::AddGarmentOnCanvas(int Source, std::string_view CaptionKey) {
         frmAddUniform->Session().FreeDocumentMemory = [Document](int64_t KB) {
             return Document->FreeHistoryMemory(KB);
         };
-        if (ExecWorkspace(frmAddUniform) == QDialog::Accepted) {
+        // The composition on the new canvas becomes the document's one whole-state step;
+        // later retouching starts from it.
+        const auto RecordComposition = [this, Target, CaptionKey, &Applied] {
+            Target->DropAlpha();
+            if (FDocument->FDisplayKind != osOrig) FDocument->ReplaceLayer(*Target, osOrig);
+            FDocument->AddHistoryEvent(osWholeState, GetLanguageText(CaptionKey), kPixelNone);
+            Applied = true;
+            FDocument->FModified = true;
+        };
+        const int Result = ExecWorkspace(frmAddUniform);
+        if (Result == QDialog::Accepted) {
             ProgressBar().setTotal(FDocument->GetWidth());
             ProgressBar().setPosition(0);
             frmAddUniform->ApplyResult();
@@ -91,12 +102,16 @@ void TForm1::AddGarmentOnCanvas(int Source, std::string_view CaptionKey) {
             RebuildSelectionBorder();
             FDocument->FDpi = frmAddUniform->OutputDpi();
             FDocument->InvalidateTarget();
-            Target->DropAlpha();
-            // Later retouching starts from the composition.
-            if (FDocument->FDisplayKind != osOrig) FDocument->ReplaceLayer(*Target, osOrig);
-            FDocument->AddHistoryEvent(osWholeState, GetLanguageText(CaptionKey), kPixelNone);
-            Applied = true;
-            FDocument->FModified = true;
+            RecordComposition();
+        } else if (Result == 4 && frmAddUniform->Session().Portrait()) {
+            // The garment and the portrait go on to the change of background on the canvas
+            // picked here; however that ends, the document takes the canvas, its resolution
+            // and the garment.
+            FDocument->FDpi = frmAddUniform->OutputDpi();
+            const QSize Canvas(frmAddUniform->OutputWidth(), frmAddUniform->OutputHeight());
+            HandGarmentToExtract(
+                frmAddUniform->Session(), [this] { frmAddUniform->ReleaseWorkData(); }, *Target, *Selection, Canvas,
+                RecordComposition);
         } else {
             Target->SetSize(Original->W, Original->H);
             Target->SetPosition(Original->Left, Original->Top);

@@ -81,9 +81,8 @@ TFrmAddUniforms::TFrmAddUniforms(QWidget* Parent, const std::string& SettingsRoo
         B->setAutoDefault(false);
     AddOptionGroup(GrpJacket);
     AddOptionGroup(GrpMan);
-    // The source view and the hand-over to the change of background are not offered here.
+    // The source view is not offered here.
     btnOrigView->hide();
-    RzBitBtn3->hide();
 
     frmGaussianBlur = new TFrmGaussianBlur(this);
     frmAdjustColor = new TfrmAdjustColor(this);

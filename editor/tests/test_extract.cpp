@@ -5,6 +5,7 @@
 // vignette as one step; and the move tool's pointers over its frame.
 // With TESSEL_SCREENSHOTS set the test saves pictures of the workspaces there; the portrait's
 // size can be raised with TESSEL_PORTRAIT_WIDTH (its height three quarters of it).
+#include "LibraryBackground.h"
 #include "PortraitHost.h"
 #include "WorkspaceDriver.h"
 
@@ -40,24 +41,6 @@
 namespace tessel {
 
 namespace {
-
-// A background of the user's library, in its own type: a sunset gradient with its
-// thumbnail, written as the library's import writes entries.
-void AddLibraryBackground(const std::string& Type, const std::string& Name, int W, int H) {
-    ImageBuffer Picture(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            uint8_t* P = Picture.row(y) + 3 * x;
-            P[0] = uint8_t(60 + 120 * y / H);  // blue
-            P[1] = uint8_t(90 + 60 * x / W);   // green
-            P[2] = uint8_t(200 - 100 * y / H); // red
-        }
-    ImageBuffer Thumbnail = BlankThumbnail();
-    FitThumbnail(Picture, Thumbnail);
-    const std::filesystem::path Folder = LibraryRoot(TLibraryKind::Backgrounds) / Type;
-    std::filesystem::create_directories(Folder);
-    WriteBackgroundEntry({}, Folder / (Name + kBackgroundExtension), Thumbnail, Picture);
-}
 
 // The view pixel of document point Doc in the workspace.
 QPoint InView(TFrmExtract& W, QPoint Doc) {

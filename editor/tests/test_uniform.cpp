@@ -4,12 +4,14 @@
 // OK resizing the document as one step that undo takes back whole; Cancel; a garment
 // whose picture is gone; the face-colour pick kept to the preview; the settings kept under
 // the running edition's root.
+#include "LibraryBackground.h"
 #include "PortraitHost.h"
 #include "ToolWindow.h"
 #include "WhenModal.h"
 #include "WorkspaceDriver.h"
 
 #include "adjust/untAdjustColor.h"
+#include "catalogue/LibraryChooser.h"
 #include "catalogue/frmOpenAcadGrown.h"
 #include "catalogue/frmOpenUniform.h"
 #include "catalogue/tests/PickerDriver.h"
@@ -20,9 +22,12 @@
 #include "widgets/myshape.h"
 #include "workspaces/ExtractPanels.h"
 #include "workspaces/FrmAddUniform.h"
+#include "workspaces/frmXtract.h"
 #include "workspaces/tests/CatalogueCopy.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -77,6 +82,18 @@ void Drag(TFrmAddUniforms& X, const std::vector<QPoint>& Doc) {
     ViewStroke(X.Image1, View);
 }
 
+// Answers the next background chooser with the library background Type/Name.
+void ChooseLibraryBackground(const QString& Type, const QString& Name) {
+    WhenModal<TFormImportBg>([Type, Name](TFormImportBg* Chooser) {
+        const int Index = Chooser->CBFolder->findText(Type);
+        QVERIFY(Index >= 0);
+        Chooser->CBFolder->setCurrentIndex(Index);
+        emit Chooser->CBFolder->activated(Index);
+        Chooser->EditFileName->setText(Name);
+        QTest::mouseClick(Chooser->btnSelect, Qt::LeftButton);
+    });
+}
+
 } // namespace
 
 class TestUniform : public QObject {
@@ -93,6 +110,44 @@ class TestUniform : public QObject {
             QVERIFY(GarmentOn(*X));
             Script(*X);
         });
+    }
+
+    // The document on the male uniform's 1440 × 2160 canvas at 360 dpi, without alpha, the
+    // selection outline made for that size, the composition one step after the base state.
+    void ComposedAsOneStep() {
+        const TMyFilter& Doc = *Window->Document();
+        QCOMPARE(Doc.GetWidth(), 1440);
+        QCOMPARE(Doc.GetHeight(), 2160);
+        QCOMPARE(Doc.FDpi, 360);
+        QVERIFY(!Doc.FTarget->Alpha);
+        QCOMPARE(Window->SelectionBorder()->GetWidth(), 1440);
+        QCOMPARE(Window->SelectionBorder()->GetHeight(), 2160);
+        const std::vector<std::string> Lines = HistorySteps(*Window);
+        QCOMPARE(Lines.size(), size_t(2));
+        QCOMPARE(Lines.back(), Window->GetLanguageText("act_addUniform"));
+    }
+
+    // The uniform's opaque body at the bottom of the document as Garment (its pixels at
+    // Place) shows it.
+    void BodyShows(const std::vector<uint8_t>& Garment, QRect Place) {
+        const TDABLayer& Target = *Window->Document()->GetDisplayedLayer();
+        const int Bx = 720, By = 2100;
+        QCOMPARE(Target.R.GetPixel(Bx, By), Garment[size_t(Bx - Place.x()) * Place.height() + size_t(By - Place.y())]);
+    }
+
+    // Picks the male uniform, presses Retry in the workspace (after Check) and runs Script
+    // in the change-background workspace it hands over to.
+    void RetryInto(TFrmExtract* Extract, const std::function<void()>& Script,
+                   const std::function<void(TFrmAddUniforms&)>& Check = {}) {
+        PickMaleUniform();
+        InWorkspace(Window->actAddUniform, [&](TFrmAddUniforms& X) {
+            if (Check) Check(X);
+            WhenModal(Extract, Script);
+            // Leaving the portrait's free transform asks first.
+            AnswerMessage(QMessageBox::No);
+            QTest::mouseClick(X.RzBitBtn3, Qt::LeftButton);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return !Extract->isVisible() && !Window->FCommandBusy; }));
     }
 
 private slots:
@@ -181,20 +236,10 @@ private slots:
             QTest::mouseClick(X.RzBitBtn1, Qt::LeftButton);
         });
         // The document took the canvas, its resolution and the composition as one step.
-        QCOMPARE(Doc.GetWidth(), 1440);
-        QCOMPARE(Doc.GetHeight(), 2160);
-        QCOMPARE(Doc.FDpi, 360);
-        const std::vector<std::string> Lines = HistorySteps(*Window);
-        QCOMPARE(Lines.size(), size_t(2));
-        QCOMPARE(Lines.back(), Window->GetLanguageText("act_addUniform"));
-        QVERIFY(!Doc.FTarget->Alpha);
-        QCOMPARE(Window->SelectionBorder()->GetWidth(), 1440);
-        QCOMPARE(Window->SelectionBorder()->GetHeight(), 2160);
+        ComposedAsOneStep();
+        if (QTest::currentTestFailed()) return;
         // The uniform's opaque body at the bottom shows as it was composed.
-        const TDABLayer& Target = *Doc.GetDisplayedLayer();
-        const int Bx = 720, By = 2100;
-        QCOMPARE(Target.R.GetPixel(Bx, By), Garment[size_t(Bx - GarmentPlace.x()) * GarmentPlace.height() +
-                                                     size_t(By - GarmentPlace.y())]);
+        BodyShows(Garment, GarmentPlace);
         const auto Composed = TargetPixels(*Window);
         // Undo gives the photo back with its size, pixels and selection; redo the composition.
         // The history panel answers in the selection mode.
@@ -216,6 +261,70 @@ private slots:
         // The brush slots were kept under the running edition's root only.
         QVERIFY(SettingsStore::user().keyExists(std::string(kRetouchingEdition.SettingsRoot) + "\\AddUniform"));
         QVERIFY(!SettingsStore::user().keyExists(std::string(kVuzazovEdition.SettingsRoot) + "\\AddUniform"));
+    }
+
+    // Retry hands the uniform and the portrait to the change of background on the picked
+    // canvas. Its OK puts the person on the chosen background under the uniform; the
+    // document takes the canvas and its resolution as one step that undo takes back.
+    void retryThenChangedBackgroundIsOneStepOnTheCanvas() {
+        TMyFilter& Doc = *Window->Document();
+        const auto Before = TargetPixels(*Window);
+        AddLibraryBackground("Studio", "Blue", 1440, 2160);
+        TFrmExtract* Extract = Window->frmXtract;
+        bool OnCanvas = false;
+        RetryInto(Extract, [&] {
+            OnCanvas = Extract->Session().Canvas() == QSize(1440, 2160) && Extract->Session().Garment();
+            // The wand on the backdrop, the cut-out, then the library background.
+            QTest::mouseClick(Extract->Image1, Qt::LeftButton, {}, Extract->Frame->ViewPoint(QPoint(4, 4)));
+            QTest::mouseClick(Extract->GrpMagicwand->Button4, Qt::LeftButton);
+            QTest::mouseClick(Extract->CutOut->Button1, Qt::LeftButton);
+            QVERIFY(Extract->btnNextstep->isEnabled());
+            ChooseLibraryBackground("Studio", "Blue");
+            QTest::mouseClick(Extract->btnNextstep, Qt::LeftButton);
+            QCOMPARE(Extract->Session().Step(), 1);
+            QVERIFY(Extract->RzBitBtn1->isEnabled());
+            QTest::mouseClick(Extract->RzBitBtn1, Qt::LeftButton);
+        });
+        QVERIFY(OnCanvas);
+        ComposedAsOneStep();
+        if (QTest::currentTestFailed()) return;
+        // The canvas beside the portrait shows the new background (red at its top), not a blank.
+        const TDABLayer& Target = *Doc.GetDisplayedLayer();
+        QVERIFY(Target.R.GetPixel(1400, 40) > Target.B.GetPixel(1400, 40) + 80);
+        Doc.Undo(1);
+        QCOMPARE(Doc.GetWidth(), W);
+        QCOMPARE(Doc.GetHeight(), H);
+        QVERIFY(TargetPixels(*Window) == Before);
+    }
+
+    // Cancelled in the change of background, the uniform is still applied on its canvas
+    // over the photo as the uniform workspace left it.
+    void retryThenCancelStillAppliesTheUniform() {
+        TMyFilter& Doc = *Window->Document();
+        const auto Before = TargetPixels(*Window);
+        const int DpiBefore = Doc.FDpi;
+        TFrmExtract* Extract = Window->frmXtract;
+        std::vector<uint8_t> Garment;
+        QRect GarmentPlace;
+        RetryInto(Extract, [&] {
+            const TDABLayer& G = *Extract->Session().Garment();
+            Garment = LayerPixels(G);
+            GarmentPlace = Extent(G);
+            QTest::mouseClick(Extract->RzBitBtn2, Qt::LeftButton);
+        }, [&](TFrmAddUniforms& X) { QVERIFY(X.RzBitBtn3->isVisible() && X.RzBitBtn3->isEnabled()); });
+        QVERIFY(!Extract->Session().Active());
+        QVERIFY(!Window->frmAddUniform->Session().Active());
+        ComposedAsOneStep();
+        if (QTest::currentTestFailed()) return;
+        // The uniform's opaque body at the bottom, the photo at the top left.
+        BodyShows(Garment, GarmentPlace);
+        const auto After = TargetPixels(*Window);
+        QCOMPARE(After[size_t(3) * 1440 + W / 2], Before[size_t(3) * W + W / 2]);
+        Doc.Undo(1);
+        QCOMPARE(Doc.GetWidth(), W);
+        QCOMPARE(Doc.GetHeight(), H);
+        QCOMPARE(Doc.FDpi, DpiBefore);
+        QVERIFY(TargetPixels(*Window) == Before);
     }
 
     void cancelLeavesThePhoto() {
