@@ -198,6 +198,7 @@ void TMyFilter::LoadState(const std::filesystem::path& Folder) {
     auto retouchMask = std::make_unique<TDABSelect>(p.Width, p.Height, false);
 
     // ---- commit ----
+    KeepUneditedCopy(); // the photo as opened is no part of the state
     FWidth = p.Width;
     FHeight = p.Height;
     // The file does not keep the active flag: a selection with any selected pixel is active.
