@@ -168,9 +168,6 @@ TEST_F(StateFolder, ThePhotoAsOpenedIsCopiedBeforeTheOriginalChanges) {
          }},
         {"dust removed",
          [](TMyFilter& d) {
-             d.FOriginal->R.Column(9)[9] = 255; // a speck, before any copy: a photo as opened
-             d.KeepUneditedCopy();
-             d.FTmpOriginal->R.Column(9)[9] = 255;
              d.PrepareHistoryEvent(osOrig);
              d.RemoveDust(3, 10, osOrig);
              d.AddHistoryEvent(osOrig, "dust", kPixelRGB);
@@ -186,6 +183,7 @@ TEST_F(StateFolder, ThePhotoAsOpenedIsCopiedBeforeTheOriginalChanges) {
     };
     for (const Case& c : cases) {
         auto doc = EditDocument();
+        doc->FOriginal->R.Column(9)[9] = 255; // a speck in the photo as opened, for the dust
         const auto opened = CopyLayer(*doc->FOriginal);
         EXPECT_FALSE(doc->FTmpOriginal) << c.Name;
         ASSERT_EQ(doc->UneditedPhoto(), doc->FOriginal.get()) << c.Name;
