@@ -25,6 +25,7 @@
 
 class QDialog;
 class QLayout;
+class QPushButton;
 class QTimer;
 class QToolButton;
 
@@ -37,6 +38,9 @@ class TWorkspaceFrame;
 // A button of the tool bar Bar with its icon; with a Group, a checkable tool in it under Id.
 QToolButton* NewToolButton(QWidget& Bar, const char* Name, const char* Icon, QButtonGroup* Group = nullptr,
                            int Id = 0);
+
+// A push button of the side panel that Enter does not press.
+QPushButton* NewPanelButton(QWidget* Parent, const char* Name);
 
 // Each tool's button in Group captioned and hinted by the text of its look's key.
 template <class TTools>

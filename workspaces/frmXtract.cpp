@@ -49,13 +49,6 @@ namespace tessel {
 
 namespace {
 
-struct TSlotDefault {
-    int Tool, Size, Opacity, Hardness;
-};
-constexpr TSlotDefault kSlotDefaults[] = {
-    {4, 75, 0, 0},    {5, 50, 0, 0},     {6, 25, 0, 0},  {9, 200, 255, 200}, {10, 200, 255, 200},
-    {12, 200, 51, 0}, {13, 200, 255, 0}, {15, 0, 50, 0}, {17, 200, 0, 0},    {19, 200, 0, 0}};
-
 std::string LowerExtension(const std::string& Name) {
     std::string E = std::filesystem::path(Name).extension().string();
     std::transform(E.begin(), E.end(), E.begin(), [](unsigned char C) { return char(std::tolower(C)); });
@@ -69,86 +62,56 @@ TPoint ToTPoint(QPoint P) {
 } // namespace
 
 TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup Text)
-    : QDialog(Parent), FSettingsKey(SettingsRoot + "\\Extract"), FText(std::move(Text)) {
+    : TWorkspaceToolWindow(Parent, SettingsRoot + "\\Extract", std::move(Text), 10, wsSize | wsOpacity) {
     setObjectName("FrmExtract");
-    setModal(true);
-    for (const TSlotDefault& D : kSlotDefaults) {
-        BrushSizes[size_t(D.Tool)] = D.Size;
-        BrushOpacities[size_t(D.Tool)] = D.Opacity;
-        BrushHardnesses[size_t(D.Tool)] = D.Hardness;
-    }
-
-    Frame = new TWorkspaceFrame(this, *this, 10);
-    Image1 = Frame->Image1;
+    SetDefaultSlots({{4, 75, 0, 0},
+                     {5, 50, 0, 0},
+                     {6, 25, 0, 0},
+                     {9, 200, 255, 200},
+                     {10, 200, 255, 200},
+                     {12, 200, 51, 0},
+                     {13, 200, 255, 0},
+                     {15, 0, 50, 0},
+                     {17, 200, 0, 0},
+                     {19, 200, 0, 0}});
     cmbZoom = Frame->cmbZoom;
     ProgressBar1 = Frame->ProgressBar1;
     Memo1 = Frame->Memo1;
-    Image1->SetDoubleClickApart(true);
-    connect(Image1, &TViewCanvas::MouseDown, this, &TFrmExtract::Image1MouseDown);
-    connect(Image1, &TViewCanvas::MouseMove, this, &TFrmExtract::Image1MouseMove);
-    connect(Image1, &TViewCanvas::MouseUp, this, &TFrmExtract::Image1MouseUp);
-    connect(Image1, &TViewCanvas::DoubleClick, this, &TFrmExtract::Image1DblClick);
-    const TViewShapes Shapes = NewViewShapes(*Image1);
-    QvShape1 = Shapes.Outline;
-    RzLine1 = Shapes.Line1;
-    RzLine2 = Shapes.Line2;
-    connect(Image1, &TViewCanvas::Resized, this, [this] {
-        if (!isVisible() || !FSession.Active()) return;
-        Frame->SetZoom(Frame->Zoom(), Frame->ViewOffset());
-        ApplyBrushSettings();
-    });
 
     // The tool bar.
-    Pntoolbar = new QWidget(this);
-    Pntoolbar->setObjectName("Pntoolbar");
-    Pntoolbar->setFocusPolicy(Qt::StrongFocus);
-    auto* Tools = new QVBoxLayout(Pntoolbar);
-    FToolButtons = new QButtonGroup(this);
-    FToolButtons->setExclusive(true);
-    for (const auto& Tool : FTools.All())
-        if (Tool->Button().Name) Tools->addWidget(ToolButton(*Tool));
-    const auto ById = [this](int Id) { return static_cast<QToolButton*>(FToolButtons->button(Id)); };
-    btnHand = ById(etHand);
-    btnZoom = ById(etZoomIn);
-    btnMagicwand = ById(etMagicWand);
-    btnSelect = ById(etEdgeBrush);
-    btnHairSelect = ById(etHairBrush);
-    btnMaskSelect = ById(etBodyBrush);
-    BtnMDeselect = ById(etLabelEraser);
-    btnFillMask = ById(etFill);
-    btnLine = ById(etLine);
-    btnDeleteAlpha = ById(etAlphaEraser);
-    btnRecoverAlpha = ById(etRecover);
-    btnMultiply = ById(etBackgroundColour);
-    btnPFreetransForm = ById(etFreeTransform);
-    btnCut = ById(etCut);
+    QVBoxLayout* Tools = MakeToolBar(FTools);
+    btnMagicwand = ToolButtonOf(etMagicWand);
+    btnSelect = ToolButtonOf(etEdgeBrush);
+    btnHairSelect = ToolButtonOf(etHairBrush);
+    btnMaskSelect = ToolButtonOf(etBodyBrush);
+    BtnMDeselect = ToolButtonOf(etLabelEraser);
+    btnFillMask = ToolButtonOf(etFill);
+    btnLine = ToolButtonOf(etLine);
+    btnDeleteAlpha = ToolButtonOf(etAlphaEraser);
+    btnRecoverAlpha = ToolButtonOf(etRecover);
+    btnMultiply = ToolButtonOf(etBackgroundColour);
+    btnPFreetransForm = ToolButtonOf(etFreeTransform);
+    btnCut = ToolButtonOf(etCut);
     btnDeselect = NewToolButton(*Pntoolbar, "btnDeselect", "select-erase");
     Tools->addWidget(btnDeselect);
     Tools->addStretch(1);
-    connect(FToolButtons, &QButtonGroup::idClicked, this, &TFrmExtract::ToolButtonClicked);
     connect(btnDeselect, &QToolButton::clicked, this, &TFrmExtract::actDeselect);
 
     // The options panel.
-    pnBrushOptions = new QWidget(this);
-    pnBrushOptions->setObjectName("pnBrushOptions");
-    GroupBox1 = new TExtractBrushGroup(pnBrushOptions);
+    MakeBrushPanel();
     GrpMagicwand = new TMagicWandGroup(pnBrushOptions);
     GrpFreetransform = new TFreeTransformGroup(pnBrushOptions);
     grpCutting = new TCuttingGroup(pnBrushOptions);
     CutOut = new TCutOutGroup(pnBrushOptions);
     GrpBackground = new TBackgroundGroup(pnBrushOptions);
     grpHistory = new THistoryGroup(pnBrushOptions);
-    const auto Button = [](QWidget* Parent, const char* Name) {
-        QPushButton* B = NewButton(Parent, Name);
-        B->setAutoDefault(false);
-        return B;
-    };
-    btnNextstep = Button(pnBrushOptions, "btnNextstep");
-    btnBackStep = Button(pnBrushOptions, "btnBackStep");
-    btnMakeTranslucent = Button(pnBrushOptions, "btnMakeTranslucent");
-    BtnReset = Button(pnBrushOptions, "BtnReset");
-    btnOrigView = Button(pnBrushOptions, "btnOrigView");
-    SaveToFileBtn = Button(pnBrushOptions, "SaveToFileBtn");
+    SetSwitchedGroups({GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting});
+    btnNextstep = NewPanelButton(pnBrushOptions, "btnNextstep");
+    btnBackStep = NewPanelButton(pnBrushOptions, "btnBackStep");
+    btnMakeTranslucent = NewPanelButton(pnBrushOptions, "btnMakeTranslucent");
+    BtnReset = NewPanelButton(pnBrushOptions, "BtnReset");
+    btnOrigView = NewPanelButton(pnBrushOptions, "btnOrigView");
+    SaveToFileBtn = NewPanelButton(pnBrushOptions, "SaveToFileBtn");
     auto* Options = new QVBoxLayout(pnBrushOptions);
     for (QWidget* W : std::initializer_list<QWidget*>{GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting,
                                                       CutOut, btnNextstep, btnBackStep, GrpBackground,
@@ -157,8 +120,8 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     Options->addStretch(1);
     pnMakeTranslucent = new TTranslucentPanel(this);
     pnMakeTranslucent->hide();
-    RzBitBtn1 = Button(this, "RzBitBtn1");
-    RzBitBtn2 = Button(this, "RzBitBtn2");
+    RzBitBtn1 = NewPanelButton(this, "RzBitBtn1");
+    RzBitBtn2 = NewPanelButton(this, "RzBitBtn2");
     auto* Side = new QVBoxLayout;
     Side->addWidget(pnBrushOptions, 1);
     Side->addWidget(pnMakeTranslucent, 1);
@@ -173,14 +136,6 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     frmbglevels = new Tfrmbglevels(this);
     frmHueSats->Texts = frmGaussianBlur->Texts = frmbglevels->Texts = FText;
 
-    TmrPreview = NewTimer(*this, "TmrPreview", 10);
-    connect(TmrPreview, &QTimer::timeout, this, &TFrmExtract::TmrPreviewTimer);
-    tmrRepeatcommand = NewTimer(*this, "tmrRepeatcommand", 200);
-    FTransform = std::make_unique<TWorkspaceTransform>(*Frame, *QvShape1, *tmrRepeatcommand);
-    connect(tmrRepeatcommand, &QTimer::timeout, this, [this] {
-        tmrRepeatcommand->stop();
-        if (const TDABLayer* Target = FSession.TransformTarget()) FTransform->Update(*Target, true);
-    });
     tmrUpdateSelection = NewTimer(*this, "tmrUpdateSelection", 200);
     connect(tmrUpdateSelection, &QTimer::timeout, this, [this] {
         if (!FBorder) return;
@@ -188,8 +143,7 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
         DrawOutline();
     });
 
-    connect(GroupBox1->trbBrushSize, &QSlider::valueChanged, this, &TFrmExtract::trbBrushSizeChange);
-    connect(GroupBox1->trbBrushOpacity, &QSlider::valueChanged, this, &TFrmExtract::trbBrushOpacityChange);
+    ConnectSharedControls();
     connect(GrpMagicwand->Button4, &QPushButton::clicked, this, [this] {
         SetEditMode(1);
         btnHand->click();
@@ -249,27 +203,13 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
         });
     pnMakeTranslucent->pickColorImage->installEventFilter(this);
     connect(BtnReset, &QPushButton::clicked, this, &TFrmExtract::BtnResetClick);
-    connect(btnOrigView, &QPushButton::pressed, this, &TFrmExtract::btnOrigViewDown);
-    connect(btnOrigView, &QPushButton::released, this, &TFrmExtract::btnOrigViewUp);
     connect(SaveToFileBtn, &QPushButton::clicked, this, &TFrmExtract::FileSaveAs1Execute);
-    connect(grpHistory->btnUndo, &QPushButton::clicked, this, [this] { Undo(1); });
-    connect(grpHistory->btnRedo, &QPushButton::clicked, this, [this] { Redo(1); });
-    connect(grpHistory->lstHistory, &QListWidget::itemClicked, this, [this] {
-        pnBrushOptions->setFocus();
-        GoToHistory(grpHistory->lstHistory->currentRow() - 1);
-    });
     connect(RzBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFrmExtract::~TFrmExtract() {
     SaveSettings();
     ReleaseWorkData();
-}
-
-QToolButton* TFrmExtract::ToolButton(const TExtractTool& Tool) {
-    const TExtractButton Look = Tool.Button();
-    return NewToolButton(*Pntoolbar, Look.Name, Look.Icon, FToolButtons, Tool.Id());
 }
 
 // ---- the caller's side ----
@@ -468,112 +408,35 @@ void TFrmExtract::SetMagicWandMode(bool On) {
 
 // ---- tools ----
 
-int TFrmExtract::ButtonTool() const {
-    return FToolButtons->checkedId() > 0 ? FToolButtons->checkedId() : etNone;
+int TFrmExtract::DerivedTool() const {
+    return TExtractTools::Derive(ButtonTool(), Frame->Space(), Frame->Alt(), Frame->Ctrl(), FEditMode == 5);
 }
 
-void TFrmExtract::ToolButtonClicked(int Id) {
-    UpdateCurrentTool();
-    const TExtractTool* Tool = FTools.Find(Id);
-    if (!Tool) return;
-    const unsigned Slots = Tool->Slots();
-    if (Slots & tsSize) GroupBox1->trbBrushSize->setValue(BrushSizes[size_t(Id)]);
-    if (Slots & tsOpacity) GroupBox1->trbBrushOpacity->setValue(std::max(1, BrushOpacities[size_t(Id)]));
-    ApplyBrushSettings();
-    UpdateCirCursor();
-}
-
-void TFrmExtract::UpdateCurrentTool() {
-    if (FMouseDown) {
-        FDeferredTool = true;
-        return;
-    }
-    const int Tool =
-        TExtractTools::Derive(ButtonTool(), Frame->Space(), Frame->Alt(), Frame->Ctrl(), FEditMode == 5);
-    if (Tool != FTool && !FSession.History().Prepared()) SelectTool(Tool);
-    UpdateCirCursor();
-}
-
-void TFrmExtract::ShowGroups(QWidget* Shown) {
-    for (QWidget* Group :
-         std::initializer_list<QWidget*>{GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting})
-        Group->setVisible(Group == Shown);
-}
-
-void TFrmExtract::SelectTool(int Id) {
-    if (Id == FTool) return;
-    FLastDab = QPoint(-2147483647, -2147483647);
-    FTool = Id;
-    TExtractTool* Tool = FTools.Find(Id);
-    Frame->SetPanTool(Id == etHand);
-    ShowGroups(GroupBox1);
-    GroupBox1->trbBrushSize->setEnabled(true);
-    GroupBox1->edtBrushSize->setEnabled(true);
-    GroupBox1->trbBrushOpacity->setEnabled(false);
-    GroupBox1->edtBrushOpacity->setEnabled(false);
+void TFrmExtract::ToolChosen(int Id) {
     RzLine1->hide();
     const bool ViewTool = Id == etHand || Id == etZoomIn || Id == etZoomOut;
     // A line in progress survives the hand and zoom tools; any other tool ends it.
     if (!ViewTool && Id != etLine) EndLine();
-    if (Tool) {
+    if (TExtractTool* Tool = FTools.Find(Id)) {
         Tool->Chosen(*this);
         if (!ViewTool && Id != etTranslucent && FSession.Active()) SetEditMode(Tool->EditMode());
-        Image1->setCursor(Tool->ViewCursor());
     }
-    if (!Tool || Tool->OutlineDiameter(1) < 0) Frame->HideBrushOutline();
 }
 
 void TFrmExtract::ApplyBrushSettings() {
     if (!isVisible() || !FSession.Active()) return;
     const int Size = GroupBox1->edtBrushSize->value();
-    const int Hardness = FTool >= 0 && FTool < kExtractToolSlots ? BrushHardnesses[size_t(FTool)] : 0;
+    const int Hardness = FTool >= 0 && FTool < kWorkspaceToolSlots ? BrushHardnesses[size_t(FTool)] : 0;
     FSession.SetPersonBrush(Size, GroupBox1->trbBrushOpacity->value(), Hardness);
     FSession.SetLabelBrush(Size);
 }
 
-void TFrmExtract::UpdateCirCursor() {
-    PlaceToolOutline(*Frame, FTools.Find(FTool), GroupBox1->edtBrushSize->value());
-}
-
-void TFrmExtract::trbBrushSizeChange() {
-    KeepSlotValue(FTools.Find(FTool), wsSize, BrushSizes, GroupBox1->trbBrushSize->value());
-    ApplyBrushSettings();
-    UpdateCirCursor();
-}
-
-void TFrmExtract::trbBrushOpacityChange() {
-    KeepSlotValue(FTools.Find(FTool), wsOpacity, BrushOpacities, GroupBox1->trbBrushOpacity->value());
-    ApplyBrushSettings();
-}
-
-bool TFrmExtract::BrushToolCurrent() const {
-    const TExtractTool* Tool = FTools.Find(FTool);
-    return Tool && Tool->OutlineDiameter(1) >= 0;
-}
-
-int TFrmExtract::BrushSize() const {
-    return GroupBox1->edtBrushSize->value();
-}
-
-void TFrmExtract::SetBrushSize(int Size) {
-    GroupBox1->trbBrushSize->setValue(Size);
-}
-
 // ---- the brush options window ----
 
-int TFrmExtract::ToolOptionsLayout() const {
-    const TExtractTool* Tool = FTools.Find(FTool);
-    return Tool ? Tool->OptionsLayout() : -1;
-}
-
-QString TFrmExtract::BrushOptionsCaption() const {
-    return GroupBox1->title();
-}
-
 TWorkspaceBrush TFrmExtract::BrushOptionValues() const {
-    const size_t Slot = size_t(std::clamp(FTool, 0, kExtractToolSlots - 1));
-    return {BrushSizes[Slot], BrushOpacities[Slot], BrushHardnesses[Slot],
-            GrpMagicwand->trbMagicwandFuzzy->value()};
+    TWorkspaceBrush Values = TWorkspaceToolWindow::BrushOptionValues();
+    Values.Fuzziness = GrpMagicwand->trbMagicwandFuzzy->value();
+    return Values;
 }
 
 void TFrmExtract::TakeBrushOptionValues(const TWorkspaceBrush& Values) {
@@ -587,55 +450,34 @@ void TFrmExtract::TakeBrushOptionValues(const TWorkspaceBrush& Values) {
     ApplyBrushSettings();
 }
 
-void TFrmExtract::HideBrushOutline() {
-    Frame->HideBrushOutline();
-}
-
 // ---- the mouse ----
 
-void TFrmExtract::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
-    if (!FSession.Active()) return;
-    const QPoint View(X, Y), Doc = Frame->DocumentPoint(View);
-    TExtractTool* Tool = FTools.Find(FTool);
-    if (!Tool) return;
-    if (Button == Qt::RightButton) return Tool->RightPress(*this, Doc);
-    if (Button != Qt::LeftButton) return;
-    if (Tool->Strokes()) FMouseDown = true;
-    FLastDab = Doc;
-    Tool->Press(*this, Doc, View);
+void TFrmExtract::PressTool(QPoint Doc, QPoint View) {
+    FTools.Find(FTool)->Press(*this, Doc, View);
 }
 
-void TFrmExtract::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, int X, int Y) {
-    Frame->SetPointer(QPoint(X, Y));
-    if (!FSession.Active()) return;
-    UpdateCirCursor();
-    const QPoint Doc = Frame->DocumentPoint(QPoint(X, Y));
-    if (FLineAnchor && FTool == etLine) {
-        RzLine1->SetPolyPoints({Frame->ViewPoint(*FLineAnchor), QPoint(X, Y)});
-        RzLine1->show();
-    }
-    ShowPolygonRubber(*Frame, *RzLine2, FPolygonMode, FPolygon, QPoint(X, Y));
-    if (!(Buttons & Qt::LeftButton)) {
-        tmrRepeatcommand->stop();
-        return;
-    }
-    TExtractTool* Tool = FTools.Find(FTool);
-    if (!FMouseDown || !Tool) return;
-    const int Radius =
-        FTool == etEdgeBrush || FTool == etHairBrush || FTool == etBodyBrush || FTool == etLabelEraser
-            ? FSession.Labels()->GetRadius()
-            : FSession.PersonRadius();
-    if (DabDue(FLastDab, Doc, Tool->Spacing(), Radius)) Tool->ApplyAt(*this, Doc, QPoint(X, Y));
+void TFrmExtract::RightPressTool(QPoint Doc) {
+    FTools.Find(FTool)->RightPress(*this, Doc);
 }
 
-void TFrmExtract::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
-    if (Button != Qt::LeftButton || !FMouseDown) return;
-    FMouseDown = false;
+void TFrmExtract::ApplyToolAt(QPoint Doc, QPoint View) {
+    FTools.Find(FTool)->ApplyAt(*this, Doc, View);
+}
+
+void TFrmExtract::ReleaseTool() {
     if (TExtractTool* Tool = FTools.Find(FTool)) Tool->Release(*this);
-    if (FDeferredTool) {
-        FDeferredTool = false;
-        UpdateCurrentTool();
-    }
+}
+
+double TFrmExtract::DabRadius() const {
+    return FTool == etEdgeBrush || FTool == etHairBrush || FTool == etBodyBrush || FTool == etLabelEraser
+               ? FSession.Labels()->GetRadius()
+               : FSession.PersonRadius();
+}
+
+void TFrmExtract::ShowToolLine(QPoint View) {
+    if (!FLineAnchor || FTool != etLine) return;
+    RzLine1->SetPolyPoints({Frame->ViewPoint(*FLineAnchor), View});
+    RzLine1->show();
 }
 
 void TFrmExtract::Image1DblClick() {
@@ -711,22 +553,6 @@ void TFrmExtract::DrawOutline() {
     if (!FBorder || FEditMode != 1) return;
     FBorder->DrawCells(Image1->Bitmap(), Frame->Zoom(), Frame->ViewOffset());
     Image1->Invalidate();
-}
-
-void TFrmExtract::btnOrigViewDown() {
-    ShowResult = false;
-    QvShape1->hide();
-    RepaintAll();
-}
-
-void TFrmExtract::btnOrigViewUp() {
-    ShowResult = true;
-    if (FTransform->On()) {
-        QvShape1->show();
-        FTransform->Update(*FSession.TransformTarget(), true);
-    } else {
-        RepaintAll();
-    }
 }
 
 // ---- the tools' operations ----
@@ -855,14 +681,6 @@ void TFrmExtract::PressFrame(QPoint Doc, QPoint View) {
     FLastDab = Doc;
 }
 
-void TFrmExtract::DragFrame(QPoint Doc) {
-    FTransform->Drag(Doc);
-}
-
-void TFrmExtract::ReleaseFrame() {
-    if (const TDABLayer* Target = FSession.TransformTarget()) FTransform->Release(*Target);
-}
-
 void TFrmExtract::FinishFreeTransform(bool Apply, bool Ask) {
     if (!FTransform->On()) return;
     FEditMode = 0;
@@ -884,11 +702,7 @@ void TFrmExtract::FinishFreeTransform(bool Apply, bool Ask) {
 
 void TFrmExtract::SetPolygonCut(bool On) {
     if (!On) return FinishPolygonCut(false);
-    QvShape1->SetShape(stPolyLine);
-    QvShape1->SetPolyPoints({});
-    QvShape1->show();
-    FPolygonMode = true;
-    FPolygon.clear();
+    StartPolygon();
     FEditMode = 4;
 }
 
@@ -917,10 +731,6 @@ void TFrmExtract::FinishPolygonCut(bool Apply) {
         RepaintChanged(false);
         FillHistoryList();
     }
-}
-
-void TFrmExtract::UpdatePolygonOutline() {
-    ShowPolygonOutline(*Frame, *QvShape1, *RzLine2, FPolygonMode, FPolygon);
 }
 
 // ---- commands ----
@@ -999,22 +809,6 @@ void TFrmExtract::AfterHistoryMove() {
         FSession.CutEnabled = FSession.HasBodyLabels();
         CutOut->Button1->setEnabled(FSession.CutEnabled);
     }
-}
-
-void TFrmExtract::Undo(int N) {
-    HistoryCommand([&] { FSession.History().Undo(N); });
-}
-
-void TFrmExtract::Redo(int N) {
-    HistoryCommand([&] { FSession.History().Redo(N); });
-}
-
-void TFrmExtract::GoToHistory(int Index) {
-    HistoryCommand([&] { FSession.History().GoTo(Index); });
-}
-
-void TFrmExtract::FillHistoryList() {
-    if (FSession.Active()) grpHistory->ShowLines(FSession.History());
 }
 
 void TFrmExtract::actDeselect() {
