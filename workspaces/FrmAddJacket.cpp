@@ -92,9 +92,7 @@ void TFrmAddJackets::ReleaseWorkData() {
 // ---- showing and closing ----
 
 void TFrmAddJackets::showEvent(QShowEvent* Event) {
-    QDialog::showEvent(Event);
-    Frame->Shown();
-    ApplyLanguage();
+    ShowFrame(Event);
     ProgressBar().setTotal(8);
     ProgressBar().setPosition(0);
     {
@@ -193,13 +191,12 @@ void TFrmAddJackets::EnableJacketCommands() {
 }
 
 void TFrmAddJackets::ApplyWindowLanguage() {
-    const auto T = [this](std::string_view Key) { return QString::fromStdString(Text(Key)); };
-    setWindowTitle(T("frmAddJacket_text"));
-    GrpJacket->setTitle(T("frmAddJacket_GrpClothe_text"));
-    btnOpenJacket->setText(T("frmAddJacket_ChangeClothe_text"));
-    btnflip->setText(T("frmAddJacket_FlipClothe_text"));
-    btnLevel->setText(T("act_Level"));
-    BtnHueSat->setText(T("act_HueSat"));
+    setWindowTitle(Caption("frmAddJacket_text"));
+    GrpJacket->setTitle(Caption("frmAddJacket_GrpClothe_text"));
+    btnOpenJacket->setText(Caption("frmAddJacket_ChangeClothe_text"));
+    btnflip->setText(Caption("frmAddJacket_FlipClothe_text"));
+    btnLevel->setText(Caption("act_Level"));
+    BtnHueSat->setText(Caption("act_HueSat"));
 }
 
 } // namespace tessel

@@ -225,9 +225,9 @@ int TGarmentTools::Derive(int ButtonTool, bool Space, bool Alt, bool Ctrl) const
 
 TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std::string SettingsKey,
                                int SavedSlots, TTextLookup Text, TGarmentViewLook Look)
-    : TWorkspaceToolWindow(Parent, std::move(SettingsKey), std::move(Text), Look.Margin,
+    : TWorkspaceToolWindow(Parent, std::move(SettingsKey), SavedSlots, std::move(Text), Look.Margin,
                            wsSize | wsOpacity | wsHardness),
-      FSavedSlots(SavedSlots), FLook(Look), FTools(Ids) {
+      FLook(Look), FTools(Ids) {
     MakeToolBar(FTools)->addStretch(1);
 
     // The options panel.
@@ -744,43 +744,19 @@ void TGarmentWindow::BtnHueSatClick() {
         [this] { frmHueSats->Changed = 0; });
 }
 
-// ---- settings and language ----
-
-void TGarmentWindow::LoadSettings() {
-    LoadBrushSlots(FSettingsKey, FSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
-}
-
-void TGarmentWindow::SaveSettings() {
-    try {
-        SaveBrushSlots(FSettingsKey, FSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
-    } catch (const std::exception&) {
-        // A store that cannot be written keeps its old values.
-    }
-}
+// ---- language ----
 
 void TGarmentWindow::ApplyLanguage() {
-    const auto T = [this](std::string_view Key) { return QString::fromStdString(Text(Key)); };
-    GroupBox1->setTitle(T("Brush_Option_text"));
-    GroupBox1->Label8->setText(T("Brush_Size_text"));
-    GroupBox1->Label5->setText(T("Brush_Opacity_text"));
-    GroupBox1->LabelHardness->setText(T("Brush_Hardness_text"));
-    chkStampAlign->setText(T("Stamp_Align_text"));
-    GrpFreetransform->setTitle(T("frmAddJacket_GrpFreeTrans_text"));
-    GrpFreetransform->Button2->setText(T("Ok_text"));
-    GrpFreetransform->Button3->setText(T("Exit_text"));
-    grpCutting->setTitle(T("act_cuttool"));
-    grpCutting->Label3->setText(T("Select_Feather_text"));
-    grpCutting->Button6->setText(T("Ok_text"));
-    grpCutting->Button5->setText(T("Exit_text"));
-    grpHistory->setTitle(T("History_text"));
-    grpHistory->btnUndo->setText(T("History_Undo_text"));
-    grpHistory->btnRedo->setText(T("History_Redo_text"));
-    BtnReset->setText(T("Reset_text"));
-    btnOrigView->setText(T("Button_Orig_text"));
-    RzBitBtn1->setText(T("Ok_text"));
-    RzBitBtn2->setText(T("Cancel_text"));
-    RzBitBtn3->setText(T("frmAddJacket_ChangeBG_text"));
-    ApplyToolButtonTexts(*FToolButtons, FTools, FText);
+    ApplySharedTexts({.BrushOption = "Brush_Option_text",
+                      .BrushSize = "Brush_Size_text",
+                      .BrushOpacity = "Brush_Opacity_text",
+                      .FreeTransform = "frmAddJacket_GrpFreeTrans_text",
+                      .Ok = "Ok_text",
+                      .Leave = "Exit_text",
+                      .Reset = "Reset_text"});
+    GroupBox1->LabelHardness->setText(Caption("Brush_Hardness_text"));
+    chkStampAlign->setText(Caption("Stamp_Align_text"));
+    RzBitBtn3->setText(Caption("frmAddJacket_ChangeBG_text"));
     ApplyWindowLanguage();
 }
 

@@ -128,9 +128,6 @@ public:
     void BtnHueSatClick();
     void RepaintChanged();
 
-    void LoadSettings();
-    void SaveSettings();
-
     // ---- the brush options window ----
     int ToolOptionsLayout() const override;
     void TakeBrushOptionValues(const TWorkspaceBrush& Values) override;
@@ -151,7 +148,7 @@ protected:
     // Before the window closes: the modes left (OK and change background ask about a
     // pending transform).
     void EndView(int Result);
-    void ApplyLanguage();
+    void ApplyLanguage() override;
     // Runs an adjustment dialog over preview copies of the transform target; on OK, Apply
     // records the step.
     void RunPreviewDialog(QDialog& Dialog, const std::function<void()>& Apply, const std::function<void()>& Reset);
@@ -185,10 +182,8 @@ protected:
     void ViewScrolled() override;
     bool WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) override;
     void EnterPressed() override;
-    void HeldKeysChanged() override { UpdateCurrentTool(); }
 
 private:
-    int FSavedSlots;
     TGarmentViewLook FLook;
     TGarmentTools FTools;
     QBoxLayout* FOptionsLayout = nullptr;

@@ -8,6 +8,7 @@
 #include "workspaces/WorkspaceWindowParts.h"
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -16,12 +17,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 namespace tessel {
 
-TWorkspaceToolWindow::TWorkspaceToolWindow(QWidget* Parent, std::string SettingsKey, TTextLookup Text,
-                                           int Margin, unsigned SliderSlots)
-    : QDialog(Parent), FSettingsKey(std::move(SettingsKey)), FText(std::move(Text)), FSliderSlots(SliderSlots) {
+TWorkspaceToolWindow::TWorkspaceToolWindow(QWidget* Parent, std::string SettingsKey, int SavedSlots,
+                                           TTextLookup Text, int Margin, unsigned SliderSlots)
+    : QDialog(Parent), FSettingsKey(std::move(SettingsKey)), FText(std::move(Text)), FSavedSlots(SavedSlots),
+      FSliderSlots(SliderSlots) {
     setModal(true);
     Frame = new TWorkspaceFrame(this, *this, Margin);
     Image1 = Frame->Image1;
@@ -101,6 +104,40 @@ void TWorkspaceToolWindow::ConnectSharedControls() {
         GoToHistory(grpHistory->lstHistory->currentRow() - 1);
     });
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TWorkspaceToolWindow::ApplySharedTexts(const TToolWindowKeys& Keys) {
+    GroupBox1->setTitle(Caption(Keys.BrushOption));
+    GroupBox1->Label8->setText(Caption(Keys.BrushSize));
+    GroupBox1->Label5->setText(Caption(Keys.BrushOpacity));
+    GrpFreetransform->setTitle(Caption(Keys.FreeTransform));
+    GrpFreetransform->Button2->setText(Caption(Keys.Ok));
+    GrpFreetransform->Button3->setText(Caption(Keys.Leave));
+    grpCutting->setTitle(Caption("act_cuttool"));
+    grpCutting->Label3->setText(Caption("Select_Feather_text"));
+    grpCutting->Button6->setText(Caption(Keys.Ok));
+    grpCutting->Button5->setText(Caption(Keys.Leave));
+    grpHistory->setTitle(Caption("History_text"));
+    grpHistory->btnUndo->setText(Caption("History_Undo_text"));
+    grpHistory->btnRedo->setText(Caption("History_Redo_text"));
+    BtnReset->setText(Caption(Keys.Reset));
+    btnOrigView->setText(Caption("Button_Orig_text"));
+    RzBitBtn1->setText(Caption(Keys.Ok));
+    RzBitBtn2->setText(Caption("Cancel_text"));
+    // Each tool's button captioned and hinted by the text of its look's key.
+    for (QAbstractButton* B : FToolButtons->buttons()) {
+        const TWorkspaceTool* Tool = ToolOf(FToolButtons->id(B));
+        const TWorkspaceButton Look = Tool ? Tool->Button() : TWorkspaceButton{};
+        if (!Look.Name) continue;
+        B->setToolTip(Caption(Look.HintKey));
+        B->setText(Caption(Look.HintKey));
+    }
+}
+
+void TWorkspaceToolWindow::ShowFrame(QShowEvent* Event) {
+    QDialog::showEvent(Event);
+    Frame->Shown();
+    ApplyLanguage();
 }
 
 void TWorkspaceToolWindow::SetDefaultSlots(std::initializer_list<TWorkspaceSlotDefault> Defaults) {
@@ -296,6 +333,22 @@ void TWorkspaceToolWindow::StartPolygon() {
 
 void TWorkspaceToolWindow::UpdatePolygonOutline() {
     ShowPolygonOutline(*Frame, *QvShape1, *RzLine2, FPolygonMode, FPolygon);
+}
+
+// ---- settings ----
+
+void TWorkspaceToolWindow::LoadSettings() {
+    LoadWindowSettings();
+    LoadBrushSlots(FSettingsKey, FSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
+}
+
+void TWorkspaceToolWindow::SaveSettings() {
+    try {
+        SaveWindowSettings();
+        SaveBrushSlots(FSettingsKey, FSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
+    } catch (const std::exception&) {
+        // A store that cannot be written keeps its old values.
+    }
 }
 
 // ---- history ----

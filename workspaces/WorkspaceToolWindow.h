@@ -46,6 +46,17 @@ struct TWorkspaceSlotDefault {
     int Tool, Size, Opacity, Hardness;
 };
 
+// The language keys each window captions the shared controls with.
+struct TToolWindowKeys {
+    const char* BrushOption;
+    const char* BrushSize;
+    const char* BrushOpacity;
+    const char* FreeTransform;
+    const char* Ok;    // the free transform's, the cut's and the window's OK
+    const char* Leave; // the way out of the free transform and the cut
+    const char* Reset;
+};
+
 class TWorkspaceToolWindow : public QDialog, public TWorkspaceBrushTools, protected TWorkspaceFrameOwner {
     Q_OBJECT
 public:
@@ -71,6 +82,10 @@ public:
     void Redo(int N);
     void GoToHistory(int Index);
     void FillHistoryList();
+
+    // The brush slots kept in the settings, and the window's own values.
+    void LoadSettings();
+    void SaveSettings();
 
     void RepaintAll();
     void UpdatePolygonOutline();
@@ -104,9 +119,10 @@ public:
     QTimer* tmrRepeatcommand = nullptr;
 
 protected:
-    // Settings live under SettingsKey; Margin is how far a larger canvas scrolls past the
-    // view's edges; SliderSlots are the brush slots the group's sliders show and keep.
-    TWorkspaceToolWindow(QWidget* Parent, std::string SettingsKey, TTextLookup Text, int Margin,
+    // Settings live under SettingsKey, where slots 0 .. SavedSlots − 1 are kept; Margin is
+    // how far a larger canvas scrolls past the view's edges; SliderSlots are the brush slots
+    // the group's sliders show and keep.
+    TWorkspaceToolWindow(QWidget* Parent, std::string SettingsKey, int SavedSlots, TTextLookup Text, int Margin,
                          unsigned SliderSlots);
 
     // ---- what the window builds with ----
@@ -124,6 +140,12 @@ protected:
     void MakeBrushPanel();
     // The brush sliders, the history, the untouched view and Cancel connected.
     void ConnectSharedControls();
+    // The window's texts, the shared controls' with them.
+    virtual void ApplyLanguage() = 0;
+    void ApplySharedTexts(const TToolWindowKeys& Keys);
+    QString Caption(std::string_view Key) const { return QString::fromStdString(Text(Key)); }
+    // The window shows: the frame follows and the texts are applied.
+    void ShowFrame(QShowEvent* Event);
     // The groups of the options panel of which one shows at a time.
     void SetSwitchedGroups(std::initializer_list<QWidget*> Groups) { FSwitchedGroups = Groups; }
     void ShowGroups(QWidget* Shown);
@@ -159,11 +181,15 @@ protected:
     // Runs the history Move with the modes left around it.
     virtual void HistoryCommand(const std::function<void()>& Move) = 0;
     virtual void TmrPreviewTimer() = 0;
+    // The window's own settings beside the brush slots (the store's failures are the caller's).
+    virtual void LoadWindowSettings() {}
+    virtual void SaveWindowSettings() {}
 
     // ---- the frame's owner ----
     bool BrushToolCurrent() const override;
     int BrushSize() const override;
     void SetBrushSize(int Size) override;
+    void HeldKeysChanged() override { UpdateCurrentTool(); }
 
     std::string FSettingsKey;
     TTextLookup FText;
@@ -192,6 +218,7 @@ private:
     void btnOrigViewDown();
     void btnOrigViewUp();
 
+    int FSavedSlots;
     unsigned FSliderSlots;
     std::vector<QWidget*> FSwitchedGroups;
 };

@@ -42,19 +42,6 @@ QToolButton* NewToolButton(QWidget& Bar, const char* Name, const char* Icon, QBu
 // A push button of the side panel that Enter does not press.
 QPushButton* NewPanelButton(QWidget* Parent, const char* Name);
 
-// Each tool's button in Group captioned and hinted by the text of its look's key.
-template <class TTools>
-void ApplyToolButtonTexts(QButtonGroup& Group, const TTools& Tools, const TTextLookup& Text) {
-    for (const auto& Tool : Tools.All()) {
-        const TWorkspaceButton Look = Tool->Button();
-        if (QAbstractButton* B = Look.Name ? Group.button(Tool->Id()) : nullptr) {
-            const QString Caption = QString::fromStdString(Text ? Text(Look.HintKey) : std::string());
-            B->setToolTip(Caption);
-            B->setText(Caption);
-        }
-    }
-}
-
 // Value kept in the slot of Tool (its id) when the tool loads that Slot.
 void KeepSlotValue(const TWorkspaceTool* Tool, TWorkspaceSlot Slot,
                    std::array<int, kWorkspaceToolSlots>& Values, int Value);

@@ -62,7 +62,8 @@ TPoint ToTPoint(QPoint P) {
 } // namespace
 
 TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup Text)
-    : TWorkspaceToolWindow(Parent, SettingsRoot + "\\Extract", std::move(Text), 10, wsSize | wsOpacity) {
+    : TWorkspaceToolWindow(Parent, SettingsRoot + "\\Extract", kExtractSavedSlots, std::move(Text), 10,
+                           wsSize | wsOpacity) {
     setObjectName("FrmExtract");
     SetDefaultSlots({{4, 75, 0, 0},
                      {5, 50, 0, 0},
@@ -80,18 +81,13 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
 
     // The tool bar.
     QVBoxLayout* Tools = MakeToolBar(FTools);
-    btnMagicwand = ToolButtonOf(etMagicWand);
-    btnSelect = ToolButtonOf(etEdgeBrush);
-    btnHairSelect = ToolButtonOf(etHairBrush);
-    btnMaskSelect = ToolButtonOf(etBodyBrush);
-    BtnMDeselect = ToolButtonOf(etLabelEraser);
-    btnFillMask = ToolButtonOf(etFill);
-    btnLine = ToolButtonOf(etLine);
-    btnDeleteAlpha = ToolButtonOf(etAlphaEraser);
-    btnRecoverAlpha = ToolButtonOf(etRecover);
-    btnMultiply = ToolButtonOf(etBackgroundColour);
-    btnPFreetransForm = ToolButtonOf(etFreeTransform);
-    btnCut = ToolButtonOf(etCut);
+    for (auto [Button, Id] : {std::pair{&btnMagicwand, etMagicWand}, std::pair{&btnSelect, etEdgeBrush},
+                              std::pair{&btnHairSelect, etHairBrush}, std::pair{&btnMaskSelect, etBodyBrush},
+                              std::pair{&BtnMDeselect, etLabelEraser}, std::pair{&btnFillMask, etFill},
+                              std::pair{&btnLine, etLine}, std::pair{&btnDeleteAlpha, etAlphaEraser},
+                              std::pair{&btnRecoverAlpha, etRecover}, std::pair{&btnMultiply, etBackgroundColour},
+                              std::pair{&btnPFreetransForm, etFreeTransform}, std::pair{&btnCut, etCut}})
+        *Button = ToolButtonOf(Id);
     btnDeselect = NewToolButton(*Pntoolbar, "btnDeselect", "select-erase");
     Tools->addWidget(btnDeselect);
     Tools->addStretch(1);
@@ -106,12 +102,11 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     GrpBackground = new TBackgroundGroup(pnBrushOptions);
     grpHistory = new THistoryGroup(pnBrushOptions);
     SetSwitchedGroups({GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting});
-    btnNextstep = NewPanelButton(pnBrushOptions, "btnNextstep");
-    btnBackStep = NewPanelButton(pnBrushOptions, "btnBackStep");
-    btnMakeTranslucent = NewPanelButton(pnBrushOptions, "btnMakeTranslucent");
-    BtnReset = NewPanelButton(pnBrushOptions, "BtnReset");
-    btnOrigView = NewPanelButton(pnBrushOptions, "btnOrigView");
-    SaveToFileBtn = NewPanelButton(pnBrushOptions, "SaveToFileBtn");
+    for (auto [Button, Name] : {std::pair{&btnNextstep, "btnNextstep"}, std::pair{&btnBackStep, "btnBackStep"},
+                                std::pair{&btnMakeTranslucent, "btnMakeTranslucent"},
+                                std::pair{&BtnReset, "BtnReset"}, std::pair{&btnOrigView, "btnOrigView"},
+                                std::pair{&SaveToFileBtn, "SaveToFileBtn"}})
+        *Button = NewPanelButton(pnBrushOptions, Name);
     auto* Options = new QVBoxLayout(pnBrushOptions);
     for (QWidget* W : std::initializer_list<QWidget*>{GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting,
                                                       CutOut, btnNextstep, btnBackStep, GrpBackground,
@@ -234,9 +229,7 @@ void TFrmExtract::ReleaseWorkData() {
 // ---- showing and closing ----
 
 void TFrmExtract::showEvent(QShowEvent* Event) {
-    QDialog::showEvent(Event);
-    Frame->Shown();
-    ApplyLanguage();
+    ShowFrame(Event);
     ProgressBar().setTotal(8);
     ProgressBar().setPosition(0);
     TBusy Busy;
@@ -1242,7 +1235,7 @@ void TFrmExtract::SaveComposite(const std::string& FileName, int Kind) {
 
 // ---- settings and language ----
 
-void TFrmExtract::LoadSettings() {
+void TFrmExtract::LoadWindowSettings() {
     SettingsStore& Store = SettingsStore::user();
     if (!Store.keyExists(FSettingsKey)) return;
     const auto Slider = [&](QSlider* S, const char* Name) {
@@ -1253,73 +1246,54 @@ void TFrmExtract::LoadSettings() {
     Slider(CutOut->trbHFuzzyness, "Hair Fuzzyness");
     Slider(GrpMagicwand->trbMagicwandFuzzy, "Magicwand Fuzzy");
     Slider(pnMakeTranslucent->trbMakeTranslucentFuzzyness, "MakeTransluent Fuzzy");
-    LoadBrushSlots(FSettingsKey, kExtractSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
 }
 
-void TFrmExtract::SaveSettings() {
-    try {
-        SettingsStore& Store = SettingsStore::user();
-        Store.writeInteger(FSettingsKey, "Fuzzyness", CutOut->trbFuzzyness->value());
-        Store.writeInteger(FSettingsKey, "Hair Fuzzyness", CutOut->trbHFuzzyness->value());
-        Store.writeInteger(FSettingsKey, "Magicwand Fuzzy", GrpMagicwand->trbMagicwandFuzzy->value());
-        Store.writeInteger(FSettingsKey, "MakeTransluent Fuzzy",
-                           pnMakeTranslucent->trbMakeTranslucentFuzzyness->value());
-        SaveBrushSlots(FSettingsKey, kExtractSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
-    } catch (const std::exception&) {
-        // A store that cannot be written keeps its old values.
-    }
+void TFrmExtract::SaveWindowSettings() {
+    SettingsStore& Store = SettingsStore::user();
+    Store.writeInteger(FSettingsKey, "Fuzzyness", CutOut->trbFuzzyness->value());
+    Store.writeInteger(FSettingsKey, "Hair Fuzzyness", CutOut->trbHFuzzyness->value());
+    Store.writeInteger(FSettingsKey, "Magicwand Fuzzy", GrpMagicwand->trbMagicwandFuzzy->value());
+    Store.writeInteger(FSettingsKey, "MakeTransluent Fuzzy", pnMakeTranslucent->trbMakeTranslucentFuzzyness->value());
 }
 
 void TFrmExtract::ApplyLanguage() {
-    const auto T = [this](std::string_view Key) { return QString::fromStdString(Text(Key)); };
-    setWindowTitle(T("frmxtract_text"));
-    GroupBox1->setTitle(T("brush_option_text"));
-    GroupBox1->Label8->setText(T("brush_size_text"));
-    GroupBox1->Label5->setText(T("brush_Opacity_text"));
-    GrpFreetransform->setTitle(T("FreeTransform_text"));
-    GrpFreetransform->Button2->setText(T("OK_text"));
-    GrpFreetransform->Button3->setText(T("Cancel_text"));
-    GrpMagicwand->setTitle(T("frmxtract_grpMagicwand_text"));
-    GrpMagicwand->LabelWand->setText(T("frmXtract_MagicWand_hint"));
-    GrpMagicwand->Button4->setText(T("OK_text"));
-    btnOrigView->setText(T("Button_Orig_text"));
-    BtnReset->setText(T("reset_text"));
-    CutOut->Label1->setText(T("frmxtract_Edgefuzziness_text"));
-    CutOut->Label2->setText(T("frmxtract_Hairfuzziness_text"));
-    CutOut->Button1->setText(T("frmxtract_Extract_text"));
-    GrpBackground->setTitle(T("frmxtract_GrpBackground_text"));
-    GrpBackground->BtnOpenBackground->setText(T("frmxtract_ChangeBackground_text"));
-    GrpBackground->btnLevel->setText(T("act_level"));
-    GrpBackground->BtnHueSat->setText(T("act_Huesat"));
-    GrpBackground->btnBlur->setText(T("frmxtract_BlurBackground_text"));
-    btnNextstep->setText(T("frmxtract_Gotonextstep_text"));
-    btnBackStep->setText(T("frmxtract_Back_text"));
-    const QString Translucent = T("frmxtract_MakeTranslucent_text");
+    ApplySharedTexts({.BrushOption = "brush_option_text",
+                      .BrushSize = "brush_size_text",
+                      .BrushOpacity = "brush_Opacity_text",
+                      .FreeTransform = "FreeTransform_text",
+                      .Ok = "OK_text",
+                      .Leave = "Cancel_text",
+                      .Reset = "reset_text"});
+    setWindowTitle(Caption("frmxtract_text"));
+    GrpMagicwand->setTitle(Caption("frmxtract_grpMagicwand_text"));
+    GrpMagicwand->LabelWand->setText(Caption("frmXtract_MagicWand_hint"));
+    GrpMagicwand->Button4->setText(Caption("OK_text"));
+    CutOut->Label1->setText(Caption("frmxtract_Edgefuzziness_text"));
+    CutOut->Label2->setText(Caption("frmxtract_Hairfuzziness_text"));
+    CutOut->Button1->setText(Caption("frmxtract_Extract_text"));
+    GrpBackground->setTitle(Caption("frmxtract_GrpBackground_text"));
+    GrpBackground->BtnOpenBackground->setText(Caption("frmxtract_ChangeBackground_text"));
+    GrpBackground->btnLevel->setText(Caption("act_level"));
+    GrpBackground->BtnHueSat->setText(Caption("act_Huesat"));
+    GrpBackground->btnBlur->setText(Caption("frmxtract_BlurBackground_text"));
+    btnNextstep->setText(Caption("frmxtract_Gotonextstep_text"));
+    btnBackStep->setText(Caption("frmxtract_Back_text"));
+    const QString Translucent = Caption("frmxtract_MakeTranslucent_text");
     btnMakeTranslucent->setText(Translucent.isEmpty() ? QString("Extract Translucent Area") : Translucent);
-    grpHistory->setTitle(T("History_text"));
-    grpHistory->btnUndo->setText(T("History_Undo_text"));
-    grpHistory->btnRedo->setText(T("History_Redo_text"));
-    RzBitBtn1->setText(T("OK_text"));
-    RzBitBtn2->setText(T("Cancel_text"));
-    grpCutting->setTitle(T("act_cuttool"));
-    grpCutting->Label3->setText(T("Select_Feather_text"));
-    grpCutting->Button6->setText(T("OK_text"));
-    grpCutting->Button5->setText(T("Cancel_text"));
-    SaveToFileBtn->setText(T("Menu_File_Save"));
+    SaveToFileBtn->setText(Caption("Menu_File_Save"));
     TTranslucentPanel& P = *pnMakeTranslucent;
-    P.chkAdvanceMakeTranslucent->setText(T("frmxtract_MakeTranslucentAdvance_text"));
-    P.grpAlphaPreview->setTitle(T("frmxtract_AlphaPreview_text"));
-    P.grpMakeTranslucentFuzziness->setTitle(T("frmxtract_MakeTranslucentFuzziness_text"));
-    P.grpBackgroundColorPicking->setTitle(T("frmxtract_MakeTranslucentColor_text"));
-    P.grpDesaturateColor->setTitle(T("frmxtract_Desaturation_text"));
-    P.LabelDesatHue->setText(T("frmxtract_DesatHue_text"));
-    P.LabelDesatFuzziness->setText(T("frmxtract_DesatFuzziness_text"));
-    P.LabelDesatStrength->setText(T("frmxtract_DesatStrength_text"));
-    P.btnApplyTranslucent->setText(T("Apply_text"));
-    P.btnCancelTranslucent->setText(T("Cancel_text"));
-    ApplyToolButtonTexts(*FToolButtons, FTools, FText);
-    btnDeselect->setToolTip(T("frmxtract_Deselect_hint"));
-    btnDeselect->setText(T("frmxtract_Deselect_hint"));
+    P.chkAdvanceMakeTranslucent->setText(Caption("frmxtract_MakeTranslucentAdvance_text"));
+    P.grpAlphaPreview->setTitle(Caption("frmxtract_AlphaPreview_text"));
+    P.grpMakeTranslucentFuzziness->setTitle(Caption("frmxtract_MakeTranslucentFuzziness_text"));
+    P.grpBackgroundColorPicking->setTitle(Caption("frmxtract_MakeTranslucentColor_text"));
+    P.grpDesaturateColor->setTitle(Caption("frmxtract_Desaturation_text"));
+    P.LabelDesatHue->setText(Caption("frmxtract_DesatHue_text"));
+    P.LabelDesatFuzziness->setText(Caption("frmxtract_DesatFuzziness_text"));
+    P.LabelDesatStrength->setText(Caption("frmxtract_DesatStrength_text"));
+    P.btnApplyTranslucent->setText(Caption("Apply_text"));
+    P.btnCancelTranslucent->setText(Caption("Cancel_text"));
+    btnDeselect->setToolTip(Caption("frmxtract_Deselect_hint"));
+    btnDeselect->setText(Caption("frmxtract_Deselect_hint"));
 }
 
 } // namespace tessel

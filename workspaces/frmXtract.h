@@ -117,9 +117,7 @@ public:
     void SavePerson(const std::string& FileName);
     void SaveComposite(const std::string& FileName, int Kind);
 
-    void LoadSettings();
-    void SaveSettings();
-    void ApplyLanguage();
+    void ApplyLanguage() override;
 
     // ---- the brush options window ----
     TWorkspaceBrush BrushOptionValues() const override;
@@ -159,7 +157,6 @@ private:
     void ViewScrolled() override;
     bool WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) override;
     void EnterPressed() override;
-    void HeldKeysChanged() override { UpdateCurrentTool(); }
 
     // ---- the tool window's hooks ----
     const TWorkspaceTool* ToolOf(int Id) const override { return FTools.Find(Id); }
@@ -177,6 +174,8 @@ private:
     void Image1DblClick() override;
     void HistoryCommand(const std::function<void()>& Move) override;
     void TmrPreviewTimer() override;
+    void LoadWindowSettings() override;
+    void SaveWindowSettings() override;
 
     void EnableStepTools();
     void RepaintChanged(bool Overlay);
