@@ -92,9 +92,7 @@ void TFrmAddJackets::ReleaseWorkData() {
 // ---- showing and closing ----
 
 void TFrmAddJackets::showEvent(QShowEvent* Event) {
-    ShowFrame(Event);
-    ProgressBar().setTotal(8);
-    ProgressBar().setPosition(0);
+    ShowFrame(Event, 8);
     {
         TBusy Busy;
         FSession.Begin();

@@ -697,24 +697,13 @@ void TGarmentWindow::RunPreviewDialog(QDialog& Dialog, const std::function<void(
         Request.Rect = QRect(QPoint(0, 0), Frame->ViewSize());
         FPreview = BuildPreviewCopies(Request);
     }
-    TmrPreview->start();
-    struct TAfter {
-        TGarmentWindow& W;
-        const std::function<void()>& Reset;
-        ~TAfter() {
-            W.TmrPreview->stop();
-            Reset();
-            W.setEnabled(true);
-            W.FPreview = TPreviewCopies();
-            W.RepaintAll();
-        }
-    } After{*this, Reset};
-    if (Dialog.exec() != QDialog::Accepted) return;
-    TBusy Busy;
-    setEnabled(false);
-    Apply();
-    Session().PendingRect = Session().HistoryRect = {};
-    FillHistoryList();
+    ExecPreviewDialog(
+        Dialog,
+        [&] {
+            Apply();
+            Session().PendingRect = Session().HistoryRect = {};
+        },
+        Reset);
 }
 
 void TGarmentWindow::btnLevelClick() {

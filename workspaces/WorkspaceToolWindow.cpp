@@ -2,8 +2,10 @@
 
 #include "adjust/ClickSlider.h"
 #include "engine/HistoryRecorder.h"
+#include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
 #include "widgets/myshape.h"
+#include "workspaces/WorkspaceParts.h"
 #include "workspaces/ExtractPanels.h"
 #include "workspaces/WorkspaceWindowParts.h"
 
@@ -134,10 +136,13 @@ void TWorkspaceToolWindow::ApplySharedTexts(const TToolWindowKeys& Keys) {
     }
 }
 
-void TWorkspaceToolWindow::ShowFrame(QShowEvent* Event) {
+void TWorkspaceToolWindow::ShowFrame(QShowEvent* Event, int ProgressSteps) {
     QDialog::showEvent(Event);
     Frame->Shown();
     ApplyLanguage();
+    if (ProgressSteps <= 0) return;
+    ProgressBar().setTotal(ProgressSteps);
+    ProgressBar().setPosition(0);
 }
 
 void TWorkspaceToolWindow::SetDefaultSlots(std::initializer_list<TWorkspaceSlotDefault> Defaults) {
@@ -333,6 +338,29 @@ void TWorkspaceToolWindow::StartPolygon() {
 
 void TWorkspaceToolWindow::UpdatePolygonOutline() {
     ShowPolygonOutline(*Frame, *QvShape1, *RzLine2, FPolygonMode, FPolygon);
+}
+
+// ---- adjustments ----
+
+void TWorkspaceToolWindow::ExecPreviewDialog(QDialog& Dialog, const std::function<void()>& Apply,
+                                             const std::function<void()>& Reset) {
+    TmrPreview->start();
+    struct TAfter {
+        TWorkspaceToolWindow& W;
+        const std::function<void()>& Reset;
+        ~TAfter() {
+            W.TmrPreview->stop();
+            Reset();
+            W.setEnabled(true);
+            W.FPreview = TPreviewCopies();
+            W.RepaintAll();
+        }
+    } After{*this, Reset};
+    if (Dialog.exec() != QDialog::Accepted) return;
+    TBusy Busy;
+    setEnabled(false);
+    Apply();
+    FillHistoryList();
 }
 
 // ---- settings ----

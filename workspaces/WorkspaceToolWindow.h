@@ -144,8 +144,9 @@ protected:
     virtual void ApplyLanguage() = 0;
     void ApplySharedTexts(const TToolWindowKeys& Keys);
     QString Caption(std::string_view Key) const { return QString::fromStdString(Text(Key)); }
-    // The window shows: the frame follows and the texts are applied.
-    void ShowFrame(QShowEvent* Event);
+    // The window shows: the frame follows, the texts are applied and, with ProgressSteps,
+    // the progress bar starts over that many steps.
+    void ShowFrame(QShowEvent* Event, int ProgressSteps = 0);
     // The groups of the options panel of which one shows at a time.
     void SetSwitchedGroups(std::initializer_list<QWidget*> Groups) { FSwitchedGroups = Groups; }
     void ShowGroups(QWidget* Shown);
@@ -153,6 +154,10 @@ protected:
     int ButtonTool() const;
     // The tool of the button Id made current, its slots loaded into the sliders.
     void ToolButtonClicked(int Id);
+    // Runs an adjustment dialog over the preview copies made (the preview timer running while
+    // it is open); on OK, Apply records the step; however it ends, Reset clears the dialog
+    // and the copies are freed.
+    void ExecPreviewDialog(QDialog& Dialog, const std::function<void()>& Apply, const std::function<void()>& Reset);
     // The frame's polygon shape shown empty and a new polygon begun.
     void StartPolygon();
     std::string Text(std::string_view Key) const { return FText ? FText(Key) : std::string(); }

@@ -229,9 +229,7 @@ void TFrmExtract::ReleaseWorkData() {
 // ---- showing and closing ----
 
 void TFrmExtract::showEvent(QShowEvent* Event) {
-    ShowFrame(Event);
-    ProgressBar().setTotal(8);
-    ProgressBar().setPosition(0);
+    ShowFrame(Event, 8);
     TBusy Busy;
     FSession.Begin();
     if (!FSession.Active()) return;
@@ -925,23 +923,7 @@ void TFrmExtract::RunPreviewDialog(QDialog& Dialog, const std::function<void()>&
         Prepare();
         setEnabled(true);
     }
-    TmrPreview->start();
-    struct TAfter {
-        TFrmExtract& W;
-        const std::function<void()>& Reset;
-        ~TAfter() {
-            W.TmrPreview->stop();
-            Reset();
-            W.setEnabled(true);
-            W.FreePreviewLayers();
-            W.RepaintAll();
-        }
-    } After{*this, Reset};
-    if (Dialog.exec() != QDialog::Accepted) return;
-    TBusy Busy;
-    setEnabled(false);
-    Apply();
-    FillHistoryList();
+    ExecPreviewDialog(Dialog, Apply, Reset);
 }
 
 void TFrmExtract::BtnHueSatClick() {
