@@ -32,7 +32,7 @@ constexpr TGarmentToolIds kJacketTools{.Erase = jtErase,
 } // namespace
 
 TFrmAddJackets::TFrmAddJackets(QWidget* Parent, const std::string& SettingsRoot, TTextLookup Text)
-    : TGarmentWindow(Parent, kJacketTools, SettingsRoot + "\\AddJacket", kJacketSavedSlots, std::move(Text),
+    : TGarmentWindow(Parent, kJacketTools, SettingsRoot + "\\AddJacket", std::move(Text),
                      TGarmentViewLook{111, 10}) {
     setObjectName("FrmaddJackets");
     SetDefaultSlots({{4, 75, 0, 0},

@@ -48,7 +48,7 @@ constexpr const char* kGarmentNotOpened = "ไม่สามารถเปิ�
 
 TFrmAddUniforms::TFrmAddUniforms(QWidget* Parent, const std::string& SettingsRoot, TTextLookup Text,
                                  TCatalogueFolders Folders)
-    : TGarmentWindow(Parent, kUniformTools, SettingsRoot + "\\AddUniform", kUniformSavedSlots, Text,
+    : TGarmentWindow(Parent, kUniformTools, SettingsRoot + "\\AddUniform", Text,
                      TGarmentViewLook{127, 0}),
       FSession(Folders), FFolders(std::move(Folders)) {
     setObjectName("FrmAddUniforms");

@@ -224,8 +224,8 @@ int TGarmentTools::Derive(int ButtonTool, bool Space, bool Alt, bool Ctrl) const
 // ---- the window ----
 
 TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std::string SettingsKey,
-                               int SavedSlots, TTextLookup Text, TGarmentViewLook Look)
-    : TWorkspaceToolWindow(Parent, std::move(SettingsKey), SavedSlots, std::move(Text), Look.Margin,
+                               TTextLookup Text, TGarmentViewLook Look)
+    : TWorkspaceToolWindow(Parent, std::move(SettingsKey), std::move(Text), Look.Margin,
                            wsSize | wsOpacity | wsHardness),
       FLook(Look), FTools(Ids) {
     MakeToolBar(FTools)->addStretch(1);

@@ -87,10 +87,9 @@ struct TGarmentViewLook {
 class TGarmentWindow : public TWorkspaceToolWindow {
     Q_OBJECT
 public:
-    // Settings live under SettingsKey (the running edition's root and the window's sub-key);
-    // slots 0 .. SavedSlots − 1 are kept there.
-    TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std::string SettingsKey, int SavedSlots,
-                   TTextLookup Text, TGarmentViewLook Look);
+    // Settings live under SettingsKey (the running edition's root and the window's sub-key).
+    TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std::string SettingsKey, TTextLookup Text,
+                   TGarmentViewLook Look);
     ~TGarmentWindow() override;
 
     virtual TGarmentSession& Session() = 0;

@@ -23,10 +23,9 @@
 
 namespace tessel {
 
-TWorkspaceToolWindow::TWorkspaceToolWindow(QWidget* Parent, std::string SettingsKey, int SavedSlots,
-                                           TTextLookup Text, int Margin, unsigned SliderSlots)
-    : QDialog(Parent), FSettingsKey(std::move(SettingsKey)), FText(std::move(Text)), FSavedSlots(SavedSlots),
-      FSliderSlots(SliderSlots) {
+TWorkspaceToolWindow::TWorkspaceToolWindow(QWidget* Parent, std::string SettingsKey, TTextLookup Text,
+                                           int Margin, unsigned SliderSlots)
+    : QDialog(Parent), FSettingsKey(std::move(SettingsKey)), FText(std::move(Text)), FSliderSlots(SliderSlots) {
     setModal(true);
     Frame = new TWorkspaceFrame(this, *this, Margin);
     Image1 = Frame->Image1;
@@ -367,13 +366,13 @@ void TWorkspaceToolWindow::ExecPreviewDialog(QDialog& Dialog, const std::functio
 
 void TWorkspaceToolWindow::LoadSettings() {
     LoadWindowSettings();
-    LoadBrushSlots(FSettingsKey, FSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
+    LoadBrushSlots(FSettingsKey, kWorkspaceSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
 }
 
 void TWorkspaceToolWindow::SaveSettings() {
     try {
         SaveWindowSettings();
-        SaveBrushSlots(FSettingsKey, FSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
+        SaveBrushSlots(FSettingsKey, kWorkspaceSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
     } catch (const std::exception&) {
         // A store that cannot be written keeps its old values.
     }

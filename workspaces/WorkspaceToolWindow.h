@@ -119,10 +119,9 @@ public:
     QTimer* tmrRepeatcommand = nullptr;
 
 protected:
-    // Settings live under SettingsKey, where slots 0 .. SavedSlots − 1 are kept; Margin is
-    // how far a larger canvas scrolls past the view's edges; SliderSlots are the brush slots
-    // the group's sliders show and keep.
-    TWorkspaceToolWindow(QWidget* Parent, std::string SettingsKey, int SavedSlots, TTextLookup Text, int Margin,
+    // Settings live under SettingsKey; Margin is how far a larger canvas scrolls past the
+    // view's edges; SliderSlots are the brush slots the group's sliders show and keep.
+    TWorkspaceToolWindow(QWidget* Parent, std::string SettingsKey, TTextLookup Text, int Margin,
                          unsigned SliderSlots);
 
     // ---- what the window builds with ----
@@ -223,7 +222,6 @@ private:
     void btnOrigViewDown();
     void btnOrigViewUp();
 
-    int FSavedSlots;
     unsigned FSliderSlots;
     std::vector<QWidget*> FSwitchedGroups;
 };

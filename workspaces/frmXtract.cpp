@@ -62,8 +62,7 @@ TPoint ToTPoint(QPoint P) {
 } // namespace
 
 TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup Text)
-    : TWorkspaceToolWindow(Parent, SettingsRoot + "\\Extract", kExtractSavedSlots, std::move(Text), 10,
-                           wsSize | wsOpacity) {
+    : TWorkspaceToolWindow(Parent, SettingsRoot + "\\Extract", std::move(Text), 10, wsSize | wsOpacity) {
     setObjectName("FrmExtract");
     SetDefaultSlots({{4, 75, 0, 0},
                      {5, 50, 0, 0},

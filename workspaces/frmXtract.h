@@ -35,8 +35,6 @@ class TfrmHueSats;
 class TFrmGaussianBlur;
 class Tfrmbglevels;
 
-inline constexpr int kExtractSavedSlots = 18; // slots 0..17 are kept in the settings
-
 class TFrmExtract : public TWorkspaceToolWindow {
     Q_OBJECT
 public:
