@@ -48,8 +48,7 @@ constexpr const char* kGarmentNotOpened = "ไม่สามารถเปิ�
 
 TFrmAddUniforms::TFrmAddUniforms(QWidget* Parent, const std::string& SettingsRoot, TTextLookup Text,
                                  TCatalogueFolders Folders)
-    : TGarmentWindow(Parent, kUniformTools, SettingsRoot + "\\AddUniform", Text,
-                     TGarmentViewLook{127, 0}),
+    : TGarmentWindow(Parent, kUniformTools, SettingsRoot + "\\AddUniform", Text, TGarmentViewLook{127, 0}),
       FSession(Folders), FFolders(std::move(Folders)) {
     setObjectName("FrmAddUniforms");
     SetDefaultSlots({{4, 75, 0, 0},

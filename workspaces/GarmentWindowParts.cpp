@@ -411,8 +411,8 @@ void TGarmentWindow::ShowToolLine(QPoint View) {
     // The arrow from the start point to the pointer, on the start point's row.
     const QPoint Start = Frame->ViewPoint(*FWarpStart);
     const int X = View.x(), Dir = X >= Start.x() ? 1 : -1;
-    RzLine1->SetPolyPoints({Start, QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() - 4), QPoint(X, Start.y()),
-                            QPoint(X - 8 * Dir, Start.y() + 4)});
+    RzLine1->SetPolyPoints({Start, QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() - 4),
+                            QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() + 4)});
     RzLine1->show();
 }
 

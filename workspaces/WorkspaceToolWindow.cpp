@@ -5,8 +5,8 @@
 #include "imaging/common.h"
 #include "widgets/ViewCanvas.h"
 #include "widgets/myshape.h"
-#include "workspaces/WorkspaceParts.h"
 #include "workspaces/ExtractPanels.h"
+#include "workspaces/WorkspaceParts.h"
 #include "workspaces/WorkspaceWindowParts.h"
 
 #include <QButtonGroup>
@@ -25,7 +25,8 @@ namespace tessel {
 
 TWorkspaceToolWindow::TWorkspaceToolWindow(QWidget* Parent, std::string SettingsKey, TTextLookup Text,
                                            int Margin, unsigned SliderSlots)
-    : QDialog(Parent), FSettingsKey(std::move(SettingsKey)), FText(std::move(Text)), FSliderSlots(SliderSlots) {
+    : QDialog(Parent), FSettingsKey(std::move(SettingsKey)), FText(std::move(Text)),
+      FSliderSlots(SliderSlots) {
     setModal(true);
     Frame = new TWorkspaceFrame(this, *this, Margin);
     Image1 = Frame->Image1;

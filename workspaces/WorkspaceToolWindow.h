@@ -127,8 +127,7 @@ protected:
     // ---- what the window builds with ----
     // The tool bar with a checkable button for each tool of Tools that has one; the
     // window adds its own below them.
-    template <class TTools>
-    QVBoxLayout* MakeToolBar(const TTools& Tools) {
+    template <class TTools> QVBoxLayout* MakeToolBar(const TTools& Tools) {
         QVBoxLayout* Column = StartToolBar();
         for (const auto& Tool : Tools.All())
             if (Tool->Button().Name) AddToolButton(*Column, *Tool);
@@ -156,7 +155,8 @@ protected:
     // Runs an adjustment dialog over the preview copies made (the preview timer running while
     // it is open); on OK, Apply records the step; however it ends, Reset clears the dialog
     // and the copies are freed.
-    void ExecPreviewDialog(QDialog& Dialog, const std::function<void()>& Apply, const std::function<void()>& Reset);
+    void ExecPreviewDialog(QDialog& Dialog, const std::function<void()>& Apply,
+                           const std::function<void()>& Reset);
     // The frame's polygon shape shown empty and a new polygon begun.
     void StartPolygon();
     std::string Text(std::string_view Key) const { return FText ? FText(Key) : std::string(); }

@@ -80,12 +80,13 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
 
     // The tool bar.
     QVBoxLayout* Tools = MakeToolBar(FTools);
-    for (auto [Button, Id] : {std::pair{&btnMagicwand, etMagicWand}, std::pair{&btnSelect, etEdgeBrush},
-                              std::pair{&btnHairSelect, etHairBrush}, std::pair{&btnMaskSelect, etBodyBrush},
-                              std::pair{&BtnMDeselect, etLabelEraser}, std::pair{&btnFillMask, etFill},
-                              std::pair{&btnLine, etLine}, std::pair{&btnDeleteAlpha, etAlphaEraser},
-                              std::pair{&btnRecoverAlpha, etRecover}, std::pair{&btnMultiply, etBackgroundColour},
-                              std::pair{&btnPFreetransForm, etFreeTransform}, std::pair{&btnCut, etCut}})
+    for (auto [Button, Id] :
+         {std::pair{&btnMagicwand, etMagicWand}, std::pair{&btnSelect, etEdgeBrush},
+          std::pair{&btnHairSelect, etHairBrush}, std::pair{&btnMaskSelect, etBodyBrush},
+          std::pair{&BtnMDeselect, etLabelEraser}, std::pair{&btnFillMask, etFill},
+          std::pair{&btnLine, etLine}, std::pair{&btnDeleteAlpha, etAlphaEraser},
+          std::pair{&btnRecoverAlpha, etRecover}, std::pair{&btnMultiply, etBackgroundColour},
+          std::pair{&btnPFreetransForm, etFreeTransform}, std::pair{&btnCut, etCut}})
         *Button = ToolButtonOf(Id);
     btnDeselect = NewToolButton(*Pntoolbar, "btnDeselect", "select-erase");
     Tools->addWidget(btnDeselect);
@@ -101,10 +102,10 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     GrpBackground = new TBackgroundGroup(pnBrushOptions);
     grpHistory = new THistoryGroup(pnBrushOptions);
     SetSwitchedGroups({GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting});
-    for (auto [Button, Name] : {std::pair{&btnNextstep, "btnNextstep"}, std::pair{&btnBackStep, "btnBackStep"},
-                                std::pair{&btnMakeTranslucent, "btnMakeTranslucent"},
-                                std::pair{&BtnReset, "BtnReset"}, std::pair{&btnOrigView, "btnOrigView"},
-                                std::pair{&SaveToFileBtn, "SaveToFileBtn"}})
+    for (auto [Button, Name] :
+         {std::pair{&btnNextstep, "btnNextstep"}, std::pair{&btnBackStep, "btnBackStep"},
+          std::pair{&btnMakeTranslucent, "btnMakeTranslucent"}, std::pair{&BtnReset, "BtnReset"},
+          std::pair{&btnOrigView, "btnOrigView"}, std::pair{&SaveToFileBtn, "SaveToFileBtn"}})
         *Button = NewPanelButton(pnBrushOptions, Name);
     auto* Options = new QVBoxLayout(pnBrushOptions);
     for (QWidget* W : std::initializer_list<QWidget*>{GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting,
@@ -1234,7 +1235,8 @@ void TFrmExtract::SaveWindowSettings() {
     Store.writeInteger(FSettingsKey, "Fuzzyness", CutOut->trbFuzzyness->value());
     Store.writeInteger(FSettingsKey, "Hair Fuzzyness", CutOut->trbHFuzzyness->value());
     Store.writeInteger(FSettingsKey, "Magicwand Fuzzy", GrpMagicwand->trbMagicwandFuzzy->value());
-    Store.writeInteger(FSettingsKey, "MakeTransluent Fuzzy", pnMakeTranslucent->trbMakeTranslucentFuzzyness->value());
+    Store.writeInteger(FSettingsKey, "MakeTransluent Fuzzy",
+                       pnMakeTranslucent->trbMakeTranslucentFuzzyness->value());
 }
 
 void TFrmExtract::ApplyLanguage() {

@@ -122,11 +122,10 @@ public:
     void TakeBrushOptionValues(const TWorkspaceBrush& Values) override;
 
     // ---- controls ----
-    QToolButton *btnMagicwand = nullptr, *btnSelect = nullptr,
-                *btnHairSelect = nullptr, *btnMaskSelect = nullptr, *BtnMDeselect = nullptr,
-                *btnFillMask = nullptr, *btnLine = nullptr, *btnDeleteAlpha = nullptr,
-                *btnRecoverAlpha = nullptr, *btnMultiply = nullptr, *btnPFreetransForm = nullptr,
-                *btnCut = nullptr;
+    QToolButton *btnMagicwand = nullptr, *btnSelect = nullptr, *btnHairSelect = nullptr,
+                *btnMaskSelect = nullptr, *BtnMDeselect = nullptr, *btnFillMask = nullptr, *btnLine = nullptr,
+                *btnDeleteAlpha = nullptr, *btnRecoverAlpha = nullptr, *btnMultiply = nullptr,
+                *btnPFreetransForm = nullptr, *btnCut = nullptr;
     QToolButton* btnDeselect = nullptr;
     QComboBox* cmbZoom = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
