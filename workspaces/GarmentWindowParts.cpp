@@ -620,8 +620,6 @@ void TGarmentWindow::HistoryCommand(const std::function<void()>& Move) {
 // ---- keys ----
 
 bool TGarmentWindow::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
-    const bool Ctrl = Frame->Ctrl() || (Modifiers & Qt::ControlModifier);
-    const bool Alt = Frame->Alt() || (Modifiers & Qt::AltModifier);
     switch (Key) {
     case Qt::Key_Escape:
         if (FTransform->On()) {
@@ -635,14 +633,10 @@ bool TGarmentWindow::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) 
         return false;
     case Qt::Key_Backspace:
         if (!FPolygonMode) return false;
-        if (!FPolygon.empty()) FPolygon.pop_back();
-        if (FPolygon.empty()) FinishPolygonCut(false);
-        UpdatePolygonOutline();
+        DropPolygonPoint([this] { FinishPolygonCut(false); });
         return true;
     case Qt::Key_Z:
-        if (!Ctrl) return false;
-        Alt ? Redo(1) : Undo(1);
-        return true;
+        return UndoKey(Modifiers);
     default:
         return false;
     }

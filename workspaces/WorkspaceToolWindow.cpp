@@ -336,6 +336,12 @@ void TWorkspaceToolWindow::StartPolygon() {
     FPolygon.clear();
 }
 
+void TWorkspaceToolWindow::DropPolygonPoint(const std::function<void()>& Leave) {
+    if (!FPolygon.empty()) FPolygon.pop_back();
+    if (FPolygon.empty()) Leave();
+    UpdatePolygonOutline();
+}
+
 void TWorkspaceToolWindow::UpdatePolygonOutline() {
     ShowPolygonOutline(*Frame, *QvShape1, *RzLine2, FPolygonMode, FPolygon);
 }
@@ -380,6 +386,15 @@ void TWorkspaceToolWindow::SaveSettings() {
 }
 
 // ---- history ----
+
+bool TWorkspaceToolWindow::UndoKey(Qt::KeyboardModifiers Modifiers) {
+    if (!CtrlHeld(Modifiers)) return false;
+    if (Frame->Alt() || (Modifiers & Qt::AltModifier))
+        Redo(1);
+    else
+        Undo(1);
+    return true;
+}
 
 void TWorkspaceToolWindow::Undo(int N) {
     HistoryCommand([&] { WorkspaceHistory().Undo(N); });

@@ -159,6 +159,15 @@ protected:
                            const std::function<void()>& Reset);
     // The frame's polygon shape shown empty and a new polygon begun.
     void StartPolygon();
+    // Backspace in a polygon: its last point dropped; once none is left, Leave ends it.
+    void DropPolygonPoint(const std::function<void()>& Leave);
+    // Whether Ctrl is held, by the frame's held keys or a key's Modifiers.
+    bool CtrlHeld(Qt::KeyboardModifiers Modifiers) const {
+        return Frame->Ctrl() || (Modifiers & Qt::ControlModifier);
+    }
+    // Ctrl+Z undoes one step and Ctrl+Alt+Z redoes one (the held keys count); false, nothing
+    // done, without Ctrl.
+    bool UndoKey(Qt::KeyboardModifiers Modifiers);
     std::string Text(std::string_view Key) const { return FText ? FText(Key) : std::string(); }
 
     // ---- what differs between the windows ----

@@ -815,8 +815,6 @@ void TFrmExtract::actDeselect() {
 // ---- keys ----
 
 bool TFrmExtract::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
-    const bool Ctrl = Frame->Ctrl() || (Modifiers & Qt::ControlModifier);
-    const bool Alt = Frame->Alt() || (Modifiers & Qt::AltModifier);
     switch (Key) {
     case Qt::Key_Escape:
         if (FTool != etFreeTransform && FTool != etCut) return false;
@@ -824,16 +822,12 @@ bool TFrmExtract::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
         return true;
     case Qt::Key_Backspace:
         if (FTool != etCut || !FPolygonMode) return false;
-        if (!FPolygon.empty()) FPolygon.pop_back();
-        if (FPolygon.empty()) ChangeEditMode(0, false, false);
-        UpdatePolygonOutline();
+        DropPolygonPoint([this] { ChangeEditMode(0, false, false); });
         return true;
     case Qt::Key_Z:
-        if (!Ctrl) return false;
-        Alt ? Redo(1) : Undo(1);
-        return true;
+        return UndoKey(Modifiers);
     case Qt::Key_D:
-        if (!Ctrl) return false;
+        if (!CtrlHeld(Modifiers)) return false;
         actDeselect();
         return true;
     default:
