@@ -815,6 +815,7 @@ void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom
         const int x0 = Area.left() + int(Group) * kGroup;
         const size_t Rows = size_t(Area.height());
         std::vector<double> Values(Down.size() * 3), Sums(n > 1 ? Rows * 3 : 0);
+        std::vector<int> Rounded(Rows * 3);
         TDABWVector::TColumnMix Mix;
         TPhotoPoints Points = Base;
         Points.Values = {Values.data(), Values.data() + Down.size(), Values.data() + 2 * Down.size()};
@@ -838,17 +839,16 @@ void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom
                     for (int b = 0; b < n; ++b)
                         Sums[j] += *Value++;
             }
+            // The means rounded plane by plane, then marked and stored pixel by pixel.
+            for (size_t j = 0; j < Rows * 3; ++j)
+                Rounded[j] = std::clamp(roundMean(Sum[j] * PerPoint), 0, 255);
             const int mx = std::clamp(TruncClamped((x + 0.5 - Origin.x()) * t), 0, MarkW - 1);
-            for (size_t j = 0; j < Rows; ++j) {
-                int v[3];
-                for (size_t c = 0; c < 3; ++c)
-                    v[c] = std::clamp(roundMean(Sum[c * Rows + j] * PerPoint), 0, 255);
+            uint8_t* Pixel = Bits + size_t(Area.top()) * Stride + size_t(x) * 4;
+            for (size_t j = 0; j < Rows; ++j, Pixel += Stride) {
+                int v[3] = {Rounded[j], Rounded[Rows + j], Rounded[2 * Rows + j]};
                 if (Marked) MarkWarpPixel(Source.Mask, Source.Selection, mx, MarkRows[j], v[0], v[1], v[2]);
-                uint8_t* Pixel = Bits + (size_t(Area.top()) + j) * Stride + size_t(x) * 4;
-                Pixel[0] = uint8_t(v[0]);
-                Pixel[1] = uint8_t(v[1]);
-                Pixel[2] = uint8_t(v[2]);
-                Pixel[3] = 255;
+                const uint32_t BGRA = uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 | 0xFF000000u;
+                std::memcpy(Pixel, &BGRA, 4);
             }
         }
     });
