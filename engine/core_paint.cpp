@@ -12,6 +12,7 @@
 #include "engine/core.h"
 #include "imageio/myCMS.h"
 #include "imaging/BlockSamples.h"
+#include "imaging/Lanes.h"
 #include "platform/Parallel.h"
 
 namespace tessel {
@@ -21,12 +22,6 @@ namespace {
 constexpr uint8_t kMarginGrey = 127;
 
 using detail::TruncClamped;
-
-// Round to nearest of a real into the int range (NaN gives 0).
-int roundClamped(double Value) {
-    if (!(Value == Value)) return 0;
-    return int(std::nearbyint(std::clamp(Value, -1e9, 1e9)));
-}
 
 TRect intersectRect(const TRect& A, const TRect& B) {
     return {std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
@@ -590,13 +585,16 @@ void TMyFilter::EnterCompositing(int OverlayKind) {
 
 namespace {
 
-// Passes the rows of Area through the display colour transform, in order.
+// Passes the rows of Area through the display colour transform, strips of rows on all cores
+// (each pixel's colour depends on that pixel alone).
 void TransformWarpRows(QImage& Bitmap, const QRect& Area) {
     if (!GlobalCMS) return;
-    for (int y = Area.top(); y <= Area.bottom(); ++y) {
-        uint8_t* Row = Bitmap.scanLine(y) + size_t(Area.left()) * 4;
-        GlobalCMS->TransformPixels(Row, Row, Area.width());
-    }
+    parallelStrips(size_t(Area.height()), 16, [&](size_t Begin, size_t End) {
+        for (int y = Area.top() + int(Begin); y < Area.top() + int(End); ++y) {
+            uint8_t* Row = Bitmap.scanLine(y) + size_t(Area.left()) * 4;
+            GlobalCMS->TransformPixels(Row, Row, Area.width());
+        }
+    });
 }
 
 // The position along one axis of a plane of N pixels clamped as the warp render clamps
@@ -610,6 +608,128 @@ inline TWarpTap warpTap(double S, int N) {
     if (S >= N - 1) return {N - 1, N - 1, 0.0};
     const int i = int(S);
     return {i, i + 1, S - i};
+}
+
+// What the photo view reads for the points down one of its point columns: the photo's
+// blue, green and red planes (column-major, Stride rows), where the work layer's pixel
+// (0, 0) lies on them, the column's photo position, the field's mix for the column (none
+// without a field) and, per point, its photo row and where it reads the mix. Each point's
+// value per plane goes to Values.
+struct TPhotoPoints {
+    std::array<const uint8_t*, 3> Planes{};
+    ptrdiff_t Stride = 0;
+    int W = 0, H = 0;
+    double OriginX = 0, OriginY = 0, Left = 0, Top = 0;
+    double PerFieldPixel = 0;
+    double PX = 0;
+    const TDABWVector::TColumnMix* Mix = nullptr;
+    const double* Down = nullptr;
+    const TDABWVector::TMixTap* Taps = nullptr;
+    int Count = 0;
+    std::array<double*, 3> Values{};
+};
+
+// Point P: the field read where it lies, the photo read bilinearly where the field moves
+// it.
+void photoPoint(const TPhotoPoints& S, int P) {
+    double pxMoved = S.PX, pyMoved = S.Down[P];
+    if (S.Mix) {
+        const TDABWVector::TMixTap& T = S.Taps[P];
+        double DX = 0, DY = 0;
+        if (S.Mix->Moves[T.I0]) {
+            DX = S.Mix->X[T.I0];
+            DY = S.Mix->Y[T.I0];
+            if (T.Fraction != 0) {
+                DX += (S.Mix->X[T.I1] - DX) * T.Fraction;
+                DY += (S.Mix->Y[T.I1] - DY) * T.Fraction;
+            }
+        }
+        pxMoved += DX * S.PerFieldPixel;
+        pyMoved += DY * S.PerFieldPixel;
+    }
+    const TWarpTap tx = warpTap(pxMoved + S.OriginX - S.Left, S.W);
+    const TWarpTap ty = warpTap(pyMoved + S.OriginY - S.Top, S.H);
+    for (size_t c = 0; c < 3; ++c) {
+        const uint8_t* c0 = S.Planes[c] + ptrdiff_t(tx.I) * S.Stride;
+        const uint8_t* c1 = S.Planes[c] + ptrdiff_t(tx.I1) * S.Stride;
+        const double top = c0[ty.I] + (c1[ty.I] - c0[ty.I]) * tx.F;
+        const double bottom = c0[ty.I1] + (c1[ty.I1] - c0[ty.I1]) * tx.F;
+        S.Values[c][P] = top + (bottom - top) * ty.F;
+    }
+}
+
+typedef double TDoubles4 __attribute__((vector_size(32)));
+typedef int64_t TLongs4 __attribute__((vector_size(32)));
+typedef int32_t TInts4 __attribute__((vector_size(16)));
+
+// A column's two rows from At as one 16-bit read: the upper row in the low byte.
+[[gnu::always_inline]] inline int32_t twoRows(const uint8_t* At) {
+    uint16_t Two;
+    std::memcpy(&Two, At, 2);
+    return Two;
+}
+
+// photoPoint for four points at a time, the same operations in the same order, from P on
+// as long as all four land strictly inside the photo (so that no tap is clamped).
+// Returns the first point not done.
+TESSEL_LANE_CLONES
+int photoPointLanes(const TPhotoPoints& Points, int P) {
+    const TPhotoPoints S = Points; // a local copy, which the stores cannot change
+    for (; P + 4 <= S.Count; P += 4) {
+        TDoubles4 px = {S.PX, S.PX, S.PX, S.PX}, py;
+        detail::loadLanes(py, S.Down + P);
+        if (S.Mix) {
+            const TDABWVector::TMixTap* t = S.Taps + P;
+            const double* X = S.Mix->X.data();
+            const double* Y = S.Mix->Y.data();
+            const uint8_t* Moves = S.Mix->Moves.data();
+            // Built from scalars in one go, so that no lane is stored alone and read back.
+            TDoubles4 dx = {X[t[0].I0], X[t[1].I0], X[t[2].I0], X[t[3].I0]};
+            TDoubles4 dy = {Y[t[0].I0], Y[t[1].I0], Y[t[2].I0], Y[t[3].I0]};
+            const TDoubles4 x1 = {X[t[0].I1], X[t[1].I1], X[t[2].I1], X[t[3].I1]};
+            const TDoubles4 y1 = {Y[t[0].I1], Y[t[1].I1], Y[t[2].I1], Y[t[3].I1]};
+            const TDoubles4 f = {t[0].Fraction, t[1].Fraction, t[2].Fraction, t[3].Fraction};
+            const TLongs4 moves = {-int64_t(Moves[t[0].I0] != 0), -int64_t(Moves[t[1].I0] != 0),
+                                   -int64_t(Moves[t[2].I0] != 0), -int64_t(Moves[t[3].I0] != 0)};
+            // A zero fraction adds (x1 − dx) × 0, a zero, to dx: at most the sign of a zero
+            // changes, which the photo origin added below takes away again.
+            dx += (x1 - dx) * f;
+            dy += (y1 - dy) * f;
+            dx = TDoubles4(TLongs4(dx) & moves);
+            dy = TDoubles4(TLongs4(dy) & moves);
+            px += dx * S.PerFieldPixel;
+            py += dy * S.PerFieldPixel;
+        }
+        const TDoubles4 sx = px + S.OriginX - S.Left, sy = py + S.OriginY - S.Top;
+        const TLongs4 inside = (sx > 0) & (sx < double(S.W - 1)) & (sy > 0) & (sy < double(S.H - 1));
+        if (!(inside[0] & inside[1] & inside[2] & inside[3])) break;
+        const TInts4 ix = __builtin_convertvector(sx, TInts4), iy = __builtin_convertvector(sy, TInts4);
+        const TDoubles4 fx = sx - __builtin_convertvector(ix, TDoubles4);
+        const TDoubles4 fy = sy - __builtin_convertvector(iy, TDoubles4);
+        const ptrdiff_t at[4] = {ptrdiff_t(ix[0]) * S.Stride + iy[0], ptrdiff_t(ix[1]) * S.Stride + iy[1],
+                                 ptrdiff_t(ix[2]) * S.Stride + iy[2], ptrdiff_t(ix[3]) * S.Stride + iy[3]};
+        for (size_t c = 0; c < 3; ++c) {
+            const uint8_t* plane = S.Planes[c];
+            const TInts4 left = {twoRows(plane + at[0]), twoRows(plane + at[1]), twoRows(plane + at[2]),
+                                 twoRows(plane + at[3])};
+            const TInts4 right = {twoRows(plane + at[0] + S.Stride), twoRows(plane + at[1] + S.Stride),
+                                  twoRows(plane + at[2] + S.Stride), twoRows(plane + at[3] + S.Stride)};
+            const TDoubles4 p00 = __builtin_convertvector(left & 0xFF, TDoubles4);
+            const TDoubles4 p01 = __builtin_convertvector(left >> 8, TDoubles4);
+            const TDoubles4 p10 = __builtin_convertvector(right & 0xFF, TDoubles4);
+            const TDoubles4 p11 = __builtin_convertvector(right >> 8, TDoubles4);
+            const TDoubles4 top = p00 + (p10 - p00) * fx;
+            const TDoubles4 bottom = p01 + (p11 - p01) * fx;
+            detail::storeLanes(S.Values[c] + P, top + (bottom - top) * fy);
+        }
+    }
+    return P;
+}
+
+// A mean of bytes (between −½ and 255½) rounded half to even, as std::nearbyint does.
+inline int roundMean(double V) {
+    constexpr double kShift = 6755399441055744.0; // 1.5 × 2^52
+    return int((V + kShift) - kShift);
 }
 
 } // namespace
@@ -640,16 +760,17 @@ void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom
     // A view pixel over several photo pixels averages n × n points of its own; one inside a
     // photo pixel shows that pixel, as the full-size render makes it.
     const int n = k > 1 ? std::min(int(std::ceil(k)), 4) : 1;
-    const TPixelArray* Planes[3] = {&Photo.B.Pixels(), &Photo.G.Pixels(), &Photo.R.Pixels()};
     const int MarkW = Source.Mask ? Source.Mask->Width() : Source.Selection ? Source.Selection->Width() : 1;
     const int MarkH = Source.Mask ? Source.Mask->Height() : Source.Selection ? Source.Selection->Height() : 1;
+    const bool Marked = Source.Mask || Source.Selection;
     // The photo pixel (centres at whole numbers, from the work layer's corner) a point of
     // the view at view coordinate V shows, along an axis whose origin is O.
     const auto photoAt = [&](double V, int O) {
         const double P = (V - O) * k;
         return k > 1 ? P - 0.5 : std::floor(P);
     };
-    // Per point down the area: its photo row and its row on the field; the field's rows they reach.
+    // Per point down the area: its photo row and its row on the field; the field's rows they
+    // reach, and where each point reads every column's mix of them.
     std::vector<double> Down;
     std::vector<TDABWVector::TRowTap> FieldRows;
     for (int y = Area.top(); y <= Area.bottom(); ++y)
@@ -659,7 +780,32 @@ void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom
         }
     const int FieldFirst = FieldRows.empty() ? 0 : FieldRows.front().Cell;
     const int FieldLast = FieldRows.empty() ? 0 : FieldRows.back().Cell + 1;
-    const double PerFieldPixel = 1 / Source.Scale, PerPoint = 1.0 / (n * n);
+    const TDABWVector* Field = Source.Field;
+    std::vector<TDABWVector::TMixTap> Taps;
+    if (Field) {
+        TDABWVector::TColumnMix Rows;
+        Field->MixColumn(0, FieldFirst, FieldLast, Rows);
+        if (Rows.X.empty()) Field = nullptr; // a field of no cells moves nothing
+        for (size_t p = 0; Field && p < FieldRows.size(); ++p)
+            Taps.push_back(TDABWVector::MixTap(Rows, FieldRows[p]));
+    }
+    std::vector<int> MarkRows(size_t(Area.height()));
+    for (int j = 0; j < Area.height(); ++j)
+        MarkRows[size_t(j)] = std::clamp(TruncClamped((Area.top() + j + 0.5 - Origin.y()) * t), 0, MarkH - 1);
+    TPhotoPoints Base;
+    Base.Planes = {Photo.B.Pixels().data(), Photo.G.Pixels().data(), Photo.R.Pixels().data()};
+    Base.Stride = Photo.H;
+    Base.W = Photo.W;
+    Base.H = Photo.H;
+    Base.OriginX = Source.OriginX;
+    Base.OriginY = Source.OriginY;
+    Base.Left = Photo.Left;
+    Base.Top = Photo.Top;
+    Base.PerFieldPixel = 1 / Source.Scale;
+    Base.Down = Down.data();
+    Base.Taps = Taps.data();
+    Base.Count = int(Down.size());
+    const double PerPoint = 1.0 / (n * n);
     uint8_t* const Bits = Bitmap.bits();
     const size_t Stride = size_t(Bitmap.bytesPerLine());
     // Column by column, so that the photo's columns are read down their length: groups of
@@ -667,46 +813,42 @@ void PaintWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& Source, int Zoom
     constexpr int kGroup = 16;
     parallelFor(size_t((Area.width() + kGroup - 1) / kGroup), [&](size_t Group) {
         const int x0 = Area.left() + int(Group) * kGroup;
-        std::vector<double> Sums;
+        const size_t Rows = size_t(Area.height());
+        std::vector<double> Values(Down.size() * 3), Sums(n > 1 ? Rows * 3 : 0);
+        std::vector<int> Rounded(Rows * 3);
         TDABWVector::TColumnMix Mix;
+        TPhotoPoints Points = Base;
+        Points.Values = {Values.data(), Values.data() + Down.size(), Values.data() + 2 * Down.size()};
+        // With one point per view pixel its value is the sum (0 + v is v).
+        double* const Sum = n > 1 ? Sums.data() : Values.data();
         for (int x = x0; x < std::min(x0 + kGroup, Area.right() + 1); ++x) {
-            Sums.assign(size_t(Area.height()) * 3, 0.0);
+            std::fill(Sums.begin(), Sums.end(), 0.0);
             for (int a = 0; a < n; ++a) {
-                const double px = photoAt(x + (a + 0.5) / n, Origin.x());
-                if (Source.Field) Source.Field->MixColumn(Source.Scale * px, FieldFirst, FieldLast, Mix);
-                for (size_t p = 0; p < Down.size(); ++p) {
-                    double pxMoved = px, pyMoved = Down[p];
-                    if (Source.Field) {
-                        double DX, DY;
-                        TDABWVector::SampleColumn(Mix, FieldRows[p], DX, DY);
-                        pxMoved += DX * PerFieldPixel;
-                        pyMoved += DY * PerFieldPixel;
-                    }
-                    const TWarpTap tx = warpTap(pxMoved + Source.OriginX - Photo.Left, Photo.W);
-                    const TWarpTap ty = warpTap(pyMoved + Source.OriginY - Photo.Top, Photo.H);
-                    double* Sum = Sums.data() + 3 * (p / size_t(n));
-                    for (int c = 0; c < 3; ++c) {
-                        const uint8_t* c0 = (*Planes[c])[tx.I];
-                        const uint8_t* c1 = (*Planes[c])[tx.I1];
-                        const double top = c0[ty.I] + (c1[ty.I] - c0[ty.I]) * tx.F;
-                        const double bottom = c0[ty.I1] + (c1[ty.I1] - c0[ty.I1]) * tx.F;
-                        Sum[c] += top + (bottom - top) * ty.F;
-                    }
+                Points.PX = photoAt(x + (a + 0.5) / n, Origin.x());
+                if (Field) {
+                    Field->MixColumn(Source.Scale * Points.PX, FieldFirst, FieldLast, Mix);
+                    Points.Mix = &Mix;
                 }
+                for (int p = 0; p < Points.Count;) {
+                    p = photoPointLanes(Points, p);
+                    if (p < Points.Count) photoPoint(Points, p++);
+                }
+                // Each row's points added in their order, plane by plane.
+                const double* Value = Values.data();
+                for (size_t j = 0; n > 1 && j < Rows * 3; ++j)
+                    for (int b = 0; b < n; ++b)
+                        Sums[j] += *Value++;
             }
+            // The means rounded plane by plane, then marked and stored pixel by pixel.
+            for (size_t j = 0; j < Rows * 3; ++j)
+                Rounded[j] = std::clamp(roundMean(Sum[j] * PerPoint), 0, 255);
             const int mx = std::clamp(TruncClamped((x + 0.5 - Origin.x()) * t), 0, MarkW - 1);
-            for (int j = 0; j < Area.height(); ++j) {
-                const int y = Area.top() + j;
-                int v[3];
-                for (int c = 0; c < 3; ++c)
-                    v[c] = std::clamp(roundClamped(Sums[size_t(3 * j + c)] * PerPoint), 0, 255);
-                const int my = std::clamp(TruncClamped((y + 0.5 - Origin.y()) * t), 0, MarkH - 1);
-                MarkWarpPixel(Source.Mask, Source.Selection, mx, my, v[0], v[1], v[2]);
-                uint8_t* Pixel = Bits + size_t(y) * Stride + size_t(x) * 4;
-                Pixel[0] = uint8_t(v[0]);
-                Pixel[1] = uint8_t(v[1]);
-                Pixel[2] = uint8_t(v[2]);
-                Pixel[3] = 255;
+            uint8_t* Pixel = Bits + size_t(Area.top()) * Stride + size_t(x) * 4;
+            for (size_t j = 0; j < Rows; ++j, Pixel += Stride) {
+                int v[3] = {Rounded[j], Rounded[Rows + j], Rounded[2 * Rows + j]};
+                if (Marked) MarkWarpPixel(Source.Mask, Source.Selection, mx, MarkRows[j], v[0], v[1], v[2]);
+                const uint32_t BGRA = uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 | 0xFF000000u;
+                std::memcpy(Pixel, &BGRA, 4);
             }
         }
     });

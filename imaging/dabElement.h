@@ -585,19 +585,30 @@ public:
     };
     void MixColumn(double X, int First, int Last, TColumnMix& Mix) const;
     TRowTap RowTap(double Y) const;
-    static void SampleColumn(const TColumnMix& Mix, TRowTap Tap, double& DX, double& DY) {
+    // The entries of a mix (not empty) that SampleColumn reads for a row tap, the same one
+    // twice where it reads one, and the fraction toward the second. Every column's mix of
+    // the same rows has the same entries.
+    struct TMixTap {
+        size_t I0, I1;
+        double Fraction;
+    };
+    static TMixTap MixTap(const TColumnMix& Mix, TRowTap Tap) {
         const int last = Mix.First + int(Mix.X.size()) - 1;
         const size_t i0 = size_t(std::clamp(Tap.Cell, Mix.First, last) - Mix.First);
-        if (Mix.X.empty() || !Mix.Moves[i0]) {
+        if (Tap.Fraction == 0) return {i0, i0, 0.0};
+        return {i0, size_t(std::min(Tap.Cell + 1, last) - Mix.First), Tap.Fraction};
+    }
+    static void SampleColumn(const TColumnMix& Mix, TRowTap Tap, double& DX, double& DY) {
+        const TMixTap T = Mix.X.empty() ? TMixTap{} : MixTap(Mix, Tap);
+        if (Mix.X.empty() || !Mix.Moves[T.I0]) {
             DX = DY = 0;
             return;
         }
-        DX = Mix.X[i0];
-        DY = Mix.Y[i0];
-        if (Tap.Fraction == 0) return;
-        const size_t i1 = size_t(std::min(Tap.Cell + 1, last) - Mix.First);
-        DX += (Mix.X[i1] - DX) * Tap.Fraction;
-        DY += (Mix.Y[i1] - DY) * Tap.Fraction;
+        DX = Mix.X[T.I0];
+        DY = Mix.Y[T.I0];
+        if (T.Fraction == 0) return;
+        DX += (Mix.X[T.I1] - DX) * T.Fraction;
+        DY += (Mix.Y[T.I1] - DY) * T.Fraction;
     }
     // Bilinear value of the edge mask; 0 without edge masks or where the 2 × 2
     // neighbourhood leaves the mask.

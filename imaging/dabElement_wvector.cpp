@@ -8,6 +8,7 @@
 #include "imaging/Channel_resample.h"
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_detail.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 
@@ -240,39 +241,42 @@ void TDABWVector::WarpDab(int PrevX, int PrevY, int X, int Y, int Mode) {
 
     // New values go to the scratch square (and the work mask) first, so every probe
     // reads the field as it was before the dab. Pixels the dab leaves keep their values
-    // there too, and the whole square is copied back at the end.
-    for (int x = x0; x <= x1; ++x) {
-        const int i = x - X + r;
-        float* newX = Scratch.X[i];
-        float* newY = Scratch.Y[i];
-        const double* weights = WeightTable[size_t(i)].data();
-        for (int y = y0; y <= y1; ++y) {
-            const int j = y - Y + r;
-            newX[j] = Vectors.X[x][y];
-            newY[j] = Vectors.Y[x][y];
-            const int m = edge ? edge->Column(x)[y] : 0;
-            if (edge) edgeWork->Column(x)[y] = uint8_t(m);
-            if (limit && limit->GetPixel(x, y) == 0) continue;
-            const double w = weights[j];
-            const double c = w > 0.01 ? w * Opacity / 255.0 : 0.0;
-            if (Mode == 5) {
-                newX[j] = float(newX[j] - 0.5 * c * newX[j]);
-                newY[j] = float(newY[j] - 0.5 * c * newY[j]);
-                if (edge) edgeWork->Column(x)[y] = edgeByte(0.8 * c * (255 - m) + m);
-                continue;
-            }
-            if (c == 0) continue;
-            const TOffset o = dabOffset(Mode, PrevX - X, PrevY - Y, x - X, y - Y);
-            const double sx = std::clamp(x + c * o.U, 0.0, Width - 1.0);
-            const double sy = std::clamp(y + c * o.V, 0.0, Height - 1.0);
-            newX[j] = float(insideAxis(SampleDX(sx, sy) + c * o.U, x, Width));
-            newY[j] = float(insideAxis(SampleDY(sx, sy) + c * o.V, y, Height));
-            if (edge && sx < Width - 2 && sy < Height - 2) {
-                const int t = roundIndex(EdgeMaskAt(sx, sy));
-                edgeWork->Column(x)[y] = uint8_t(t > 240 ? 255 : std::max(t, 0));
+    // there too, and the whole square is copied back at the end. Each column of the square
+    // is its own job: strips of columns go to the cores.
+    parallelStrips(size_t(x1 - x0 + 1), 16, [&](size_t Begin, size_t End) {
+        for (int x = x0 + int(Begin); x < x0 + int(End); ++x) {
+            const int i = x - X + r;
+            float* newX = Scratch.X[i];
+            float* newY = Scratch.Y[i];
+            const double* weights = WeightTable[size_t(i)].data();
+            for (int y = y0; y <= y1; ++y) {
+                const int j = y - Y + r;
+                newX[j] = Vectors.X[x][y];
+                newY[j] = Vectors.Y[x][y];
+                const int m = edge ? edge->Column(x)[y] : 0;
+                if (edge) edgeWork->Column(x)[y] = uint8_t(m);
+                if (limit && limit->GetPixel(x, y) == 0) continue;
+                const double w = weights[j];
+                const double c = w > 0.01 ? w * Opacity / 255.0 : 0.0;
+                if (Mode == 5) {
+                    newX[j] = float(newX[j] - 0.5 * c * newX[j]);
+                    newY[j] = float(newY[j] - 0.5 * c * newY[j]);
+                    if (edge) edgeWork->Column(x)[y] = edgeByte(0.8 * c * (255 - m) + m);
+                    continue;
+                }
+                if (c == 0) continue;
+                const TOffset o = dabOffset(Mode, PrevX - X, PrevY - Y, x - X, y - Y);
+                const double sx = std::clamp(x + c * o.U, 0.0, Width - 1.0);
+                const double sy = std::clamp(y + c * o.V, 0.0, Height - 1.0);
+                newX[j] = float(insideAxis(SampleDX(sx, sy) + c * o.U, x, Width));
+                newY[j] = float(insideAxis(SampleDY(sx, sy) + c * o.V, y, Height));
+                if (edge && sx < Width - 2 && sy < Height - 2) {
+                    const int t = roundIndex(EdgeMaskAt(sx, sy));
+                    edgeWork->Column(x)[y] = uint8_t(t > 240 ? 255 : std::max(t, 0));
+                }
             }
         }
-    }
+    });
     for (int x = x0; x <= x1; ++x) {
         const int i = x - X + r;
         const int j0 = y0 - Y + r, n = y1 - y0 + 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DocumentFixture.h"
+#include "engine/WorkspaceView.h"
 #include "engine/core.h"
 #include "imageio/myCMS.h"
 #include "imageio/tests/TestProfiles.h"
@@ -576,6 +577,165 @@ TEST(PaintWarpPhotoRows, ShowsThePhotoMovedByTheFieldAtEveryZoom) {
     EXPECT_EQ(ViewPixel(View, 1 + 5, 2 + 3), (std::array<int, 3>{7, 107, 77}));
     // Moved past the photo's edge, the edge pixel shows.
     EXPECT_EQ(ViewPixel(View, 1 + 15, 2 + 7), (std::array<int, 3>{7, 107, 157}));
+}
+
+// The photo view computed plainly, view pixel by view pixel: each of the n × n points of
+// a pixel reads the field where it lies on the work layer and the photo bilinearly where
+// the field moves it (clamped at the photo's edges); their mean rounded half to even, then
+// the mask's tint and the selection's shade.
+void PlainWarpPhotoRows(QImage& Bitmap, const TWarpPhotoSource& S, int Zoom, const QRect& Area,
+                        QPoint Origin) {
+    const TDABLayer& Photo = S.Photo;
+    const double t = 100.0 / Zoom, k = t / S.Scale;
+    const int n = k > 1 ? std::min(int(std::ceil(k)), 4) : 1;
+    const auto photoAt = [&](double V, int O) {
+        const double P = (V - O) * k;
+        return k > 1 ? P - 0.5 : std::floor(P);
+    };
+    const auto tap = [](double V, int N, int& I, int& I1, double& F) {
+        I = !(V > 0) ? 0 : V >= N - 1 ? N - 1 : int(V);
+        I1 = !(V > 0) ? std::min(1, N - 1) : std::min(I + 1, N - 1);
+        F = V > 0 && V < N - 1 ? V - I : 0;
+    };
+    const TChannel* Planes[3] = {&Photo.B, &Photo.G, &Photo.R};
+    const int MarkW = S.Mask ? S.Mask->Width() : S.Selection ? S.Selection->Width() : 1;
+    const int MarkH = S.Mask ? S.Mask->Height() : S.Selection ? S.Selection->Height() : 1;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x) {
+            double Sum[3] = {};
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b) {
+                    double px = photoAt(x + (a + 0.5) / n, Origin.x()),
+                           py = photoAt(y + (b + 0.5) / n, Origin.y());
+                    if (S.Field) {
+                        double DX, DY;
+                        S.Field->SampleDXY(S.Scale * px, S.Scale * py, DX, DY);
+                        px += DX * (1 / S.Scale);
+                        py += DY * (1 / S.Scale);
+                    }
+                    int x0, x1, y0, y1;
+                    double fx, fy;
+                    tap(px + S.OriginX - Photo.Left, Photo.W, x0, x1, fx);
+                    tap(py + S.OriginY - Photo.Top, Photo.H, y0, y1, fy);
+                    for (int c = 0; c < 3; ++c) {
+                        const uint8_t *c0 = Planes[c]->Column(x0), *c1 = Planes[c]->Column(x1);
+                        const double top = c0[y0] + (c1[y0] - c0[y0]) * fx;
+                        const double bottom = c0[y1] + (c1[y1] - c0[y1]) * fx;
+                        Sum[c] += top + (bottom - top) * fy;
+                    }
+                }
+            int v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = std::clamp(int(std::nearbyint(Sum[c] * (1.0 / (n * n)))), 0, 255);
+            const int mx = std::clamp(int(std::trunc((x + 0.5 - Origin.x()) * t)), 0, MarkW - 1);
+            const int my = std::clamp(int(std::trunc((y + 0.5 - Origin.y()) * t)), 0, MarkH - 1);
+            MarkWarpPixel(S.Mask, S.Selection, mx, my, v[0], v[1], v[2]);
+            uint8_t* Pixel = Bitmap.scanLine(y) + 4 * x;
+            for (int c = 0; c < 3; ++c)
+                Pixel[c] = uint8_t(v[c]);
+            Pixel[3] = 255;
+        }
+    if (GlobalCMS)
+        for (int y = Area.top(); y <= Area.bottom(); ++y)
+            GlobalCMS->TransformPixels(Bitmap.scanLine(y) + 4 * Area.left(),
+                                       Bitmap.scanLine(y) + 4 * Area.left(), Area.width());
+}
+
+// A photo of odd size with detail in every plane, its work layer's field pushing some
+// points past the photo's edges, a limit selection holding some cells still, a mask and
+// a selection that shade the view.
+struct TWarpPhotoScene {
+    static constexpr double kScale = 0.27;
+    TDABLayer Photo;
+    TDABWVector Field;
+    TDABSelect Limit;
+    TChannel Mask, Selection;
+    TWarpPhotoScene(int W, int H)
+        : Photo(W, H, 7, 5), Field(std::max(int(W * kScale), 1), std::max(int(H * kScale), 1)),
+          Limit(Field.Width, Field.Height, false), Mask(Field.Width, Field.Height),
+          Selection(Field.Width, Field.Height) {
+        for (int x = 0; x < W; ++x)
+            for (int y = 0; y < H; ++y) {
+                Photo.R.Column(x)[y] = uint8_t(x * 37 + y * 11);
+                Photo.G.Column(x)[y] = uint8_t((x * y) ^ (x + 3 * y));
+                Photo.B.Column(x)[y] = uint8_t(128 + 100 * std::sin(x * 0.3) * std::cos(y * 0.2));
+            }
+        for (int x = 0; x < Field.Width; ++x)
+            for (int y = 0; y < Field.Height; ++y) {
+                Field.Vectors.X[x][y] = float(6 * std::sin(x * 0.4 + y * 0.1) + 0.37 * (x % 3));
+                Field.Vectors.Y[x][y] = float(5 * std::cos(y * 0.3 - x * 0.2) - 0.5);
+                Limit.Mask.SetPixel(x, y, (x * 7 + y * 3) % 11 == 0 ? 0 : 255);
+                Mask.SetPixel(x, y, (x + y) % 5 == 0 ? 255 : 0);
+                Selection.SetPixel(x, y, (x * 29 + y * 13) % 256);
+            }
+        Limit.HasSelection = true;
+        Field.AttachSelection(&Limit);
+    }
+    TWarpPhotoSource Source(bool Moved, bool Marked) const {
+        return {Photo,
+                Moved ? &Field : nullptr,
+                kScale,
+                9,
+                4,
+                Marked ? &Mask : nullptr,
+                Marked ? &Selection : nullptr};
+    }
+};
+
+// The work-layer zooms at which the view shows the photo at 24, 27, 50, 100, 200 and 400 %.
+constexpr int kPhotoViewZooms[] = {89, 101, 185, 370, 741, 1481};
+
+void ExpectSameView(const QImage& Painted, const QImage& Plain, const std::string& Case) {
+    for (int y = 0; y < Plain.height(); ++y)
+        ASSERT_EQ(std::memcmp(Painted.constScanLine(y), Plain.constScanLine(y), size_t(Plain.width()) * 4), 0)
+            << Case << ", row " << y;
+}
+
+TEST(PaintWarpPhotoRows, EqualsThePlainPixelByPixelViewOnAnyWorkerCount) {
+    const TWarpPhotoScene Scene(203, 151);
+    for (const unsigned Workers : {1u, 2u, 3u, 8u}) {
+        const TParallelWorkersCap Cap(Workers);
+        for (const int Zoom : kPhotoViewZooms)
+            for (const bool Moved : {true, false}) {
+                const TWarpPhotoSource Source = Scene.Source(Moved, Moved);
+                // Odd areas; the second starts left of and above the photo.
+                for (const auto& [Area, Origin] : {std::pair{QRect(3, 2, 171, 137), QPoint(-40, -30)},
+                                                   std::pair{QRect(0, 1, 97, 63), QPoint(11, 7)}}) {
+                    QImage Painted = ViewBitmap(181, 143), Plain = ViewBitmap(181, 143);
+                    PaintWarpPhotoRows(Painted, Source, Zoom, Area, Origin);
+                    PlainWarpPhotoRows(Plain, Source, Zoom, Area, Origin);
+                    ExpectSameView(Painted, Plain,
+                                   "workers " + std::to_string(Workers) + ", zoom " + std::to_string(Zoom) +
+                                       (Moved ? ", moved" : ", still") + ", area at " +
+                                       std::to_string(Area.left()));
+                }
+            }
+    }
+}
+
+TEST(PaintWarpPhotoRows, EqualsThePlainViewOnPhotosOfOneOrTwoPixels) {
+    for (const auto& [W, H] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 3}, std::pair{5, 2}}) {
+        const TWarpPhotoScene Scene(W, H);
+        for (const int Zoom : kPhotoViewZooms) {
+            QImage Painted = ViewBitmap(13, 9), Plain = ViewBitmap(13, 9);
+            PaintWarpPhotoRows(Painted, Scene.Source(true, true), Zoom, QRect(1, 1, 11, 7), QPoint(2, 1));
+            PlainWarpPhotoRows(Plain, Scene.Source(true, true), Zoom, QRect(1, 1, 11, 7), QPoint(2, 1));
+            ExpectSameView(Painted, Plain,
+                           std::to_string(W) + " x " + std::to_string(H) + ", zoom " + std::to_string(Zoom));
+        }
+    }
+}
+
+TEST_F(ColourManagedPaint, TheWarpPhotoViewIsTransformedOnceOnAnyWorkerCount) {
+    ASSERT_TRUE(cms->HasDisplayTransform());
+    const TWarpPhotoScene Scene(203, 151);
+    for (const unsigned Workers : {1u, 2u, 3u, 8u}) {
+        const TParallelWorkersCap Cap(Workers);
+        QImage Painted = ViewBitmap(181, 143), Plain = ViewBitmap(181, 143);
+        PaintWarpPhotoRows(Painted, Scene.Source(true, false), 370, QRect(2, 3, 177, 139), QPoint(-40, -30));
+        PlainWarpPhotoRows(Plain, Scene.Source(true, false), 370, QRect(2, 3, 177, 139), QPoint(-40, -30));
+        ExpectSameView(Painted, Plain, "workers " + std::to_string(Workers));
+    }
 }
 
 } // namespace

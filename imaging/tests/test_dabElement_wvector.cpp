@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/dabElement.h"
+#include "platform/Parallel.h"
 
 namespace tessel {
 namespace {
@@ -289,6 +290,41 @@ TEST(WarpDab, EdgeMasksFollowTheDab) {
     EXPECT_EQ(shrink->EdgeMask->Mask.Column(6)[4], 200);
     EXPECT_EQ(shrink->EdgeMask->Mask.Column(5)[4], 25); // (5.1, 4): 0.1 × 250
     EXPECT_EQ(shrink->EdgeMask->Mask.Column(4)[4], 0);
+}
+
+// Dabs of every mode with a large soft brush, near the borders too, over a field with
+// detail, edge masks and a limit selection with holes: the field the columns of each dab
+// make on several cores is the one they make in turn on one.
+TEST(WarpDab, ManyCoresMakeTheFieldOneCoreMakes) {
+    const auto dabbed = [](unsigned Workers) {
+        const TParallelWorkersCap Cap(Workers);
+        TDABSelect limit(131, 97, false);
+        auto field = std::make_unique<TDABWVector>(131, 97);
+        field->SetHardness(0);
+        field->SetOpacity(200);
+        field->SetBrushRadius(45);
+        addEdgeMasks(*field, 0);
+        for (int x = 0; x < 131; ++x)
+            for (int y = 0; y < 97; ++y) {
+                field->Vectors.X[x][y] = float(3 * std::sin(x * 0.2 + y * 0.05));
+                field->Vectors.Y[x][y] = float(2 * std::cos(y * 0.15 - x * 0.1));
+                field->EdgeMask->Mask.Column(x)[y] = uint8_t((x * 13 + y * 7) % 256);
+                limit.Mask.SetPixel(x, y, (x * 5 + y) % 17 == 0 ? 0 : 255);
+            }
+        limit.HasSelection = true;
+        field->AttachSelection(&limit);
+        for (int mode = 0; mode <= 5; ++mode)
+            for (const auto& [x, y] : {std::pair{60, 50}, std::pair{5, 90}, std::pair{128, 3}})
+                field->WarpDab(x - 7, y + 4, x, y, mode);
+        field->AttachSelection(nullptr);
+        return field;
+    };
+    const auto one = dabbed(1);
+    for (const unsigned workers : {2u, 3u, 8u}) {
+        const auto many = dabbed(workers);
+        EXPECT_TRUE(many->Vectors.X == one->Vectors.X && many->Vectors.Y == one->Vectors.Y) << workers;
+        EXPECT_TRUE(many->EdgeMask->Mask.Pixels() == one->EdgeMask->Mask.Pixels()) << workers;
+    }
 }
 
 TEST(WarpFieldVectorBrush, MovesATenthOfTheWayTowardTheVector) {
