@@ -62,6 +62,12 @@ void THostPlanes::UnlinkNames() noexcept {
     if (update_) update_->unlinkName();
 }
 
+void THostPlanes::ReleaseResidentPages() noexcept {
+    red_.releaseResidentPages();
+    green_.releaseResidentPages();
+    blue_.releaseResidentPages();
+}
+
 int64_t HistoryBudgetKB(uint64_t PhysicalBytes) {
     if (PhysicalBytes <= kReserveBytes) return 0;
     const uint64_t KB = (PhysicalBytes - kReserveBytes) / 1024;

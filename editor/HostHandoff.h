@@ -38,6 +38,9 @@ public:
     // Removes the names once mapped: nobody opens them again, and the memory goes back to
     // the system when the last mapping ends, even when the plug-in's process dies.
     void UnlinkNames() noexcept;
+    // The colour planes' pages leave the editor's resident memory once the document holds
+    // the photo; the planes keep their bytes for a later read and for the photo's return.
+    void ReleaseResidentPages() noexcept;
     uint8_t* Red() { return red_.data(); }
     uint8_t* Green() { return green_.data(); }
     uint8_t* Blue() { return blue_.data(); }

@@ -33,6 +33,7 @@ void TForm1::LoadFromHost() {
         FDocument = TMyFilter::CreateFromPlanes(FPlanes->Red(), FPlanes->Green(), FPlanes->Blue(), Host.Width,
                                                 Host.Height, nullptr);
         FDocument->FHistoryBudget = HistoryBudgetKB(PhysicalMemoryBytes());
+        FPlanes->ReleaseResidentPages();
     } catch (const std::exception& Error) {
         reporter().showMessage(Error.what());
     }

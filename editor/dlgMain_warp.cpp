@@ -135,7 +135,7 @@ void TForm1::PaintWarpView(TViewCanvas* Image, int Zoom, bool MaskTint, bool Smo
 
 const TDABLayer* TForm1::WarpViewPhoto() const {
     if (FWarpScale >= 100 || !FDocument) return nullptr;
-    return FShowWarped ? FDocument->FTarget : FDocument->FTmpOriginal.get();
+    return FShowWarped ? FDocument->FTarget : FDocument->UneditedPhoto();
 }
 
 void TForm1::RepaintWarpViews() {

@@ -15,10 +15,6 @@ namespace {
 // More slots than any sensible limit; a limit read from the settings is held to it.
 constexpr int kMaxHistorySlots = 1 << 16;
 
-int64_t area(const TRect& R) {
-    return int64_t(R.Right - R.Left) * int64_t(R.Bottom - R.Top);
-}
-
 // Rect clipped to the box (Left, Top, Width, Height); an empty result keeps a zero size.
 TRect clipToBox(const TRect& Rect, int Left, int Top, int Width, int Height) {
     TRect clipped{std::max(Rect.Left, Left), std::max(Rect.Top, Top), std::min(Rect.Right, Left + Width),
@@ -44,7 +40,8 @@ bool storesAlpha(int PixelClass) {
 
 // Exchanges the overlap of a grid and a plane placed at document positions, column by
 // column, in strips of columns on all cores.
-void swapOverlap(TPixelArray& Kept, int KeptLeft, int KeptTop, TPixelArray& Plane, int PlaneLeft,
+template <class T>
+void swapOverlap(TColumnArray<T>& Kept, int KeptLeft, int KeptTop, TColumnArray<T>& Plane, int PlaneLeft,
                  int PlaneTop) {
     const int x0 = std::max(KeptLeft, PlaneLeft),
               x1 = std::min(KeptLeft + Kept.width(), PlaneLeft + Plane.width());
@@ -55,10 +52,89 @@ void swapOverlap(TPixelArray& Kept, int KeptLeft, int KeptTop, TPixelArray& Plan
     parallelStrips(size_t(x1 - x0), std::max<size_t>(1, (size_t(1) << 16) / rows),
                    [&](size_t begin, size_t end) {
                        for (int x = x0 + int(begin); x < x0 + int(end); ++x) {
-                           uint8_t* kept = Kept[x - KeptLeft] + (y0 - KeptTop);
+                           T* kept = Kept[x - KeptLeft] + (y0 - KeptTop);
                            std::swap_ranges(kept, kept + rows, Plane[x - PlaneLeft] + (y0 - PlaneTop));
                        }
                    });
+}
+
+// The columns of a grid placed at (Left, Top) that lie inside Rect, each as its first
+// element and length; nothing when they do not meet.
+template <class T, class Column>
+void forColumnsInside(TColumnArray<T>& Grid, int Left, int Top, const TRect& Rect, Column&& Visit) {
+    const int x0 = std::max(Rect.Left, Left), x1 = std::min(Rect.Right, Left + Grid.width());
+    const int y0 = std::max(Rect.Top, Top), y1 = std::min(Rect.Bottom, Top + Grid.height());
+    if (y1 <= y0 || x1 <= x0) return;
+    for (int x = x0; x < x1; ++x)
+        if (!Visit(Grid[x - Left] + (y0 - Top), size_t(y1 - y0))) return;
+}
+
+// Whether the part of a grid placed at (Left, Top) inside Rect holds only zeros.
+template <class T> bool zeroInside(const TColumnArray<T>& Grid, int Left, int Top, const TRect& Rect) {
+    bool zero = true;
+    forColumnsInside(const_cast<TColumnArray<T>&>(Grid), Left, Top, Rect, [&](const T* Column, size_t Rows) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(Column);
+        unsigned char any = 0;
+        for (size_t i = 0; i < Rows * sizeof(T); ++i)
+            any |= bytes[i];
+        zero = any == 0;
+        return zero;
+    });
+    return zero;
+}
+
+// Zeroes the part of a grid placed at (Left, Top) inside Rect.
+template <class T> void clearInside(TColumnArray<T>& Grid, int Left, int Top, const TRect& Rect) {
+    forColumnsInside(Grid, Left, Top, Rect, [](T* Column, size_t Rows) {
+        std::fill_n(Column, Rows, T{});
+        return true;
+    });
+}
+
+// A side's copy of Rect of a plane placed at (Left, Top); a rectangle of zeros is kept as
+// Blank, without pixels.
+template <class T>
+void keepInside(TColumnArray<T>& Kept, bool& Blank, const TColumnArray<T>& Plane, int Left, int Top,
+                const TRect& Rect) {
+    Blank = zeroInside(Plane, Left, Top, Rect);
+    if (Blank) {
+        Kept = TColumnArray<T>();
+        return;
+    }
+    fitTo(Kept, Rect);
+    detail::copyOverlap(Kept, Rect.Left, Rect.Top, Plane, Left, Top);
+}
+
+// Writes a side's copy of Rect back into a plane placed at (Left, Top).
+template <class T>
+void restoreInside(TColumnArray<T>& Plane, int Left, int Top, const TColumnArray<T>& Kept, bool Blank,
+                   const TRect& Rect) {
+    if (Blank)
+        clearInside(Plane, Left, Top, Rect);
+    else
+        detail::copyOverlap(Plane, Left, Top, Kept, Rect.Left, Rect.Top);
+}
+
+// Rect of a plane placed at (Left, Top) and a side's copy of it change places; the copy
+// then holds what the plane held, Blank when that was all zeros.
+template <class T>
+void exchangeInside(TColumnArray<T>& Kept, bool& Blank, TColumnArray<T>& Plane, int Left, int Top,
+                    const TRect& Rect) {
+    if (!Blank) {
+        swapOverlap(Kept, Rect.Left, Rect.Top, Plane, Left, Top);
+        if (zeroInside(Kept, Rect.Left, Rect.Top, Rect)) {
+            Kept = TColumnArray<T>();
+            Blank = true;
+        }
+    } else if (!zeroInside(Plane, Left, Top, Rect)) {
+        keepInside(Kept, Blank, Plane, Left, Top, Rect);
+        clearInside(Plane, Left, Top, Rect);
+    }
+}
+
+// Whether a side holds a hard mask: its pixels, or a blank one.
+bool keepsHardMask(const TEventBufferSpace& Side) {
+    return Side.BlankHardMask || !Side.HardMask.empty();
 }
 
 } // namespace
@@ -162,16 +238,15 @@ void TEvent::PackSelectionRect(TEventBufferSpace& Side, const TRect& Rect,
     Side.LayerRect = {Selection.Left, Selection.Top, Selection.W, Selection.H};
     Side.HasSelection = Selection.HasSelection;
     if (!HasRect) return;
-    fitTo(Side.Planes[0], Side.StoredRect);
-    detail::copyOverlap(Side.Planes[0], Side.StoredRect.Left, Side.StoredRect.Top, Selection.Mask.Pixels(),
-                        Selection.Left, Selection.Top);
+    keepInside(Side.Planes[0], Side.BlankMask, Selection.Mask.Pixels(), Selection.Left, Selection.Top,
+               Side.StoredRect);
+    Side.BlankHardMask = false;
     if (!Selection.HasHardMask()) {
         Side.HardMask = TBoolArray();
         return;
     }
-    fitTo(Side.HardMask, Side.StoredRect);
-    detail::copyOverlap(Side.HardMask, Side.StoredRect.Left, Side.StoredRect.Top, Selection.HardMask,
-                        Selection.Left, Selection.Top);
+    keepInside(Side.HardMask, Side.BlankHardMask, Selection.HardMask, Selection.Left, Selection.Top,
+               Side.StoredRect);
 }
 
 void TEvent::UnpackLayerRect(const TEventBufferSpace& Side, TDABLayer& Layer) const {
@@ -194,11 +269,41 @@ void TEvent::UnpackLayerRect(const TEventBufferSpace& Side, TDABLayer& Layer) co
 void TEvent::UnpackSelectionRect(const TEventBufferSpace& Side, TDABSelect& Selection) const {
     Selection.HasSelection = Side.HasSelection;
     if (!HasRect) return;
-    detail::copyOverlap(Selection.Mask.Pixels(), Selection.Left, Selection.Top, Side.Planes[0],
-                        Side.StoredRect.Left, Side.StoredRect.Top);
-    if (Selection.HasHardMask() && !Side.HardMask.empty())
-        detail::copyOverlap(Selection.HardMask, Selection.Left, Selection.Top, Side.HardMask,
-                            Side.StoredRect.Left, Side.StoredRect.Top);
+    restoreInside(Selection.Mask.Pixels(), Selection.Left, Selection.Top, Side.Planes[0], Side.BlankMask,
+                  Side.StoredRect);
+    if (Selection.HasHardMask() && keepsHardMask(Side))
+        restoreInside(Selection.HardMask, Selection.Left, Selection.Top, Side.HardMask, Side.BlankHardMask,
+                      Side.StoredRect);
+}
+
+void TEvent::PackSelectionOneSide(const TDABSelect& BeforeSelection, const TDABSelect& Shown) {
+    PackSelectionRect(Before, Rect, BeforeSelection);
+    After.StoredRect = clipToBox(Rect, Shown.Left, Shown.Top, Shown.W, Shown.H);
+    After.LayerRect = {Shown.Left, Shown.Top, Shown.W, Shown.H};
+    After.HasSelection = Shown.HasSelection;
+    After.Planes[0] = TPixelArray();
+    After.HardMask = TBoolArray();
+    OneSide = true;
+}
+
+void TEvent::SwapSelectionSide(TEventBufferSpace& Side, TDABSelect& Selection) {
+    TEventBufferSpace& shown = &Side == &Before ? After : Before;
+    const TRect& kept = Side.StoredRect;
+    exchangeInside(Side.Planes[0], Side.BlankMask, Selection.Mask.Pixels(), Selection.Left, Selection.Top, kept);
+    if (Selection.HasHardMask() && keepsHardMask(Side)) {
+        exchangeInside(Side.HardMask, Side.BlankHardMask, Selection.HardMask, Selection.Left, Selection.Top,
+                       kept);
+    } else {
+        // A hard mask the selection lost outside the history has nowhere to go.
+        Side.HardMask = TBoolArray();
+        Side.BlankHardMask = false;
+    }
+    Selection.HasSelection = Side.HasSelection;
+    // The side restored now keeps nothing; the other side keeps what the selection showed.
+    Side.Planes[0].swap(shown.Planes[0]);
+    Side.HardMask.swap(shown.HardMask);
+    std::swap(Side.BlankMask, shown.BlankMask);
+    std::swap(Side.BlankHardMask, shown.BlankHardMask);
 }
 
 void TEvent::PackOneSide(const TDABLayer& BeforeLayer, const TDABLayer& Shown) {
@@ -262,23 +367,11 @@ void TEvent::SwapLayerSide(TEventBufferSpace& Side, TDABLayer& Layer) {
 }
 
 void TEvent::MeasureSize() {
-    const int64_t a = area(Before.StoredRect), b = OneSide ? 0 : area(After.StoredRect);
     int64_t bytes = 0;
-    switch (Before.PixelClass) {
-    case kPixelSelection:
-        bytes = a + b + a / 8 + b / 8;
-        break;
-    case kPixelAlpha:
-        bytes = a + b;
-        break;
-    case kPixelRGB:
-        bytes = 3 * a + 3 * b;
-        break;
-    case kPixelRGBA:
-        bytes = 4 * a + 4 * b;
-        break;
-    default:
-        break;
+    for (const TEventBufferSpace* side : {&Before, &After}) {
+        for (const TPixelArray& plane : side->Planes)
+            bytes += int64_t(plane.size());
+        bytes += int64_t(side->HardMask.size() * sizeof(bool));
     }
     SizeKB = int32_t(bytes / 1024);
 }

@@ -52,6 +52,10 @@ struct TEventBufferSpace {
     std::array<TPixelArray, 4> Planes;
     TBoolArray HardMask;       // class 0, when the selection has one
     bool HasSelection = false; // class 0
+    // Class 0: the mask (or the hard mask) held nothing inside StoredRect, so the side
+    // keeps no pixels of it and stands for a cleared rectangle.
+    bool BlankMask = false;
+    bool BlankHardMask = false;
     bool HasAlpha = false;     // Planes[3] holds the alpha plane
     TLayerRect LayerRect;
     TRect StoredRect;                // the step's rectangle clipped to the layer
@@ -106,8 +110,12 @@ public:
     bool KeepsOneSide() const { return OneSide; }
     // Restores Side (Before or After) into the layer by that exchange.
     void SwapLayerSide(TEventBufferSpace& Side, TDABLayer& Layer);
+    // The same for a selection that kept its place, size and kind of masks: the before
+    // side from BeforeSelection, only the flags of the after side from Shown.
+    void PackSelectionOneSide(const TDABSelect& BeforeSelection, const TDABSelect& Shown);
+    void SwapSelectionSide(TEventBufferSpace& Side, TDABSelect& Selection);
 
-    // SizeKB from the pixels the step keeps.
+    // SizeKB from the bytes the step's sides keep.
     void MeasureSize();
 
     TEventBufferSpace Before;

@@ -53,6 +53,13 @@ bool keepsOneSide(const TDABLayer& Before, const TDABLayer& After, int PixelClas
            Before.Left == After.Left && Before.Top == After.Top && Before.W == After.W && Before.H == After.H;
 }
 
+// A step of a selection that kept its place, size and kind of masks keeps one side the
+// same way.
+bool keepsOneSide(const TDABSelect& Before, const TDABSelect& After) {
+    return Before.Left == After.Left && Before.Top == After.Top && Before.W == After.W && Before.H == After.H &&
+           Before.HasHardMask() == After.HasHardMask();
+}
+
 // Whether the planes differ anywhere in Rect (document coordinates inside both).
 bool planesDiffer(const TChannel& A, const TChannel& B, const TRect& Rect) {
     const size_t Rows = size_t(Rect.Bottom - Rect.Top);
@@ -192,8 +199,13 @@ void THistoryRecorder::Add(int Kind, const std::string& Caption, int PixelClass)
         if (isEmpty(rect)) return;
         event = std::make_unique<TEvent>(rect, Caption, PixelClass, Kind);
         event->HasRect = PixelClass != kPixelNone;
-        event->PackSelectionRect(event->Before, rect, *history.SnapshotSelection);
-        event->PackSelectionRect(event->After, rect, selection);
+        const TDABSelect& snapshot = *history.SnapshotSelection;
+        if (event->HasRect && keepsOneSide(snapshot, selection)) {
+            event->PackSelectionOneSide(snapshot, selection);
+        } else {
+            event->PackSelectionRect(event->Before, rect, snapshot);
+            event->PackSelectionRect(event->After, rect, selection);
+        }
     } else {
         const TDABLayer& layer = *FOwner.HistoryLayer(Kind);
         const TDABLayer& snapshot = *history.SnapshotLayer;
@@ -239,7 +251,10 @@ void THistoryRecorder::RestoreSide(int Index, bool AfterSide) {
     TEventBufferSpace& side = AfterSide ? event.After : event.Before;
     switch (FOwner.HistoryKindClass(event.Kind)) {
     case THistoryKindClass::Selection:
-        event.UnpackSelectionRect(side, *FOwner.HistorySelection(event.Kind));
+        if (event.KeepsOneSide())
+            event.SwapSelectionSide(side, *FOwner.HistorySelection(event.Kind));
+        else
+            event.UnpackSelectionRect(side, *FOwner.HistorySelection(event.Kind));
         break;
     case THistoryKindClass::WholeState:
         FOwner.LoadHistoryState(side.StateFolder);

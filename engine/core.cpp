@@ -173,7 +173,7 @@ void TMyFilter::FinishCreate(const ImageMetadata* IOParams) {
     TMyFilter* doc = this;
     const int W = FWidth, H = FHeight;
     doc->FRetouchMask = std::make_unique<TDABSelect>(W, H, false);
-    doc->FTmpOriginal = CopyLayer(*doc->FOriginal);
+    doc->FUneditedIsOriginal = true;
     doc->FStrokeMask = std::make_unique<TChannel>(W, H);
     doc->FOutput->AttachStrokeMask(doc->FStrokeMask.get());
     ProgressBar().step();
@@ -259,6 +259,8 @@ void TMyFilter::SetTarget(int Kind) {
         if (Kind == osHP) layer = FHP.get();
         if (Kind == osLM) layer = FLM.get();
     } else {
+        // Either may be painted on as the target: the second copy is made first.
+        if (Kind == osOrig || Kind == osTmpOrig) KeepUneditedCopy();
         if (Kind == osOrig) layer = FOriginal.get();
         if (Kind == osTmpOutput) layer = FTmpOutput.get();
         if (Kind == osTmpOrig) layer = FTmpOriginal.get();
@@ -269,6 +271,19 @@ void TMyFilter::SetTarget(int Kind) {
     }
     FTarget = layer;
     FTargetKind = Kind;
+}
+
+// ---- the photo as opened ----
+
+const TDABLayer* TMyFilter::UneditedPhoto() const {
+    if (FTmpOriginal) return FTmpOriginal.get();
+    return FUneditedIsOriginal ? FOriginal.get() : nullptr;
+}
+
+void TMyFilter::KeepUneditedCopy() {
+    if (!FUneditedIsOriginal) return;
+    FTmpOriginal = CopyLayer(*FOriginal);
+    FUneditedIsOriginal = false;
 }
 
 // ---- change rectangles ----

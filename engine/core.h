@@ -370,6 +370,11 @@ public:
     void CommitOutputToOriginal();
     void ResetRegionFromOriginal();
     void RefreshTmpOriginal();
+    // The photo as it was opened (kind osTmpOrig): the second copy once the original has
+    // changed, the original itself until then; null on a document without a second copy.
+    const TDABLayer* UneditedPhoto() const;
+    // Makes the second copy before the original changes (nothing once it exists).
+    void KeepUneditedCopy();
 
     // ---- editing operations (core_edit.cpp) ----
     // New canvas of NewW × NewH; the layers keep their content, placed by Anchor (0 centre,
@@ -556,7 +561,11 @@ public:
     int FHeight = 0;
     std::unique_ptr<TDABLayer> FOriginal;
     std::unique_ptr<TDABLayer> FOutput;
+    // The second copy of the photo as opened; made only when the original is about to
+    // change (FUneditedIsOriginal says the original still is that photo). Read it through
+    // UneditedPhoto().
     std::unique_ptr<TDABLayer> FTmpOriginal;
+    bool FUneditedIsOriginal = false;
     std::unique_ptr<TDABLayer> FTmpOutput;
     std::unique_ptr<TDABLayer> FHP;
     std::unique_ptr<TDABLayer> FLM;

@@ -49,6 +49,8 @@ void TMyFilter::ResizeCanvas(int NewW, int NewH, int Anchor) {
     const int dy = kY[a] == 0 ? 0 : (kY[a] == 1 ? cy : bottom);
 
     FBackToStep1 = false;
+    // The photo as opened keeps its place: it parts from the original, which moves.
+    KeepUneditedCopy();
     FSelection->ResizeCanvas(NewW, NewH, a);
     if (FRetouchMask) FRetouchMask->ResizeCanvas(NewW, NewH, a);
     if (FHistory) FHistory->Resize(NewW, NewH);
@@ -110,6 +112,7 @@ void TMyFilter::TransformTarget(int Left, int Top, double AngleRadians, double S
 void TMyFilter::ReplaceLayer(const TDABLayer& Layer, int Kind) {
     TDABLayer* layer = Kind == osOutput ? FOutput.get() : Kind == osOrig ? FOriginal.get() : nullptr;
     if (!layer) return;
+    if (Kind == osOrig) KeepUneditedCopy();
     layer->SetSize(Layer.W, Layer.H);
     layer->SetPosition(Layer.Left, Layer.Top);
     layer->CopyOverlap(Layer);
@@ -152,6 +155,7 @@ void TMyFilter::FillSelectionAt(int X, int Y) {
 
 void TMyFilter::RemoveDust(int Radius, int Threshold, int Kind) {
     if (Kind == osOutput || Kind == osOrig) {
+        if (Kind == osOrig) KeepUneditedCopy();
         TDABLayer& layer = Kind == osOutput ? *FTarget : *FOriginal;
         layer.RemoveDust(*GetHistorySnapshot(), Radius, Threshold);
         TRect bounds{0, 0, FWidth, FHeight};
@@ -171,6 +175,7 @@ void TMyFilter::RemoveDust(int Radius, int Threshold, int Kind) {
 }
 
 void TMyFilter::CommitOutputAndDeselect() {
+    KeepUneditedCopy();
     FOriginal->CopyOverlap(*FOutput);
     FSelection->Deselect();
 }

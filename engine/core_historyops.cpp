@@ -37,7 +37,8 @@ TDABSelect* TMyFilter::HistorySelection(int Kind) const {
     return Kind == osMarked ? FSelection.get() : nullptr;
 }
 
-void TMyFilter::HistoryPrepared(int) {
+void TMyFilter::HistoryPrepared(int Kind) {
+    if (Kind == osOrig) KeepUneditedCopy(); // a step of the original is about to change it
     if (FWarpField) FWarpField->Reset(); // a warp-brush stroke starts undisplaced
     FBackToStep1AtPrepare = FBackToStep1;
 }

@@ -185,7 +185,7 @@ void TMyFilter::PaintView(QImage& Image, uint8_t* MaskOut, int Zoom, TPoint Offs
         source = layerSource(FTmpOutput.get());
         break;
     case osTmpOrig:
-        source = layerSource(FTmpOriginal.get());
+        source = layerSource(UneditedPhoto());
         break;
     case BlurLayer: // the adjustments' work layer is shown by their own previews
         break;

@@ -617,7 +617,7 @@ std::unique_ptr<TMyFilter> TMyFilter::CreateFromBytes(std::span<const uint8_t> B
     if (!d.FHP) d.FHP = std::make_unique<TDABLayer>(1, 1);
     if (!d.FOutput) d.FOutput = CopyLayer(*d.FOriginal);
     d.FRetouchMask = std::make_unique<TDABSelect>(p.Width, p.Height, false);
-    d.FTmpOriginal = CopyLayer(*d.FOriginal);
+    d.FUneditedIsOriginal = true;
     d.FStrokeMask = std::make_unique<TChannel>(p.Width, p.Height);
     d.ReattachSharedPlanes();
     d.FTarget = d.FOutput.get();

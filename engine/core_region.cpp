@@ -220,6 +220,7 @@ void TMyFilter::ResetOutputFromOriginal() {
 }
 
 void TMyFilter::CommitOutputToOriginal() {
+    KeepUneditedCopy();
     copyInto(*FOriginal, *FOutput);
     FOriginal->AttachStrokeMask(FStrokeMask.get());
     FOriginal->AttachSelection(FSelection.get());
@@ -234,6 +235,7 @@ void TMyFilter::ResetRegionFromOriginal() {
 
 void TMyFilter::RefreshTmpOriginal() {
     if (!FTmpOriginal) FTmpOriginal = std::make_unique<TDABLayer>(0, 0);
+    FUneditedIsOriginal = false;
     copyInto(*FTmpOriginal, *FOutput);
     FTmpOriginal->AttachStrokeMask(nullptr);
     FTmpOriginal->AttachSelection(nullptr);

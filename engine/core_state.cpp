@@ -160,6 +160,7 @@ void TMyFilter::LoadState(const std::filesystem::path& Folder) {
     // ---- read the pixels ----
     // Straight into the document's own planes where they have the file's size. Only a
     // failing disk stops a read now; the document's pixels are then partly the folder's.
+    KeepUneditedCopy(); // the photo as opened is no part of the state
     original.Read(*FOriginal);
     if (lm) lm->Read(*FLM);
     if (hp) hp->Read(*FHP);

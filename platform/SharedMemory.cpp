@@ -146,6 +146,11 @@ void SharedMemory::unlinkName() noexcept {
     owner_ = false;
 }
 
+void SharedMemory::releaseResidentPages() noexcept {
+    // Advice on a shared mapping only drops the page-table entries: nothing is lost.
+    if (data_) ::madvise(data_, size_, MADV_DONTNEED);
+}
+
 void SharedMemory::release() noexcept {
     if (data_) {
         ::munmap(data_, size_);

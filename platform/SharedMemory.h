@@ -48,6 +48,9 @@ public:
     const std::string& name() const { return name_; }
     // Removes the name, so nobody can open the object any more; the mapping stays.
     void unlinkName() noexcept;
+    // Lets go of this process's pages of the mapping: the object keeps its bytes, and the
+    // next access maps them again from it. For a mapping read once and written much later.
+    void releaseResidentPages() noexcept;
 
 private:
     SharedMemory(std::string name, uint8_t* data, size_t size, bool owner, uint64_t inode);

@@ -204,11 +204,11 @@ TEST(Event, RefusesUnknownPixelClasses) {
 TEST(Event, SizeAndRectFlagFollowThePixelClass) {
     struct Case {
         int PixelClass, Kind;
-        int32_t SizeKB; // two sides of 64 × 32 pixels
+        int32_t SizeKB; // two sides of 64 × 32 pixels (a hard mask holds a byte a pixel)
         bool HasRect;
     };
     for (const Case& c :
-         {Case{kPixelSelection, 0, 4, true}, Case{kPixelAlpha, 1, 4, true}, Case{kPixelRGB, 1, 12, true},
+         {Case{kPixelSelection, 0, 8, true}, Case{kPixelAlpha, 1, 4, true}, Case{kPixelRGB, 1, 12, true},
           Case{kPixelRGBA, 1, 16, true}, Case{kPixelNone, 1, 0, false}, Case{kPixelNone, 255, 0, true}}) {
         TEvent event({0, 0, 64, 32}, "x", c.PixelClass, c.Kind);
         event.Before.StoredRect = event.After.StoredRect = event.Rect;

@@ -40,7 +40,10 @@ TEST(DocumentCreate, NewDocumentStartsInStepOneWithCopiesOfThePhoto) {
     EXPECT_EQ(doc->FTarget, doc->FOutput.get());
     EXPECT_EQ(doc->FDpi, 72);
     EXPECT_FALSE(doc->FBackToStep1);
-    for (const TDABLayer* copy : {doc->FOutput.get(), doc->FTmpOriginal.get()}) {
+    // The photo as opened is the original itself until the original changes.
+    EXPECT_FALSE(doc->FTmpOriginal);
+    EXPECT_EQ(doc->UneditedPhoto(), doc->FOriginal.get());
+    for (const TDABLayer* copy : {static_cast<const TDABLayer*>(doc->FOutput.get()), doc->UneditedPhoto()}) {
         EXPECT_EQ(copy->R.Pixels(), doc->FOriginal->R.Pixels());
         EXPECT_EQ(copy->G.Pixels(), doc->FOriginal->G.Pixels());
         EXPECT_EQ(copy->B.Pixels(), doc->FOriginal->B.Pixels());
@@ -73,6 +76,7 @@ TEST(DocumentCreate, DocumentWithoutHistoryKeepsOnlyWhatTheViewerNeeds) {
     EXPECT_FALSE(doc->FHistory);
     EXPECT_FALSE(doc->FRetouchMask);
     EXPECT_FALSE(doc->FTmpOriginal);
+    EXPECT_EQ(doc->UneditedPhoto(), nullptr);
     EXPECT_FALSE(doc->FStrokeMask);
     EXPECT_EQ(doc->GetHistorySnapshot(), nullptr);
     EXPECT_EQ(doc->FOutput->G.Pixels(), doc->FOriginal->G.Pixels());

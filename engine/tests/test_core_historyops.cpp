@@ -302,6 +302,55 @@ TEST(History, LayerStepKeepsOneSideAndSwapsOnUndoAndRedo) {
     EXPECT_EQ(part.SizeKB, 40 * 30 * 3 / 1024);
 }
 
+// A selection step keeps one side the same way, and a side whose mask and hard mask are
+// clear inside the step's rectangle keeps no pixels: selecting on a photo with nothing
+// selected costs the history nothing until it is undone, and every undo, redo and jump
+// gives back each byte of mask and hard mask.
+TEST(History, SelectionStepKeepsOneSideAndAClearSideKeepsNoPixels) {
+    auto doc = EditDocument();
+    const int w = doc->FWidth, h = doc->FHeight;
+    TDABSelect& selection = *doc->FSelection;
+    ASSERT_TRUE(selection.HasHardMask());
+    std::vector<uint64_t> states{DocumentState(*doc)};
+    const auto step = [&](const char* Caption, const std::function<void()>& Edit) {
+        doc->PrepareHistoryEvent(osMarked);
+        Edit();
+        doc->MarkChanged(0, 0, w, h);
+        doc->AddHistoryEvent(osMarked, Caption, kPixelSelection);
+        states.push_back(DocumentState(*doc));
+        return doc->FHistory->Events[size_t(doc->FHistory->ValidCount - 1)].get();
+    };
+    const TEvent* all = step("all", [&] { doc->SelectAll(); });
+    EXPECT_TRUE(all->KeepsOneSide());
+    EXPECT_TRUE(all->Before.BlankMask && all->Before.BlankHardMask);
+    EXPECT_EQ(all->SizeKB, 0);
+    const TEvent* part = step("part", [&] {
+        for (int x = 3; x < w; x += 2)
+            for (int y = x % 5; y < h; y += 3) {
+                selection.Mask.Column(x)[y] = uint8_t(x + y);
+                selection.HardMask[x][y] = (x + y) % 2 == 0;
+            }
+    });
+    EXPECT_TRUE(part->KeepsOneSide());
+    EXPECT_EQ(part->SizeKB, w * h * 2 / 1024);
+    step("none", [&] {
+        selection.Mask.Clear();
+        std::fill_n(selection.HardMask.data(), selection.HardMask.size(), false);
+    });
+    ASSERT_NE(states[0], states[1]);
+    ASSERT_NE(states[2], states[3]);
+    for (int round = 0; round < 2; ++round)
+        for (int index : {1, -1, 2, 0, -1, 1, 2}) {
+            doc->GoToHistory(index);
+            EXPECT_EQ(DocumentState(*doc), states[size_t(index + 1)]) << round << " " << index;
+        }
+    // Undone to the start, the first step keeps the selected side; its cleared side went
+    // back into the selection.
+    doc->GoToHistory(-1);
+    EXPECT_FALSE(all->After.Planes[0].empty());
+    EXPECT_TRUE(all->Before.Planes[0].empty() && all->Before.HardMask.empty());
+}
+
 // Steps that keep one rectangle each, overlapping, of the output and of the original and
 // with alpha, among a selection step: every jump through them restores every byte, also
 // after the layer was moved outside the history, which the step puts back in its place.

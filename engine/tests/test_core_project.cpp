@@ -167,7 +167,7 @@ TEST_F(ProjectFile, RoundTripKeepsEveryLayerParameterMaskAndProfileByte) {
     EXPECT_EQ(loaded->FTarget, loaded->FOutput.get());
     EXPECT_EQ(loaded->FOutput->Selection, loaded->FSelection.get());
     EXPECT_EQ(loaded->FOutput->StrokeMask, loaded->FStrokeMask.get());
-    EXPECT_EQ(loaded->FTmpOriginal->R.Pixels(), loaded->FOriginal->R.Pixels());
+    EXPECT_EQ(loaded->UneditedPhoto(), loaded->FOriginal.get());
     EXPECT_FALSE(loaded->FRetouchMask->HasHardMask());
     EXPECT_TRUE(loaded->FHistory);
     // The same document writes the same bytes.

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/core.h"
 #include "engine/core_state.h"
@@ -136,6 +137,73 @@ TEST_F(StateFolder, HostileFilesLeaveTheDocumentUnchanged) {
         EXPECT_EQ(DocumentState(*doc), before) << c.Name;
         EXPECT_EQ(doc->FOutput.get(), output) << c.Name;
     }
+}
+
+// The photo as opened (the second copy) is the original itself until the original is
+// about to change; each way of changing it makes the copy first, byte for byte the photo
+// as it was opened, and the change leaves it so. A quarter turn turns both alike.
+TEST_F(StateFolder, ThePhotoAsOpenedIsCopiedBeforeTheOriginalChanges) {
+    struct Case {
+        const char* Name;
+        std::function<void(TMyFilter&)> Change;
+    };
+    const auto paint = [](TMyFilter& d) {
+        d.SetTarget(osOrig);
+        d.PrepareHistoryEvent(osOrig);
+        d.SetBrush(6, 255, 255, 0x00FF00, 1);
+        d.PaintBrushDab(20, 14);
+        d.ClearStrokeMask();
+        d.AddHistoryEvent(osOrig, "paint", kPixelRGB);
+    };
+    const Case cases[] = {
+        {"output committed", [](TMyFilter& d) { d.FOutput->R.Clear(), d.CommitOutputToOriginal(); }},
+        {"committed and deselected", [](TMyFilter& d) { d.FOutput->G.Clear(), d.CommitOutputAndDeselect(); }},
+        {"painted as the target", paint},
+        {"painted, undone and redone", [&](TMyFilter& d) { paint(d), d.Undo(1), d.Redo(1); }},
+        {"replaced",
+         [](TMyFilter& d) {
+             auto other = CopyLayer(*d.FOriginal);
+             other->B.Clear();
+             d.ReplaceLayer(*other, osOrig);
+         }},
+        {"dust removed",
+         [](TMyFilter& d) {
+             d.PrepareHistoryEvent(osOrig);
+             d.RemoveDust(3, 10, osOrig);
+             d.AddHistoryEvent(osOrig, "dust", kPixelRGB);
+         }},
+        {"another state loaded",
+         [&](TMyFilter& d) {
+             auto other = EditDocument();
+             other->FOriginal->G.Clear();
+             other->SaveState(folder_);
+             d.LoadState(folder_);
+         }},
+        {"canvas enlarged", [](TMyFilter& d) { d.ResizeCanvas(d.FWidth + 6, d.FHeight + 4, 0); }},
+    };
+    for (const Case& c : cases) {
+        auto doc = EditDocument();
+        doc->FOriginal->R.Column(9)[9] = 255; // a speck in the photo as opened, for the dust
+        const auto opened = CopyLayer(*doc->FOriginal);
+        EXPECT_FALSE(doc->FTmpOriginal) << c.Name;
+        ASSERT_EQ(doc->UneditedPhoto(), doc->FOriginal.get()) << c.Name;
+        c.Change(*doc);
+        ASSERT_TRUE(doc->FTmpOriginal) << c.Name;
+        const TDABLayer& kept = *doc->UneditedPhoto();
+        EXPECT_EQ(kept.Left, opened->Left) << c.Name;
+        EXPECT_EQ(kept.Top, opened->Top) << c.Name;
+        for (auto [plane, was] : {std::pair{&kept.R, &opened->R}, {&kept.G, &opened->G}, {&kept.B, &opened->B}})
+            EXPECT_EQ(plane->Pixels(), was->Pixels()) << c.Name;
+        EXPECT_FALSE(doc->FOriginal->R.Pixels() == opened->R.Pixels() &&
+                     doc->FOriginal->G.Pixels() == opened->G.Pixels() &&
+                     doc->FOriginal->B.Pixels() == opened->B.Pixels() && doc->FOriginal->Left == opened->Left)
+            << c.Name << ": the original did not change";
+    }
+
+    auto turned = EditDocument();
+    turned->Rotate90(true);
+    EXPECT_FALSE(turned->FTmpOriginal);
+    EXPECT_EQ(turned->UneditedPhoto(), turned->FOriginal.get());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <unistd.h>
 
@@ -77,4 +78,42 @@ TEST(SharedMemory, AnUnlinkedNameIsGoneButBothMappingsStay) {
     SharedMemory fresh = SharedMemory::create(name, 16);
     old.reset();
     EXPECT_NO_THROW(SharedMemory::open(name, 16));
+}
+
+namespace {
+
+// The resident kilobytes of the mapping that starts at Address, from /proc/self/smaps.
+int64_t residentKB(const void* Address) {
+    std::ifstream Maps("/proc/self/smaps");
+    bool InIt = false;
+    for (std::string Line; std::getline(Maps, Line);) {
+        const auto Dash = Line.find('-');
+        if (Dash != std::string::npos && Dash < 17 && Line.find(' ') > Dash) {
+            InIt = std::stoull(Line.substr(0, Dash), nullptr, 16) == reinterpret_cast<uintptr_t>(Address);
+            continue;
+        }
+        if (InIt && Line.rfind("Rss:", 0) == 0) return std::stoll(Line.substr(4));
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(SharedMemory, ReleasedPagesLeaveTheProcessButKeepTheirBytes) {
+    constexpr size_t kSize = size_t(8) << 20;
+    const std::string name = testName("red_channel_object");
+    SharedMemory created = SharedMemory::create(name, kSize);
+    for (size_t i = 0; i < kSize; ++i)
+        created.data()[i] = uint8_t(i * 7 + i / 4093);
+    SharedMemory opened = SharedMemory::open(name, kSize);
+    opened.unlinkName();
+    EXPECT_GE(residentKB(opened.data()), int64_t(kSize / 1024)) << "the opener maps its pages at once";
+
+    opened.releaseResidentPages();
+    EXPECT_LT(residentKB(opened.data()), 64);
+    EXPECT_TRUE(std::equal(opened.data(), opened.data() + kSize, created.data()));
+    // Written again much later (the photo's return): the creator sees every byte.
+    opened.releaseResidentPages();
+    std::fill_n(opened.data(), kSize, uint8_t(201));
+    EXPECT_TRUE(std::all_of(created.data(), created.data() + kSize, [](uint8_t b) { return b == 201; }));
 }
