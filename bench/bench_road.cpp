@@ -12,7 +12,8 @@
 //   road_to_host           the click on "Apply To Photoshop" to the plug-in's return to the host
 // as "NAME threads=N ours_ms=X ours_spread=S% load=L" (load: the one-minute load average),
 // with the editor's resident size after opening and after the first Apply (resident_mb=).
-// The screen is watched through small grabs of the button's place every few milliseconds.
+// The screen is watched through small grabs of the button's place (its text and a few
+// pixels around) every few milliseconds.
 //
 // Exit codes: 0 done, 1 failed, 77 skipped (no Xvfb or xdotool). Arguments are ignored
 // (bench/run passes Google Benchmark's); TESSEL_ROAD_SESSIONS sets the sessions (3).
@@ -79,6 +80,17 @@ QImage GrabArea(const QRect& Area) {
         ->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// The place of a button found at Centre with a few pixels around its looks: the grabs
+// and matches while a step runs stay small, and take little from the editor's cores.
+QRect AroundLooks(QPoint Centre, const std::vector<QImage>& Looks) {
+    constexpr int kMargin = 6;
+    QSize Largest;
+    for (const QImage& Look : Looks)
+        Largest = Largest.expandedTo(Look.size());
+    const QSize Size = Largest + QSize(2 * kMargin, 2 * kMargin);
+    return {Centre - QPoint(Size.width() / 2, Size.height() / 2), Size};
 }
 
 // Whether the button of Looks shows inside Area now.
@@ -148,9 +160,9 @@ public:
         const QPoint HandBack = WaitForButton(Host, "Apply To Photoshop");
         const QRect HandBackArea(HandBack - QPoint(110, 20), QSize(220, 40));
         const QPoint Apply = WaitForButton(Host, "Apply", {HandBackArea}, false);
-        const QRect ApplyArea(Apply - QPoint(80, 22), QSize(160, 44));
         const std::vector<QImage> Enabled = PageButtonLooks("Apply"),
                                   Greyed = PageButtonLooks("Apply", false);
+        const QRect ApplyArea = AroundLooks(Apply, Enabled);
         S.ResidentOpen = ResidentMegabytes(Editor);
 
         for (int Round = 0; Round < 2; ++Round) {

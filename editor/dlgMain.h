@@ -409,6 +409,8 @@ public:
     TRetouchParams ReadRetouchControls();
     // The document's record shown in the controls.
     void ShowRetouchParams();
+    // Readies the face finder for the document's photo in the background.
+    void PrepareAutoSelect();
     // Recomputes the retouch preview of the visible area; the document stays as it is.
     void RefreshRetouchPreview();
     // Commits pending operation Op as one history step (44: the retouch at full size).

@@ -10,6 +10,7 @@
 #include "editor/panels/ToolsPanel.h"
 #include "services/PreferenceStore.h"
 #include "editor/tools/ToolRegistry.h"
+#include "engine/FaceSelect.h"
 #include "engine/core.h"
 #include "engine/op_retouch.h"
 #include "platform/Sinks.h"
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <cmath>
@@ -56,6 +58,13 @@ void TForm1::BuildRetouch() {
     ActAutoSelect->setObjectName("ActAutoSelect");
     connect(ActAutoSelect, &QAction::triggered, this, &TForm1::ActAutoSelectExecute);
     frmReprocess = new TfrmReprocess(this);
+}
+
+void TForm1::PrepareAutoSelect() {
+    if (!FDocument) return;
+    // On a thread of its own while the photo shows, not on the first click.
+    QThreadPool::globalInstance()->start(
+        [W = FDocument->GetWidth(), H = FDocument->GetHeight()] { PrepareFaceDetection(W, H); });
 }
 
 int TForm1::PendingOperation() const {
@@ -168,7 +177,6 @@ void TForm1::CommitEffect(int Op) {
     FDocument->FModified = true;
     RecordHistoryStep(Kind, GetLanguageText("act_Retouch"));
     FDocument->FDisplayKind = osOutput;
-    RedrawView(false);
 }
 
 void TForm1::btnRetouchOKClick() {

@@ -370,6 +370,7 @@ void TForm1::ResetViewForDocument() {
     RefreshActivePreview(false);
     ApplyBrushSettings();
     UpdateBrushCursor();
+    PrepareAutoSelect();
 }
 
 void TForm1::FitViewToDocument() {

@@ -10,11 +10,13 @@ namespace tessel {
 
 namespace {
 
+std::string cascadeFile() {
+    return (programFolder() / "HaarCascade" / "haarcascade_frontalface_alt.xml").string();
+}
+
 int32_t cascadeDetector(int32_t Width, int32_t Height, const uint8_t* Pixels, int32_t* Out,
                         int32_t Capacity) {
-    const std::string cascade =
-        (programFolder() / "HaarCascade" / "haarcascade_frontalface_alt.xml").string();
-    return detectface(Width, Height, 24, Pixels, cascade.c_str(), Out, Capacity);
+    return detectface(Width, Height, 24, Pixels, cascadeFile().c_str(), Out, Capacity);
 }
 
 TFaceDetector& currentDetector() {
@@ -29,6 +31,19 @@ constexpr int32_t kFirstRoom = 100;
 
 void SetFaceDetector(TFaceDetector Detector) {
     currentDetector() = Detector ? std::move(Detector) : TFaceDetector(cascadeDetector);
+}
+
+void PrepareFaceDetection(int Width, int Height) {
+    // A blank buffer of the working size: the library loads the cascade and makes what a
+    // detection at that size needs, keeps them for the detections to come, and finds nothing.
+    // A working size past a few megapixels (a long strip of a photo) readies the cascade alone.
+    constexpr int64_t kLargestBlank = int64_t(4) << 20;
+    int W = 0, H = 0;
+    ReducedFaceSize(Width, Height, W, H);
+    if (W < 1 || H < 1) return;
+    if (int64_t(W) * H > kLargestBlank) W = H = 48;
+    const std::vector<uint8_t> blank(size_t(3) * size_t(W) * size_t(H), 0);
+    detectface(W, H, 24, blank.data(), cascadeFile().c_str(), nullptr, 0);
 }
 
 std::vector<TFaceBox> DetectFaces(int Width, int Height, const uint8_t* Pixels) {

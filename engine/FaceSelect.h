@@ -21,6 +21,12 @@ using TFaceDetector = std::function<int32_t(int32_t Width, int32_t Height, const
 // program folder's "HaarCascade" through libvisagefind.
 void SetFaceDetector(TFaceDetector Detector);
 
+// Readies the frontal-face cascade of the program folder for detections on a Width ×
+// Height photo: the library loads it and keeps it with what a detection at the photo's
+// working size needs (a file that changed meanwhile is loaded again then), so the first
+// detection does not wait for them. Safe on any thread, beside a detection.
+void PrepareFaceDetection(int Width, int Height);
+
 // The faces of the buffer, asking again with room for all when the first room of 100
 // faces was too small; every box is clipped to the buffer.
 std::vector<TFaceBox> DetectFaces(int Width, int Height, const uint8_t* Pixels);

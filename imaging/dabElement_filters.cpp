@@ -190,9 +190,9 @@ void TDABLayer::SelectiveSmoothRect(const TDABLayer& Source, int Radius, int Thr
             for (int y = out.Top; y < out.Bottom; ++y) {
                 const int g = reach(x, y);
                 if (m[y - area.Top] == 0 || g <= 4) continue;
-                const TIntBound& bound = bounds[size_t(g)];
-                for (int k = 0; k < 2 * samples; ++k)
-                    Draws.Values.push_back(int32_t(random.nextInt(bound)));
+                const size_t at = Draws.Values.size();
+                Draws.Values.resize(at + size_t(2 * samples));
+                random.fillInts(bounds[size_t(g)], Draws.Values.data() + at, size_t(2 * samples));
             }
         }
     };

@@ -2,8 +2,8 @@
 // standard library, so the mapping to integers and reals is our own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <random>
 
 namespace tessel {
 
@@ -29,11 +29,42 @@ public:
         }
         return V - q * d_;
     }
+    // Out[i] = V[i] mod n for i < Count (int32_t for n up to 2^31, int64_t for any).
+    template <class T> void remainders(const uint64_t* V, T* Out, size_t Count) const;
 
 private:
     uint64_t d_ = 0, magic_ = 0, limit_ = 0;
     int shift_ = 0;
     bool power_ = false, add_ = false;
+};
+
+// The 64-bit Mersenne Twister (the sequence std::mt19937_64 gives for a seed), its state
+// twisted a whole block at a time in vector lanes and tempered into a block of outputs.
+class TMersenne64 {
+public:
+    static constexpr size_t kStateWords = 312;
+
+    explicit TMersenne64(uint64_t seed = 5489u) { this->seed(seed); }
+    void seed(uint64_t seed);
+    uint64_t operator()() {
+        if (next_ == kStateWords) refill();
+        return out_[next_++];
+    }
+    // The outputs not taken yet of the current block (refilled first when it is used up);
+    // Take(n) then counts n of them as drawn.
+    const uint64_t* Block(size_t& Count) {
+        if (next_ == kStateWords) refill();
+        Count = kStateWords - next_;
+        return out_ + next_;
+    }
+    void Take(size_t n) { next_ += n; }
+
+private:
+    void refill();
+
+    uint64_t state_[kStateWords];
+    uint64_t out_[kStateWords];
+    size_t next_ = kStateWords;
 };
 
 class TRandom {
@@ -52,11 +83,14 @@ public:
         } while (v >= Bound.limit());
         return int64_t(Bound.remainder(v));
     }
+    // Count numbers below Bound.n() into Out (int32_t for n up to 2^31, int64_t for any):
+    // the numbers, in order, that Count calls of nextInt(Bound) give.
+    template <class T> void fillInts(const TIntBound& Bound, T* Out, size_t Count);
     // Uniform real in [0, 1) with 53 random bits.
     double nextReal() { return double(engine_() >> 11) * 0x1.0p-53; }
 
 private:
-    std::mt19937_64 engine_;
+    TMersenne64 engine_;
 };
 
 // The generator the engine draws from: the one a TRandomScope gives the calling thread,

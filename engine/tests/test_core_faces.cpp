@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "DocumentFixture.h"
 #include "engine/FaceSelect.h"
@@ -126,6 +127,26 @@ TEST(FaceSelectPortrait, SelectsTheSkinOfTheRealFaceWithoutEyesAndMouth) {
     EXPECT_LT(SelectedShare(s, {243, 100, 253, 105}), 0.2) << "right eye";
     EXPECT_LT(SelectedShare(s, {212, 145, 234, 155}), 0.2) << "mouth";
     EXPECT_LT(SelectedShare(s, {20, 20, 60, 60}), 0.05) << "background";
+}
+
+// The detector readied in the background, beside a detection and before one, changes
+// nothing that is found; a photo of no size readies nothing.
+TEST(FaceSelectPortrait, ReadyingTheDetectorChangesNoFinding) {
+    const test::TPicturePlanes planes(
+        readImageFile(TESSEL_TEST_FIXTURES "/../../../facefind/tests/fixtures/astronaut.png"));
+    auto plain = planes.Document();
+    plain->AutoSelectFaces();
+    for (int round = 0; round < 2; ++round) {
+        auto readied = planes.Document();
+        std::thread beside([&] { PrepareFaceDetection(readied->GetWidth(), readied->GetHeight()); });
+        readied->AutoSelectFaces();
+        beside.join();
+        EXPECT_EQ(readied->FFWidth, plain->FFWidth);
+        EXPECT_EQ(readied->FFacePos, plain->FFacePos);
+        EXPECT_EQ(readied->FSelection->Mask.Pixels(), plain->FSelection->Mask.Pixels());
+    }
+    PrepareFaceDetection(0, 0);
+    PrepareFaceDetection(-3, 5);
 }
 
 TEST(FaceSelectPortrait, AutoFaceFlagNeedsTheEditionKey) {

@@ -202,7 +202,7 @@ TEST(LayerFilters, SelectiveSmoothMatchesAPlainLoop) {
     const TSmoothCase cases[] = {
         {2, 40, {0, 0, 30, 20}},  {4, 255, {3, 2, 25, 18}}, {7, 60, {0, 0, 30, 20}},
         {6, 90, {-5, 4, 40, 16}}, {5, 30, {10, 0, 13, 20}}, // a rectangle narrower than the window
-        {9, 50, {1, 0, 29, 19}},
+        {9, 50, {1, 0, 29, 19}},  {8, 70, {12, 7, 13, 8}}, // one pixel
     };
     for (const TSmoothCase& c : cases)
         for (bool masked : {false, true})

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,53 @@ TEST(Random, BoundRemainderIsTheDivisionsAndDrawsTheSameNumbers) {
     TRandom c(3);
     EXPECT_EQ(c.nextInt(TIntBound(0)), 0);
     EXPECT_EQ(c.nextInt(TIntBound(-4)), 0);
+}
+
+// Our twister gives the standard library's 64-bit Mersenne Twister sequence for any seed,
+// across many blocks and after a new seed.
+TEST(Random, TheTwisterIsTheStandardOne) {
+    for (const uint64_t seed : {uint64_t(0), uint64_t(5489), uint64_t(11), UINT64_MAX}) {
+        std::mt19937_64 standard(seed);
+        tessel::TMersenne64 ours(seed);
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_EQ(ours(), standard()) << "seed " << seed << " draw " << i;
+        ours.seed(seed + 1);
+        standard.seed(seed + 1);
+        for (int i = 0; i < 700; ++i)
+            ASSERT_EQ(ours(), standard()) << "seed " << seed + 1 << " draw " << i;
+    }
+    TRandom shared;
+    std::mt19937_64 standard;
+    EXPECT_EQ(shared.nextReal(), double(standard() >> 11) * 0x1.0p-53);
+}
+
+// Filling runs of draws gives the numbers, and leaves the generator where, single draws
+// would: runs shorter and longer than a block, starting anywhere in one, bounds of every
+// form (one, powers of two, small, huge) and one that rejects about a quarter of the values.
+TEST(Random, FilledRunsAreTheSingleDraws) {
+    const int64_t bounds[] = {1, 2, 16, 10, 14, 17, 1000, (int64_t(1) << 31) - 1, (int64_t(1) << 62) + 1, 0};
+    for (const int64_t n : bounds)
+        for (const size_t run : {size_t(1), size_t(64), size_t(311), size_t(313), size_t(2000)}) {
+            SCOPED_TRACE(::testing::Message() << "bound " << n << " run " << run);
+            TRandom filled(21), single(21);
+            const TIntBound bound(n);
+            for (int skip = 0; skip < 3; ++skip)
+                ASSERT_EQ(filled.nextInt(7), single.nextInt(7));
+            std::vector<int64_t> wide(run), expected(run);
+            for (int round = 0; round < 3; ++round) {
+                filled.fillInts(bound, wide.data(), run);
+                for (int64_t& v : expected)
+                    v = single.nextInt(bound);
+                ASSERT_EQ(wide, expected);
+            }
+            if (n <= int64_t(1) << 31) {
+                std::vector<int32_t> narrow(run);
+                filled.fillInts(bound, narrow.data(), run);
+                for (size_t i = 0; i < run; ++i)
+                    ASSERT_EQ(narrow[i], single.nextInt(bound));
+            }
+            ASSERT_EQ(filled.nextInt(1000000), single.nextInt(1000000));
+        }
 }
 
 // A scope gives its thread its own sequence, nested scopes come back out in order, and
