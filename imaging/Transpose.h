@@ -76,18 +76,14 @@ inline void TransposeBytes(const uint8_t* Src, size_t SrcStride, uint8_t* Dst, s
 }
 
 // TransposeBytes on all cores, in bands of the destination's rows (Src's columns) that are
-// whole 64-byte tiles: each band writes its own rows, band after band, so the lines of a
-// band's rows are finished while they are still in the cache. The same bytes as
-// TransposeBytes.
+// whole 64-byte tiles: each band writes its own rows. The same bytes as TransposeBytes.
 inline void TransposeBytesOnAllCores(const uint8_t* Src, size_t SrcStride, uint8_t* Dst, size_t DstStride,
                                      int Rows, int Columns) {
     constexpr size_t kBand = 64;
     const size_t bands = (size_t(std::max(Columns, 0)) + kBand - 1) / kBand;
     parallelStrips(bands, 4, [&](size_t b0, size_t b1) {
-        for (size_t b = b0; b < b1; ++b) {
-            const int c0 = int(b * kBand), c1 = std::min(Columns, int((b + 1) * kBand));
-            TransposeBytes(Src + size_t(c0), SrcStride, Dst + size_t(c0) * DstStride, DstStride, Rows, c1 - c0);
-        }
+        const int c0 = int(b0 * kBand), c1 = std::min(Columns, int(b1 * kBand));
+        TransposeBytes(Src + size_t(c0), SrcStride, Dst + size_t(c0) * DstStride, DstStride, Rows, c1 - c0);
     });
 }
 
