@@ -11,6 +11,7 @@
 
 namespace tessel {
 
+class TDABLayer;
 class TMyFilter;
 
 // Final: once at full size on the document's target (its selection's box is marked
@@ -40,5 +41,13 @@ template <class T> T ClampParam(T Value, T Min, T Max) {
 // The preview region put back from its backup (when the backup is the region's);
 // false when there is no preview region.
 bool StartPreview(TMyFilter& Document);
+
+// StartPreview for an operation that reads the region's pixels from a layer given to it:
+// the layer to read. When WritesWholeRegion (the operation writes every colour pixel of
+// the region from what it reads: no selection keeps the pixels outside it, no identity
+// leaves them) that is the region's backup itself where it lies plane for plane over the
+// region, which then needs no putting back first; otherwise the region after
+// StartPreview. Null when there is no preview region.
+const TDABLayer* StartPreviewReading(TMyFilter& Document, bool WritesWholeRegion);
 
 } // namespace tessel

@@ -20,13 +20,25 @@ bool usesSelection(const TMyFilter& D, bool Preview) {
     return Preview ? D.FRegionSelection && D.FRegionSelection->HasSelection : D.FSelection->HasSelection;
 }
 
+// The master levels with the gamma, from Source into Layer (which may be Source).
+void masterLevels(TDABLayer& Layer, const TDABLayer& Source, const TLevelsParams& P, bool UseSelection) {
+    Layer.Levels(Source, P.Master.InLow, P.Master.InHigh, P.Master.OutLow, P.Master.OutHigh, P.Gamma,
+                 UseSelection);
+}
+
 // Per-channel levels with gamma 1 (skipped when all three are identities), then the
 // master levels with the gamma.
 void levelsOn(TDABLayer& Layer, const TLevelsParams& P, bool UseSelection) {
     if (!isIdentity(P.Red) || !isIdentity(P.Green) || !isIdentity(P.Blue))
         Layer.LevelsRGB(Layer, P.Red, P.Green, P.Blue, 1.0, UseSelection);
-    Layer.Levels(Layer, P.Master.InLow, P.Master.InHigh, P.Master.OutLow, P.Master.OutHigh, P.Gamma,
-                 UseSelection);
+    masterLevels(Layer, Layer, P, UseSelection);
+}
+
+// Levels that are one master pass changing values: that pass writes every pixel (an
+// identity pass writes none).
+bool onlyMasterChanges(const TLevelsParams& P) {
+    return isIdentity(P.Red) && isIdentity(P.Green) && isIdentity(P.Blue) &&
+           (!isIdentity(P.Master) || P.Gamma != 1);
 }
 
 // The balance mixed by the selection with BalanceSelection, then the contrast as master
@@ -64,10 +76,21 @@ void Apply(TDABLayer& Layer, const TLevelsParams& Params, bool UseSelection) {
 }
 
 void Apply(TMyFilter& Document, const TLevelsParams& Params, const TApplyMode& Mode) {
-    if (Mode.Preview && !StartPreview(Document)) return;
-    levelsOn(*Document.KindLayer(Mode.Preview ? osPreview : osOutput), Params.Clamped(),
-             usesSelection(Document, Mode.Preview));
-    if (!Mode.Preview) Document.MarkSelectionBox();
+    const TLevelsParams p = Params.Clamped();
+    const bool selection = usesSelection(Document, Mode.Preview);
+    if (Mode.Preview) {
+        // One master pass over the whole region reads its backup rather than putting it back.
+        const TDABLayer* source = StartPreviewReading(Document, !selection && onlyMasterChanges(p));
+        if (!source) return;
+        TDABLayer& region = *Document.KindLayer(osPreview);
+        if (source != &region)
+            masterLevels(region, *source, p, false);
+        else
+            levelsOn(region, p, selection);
+    } else {
+        levelsOn(*Document.KindLayer(osOutput), p, selection);
+        Document.MarkSelectionBox();
+    }
     TMyFilter::ClearRect(Document.FPendingRect);
 }
 

@@ -47,11 +47,8 @@ inline int roundQuotient(int64_t n, int64_t d) {
     return int(roundEven(double(n) / double(d)));
 }
 
-// Out[i] = Table[In[i]] for i < N; In may be Out.
-inline void lookUpRun(const uint8_t* Table, const uint8_t* In, uint8_t* Out, int N) {
-    for (int i = 0; i < N; ++i)
-        Out[i] = Table[In[i]];
-}
+// Out[i] = Table[In[i]] for i < N; In may be Out (TableLookUp.cpp).
+void lookUpRun(const uint8_t* Table, const uint8_t* In, uint8_t* Out, int N);
 
 // A float that may be NaN or huge, truncated toward zero into a safe index range.
 inline int truncIndex(double v) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
 
 #include "DocumentFixture.h"
 #include "editions/Edition.h"
@@ -288,6 +289,41 @@ TEST(OperationModes, EveryPreviewStartsFromTheBackup) {
     // Identity levels after a strong preview show the region as it was.
     Apply(*doc, TLevelsParams{}, TApplyMode::PreviewAt(1.5));
     EXPECT_EQ(LayerChecksum(*doc->FRegion), LayerChecksum(*PortraitWithRegion()->FRegion));
+}
+
+// Levels previews read the backup in place of putting the region back first; under a
+// selection (whose outside keeps the region's pixels) the region is put back. Either way a
+// preview after a strong one shows the levels applied in place to the region as it was.
+TEST(OperationModes, ALevelsPreviewAfterAnotherShowsWhatAFirstOneShows) {
+    TLevelsParams strong, master, channels, identity;
+    strong.Master = {60, 180, 20, 230};
+    strong.Gamma = 0.5;
+    master.Master = {10, 240, 5, 250};
+    master.Gamma = 1.3;
+    channels = master;
+    channels.Blue = {0, 220, 10, 255};
+    for (const auto& [selection, levels, name] :
+         {std::tuple{false, master, "master levels, the whole region"},
+          std::tuple{false, channels, "master and blue levels, the whole region"},
+          std::tuple{false, identity, "identity levels, the whole region"},
+          std::tuple{true, master, "master levels under a selection"}}) {
+        SCOPED_TRACE(name);
+        const auto prepared = [selection] {
+            auto doc = PortraitWithRegion();
+            if (selection) {
+                TDABSelect& s = *doc->FRegionSelection;
+                s.Mask.Clear();
+                s.Mask.FillEllipse(s.W / 2, s.H / 2, s.W / 3, s.H / 4, 200);
+                s.SetHasSelection(true);
+            }
+            return doc;
+        };
+        auto first = prepared(), second = prepared();
+        Apply(*first->FRegion, levels, selection); // the region in place, as the backup left it
+        Apply(*second, strong, TApplyMode::PreviewAt(1));
+        Apply(*second, levels, TApplyMode::PreviewAt(1));
+        EXPECT_EQ(LayerChecksum(*second->FRegion), LayerChecksum(*first->FRegion));
+    }
 }
 
 // A band of 0.6 with shoulders of 0.3 spans a whole turn: the face-warping edition refuses

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "PlaneTestUtil.h"
 #include "imaging/Channel.h"
+#include "imaging/Channel_resample.h"
 #include "platform/Parallel.h"
 
 namespace tessel {
@@ -615,6 +617,30 @@ TEST(ChannelFilters, FillEllipse) {
     TChannel edge(4, 4);
     edge.FillEllipse(-10, 2, 100, 1, 5); // clipped to the plane
     EXPECT_EQ(P(edge, 3, 2), 5);
+}
+
+// The run look-up against the table read one byte at a time: every run length around the
+// 64-byte blocks, runs that start off any alignment, in place and into another buffer;
+// bytes past the run stay as they were.
+TEST(ChannelFilters, LookUpRunGivesTheTablesBytes) {
+    TRandom random(42);
+    uint8_t table[256];
+    for (uint8_t& t : table)
+        t = uint8_t(random.nextInt(256));
+    std::vector<uint8_t> in(300);
+    for (uint8_t& v : in)
+        v = uint8_t(random.nextInt(256));
+    for (const bool inPlace : {false, true})
+        for (int offset = 0; offset < 3; ++offset)
+            for (int n = 0; n <= 200; ++n) {
+                SCOPED_TRACE(::testing::Message() << n << " bytes from " << offset << (inPlace ? ", in place" : ""));
+                std::vector<uint8_t> want(in), got(inPlace ? in : std::vector<uint8_t>(in.size(), 0xCD));
+                if (!inPlace) want.assign(in.size(), 0xCD);
+                for (int i = 0; i < n; ++i)
+                    want[size_t(offset + i)] = table[in[size_t(offset + i)]];
+                detail::lookUpRun(table, (inPlace ? got.data() : in.data()) + offset, got.data() + offset, n);
+                ASSERT_EQ(got, want);
+            }
 }
 
 } // namespace
