@@ -17,10 +17,10 @@ namespace tessel {
 class TFrmExtract;
 
 enum TExtractToolId : int {
-    etNone = 0,
-    etHand = 1,
-    etZoomIn = 2,
-    etZoomOut = 3,
+    etNone = wtNone,
+    etHand = wtHand,
+    etZoomIn = wtZoomIn,
+    etZoomOut = wtZoomOut,
     etEdgeBrush = 4,
     etFill = 5,
     etLabelEraser = 6,
@@ -46,7 +46,6 @@ public:
     using TWorkspaceTool::TWorkspaceTool;
     // The step whose actions enable it (0 cut-out, 1 background, −1 both).
     virtual int Step() const { return -1; }
-    virtual TExtractButton Button() const { return {}; }
     // The edit mode choosing it enters (0 none, 1 labels, 2 wand, 3 transform, 4 cut).
     virtual int EditMode() const { return 0; }
 

@@ -32,7 +32,7 @@ constexpr TGarmentToolIds kJacketTools{.Erase = jtErase,
 } // namespace
 
 TFrmAddJackets::TFrmAddJackets(QWidget* Parent, const std::string& SettingsRoot, TTextLookup Text)
-    : TGarmentWindow(Parent, kJacketTools, SettingsRoot + "\\AddJacket", kJacketSavedSlots, std::move(Text),
+    : TGarmentWindow(Parent, kJacketTools, SettingsRoot + "\\AddJacket", std::move(Text),
                      TGarmentViewLook{111, 10}) {
     setObjectName("FrmaddJackets");
     SetDefaultSlots({{4, 75, 0, 0},
@@ -92,11 +92,7 @@ void TFrmAddJackets::ReleaseWorkData() {
 // ---- showing and closing ----
 
 void TFrmAddJackets::showEvent(QShowEvent* Event) {
-    QDialog::showEvent(Event);
-    Frame->Shown();
-    ApplyLanguage();
-    ProgressBar().setTotal(8);
-    ProgressBar().setPosition(0);
+    ShowFrame(Event, 8);
     {
         TBusy Busy;
         FSession.Begin();
@@ -193,13 +189,12 @@ void TFrmAddJackets::EnableJacketCommands() {
 }
 
 void TFrmAddJackets::ApplyWindowLanguage() {
-    const auto T = [this](std::string_view Key) { return QString::fromStdString(Text(Key)); };
-    setWindowTitle(T("frmAddJacket_text"));
-    GrpJacket->setTitle(T("frmAddJacket_GrpClothe_text"));
-    btnOpenJacket->setText(T("frmAddJacket_ChangeClothe_text"));
-    btnflip->setText(T("frmAddJacket_FlipClothe_text"));
-    btnLevel->setText(T("act_Level"));
-    BtnHueSat->setText(T("act_HueSat"));
+    setWindowTitle(Caption("frmAddJacket_text"));
+    GrpJacket->setTitle(Caption("frmAddJacket_GrpClothe_text"));
+    btnOpenJacket->setText(Caption("frmAddJacket_ChangeClothe_text"));
+    btnflip->setText(Caption("frmAddJacket_FlipClothe_text"));
+    btnLevel->setText(Caption("act_Level"));
+    BtnHueSat->setText(Caption("act_HueSat"));
 }
 
 } // namespace tessel

@@ -33,8 +33,6 @@ enum TJacketToolId : int {
     jtCut = 19,
 };
 
-inline constexpr int kJacketSavedSlots = 18; // slots 0..17 are kept in the settings
-
 class TFrmAddJackets : public TGarmentWindow {
     Q_OBJECT
 public:

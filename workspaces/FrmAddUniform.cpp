@@ -48,8 +48,7 @@ constexpr const char* kGarmentNotOpened = "ไม่สามารถเปิ�
 
 TFrmAddUniforms::TFrmAddUniforms(QWidget* Parent, const std::string& SettingsRoot, TTextLookup Text,
                                  TCatalogueFolders Folders)
-    : TGarmentWindow(Parent, kUniformTools, SettingsRoot + "\\AddUniform", kUniformSavedSlots, Text,
-                     TGarmentViewLook{127, 0}),
+    : TGarmentWindow(Parent, kUniformTools, SettingsRoot + "\\AddUniform", Text, TGarmentViewLook{127, 0}),
       FSession(Folders), FFolders(std::move(Folders)) {
     setObjectName("FrmAddUniforms");
     SetDefaultSlots({{4, 75, 0, 0},
@@ -121,9 +120,7 @@ void TFrmAddUniforms::ReleaseWorkData() {
 // ---- showing and closing ----
 
 void TFrmAddUniforms::showEvent(QShowEvent* Event) {
-    QDialog::showEvent(Event);
-    Frame->Shown();
-    ApplyLanguage();
+    ShowFrame(Event);
     // The picker opens once the window is up.
     QTimer::singleShot(10, this, &TFrmAddUniforms::OneShotStart);
 }
@@ -329,13 +326,12 @@ void TFrmAddUniforms::AnswerFacePick() {
 // ---- language ----
 
 void TFrmAddUniforms::ApplyWindowLanguage() {
-    const auto T = [this](std::string_view Key) { return QString::fromStdString(Text(Key)); };
-    setWindowTitle(T(FSession.GarmentSource() == gsGown ? "act_addacadGrown" : "frmAddUniform_text"));
-    GrpJacket->setTitle(T("frmAddUniform_GrpClothe_text"));
-    GrpJacket->BtnOpenBackground->setText(T("frmAddUniform_ChangeClothe_text"));
-    GrpJacket->btnLevel->setText(T("act_Level"));
-    GrpJacket->BtnHueSat->setText(T("Act_HueSat"));
-    GrpJacket->btnBlur->setText(T("frmxtract_BlurBackground_text"));
+    setWindowTitle(Caption(FSession.GarmentSource() == gsGown ? "act_addacadGrown" : "frmAddUniform_text"));
+    GrpJacket->setTitle(Caption("frmAddUniform_GrpClothe_text"));
+    GrpJacket->BtnOpenBackground->setText(Caption("frmAddUniform_ChangeClothe_text"));
+    GrpJacket->btnLevel->setText(Caption("act_Level"));
+    GrpJacket->BtnHueSat->setText(Caption("Act_HueSat"));
+    GrpJacket->btnBlur->setText(Caption("frmxtract_BlurBackground_text"));
     // The garment tools are named for the garment, the two frames for their layers.
     const std::pair<int, const char*> Tools[] = {{utErase, "frmAddUniform_DeleteAlpha_text"},
                                                  {utRestore, "frmAddUniform_RecoverAlpha_text"},
@@ -345,12 +341,12 @@ void TFrmAddUniforms::ApplyWindowLanguage() {
                                                  {utPortraitTransform, "frmAddUniform_PortraitTransform_text"}};
     for (const auto& [Id, Key] : Tools)
         if (QToolButton* B = ToolButtonOf(Id)) {
-            B->setText(T(Key));
+            B->setText(Caption(Key));
             B->setToolTip(B->text());
         }
-    GrpMan->setTitle(T("frmAddUniform_GrpMan_text"));
-    btnColorAdjust->setText(T("act_ColorBalance"));
-    btnManLevel->setText(T("act_Level"));
+    GrpMan->setTitle(Caption("frmAddUniform_GrpMan_text"));
+    btnColorAdjust->setText(Caption("act_ColorBalance"));
+    btnManLevel->setText(Caption("act_Level"));
 }
 
 } // namespace tessel

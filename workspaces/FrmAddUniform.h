@@ -36,8 +36,6 @@ enum TUniformToolId : int {
     utCut = 20,
 };
 
-inline constexpr int kUniformSavedSlots = 18; // slots 0..17 are kept in the settings
-
 class TFrmAddUniforms : public TGarmentWindow {
     Q_OBJECT
 public:

@@ -38,8 +38,6 @@ namespace tessel {
 
 namespace {
 
-constexpr QPoint kNoDab{-2147483647, -2147483647};
-
 TPoint ToTPoint(QPoint P) {
     return {P.x(), P.y()};
 }
@@ -226,45 +224,14 @@ int TGarmentTools::Derive(int ButtonTool, bool Space, bool Alt, bool Ctrl) const
 // ---- the window ----
 
 TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std::string SettingsKey,
-                               int SavedSlots, TTextLookup Text, TGarmentViewLook Look)
-    : QDialog(Parent), FSettingsKey(std::move(SettingsKey)), FSavedSlots(SavedSlots), FText(std::move(Text)),
+                               TTextLookup Text, TGarmentViewLook Look)
+    : TWorkspaceToolWindow(Parent, std::move(SettingsKey), std::move(Text), Look.Margin,
+                           wsSize | wsOpacity | wsHardness),
       FLook(Look), FTools(Ids) {
-    setModal(true);
-    Frame = new TWorkspaceFrame(this, *this, Look.Margin);
-    Image1 = Frame->Image1;
-    Image1->SetDoubleClickApart(true);
-    connect(Image1, &TViewCanvas::MouseDown, this, &TGarmentWindow::Image1MouseDown);
-    connect(Image1, &TViewCanvas::MouseMove, this, &TGarmentWindow::Image1MouseMove);
-    connect(Image1, &TViewCanvas::MouseUp, this, &TGarmentWindow::Image1MouseUp);
-    connect(Image1, &TViewCanvas::DoubleClick, this, &TGarmentWindow::Image1DblClick);
-    const TViewShapes Shapes = NewViewShapes(*Image1);
-    QvShape1 = Shapes.Outline;
-    RzLine1 = Shapes.Line1;
-    RzLine2 = Shapes.Line2;
-    connect(Image1, &TViewCanvas::Resized, this, [this] {
-        if (!isVisible() || !Session().Active()) return;
-        Frame->SetZoom(Frame->Zoom(), Frame->ViewOffset());
-        ApplyBrushSettings();
-    });
-
-    // The tool bar.
-    Pntoolbar = new QWidget(this);
-    Pntoolbar->setObjectName("Pntoolbar");
-    Pntoolbar->setFocusPolicy(Qt::StrongFocus);
-    auto* ToolColumn = new QVBoxLayout(Pntoolbar);
-    FToolButtons = new QButtonGroup(this);
-    FToolButtons->setExclusive(true);
-    for (const auto& Tool : FTools.All())
-        if (Tool->Button().Name) ToolColumn->addWidget(MakeToolButton(*Tool));
-    ToolColumn->addStretch(1);
-    btnHand = ToolButtonOf(gtHand);
-    btnZoom = ToolButtonOf(gtZoomIn);
-    connect(FToolButtons, &QButtonGroup::idClicked, this, &TGarmentWindow::ToolButtonClicked);
+    MakeToolBar(FTools)->addStretch(1);
 
     // The options panel.
-    pnBrushOptions = new QWidget(this);
-    pnBrushOptions->setObjectName("pnBrushOptions");
-    GroupBox1 = new TExtractBrushGroup(pnBrushOptions);
+    MakeBrushPanel();
     chkStampAlign = new QCheckBox(GroupBox1);
     chkStampAlign->setObjectName("chkStampAlign");
     static_cast<QGridLayout*>(GroupBox1->layout())
@@ -272,20 +239,16 @@ TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std:
     GrpFreetransform = new TFreeTransformGroup(pnBrushOptions);
     grpCutting = new TCuttingGroup(pnBrushOptions);
     grpHistory = new THistoryGroup(pnBrushOptions);
-    const auto Button = [](QWidget* Parent, const char* Name) {
-        QPushButton* B = NewButton(Parent, Name);
-        B->setAutoDefault(false);
-        return B;
-    };
-    BtnReset = Button(this, "BtnReset");
-    btnOrigView = Button(this, "btnOrigView");
+    SetSwitchedGroups({GroupBox1, GrpFreetransform, grpCutting});
+    BtnReset = NewPanelButton(this, "BtnReset");
+    btnOrigView = NewPanelButton(this, "btnOrigView");
     FOptionsLayout = new QVBoxLayout(pnBrushOptions);
     for (QWidget* W : std::initializer_list<QWidget*>{GroupBox1, GrpFreetransform, grpCutting, grpHistory})
         FOptionsLayout->addWidget(W);
     FOptionsLayout->addStretch(1);
-    RzBitBtn1 = Button(this, "RzBitBtn1");
-    RzBitBtn2 = Button(this, "RzBitBtn2");
-    RzBitBtn3 = Button(this, "RzBitBtn3");
+    RzBitBtn1 = NewPanelButton(this, "RzBitBtn1");
+    RzBitBtn2 = NewPanelButton(this, "RzBitBtn2");
+    RzBitBtn3 = NewPanelButton(this, "RzBitBtn3");
     auto* Side = new QVBoxLayout;
     Side->addWidget(pnBrushOptions, 1);
     Side->addWidget(Frame->cmbZoom);
@@ -298,33 +261,13 @@ TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std:
     frmHueSats = new TfrmHueSats(this);
     frmLevels->Texts = frmHueSats->Texts = FText;
 
-    TmrPreview = NewTimer(*this, "TmrPreview", 10);
-    connect(TmrPreview, &QTimer::timeout, this, &TGarmentWindow::TmrPreviewTimer);
-    tmrRepeatcommand = NewTimer(*this, "tmrRepeatcommand", 200);
-    FTransform = std::make_unique<TWorkspaceTransform>(*Frame, *QvShape1, *tmrRepeatcommand);
-    connect(tmrRepeatcommand, &QTimer::timeout, this, [this] {
-        tmrRepeatcommand->stop();
-        if (const TDABLayer* Target = Session().TransformTarget()) FTransform->Update(*Target, true);
-    });
-
-    connect(GroupBox1->trbBrushSize, &QSlider::valueChanged, this, &TGarmentWindow::trbBrushSizeChange);
-    connect(GroupBox1->trbBrushOpacity, &QSlider::valueChanged, this, &TGarmentWindow::trbBrushOpacityChange);
-    connect(GroupBox1->trbBrushHardness, &QSlider::valueChanged, this,
-            &TGarmentWindow::trbBrushHardnessChange);
+    ConnectSharedControls();
     connect(GrpFreetransform->Button2, &QPushButton::clicked, this,
             [this] { FinishFreeTransform(true, false); });
     connect(GrpFreetransform->Button3, &QPushButton::clicked, this,
             [this] { FinishFreeTransform(false, false); });
     connect(grpCutting->Button6, &QPushButton::clicked, this, [this] { FinishPolygonCut(true); });
     connect(grpCutting->Button5, &QPushButton::clicked, this, [this] { FinishPolygonCut(false); });
-    connect(btnOrigView, &QPushButton::pressed, this, &TGarmentWindow::btnOrigViewDown);
-    connect(btnOrigView, &QPushButton::released, this, &TGarmentWindow::btnOrigViewUp);
-    connect(grpHistory->btnUndo, &QPushButton::clicked, this, [this] { Undo(1); });
-    connect(grpHistory->btnRedo, &QPushButton::clicked, this, [this] { Redo(1); });
-    connect(grpHistory->lstHistory, &QListWidget::itemClicked, this, [this] {
-        pnBrushOptions->setFocus();
-        GoToHistory(grpHistory->lstHistory->currentRow() - 1);
-    });
     // OK and the change of background ask about a pending transform; Cancel does not.
     connect(RzBitBtn1, &QPushButton::clicked, this, [this] {
         EndModes(true, true);
@@ -334,27 +277,9 @@ TGarmentWindow::TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std:
         EndModes(true, true);
         done(4);
     });
-    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TGarmentWindow::~TGarmentWindow() = default;
-
-QToolButton* TGarmentWindow::MakeToolButton(const TGarmentTool& Tool) {
-    const TGarmentButton Look = Tool.Button();
-    return NewToolButton(*Pntoolbar, Look.Name, Look.Icon, FToolButtons, Tool.Id());
-}
-
-QToolButton* TGarmentWindow::ToolButtonOf(int Id) const {
-    return static_cast<QToolButton*>(FToolButtons->button(Id));
-}
-
-void TGarmentWindow::SetDefaultSlots(std::initializer_list<TGarmentSlotDefault> Defaults) {
-    for (const TGarmentSlotDefault& D : Defaults) {
-        BrushSizes[size_t(D.Tool)] = D.Size;
-        BrushOpacities[size_t(D.Tool)] = D.Opacity;
-        BrushHardnesses[size_t(D.Tool)] = D.Hardness;
-    }
-}
 
 void TGarmentWindow::AddOptionGroup(QWidget* Group) {
     FOptionsLayout->insertWidget(FOptionsLayout->indexOf(grpHistory), Group);
@@ -400,51 +325,16 @@ void TGarmentWindow::EndModes(bool Apply, bool Ask) {
 
 // ---- tools ----
 
-int TGarmentWindow::ButtonTool() const {
-    return FToolButtons->checkedId() > 0 ? FToolButtons->checkedId() : gtNone;
+void TGarmentWindow::ToolButtonPressed(int Id) {
+    if (Id == FTools.Ids().PortraitStamp) Session().PortraitStamp.Forget();
+    if (Id == FTools.Ids().GarmentStamp) Session().GarmentStamp.Forget();
 }
 
-void TGarmentWindow::ToolButtonClicked(int Id) {
-    UpdateCurrentTool();
-    if (const TGarmentTool* Tool = FTools.Find(Id)) {
-        if (Id == FTools.Ids().PortraitStamp) Session().PortraitStamp.Forget();
-        if (Id == FTools.Ids().GarmentStamp) Session().GarmentStamp.Forget();
-        const unsigned Slots = Tool->Slots();
-        const size_t Slot = size_t(Id);
-        if (Slots & gsSize) GroupBox1->trbBrushSize->setValue(BrushSizes[Slot]);
-        if (Slots & gsOpacity) GroupBox1->trbBrushOpacity->setValue(std::max(1, BrushOpacities[Slot]));
-        if (Slots & gsHardness) GroupBox1->trbBrushHardness->setValue(BrushHardnesses[Slot]);
-    }
-    ApplyBrushSettings();
-    UpdateCirCursor();
+int TGarmentWindow::DerivedTool() const {
+    return FTools.Derive(ButtonTool(), Frame->Space(), Frame->Alt(), Frame->Ctrl());
 }
 
-void TGarmentWindow::UpdateCurrentTool() {
-    if (FMouseDown) {
-        FDeferredTool = true;
-        return;
-    }
-    const int Tool = FTools.Derive(ButtonTool(), Frame->Space(), Frame->Alt(), Frame->Ctrl());
-    if (Tool != FTool && !Session().History().Prepared()) SelectTool(Tool);
-    UpdateCirCursor();
-}
-
-void TGarmentWindow::ShowGroups(QWidget* Shown) {
-    for (QWidget* Group : std::initializer_list<QWidget*>{GroupBox1, GrpFreetransform, grpCutting})
-        Group->setVisible(Group == Shown);
-}
-
-void TGarmentWindow::SelectTool(int Id) {
-    if (Id == FTool) return;
-    FLastDab = kNoDab;
-    FTool = Id;
-    TGarmentTool* Tool = FTools.Find(Id);
-    Frame->SetPanTool(Id == gtHand);
-    ShowGroups(GroupBox1);
-    GroupBox1->trbBrushSize->setEnabled(true);
-    GroupBox1->edtBrushSize->setEnabled(true);
-    GroupBox1->trbBrushOpacity->setEnabled(false);
-    GroupBox1->edtBrushOpacity->setEnabled(false);
+void TGarmentWindow::ToolChosen(int Id) {
     for (QWidget* C :
          {static_cast<QWidget*>(GroupBox1->LabelHardness), static_cast<QWidget*>(GroupBox1->trbBrushHardness),
           static_cast<QWidget*>(GroupBox1->edtBrushHardness), static_cast<QWidget*>(chkStampAlign)})
@@ -453,11 +343,7 @@ void TGarmentWindow::SelectTool(int Id) {
         FWarpStart.reset();
         RzLine1->hide();
     }
-    if (Tool) {
-        if (Session().Active()) Tool->Chosen(*this);
-        Image1->setCursor(Tool->ViewCursor());
-    }
-    if (!Tool || Tool->OutlineDiameter(1) < 0) Frame->HideBrushOutline();
+    if (TGarmentTool* Tool = FTools.Find(Id); Tool && Session().Active()) Tool->Chosen(*this);
 }
 
 void TGarmentWindow::EnableGarmentTools() {
@@ -470,13 +356,13 @@ void TGarmentWindow::EnableGarmentTools() {
 
 void TGarmentWindow::ApplyBrushSettings() {
     if (!isVisible() || !Session().Active()) return;
-    const int Hardness = FTool > 0 && FTool < kGarmentToolSlots ? BrushHardnesses[size_t(FTool)] : 0;
+    const int Hardness = FTool > 0 && FTool < kWorkspaceToolSlots ? BrushHardnesses[size_t(FTool)] : 0;
     Session().SetBrush(GroupBox1->edtBrushSize->value(), GroupBox1->trbBrushOpacity->value(), Hardness);
 }
 
 void TGarmentWindow::UpdateCirCursor() {
+    TWorkspaceToolWindow::UpdateCirCursor();
     const TGarmentTool* Tool = FTools.Find(FTool);
-    PlaceToolOutline(*Frame, Tool, GroupBox1->edtBrushSize->value());
     const TGarmentToolIds& Ids = FTools.Ids();
     const TStampTool* Stamp = FTool == Ids.PortraitStamp  ? &Session().PortraitStamp
                               : FTool == Ids.GarmentStamp ? &Session().GarmentStamp
@@ -490,49 +376,10 @@ void TGarmentWindow::UpdateCirCursor() {
     }
 }
 
-void TGarmentWindow::trbBrushSizeChange() {
-    KeepSlotValue(FTools.Find(FTool), wsSize, BrushSizes, GroupBox1->trbBrushSize->value());
-    ApplyBrushSettings();
-    UpdateCirCursor();
-}
-
-void TGarmentWindow::trbBrushOpacityChange() {
-    KeepSlotValue(FTools.Find(FTool), wsOpacity, BrushOpacities, GroupBox1->trbBrushOpacity->value());
-    ApplyBrushSettings();
-}
-
-void TGarmentWindow::trbBrushHardnessChange() {
-    KeepSlotValue(FTools.Find(FTool), wsHardness, BrushHardnesses, GroupBox1->trbBrushHardness->value());
-    ApplyBrushSettings();
-}
-
-bool TGarmentWindow::BrushToolCurrent() const {
-    const TGarmentTool* Tool = FTools.Find(FTool);
-    return Tool && Tool->OutlineDiameter(1) >= 0;
-}
-
-int TGarmentWindow::BrushSize() const {
-    return GroupBox1->edtBrushSize->value();
-}
-
-void TGarmentWindow::SetBrushSize(int Size) {
-    GroupBox1->trbBrushSize->setValue(Size);
-}
-
 // ---- the brush options window ----
 
 int TGarmentWindow::ToolOptionsLayout() const {
-    const TGarmentTool* Tool = FTools.Find(FTool);
-    return Tool && Tool->OptionsLayout() == 1 ? 1 : -1;
-}
-
-QString TGarmentWindow::BrushOptionsCaption() const {
-    return GroupBox1->title();
-}
-
-TWorkspaceBrush TGarmentWindow::BrushOptionValues() const {
-    const size_t Slot = size_t(std::clamp(FTool, 0, kGarmentToolSlots - 1));
-    return {BrushSizes[Slot], BrushOpacities[Slot], BrushHardnesses[Slot], 0};
+    return TWorkspaceToolWindow::ToolOptionsLayout() == 1 ? 1 : -1;
 }
 
 void TGarmentWindow::TakeBrushOptionValues(const TWorkspaceBrush& Values) {
@@ -543,56 +390,30 @@ void TGarmentWindow::TakeBrushOptionValues(const TWorkspaceBrush& Values) {
     ApplyBrushSettings();
 }
 
-void TGarmentWindow::HideBrushOutline() {
-    Frame->HideBrushOutline();
-}
-
 // ---- the mouse ----
 
-void TGarmentWindow::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
-    if (!Session().Active() || Button != Qt::LeftButton) return;
-    const QPoint View(X, Y), Doc = Frame->DocumentPoint(View);
-    TGarmentTool* Tool = FTools.Find(FTool);
-    if (!Tool) return;
-    if (Tool->Strokes()) FMouseDown = true;
-    FLastDab = Doc;
-    Tool->Press(*this, Doc, View);
+void TGarmentWindow::PressTool(QPoint Doc, QPoint View) {
+    FTools.Find(FTool)->Press(*this, Doc, View);
     UpdateCirCursor();
 }
 
-void TGarmentWindow::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, int X, int Y) {
-    Frame->SetPointer(QPoint(X, Y));
-    if (!Session().Active()) return;
-    UpdateCirCursor();
-    const QPoint Doc = Frame->DocumentPoint(QPoint(X, Y));
-    if (FWarpStart) {
-        // The arrow from the start point to the pointer, on the start point's row.
-        const QPoint Start = Frame->ViewPoint(*FWarpStart);
-        const int Dir = X >= Start.x() ? 1 : -1;
-        RzLine1->SetPolyPoints({Start, QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() - 4),
-                                QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() + 4)});
-        RzLine1->show();
-    }
-    ShowPolygonRubber(*Frame, *RzLine2, FPolygonMode, FPolygon, QPoint(X, Y));
-    if (!(Buttons & Qt::LeftButton)) {
-        tmrRepeatcommand->stop();
-        return;
-    }
-    TGarmentTool* Tool = FTools.Find(FTool);
-    if (!FMouseDown || !Tool) return;
-    if (DabDue(FLastDab, Doc, Tool->Spacing(), Session().BrushRadius()))
-        Tool->ApplyAt(*this, Doc, QPoint(X, Y));
+void TGarmentWindow::ApplyToolAt(QPoint Doc, QPoint View) {
+    FTools.Find(FTool)->ApplyAt(*this, Doc, View);
 }
 
-void TGarmentWindow::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
-    if (Button != Qt::LeftButton || !FMouseDown) return;
-    FMouseDown = false;
+void TGarmentWindow::ReleaseTool() {
     if (TGarmentTool* Tool = FTools.Find(FTool)) Tool->Release(*this);
     Frame->HideStampSourceOutline();
-    if (FDeferredTool) {
-        FDeferredTool = false;
-        UpdateCurrentTool();
-    }
+}
+
+void TGarmentWindow::ShowToolLine(QPoint View) {
+    if (!FWarpStart) return;
+    // The arrow from the start point to the pointer, on the start point's row.
+    const QPoint Start = Frame->ViewPoint(*FWarpStart);
+    const int X = View.x(), Dir = X >= Start.x() ? 1 : -1;
+    RzLine1->SetPolyPoints({Start, QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() - 4),
+                            QPoint(X, Start.y()), QPoint(X - 8 * Dir, Start.y() + 4)});
+    RzLine1->show();
 }
 
 void TGarmentWindow::Image1DblClick() {
@@ -626,10 +447,6 @@ void TGarmentWindow::PaintViewRect(const QRect& R) {
     PaintWorkspaceView(Image1->Bitmap(), View);
 }
 
-void TGarmentWindow::RepaintAll() {
-    Frame->RepaintAll();
-}
-
 void TGarmentWindow::RepaintChanged() {
     const TRect Changed = Session().PendingRect;
     Session().PendingRect = {};
@@ -644,22 +461,6 @@ void TGarmentWindow::ViewZoomed() {
 void TGarmentWindow::ViewScrolled() {
     if (const TDABLayer* Target = Session().TransformTarget()) FTransform->Update(*Target, false);
     UpdatePolygonOutline();
-}
-
-void TGarmentWindow::btnOrigViewDown() {
-    ShowResult = false;
-    QvShape1->hide();
-    RepaintAll();
-}
-
-void TGarmentWindow::btnOrigViewUp() {
-    ShowResult = true;
-    if (FTransform->On()) {
-        QvShape1->show();
-        FTransform->Update(*Session().TransformTarget(), true);
-    } else {
-        RepaintAll();
-    }
 }
 
 // ---- the tools' operations ----
@@ -739,11 +540,7 @@ void TGarmentWindow::WarpClick(QPoint Doc) {
 void TGarmentWindow::SetPolygonCut(bool On) {
     if (!On) return FinishPolygonCut(false);
     if (FPolygonMode) return;
-    QvShape1->SetShape(stPolyLine);
-    QvShape1->SetPolyPoints({});
-    QvShape1->show();
-    FPolygonMode = true;
-    FPolygon.clear();
+    StartPolygon();
 }
 
 void TGarmentWindow::PolygonPointAt(QPoint Doc) {
@@ -770,10 +567,6 @@ void TGarmentWindow::FinishPolygonCut(bool Apply) {
     }
 }
 
-void TGarmentWindow::UpdatePolygonOutline() {
-    ShowPolygonOutline(*Frame, *QvShape1, *RzLine2, FPolygonMode, FPolygon);
-}
-
 // ---- free transform ----
 
 void TGarmentWindow::SetFreeTransform(bool On, int Kind) {
@@ -789,14 +582,6 @@ void TGarmentWindow::PressFrame(QPoint Doc, QPoint View) {
         SetFreeTransform(true, Tool && Tool->Id() == FTools.Ids().PortraitTransform ? gkPortrait : gkGarment);
     }
     FTransform->Press(Doc, View, Frame->Shift());
-}
-
-void TGarmentWindow::DragFrame(QPoint Doc) {
-    FTransform->Drag(Doc);
-}
-
-void TGarmentWindow::ReleaseFrame() {
-    if (const TDABLayer* Target = Session().TransformTarget()) FTransform->Release(*Target);
 }
 
 void TGarmentWindow::FinishFreeTransform(bool Apply, bool Ask) {
@@ -832,27 +617,9 @@ void TGarmentWindow::HistoryCommand(const std::function<void()>& Move) {
     FillHistoryList();
 }
 
-void TGarmentWindow::Undo(int N) {
-    HistoryCommand([&] { Session().History().Undo(N); });
-}
-
-void TGarmentWindow::Redo(int N) {
-    HistoryCommand([&] { Session().History().Redo(N); });
-}
-
-void TGarmentWindow::GoToHistory(int Index) {
-    HistoryCommand([&] { Session().History().GoTo(Index); });
-}
-
-void TGarmentWindow::FillHistoryList() {
-    if (Session().Active()) grpHistory->ShowLines(Session().History());
-}
-
 // ---- keys ----
 
 bool TGarmentWindow::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
-    const bool Ctrl = Frame->Ctrl() || (Modifiers & Qt::ControlModifier);
-    const bool Alt = Frame->Alt() || (Modifiers & Qt::AltModifier);
     switch (Key) {
     case Qt::Key_Escape:
         if (FTransform->On()) {
@@ -866,14 +633,10 @@ bool TGarmentWindow::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) 
         return false;
     case Qt::Key_Backspace:
         if (!FPolygonMode) return false;
-        if (!FPolygon.empty()) FPolygon.pop_back();
-        if (FPolygon.empty()) FinishPolygonCut(false);
-        UpdatePolygonOutline();
+        DropPolygonPoint([this] { FinishPolygonCut(false); });
         return true;
     case Qt::Key_Z:
-        if (!Ctrl) return false;
-        Alt ? Redo(1) : Undo(1);
-        return true;
+        return UndoKey(Modifiers);
     default:
         return false;
     }
@@ -928,24 +691,13 @@ void TGarmentWindow::RunPreviewDialog(QDialog& Dialog, const std::function<void(
         Request.Rect = QRect(QPoint(0, 0), Frame->ViewSize());
         FPreview = BuildPreviewCopies(Request);
     }
-    TmrPreview->start();
-    struct TAfter {
-        TGarmentWindow& W;
-        const std::function<void()>& Reset;
-        ~TAfter() {
-            W.TmrPreview->stop();
-            Reset();
-            W.setEnabled(true);
-            W.FPreview = TPreviewCopies();
-            W.RepaintAll();
-        }
-    } After{*this, Reset};
-    if (Dialog.exec() != QDialog::Accepted) return;
-    TBusy Busy;
-    setEnabled(false);
-    Apply();
-    Session().PendingRect = Session().HistoryRect = {};
-    FillHistoryList();
+    ExecPreviewDialog(
+        Dialog,
+        [&] {
+            Apply();
+            Session().PendingRect = Session().HistoryRect = {};
+        },
+        Reset);
 }
 
 void TGarmentWindow::btnLevelClick() {
@@ -975,43 +727,19 @@ void TGarmentWindow::BtnHueSatClick() {
         [this] { frmHueSats->Changed = 0; });
 }
 
-// ---- settings and language ----
-
-void TGarmentWindow::LoadSettings() {
-    LoadBrushSlots(FSettingsKey, FSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
-}
-
-void TGarmentWindow::SaveSettings() {
-    try {
-        SaveBrushSlots(FSettingsKey, FSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
-    } catch (const std::exception&) {
-        // A store that cannot be written keeps its old values.
-    }
-}
+// ---- language ----
 
 void TGarmentWindow::ApplyLanguage() {
-    const auto T = [this](std::string_view Key) { return QString::fromStdString(Text(Key)); };
-    GroupBox1->setTitle(T("Brush_Option_text"));
-    GroupBox1->Label8->setText(T("Brush_Size_text"));
-    GroupBox1->Label5->setText(T("Brush_Opacity_text"));
-    GroupBox1->LabelHardness->setText(T("Brush_Hardness_text"));
-    chkStampAlign->setText(T("Stamp_Align_text"));
-    GrpFreetransform->setTitle(T("frmAddJacket_GrpFreeTrans_text"));
-    GrpFreetransform->Button2->setText(T("Ok_text"));
-    GrpFreetransform->Button3->setText(T("Exit_text"));
-    grpCutting->setTitle(T("act_cuttool"));
-    grpCutting->Label3->setText(T("Select_Feather_text"));
-    grpCutting->Button6->setText(T("Ok_text"));
-    grpCutting->Button5->setText(T("Exit_text"));
-    grpHistory->setTitle(T("History_text"));
-    grpHistory->btnUndo->setText(T("History_Undo_text"));
-    grpHistory->btnRedo->setText(T("History_Redo_text"));
-    BtnReset->setText(T("Reset_text"));
-    btnOrigView->setText(T("Button_Orig_text"));
-    RzBitBtn1->setText(T("Ok_text"));
-    RzBitBtn2->setText(T("Cancel_text"));
-    RzBitBtn3->setText(T("frmAddJacket_ChangeBG_text"));
-    ApplyToolButtonTexts(*FToolButtons, FTools, FText);
+    ApplySharedTexts({.BrushOption = "Brush_Option_text",
+                      .BrushSize = "Brush_Size_text",
+                      .BrushOpacity = "Brush_Opacity_text",
+                      .FreeTransform = "frmAddJacket_GrpFreeTrans_text",
+                      .Ok = "Ok_text",
+                      .Leave = "Exit_text",
+                      .Reset = "Reset_text"});
+    GroupBox1->LabelHardness->setText(Caption("Brush_Hardness_text"));
+    chkStampAlign->setText(Caption("Stamp_Align_text"));
+    RzBitBtn3->setText(Caption("frmAddJacket_ChangeBG_text"));
     ApplyWindowLanguage();
 }
 

@@ -6,47 +6,27 @@
 // levels and hue/saturation of the transform target with their live previews.
 #pragma once
 
-#include "adjust/DialogTexts.h"
-#include "engine/Composite.h"
-#include "engine/WorkspacePreview.h"
-#include "widgets/WorkspaceFrame.h"
 #include "workspaces/GarmentSession.h"
-#include "workspaces/WorkspaceSlots.h"
 #include "workspaces/WorkspaceTool.h"
-#include "workspaces/WorkspaceTransform.h"
+#include "workspaces/WorkspaceToolWindow.h"
 
-#include <QCursor>
-#include <QDialog>
 #include <QPoint>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 class QBoxLayout;
-class QButtonGroup;
 class QCheckBox;
 class QPushButton;
-class QTimer;
-class QToolButton;
 
 namespace tessel {
 
-class TViewCanvas;
-class TQvShape;
-class TExtractBrushGroup;
-class TFreeTransformGroup;
-class TCuttingGroup;
-class THistoryGroup;
 class TfrmLevels;
 class TfrmHueSats;
 class TGarmentWindow;
-
-inline constexpr int kGarmentToolSlots = kWorkspaceToolSlots;
 
 // A window's tool ids (0: the window has no such tool). Hand 1, zoom in 2 and zoom out 3
 // are the same in every window.
@@ -58,7 +38,7 @@ struct TGarmentToolIds {
     int Warp = 0, Cut = 0;
 };
 
-enum TGarmentToolId : int { gtNone = 0, gtHand = 1, gtZoomIn = 2, gtZoomOut = 3 };
+enum TGarmentToolId : int { gtNone = wtNone, gtHand = wtHand, gtZoomIn = wtZoomIn, gtZoomOut = wtZoomOut };
 
 // The brush slots a tool's choice loads into the controls.
 enum TGarmentSlot : unsigned { gsSize = wsSize, gsOpacity = wsOpacity, gsHardness = wsHardness };
@@ -68,7 +48,6 @@ using TGarmentButton = TWorkspaceButton;
 class TGarmentTool : public TWorkspaceTool {
 public:
     explicit TGarmentTool(int Id) : TWorkspaceTool(Id) {}
-    virtual TGarmentButton Button() const { return {}; }
     // Whether its button works only while a garment is loaded.
     virtual bool NeedsGarment() const { return false; }
 
@@ -97,9 +76,7 @@ private:
 };
 
 // The slot defaults of a window: tool id, size, opacity, hardness.
-struct TGarmentSlotDefault {
-    int Tool, Size, Opacity, Hardness;
-};
+using TGarmentSlotDefault = TWorkspaceSlotDefault;
 
 // The window's look of the view: the grey outside the canvas and around it.
 struct TGarmentViewLook {
@@ -107,30 +84,23 @@ struct TGarmentViewLook {
     int Margin = 10; // view pixels a canvas larger than the view scrolls past its edges
 };
 
-class TGarmentWindow : public QDialog, public TWorkspaceBrushTools, protected TWorkspaceFrameOwner {
+class TGarmentWindow : public TWorkspaceToolWindow {
     Q_OBJECT
 public:
-    // Settings live under SettingsKey (the running edition's root and the window's sub-key);
-    // slots 0 .. SavedSlots − 1 are kept there.
-    TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std::string SettingsKey, int SavedSlots,
-                   TTextLookup Text, TGarmentViewLook Look);
+    // Settings live under SettingsKey (the running edition's root and the window's sub-key).
+    TGarmentWindow(QWidget* Parent, const TGarmentToolIds& Ids, std::string SettingsKey, TTextLookup Text,
+                   TGarmentViewLook Look);
     ~TGarmentWindow() override;
 
     virtual TGarmentSession& Session() = 0;
     virtual const TGarmentSession& Session() const = 0;
-    TWorkspaceFrame* Frame = nullptr;
     const TGarmentTools& Tools() const { return FTools; }
 
     // ---- tools ----
-    int CurrentTool() const { return FTool; }
-    void SelectTool(int Id);
-    void UpdateCurrentTool();
-    void ApplyBrushSettings();
-    void UpdateCirCursor();
+    void ApplyBrushSettings() override;
+    void UpdateCirCursor() override;
     // The tool buttons that need a garment follow whether one is loaded, and so does OK.
     void EnableGarmentTools();
-    QToolButton* ToolButtonOf(int Id) const;
-    void SetDefaultSlots(std::initializer_list<TGarmentSlotDefault> Defaults);
 
     // ---- the tools' operations ----
     void ZoomAt(bool In, QPoint Doc);
@@ -140,8 +110,6 @@ public:
     void WarpClick(QPoint Doc);
     void PolygonPointAt(QPoint Doc);
     void PressFrame(QPoint Doc, QPoint View);
-    void DragFrame(QPoint Doc);
-    void ReleaseFrame();
     // Free transform of the layer of Kind (gkGarment or gkPortrait).
     void SetFreeTransform(bool On, int Kind = gkGarment);
     void FinishFreeTransform(bool Apply, bool Ask);
@@ -157,45 +125,17 @@ public:
     // ---- commands ----
     void btnLevelClick();
     void BtnHueSatClick();
-    void Undo(int N);
-    void Redo(int N);
-    void GoToHistory(int Index);
-    void FillHistoryList();
-    void RepaintAll();
     void RepaintChanged();
-
-    void LoadSettings();
-    void SaveSettings();
-
-    std::array<int, kGarmentToolSlots> BrushSizes{}, BrushOpacities{}, BrushHardnesses{};
-    bool ShowResult = true;
 
     // ---- the brush options window ----
     int ToolOptionsLayout() const override;
-    QString BrushOptionsCaption() const override;
-    TWorkspaceBrush BrushOptionValues() const override;
     void TakeBrushOptionValues(const TWorkspaceBrush& Values) override;
-    void HideBrushOutline() override;
 
     // ---- controls ----
-    QWidget* Pntoolbar = nullptr;
-    QToolButton *btnHand = nullptr, *btnZoom = nullptr;
-    TViewCanvas* Image1 = nullptr;
-    TQvShape* QvShape1 = nullptr; // the transform frame or the polygon
-    TQvShape* RzLine1 = nullptr;  // the warp's arrow line
-    TQvShape* RzLine2 = nullptr;  // the polygon's rubber line
-    QWidget* pnBrushOptions = nullptr;
-    TExtractBrushGroup* GroupBox1 = nullptr;
     QCheckBox* chkStampAlign = nullptr;
-    TFreeTransformGroup* GrpFreetransform = nullptr;
-    TCuttingGroup* grpCutting = nullptr;
-    THistoryGroup* grpHistory = nullptr;
-    QPushButton *BtnReset = nullptr, *btnOrigView = nullptr;
-    QPushButton *RzBitBtn1 = nullptr, *RzBitBtn2 = nullptr, *RzBitBtn3 = nullptr; // OK, Cancel, change background
+    QPushButton* RzBitBtn3 = nullptr; // change background
     TfrmLevels* frmLevels = nullptr;
     TfrmHueSats* frmHueSats = nullptr;
-    QTimer* TmrPreview = nullptr;
-    QTimer* tmrRepeatcommand = nullptr;
 
 protected:
     // The window's own option groups go into the options panel, above the history group.
@@ -207,8 +147,7 @@ protected:
     // Before the window closes: the modes left (OK and change background ask about a
     // pending transform).
     void EndView(int Result);
-    std::string Text(std::string_view Key) const { return FText ? FText(Key) : std::string(); }
-    void ApplyLanguage();
+    void ApplyLanguage() override;
     // Runs an adjustment dialog over preview copies of the transform target; on OK, Apply
     // records the step.
     void RunPreviewDialog(QDialog& Dialog, const std::function<void()>& Apply, const std::function<void()>& Reset);
@@ -217,8 +156,23 @@ protected:
     virtual bool PreviewWindowDialog(TPreviewCopies& /*Preview*/) { return false; }
     // The preview copies while an adjustment dialog is open (empty otherwise).
     const TPreviewCopies& PreviewCopies() const { return FPreview; }
-    int ButtonTool() const;
-    void ToolButtonClicked(int Id);
+
+    // ---- the tool window's hooks ----
+    const TWorkspaceTool* ToolOf(int Id) const override { return FTools.Find(Id); }
+    bool WorkspaceActive() const override { return Session().Active(); }
+    THistoryRecorder& WorkspaceHistory() override { return Session().History(); }
+    const TDABLayer* TransformLayer() const override { return Session().TransformTarget(); }
+    int DerivedTool() const override;
+    void ToolChosen(int Id) override;
+    void ToolButtonPressed(int Id) override;
+    void PressTool(QPoint Doc, QPoint View) override;
+    void ApplyToolAt(QPoint Doc, QPoint View) override;
+    void ReleaseTool() override;
+    double DabRadius() const override { return Session().BrushRadius(); }
+    void ShowToolLine(QPoint View) override;
+    void Image1DblClick() override;
+    void HistoryCommand(const std::function<void()>& Move) override;
+    void TmrPreviewTimer() override;
 
     // ---- the frame's owner ----
     QSize CanvasSize() const override;
@@ -227,43 +181,12 @@ protected:
     void ViewScrolled() override;
     bool WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) override;
     void EnterPressed() override;
-    void HeldKeysChanged() override { UpdateCurrentTool(); }
-    bool BrushToolCurrent() const override;
-    int BrushSize() const override;
-    void SetBrushSize(int Size) override;
 
 private:
-    QToolButton* MakeToolButton(const TGarmentTool& Tool);
-    void Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Keys, int X, int Y);
-    void Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Keys, int X, int Y);
-    void Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Keys, int X, int Y);
-    void Image1DblClick();
-    void HistoryCommand(const std::function<void()>& Move);
-    void ShowGroups(QWidget* Shown);
-    void UpdatePolygonOutline();
-    void TmrPreviewTimer();
-    void trbBrushSizeChange();
-    void trbBrushOpacityChange();
-    void trbBrushHardnessChange();
-    void btnOrigViewDown();
-    void btnOrigViewUp();
-
-    std::string FSettingsKey;
-    int FSavedSlots;
-    TTextLookup FText;
     TGarmentViewLook FLook;
     TGarmentTools FTools;
-    QButtonGroup* FToolButtons = nullptr;
     QBoxLayout* FOptionsLayout = nullptr;
-    TCheckerboard FChecker;
-    int FTool = gtNone;
-    bool FMouseDown = false, FDeferredTool = false;
-    QPoint FLastDab{-2147483647, -2147483647};
     std::optional<QPoint> FWarpStart;
-    bool FPolygonMode = false;
-    std::vector<TPoint> FPolygon;
-    std::unique_ptr<TWorkspaceTransform> FTransform;
-    TPreviewCopies FPreview;
 };
 
 } // namespace tessel

@@ -9,6 +9,8 @@
 namespace tessel {
 
 inline constexpr int kWorkspaceToolSlots = 21;
+// The slots a workspace window keeps in the settings: 0 .. 17.
+inline constexpr int kWorkspaceSavedSlots = 18;
 
 // Each value of slots 0 .. Count − 1 under Key that is present and in range.
 void LoadBrushSlots(const std::string& Key, int Count, std::array<int, kWorkspaceToolSlots>& Sizes,

@@ -1,5 +1,5 @@
-// What every workspace tool tells its window whatever the window: its id, the brush slots
-// its choice loads, its brush options layout and outline, whether a press strokes and how
+// What every workspace tool tells its window whatever the window: its id, its button, the
+// brush slots its choice loads, its brush options layout and outline, whether a press strokes and how
 // far apart the dabs go, and the view's cursor. Each window's tool class adds what a press,
 // a held move and the release do to that window.
 #pragma once
@@ -7,6 +7,9 @@
 #include <QCursor>
 
 namespace tessel {
+
+// The view's tools, the same in every workspace.
+enum TWorkspaceToolId : int { wtNone = 0, wtHand = 1, wtZoomIn = 2, wtZoomOut = 3 };
 
 // The brush slots a tool's choice loads into the controls.
 enum TWorkspaceSlot : unsigned { wsSize = 1, wsOpacity = 2, wsHardness = 4 };
@@ -26,6 +29,8 @@ public:
     TWorkspaceTool& operator=(const TWorkspaceTool&) = delete;
 
     int Id() const { return FId; }
+    // Its button on the tool bar; none without a name.
+    virtual TWorkspaceButton Button() const { return {}; }
     virtual unsigned Slots() const { return 0; }
     // The brush options window's layout for it; −1 none.
     virtual int OptionsLayout() const { return -1; }

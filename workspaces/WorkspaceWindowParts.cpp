@@ -1,5 +1,6 @@
 #include "workspaces/WorkspaceWindowParts.h"
 
+#include "adjust/DialogParts.h"
 #include "widgets/ViewCanvas.h"
 #include "widgets/ViewSteps.h"
 #include "widgets/WorkspaceFrame.h"
@@ -9,6 +10,7 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -28,6 +30,12 @@ QToolButton* NewToolButton(QWidget& Bar, const char* Name, const char* Icon, QBu
         B->setCheckable(true);
         Group->addButton(B, Id);
     }
+    return B;
+}
+
+QPushButton* NewPanelButton(QWidget* Parent, const char* Name) {
+    QPushButton* B = NewButton(Parent, Name);
+    B->setAutoDefault(false);
     return B;
 }
 

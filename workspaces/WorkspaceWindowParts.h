@@ -25,6 +25,7 @@
 
 class QDialog;
 class QLayout;
+class QPushButton;
 class QTimer;
 class QToolButton;
 
@@ -38,18 +39,8 @@ class TWorkspaceFrame;
 QToolButton* NewToolButton(QWidget& Bar, const char* Name, const char* Icon, QButtonGroup* Group = nullptr,
                            int Id = 0);
 
-// Each tool's button in Group captioned and hinted by the text of its look's key.
-template <class TTools>
-void ApplyToolButtonTexts(QButtonGroup& Group, const TTools& Tools, const TTextLookup& Text) {
-    for (const auto& Tool : Tools.All()) {
-        const TWorkspaceButton Look = Tool->Button();
-        if (QAbstractButton* B = Look.Name ? Group.button(Tool->Id()) : nullptr) {
-            const QString Caption = QString::fromStdString(Text ? Text(Look.HintKey) : std::string());
-            B->setToolTip(Caption);
-            B->setText(Caption);
-        }
-    }
-}
+// A push button of the side panel that Enter does not press.
+QPushButton* NewPanelButton(QWidget* Parent, const char* Name);
 
 // Value kept in the slot of Tool (its id) when the tool loads that Slot.
 void KeepSlotValue(const TWorkspaceTool* Tool, TWorkspaceSlot Slot,

@@ -49,13 +49,6 @@ namespace tessel {
 
 namespace {
 
-struct TSlotDefault {
-    int Tool, Size, Opacity, Hardness;
-};
-constexpr TSlotDefault kSlotDefaults[] = {
-    {4, 75, 0, 0},    {5, 50, 0, 0},     {6, 25, 0, 0},  {9, 200, 255, 200}, {10, 200, 255, 200},
-    {12, 200, 51, 0}, {13, 200, 255, 0}, {15, 0, 50, 0}, {17, 200, 0, 0},    {19, 200, 0, 0}};
-
 std::string LowerExtension(const std::string& Name) {
     std::string E = std::filesystem::path(Name).extension().string();
     std::transform(E.begin(), E.end(), E.begin(), [](unsigned char C) { return char(std::tolower(C)); });
@@ -69,86 +62,51 @@ TPoint ToTPoint(QPoint P) {
 } // namespace
 
 TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup Text)
-    : QDialog(Parent), FSettingsKey(SettingsRoot + "\\Extract"), FText(std::move(Text)) {
+    : TWorkspaceToolWindow(Parent, SettingsRoot + "\\Extract", std::move(Text), 10, wsSize | wsOpacity) {
     setObjectName("FrmExtract");
-    setModal(true);
-    for (const TSlotDefault& D : kSlotDefaults) {
-        BrushSizes[size_t(D.Tool)] = D.Size;
-        BrushOpacities[size_t(D.Tool)] = D.Opacity;
-        BrushHardnesses[size_t(D.Tool)] = D.Hardness;
-    }
-
-    Frame = new TWorkspaceFrame(this, *this, 10);
-    Image1 = Frame->Image1;
+    SetDefaultSlots({{4, 75, 0, 0},
+                     {5, 50, 0, 0},
+                     {6, 25, 0, 0},
+                     {9, 200, 255, 200},
+                     {10, 200, 255, 200},
+                     {12, 200, 51, 0},
+                     {13, 200, 255, 0},
+                     {15, 0, 50, 0},
+                     {17, 200, 0, 0},
+                     {19, 200, 0, 0}});
     cmbZoom = Frame->cmbZoom;
     ProgressBar1 = Frame->ProgressBar1;
     Memo1 = Frame->Memo1;
-    Image1->SetDoubleClickApart(true);
-    connect(Image1, &TViewCanvas::MouseDown, this, &TFrmExtract::Image1MouseDown);
-    connect(Image1, &TViewCanvas::MouseMove, this, &TFrmExtract::Image1MouseMove);
-    connect(Image1, &TViewCanvas::MouseUp, this, &TFrmExtract::Image1MouseUp);
-    connect(Image1, &TViewCanvas::DoubleClick, this, &TFrmExtract::Image1DblClick);
-    const TViewShapes Shapes = NewViewShapes(*Image1);
-    QvShape1 = Shapes.Outline;
-    RzLine1 = Shapes.Line1;
-    RzLine2 = Shapes.Line2;
-    connect(Image1, &TViewCanvas::Resized, this, [this] {
-        if (!isVisible() || !FSession.Active()) return;
-        Frame->SetZoom(Frame->Zoom(), Frame->ViewOffset());
-        ApplyBrushSettings();
-    });
 
     // The tool bar.
-    Pntoolbar = new QWidget(this);
-    Pntoolbar->setObjectName("Pntoolbar");
-    Pntoolbar->setFocusPolicy(Qt::StrongFocus);
-    auto* Tools = new QVBoxLayout(Pntoolbar);
-    FToolButtons = new QButtonGroup(this);
-    FToolButtons->setExclusive(true);
-    for (const auto& Tool : FTools.All())
-        if (Tool->Button().Name) Tools->addWidget(ToolButton(*Tool));
-    const auto ById = [this](int Id) { return static_cast<QToolButton*>(FToolButtons->button(Id)); };
-    btnHand = ById(etHand);
-    btnZoom = ById(etZoomIn);
-    btnMagicwand = ById(etMagicWand);
-    btnSelect = ById(etEdgeBrush);
-    btnHairSelect = ById(etHairBrush);
-    btnMaskSelect = ById(etBodyBrush);
-    BtnMDeselect = ById(etLabelEraser);
-    btnFillMask = ById(etFill);
-    btnLine = ById(etLine);
-    btnDeleteAlpha = ById(etAlphaEraser);
-    btnRecoverAlpha = ById(etRecover);
-    btnMultiply = ById(etBackgroundColour);
-    btnPFreetransForm = ById(etFreeTransform);
-    btnCut = ById(etCut);
+    QVBoxLayout* Tools = MakeToolBar(FTools);
+    for (auto [Button, Id] :
+         {std::pair{&btnMagicwand, etMagicWand}, std::pair{&btnSelect, etEdgeBrush},
+          std::pair{&btnHairSelect, etHairBrush}, std::pair{&btnMaskSelect, etBodyBrush},
+          std::pair{&BtnMDeselect, etLabelEraser}, std::pair{&btnFillMask, etFill},
+          std::pair{&btnLine, etLine}, std::pair{&btnDeleteAlpha, etAlphaEraser},
+          std::pair{&btnRecoverAlpha, etRecover}, std::pair{&btnMultiply, etBackgroundColour},
+          std::pair{&btnPFreetransForm, etFreeTransform}, std::pair{&btnCut, etCut}})
+        *Button = ToolButtonOf(Id);
     btnDeselect = NewToolButton(*Pntoolbar, "btnDeselect", "select-erase");
     Tools->addWidget(btnDeselect);
     Tools->addStretch(1);
-    connect(FToolButtons, &QButtonGroup::idClicked, this, &TFrmExtract::ToolButtonClicked);
     connect(btnDeselect, &QToolButton::clicked, this, &TFrmExtract::actDeselect);
 
     // The options panel.
-    pnBrushOptions = new QWidget(this);
-    pnBrushOptions->setObjectName("pnBrushOptions");
-    GroupBox1 = new TExtractBrushGroup(pnBrushOptions);
+    MakeBrushPanel();
     GrpMagicwand = new TMagicWandGroup(pnBrushOptions);
     GrpFreetransform = new TFreeTransformGroup(pnBrushOptions);
     grpCutting = new TCuttingGroup(pnBrushOptions);
     CutOut = new TCutOutGroup(pnBrushOptions);
     GrpBackground = new TBackgroundGroup(pnBrushOptions);
     grpHistory = new THistoryGroup(pnBrushOptions);
-    const auto Button = [](QWidget* Parent, const char* Name) {
-        QPushButton* B = NewButton(Parent, Name);
-        B->setAutoDefault(false);
-        return B;
-    };
-    btnNextstep = Button(pnBrushOptions, "btnNextstep");
-    btnBackStep = Button(pnBrushOptions, "btnBackStep");
-    btnMakeTranslucent = Button(pnBrushOptions, "btnMakeTranslucent");
-    BtnReset = Button(pnBrushOptions, "BtnReset");
-    btnOrigView = Button(pnBrushOptions, "btnOrigView");
-    SaveToFileBtn = Button(pnBrushOptions, "SaveToFileBtn");
+    SetSwitchedGroups({GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting});
+    for (auto [Button, Name] :
+         {std::pair{&btnNextstep, "btnNextstep"}, std::pair{&btnBackStep, "btnBackStep"},
+          std::pair{&btnMakeTranslucent, "btnMakeTranslucent"}, std::pair{&BtnReset, "BtnReset"},
+          std::pair{&btnOrigView, "btnOrigView"}, std::pair{&SaveToFileBtn, "SaveToFileBtn"}})
+        *Button = NewPanelButton(pnBrushOptions, Name);
     auto* Options = new QVBoxLayout(pnBrushOptions);
     for (QWidget* W : std::initializer_list<QWidget*>{GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting,
                                                       CutOut, btnNextstep, btnBackStep, GrpBackground,
@@ -157,8 +115,8 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     Options->addStretch(1);
     pnMakeTranslucent = new TTranslucentPanel(this);
     pnMakeTranslucent->hide();
-    RzBitBtn1 = Button(this, "RzBitBtn1");
-    RzBitBtn2 = Button(this, "RzBitBtn2");
+    RzBitBtn1 = NewPanelButton(this, "RzBitBtn1");
+    RzBitBtn2 = NewPanelButton(this, "RzBitBtn2");
     auto* Side = new QVBoxLayout;
     Side->addWidget(pnBrushOptions, 1);
     Side->addWidget(pnMakeTranslucent, 1);
@@ -173,14 +131,6 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
     frmbglevels = new Tfrmbglevels(this);
     frmHueSats->Texts = frmGaussianBlur->Texts = frmbglevels->Texts = FText;
 
-    TmrPreview = NewTimer(*this, "TmrPreview", 10);
-    connect(TmrPreview, &QTimer::timeout, this, &TFrmExtract::TmrPreviewTimer);
-    tmrRepeatcommand = NewTimer(*this, "tmrRepeatcommand", 200);
-    FTransform = std::make_unique<TWorkspaceTransform>(*Frame, *QvShape1, *tmrRepeatcommand);
-    connect(tmrRepeatcommand, &QTimer::timeout, this, [this] {
-        tmrRepeatcommand->stop();
-        if (const TDABLayer* Target = FSession.TransformTarget()) FTransform->Update(*Target, true);
-    });
     tmrUpdateSelection = NewTimer(*this, "tmrUpdateSelection", 200);
     connect(tmrUpdateSelection, &QTimer::timeout, this, [this] {
         if (!FBorder) return;
@@ -188,8 +138,7 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
         DrawOutline();
     });
 
-    connect(GroupBox1->trbBrushSize, &QSlider::valueChanged, this, &TFrmExtract::trbBrushSizeChange);
-    connect(GroupBox1->trbBrushOpacity, &QSlider::valueChanged, this, &TFrmExtract::trbBrushOpacityChange);
+    ConnectSharedControls();
     connect(GrpMagicwand->Button4, &QPushButton::clicked, this, [this] {
         SetEditMode(1);
         btnHand->click();
@@ -249,27 +198,13 @@ TFrmExtract::TFrmExtract(QWidget* Parent, std::string SettingsRoot, TTextLookup 
         });
     pnMakeTranslucent->pickColorImage->installEventFilter(this);
     connect(BtnReset, &QPushButton::clicked, this, &TFrmExtract::BtnResetClick);
-    connect(btnOrigView, &QPushButton::pressed, this, &TFrmExtract::btnOrigViewDown);
-    connect(btnOrigView, &QPushButton::released, this, &TFrmExtract::btnOrigViewUp);
     connect(SaveToFileBtn, &QPushButton::clicked, this, &TFrmExtract::FileSaveAs1Execute);
-    connect(grpHistory->btnUndo, &QPushButton::clicked, this, [this] { Undo(1); });
-    connect(grpHistory->btnRedo, &QPushButton::clicked, this, [this] { Redo(1); });
-    connect(grpHistory->lstHistory, &QListWidget::itemClicked, this, [this] {
-        pnBrushOptions->setFocus();
-        GoToHistory(grpHistory->lstHistory->currentRow() - 1);
-    });
     connect(RzBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFrmExtract::~TFrmExtract() {
     SaveSettings();
     ReleaseWorkData();
-}
-
-QToolButton* TFrmExtract::ToolButton(const TExtractTool& Tool) {
-    const TExtractButton Look = Tool.Button();
-    return NewToolButton(*Pntoolbar, Look.Name, Look.Icon, FToolButtons, Tool.Id());
 }
 
 // ---- the caller's side ----
@@ -294,11 +229,7 @@ void TFrmExtract::ReleaseWorkData() {
 // ---- showing and closing ----
 
 void TFrmExtract::showEvent(QShowEvent* Event) {
-    QDialog::showEvent(Event);
-    Frame->Shown();
-    ApplyLanguage();
-    ProgressBar().setTotal(8);
-    ProgressBar().setPosition(0);
+    ShowFrame(Event, 8);
     TBusy Busy;
     FSession.Begin();
     if (!FSession.Active()) return;
@@ -468,112 +399,35 @@ void TFrmExtract::SetMagicWandMode(bool On) {
 
 // ---- tools ----
 
-int TFrmExtract::ButtonTool() const {
-    return FToolButtons->checkedId() > 0 ? FToolButtons->checkedId() : etNone;
+int TFrmExtract::DerivedTool() const {
+    return TExtractTools::Derive(ButtonTool(), Frame->Space(), Frame->Alt(), Frame->Ctrl(), FEditMode == 5);
 }
 
-void TFrmExtract::ToolButtonClicked(int Id) {
-    UpdateCurrentTool();
-    const TExtractTool* Tool = FTools.Find(Id);
-    if (!Tool) return;
-    const unsigned Slots = Tool->Slots();
-    if (Slots & tsSize) GroupBox1->trbBrushSize->setValue(BrushSizes[size_t(Id)]);
-    if (Slots & tsOpacity) GroupBox1->trbBrushOpacity->setValue(std::max(1, BrushOpacities[size_t(Id)]));
-    ApplyBrushSettings();
-    UpdateCirCursor();
-}
-
-void TFrmExtract::UpdateCurrentTool() {
-    if (FMouseDown) {
-        FDeferredTool = true;
-        return;
-    }
-    const int Tool =
-        TExtractTools::Derive(ButtonTool(), Frame->Space(), Frame->Alt(), Frame->Ctrl(), FEditMode == 5);
-    if (Tool != FTool && !FSession.History().Prepared()) SelectTool(Tool);
-    UpdateCirCursor();
-}
-
-void TFrmExtract::ShowGroups(QWidget* Shown) {
-    for (QWidget* Group :
-         std::initializer_list<QWidget*>{GroupBox1, GrpMagicwand, GrpFreetransform, grpCutting})
-        Group->setVisible(Group == Shown);
-}
-
-void TFrmExtract::SelectTool(int Id) {
-    if (Id == FTool) return;
-    FLastDab = QPoint(-2147483647, -2147483647);
-    FTool = Id;
-    TExtractTool* Tool = FTools.Find(Id);
-    Frame->SetPanTool(Id == etHand);
-    ShowGroups(GroupBox1);
-    GroupBox1->trbBrushSize->setEnabled(true);
-    GroupBox1->edtBrushSize->setEnabled(true);
-    GroupBox1->trbBrushOpacity->setEnabled(false);
-    GroupBox1->edtBrushOpacity->setEnabled(false);
+void TFrmExtract::ToolChosen(int Id) {
     RzLine1->hide();
     const bool ViewTool = Id == etHand || Id == etZoomIn || Id == etZoomOut;
     // A line in progress survives the hand and zoom tools; any other tool ends it.
     if (!ViewTool && Id != etLine) EndLine();
-    if (Tool) {
+    if (TExtractTool* Tool = FTools.Find(Id)) {
         Tool->Chosen(*this);
         if (!ViewTool && Id != etTranslucent && FSession.Active()) SetEditMode(Tool->EditMode());
-        Image1->setCursor(Tool->ViewCursor());
     }
-    if (!Tool || Tool->OutlineDiameter(1) < 0) Frame->HideBrushOutline();
 }
 
 void TFrmExtract::ApplyBrushSettings() {
     if (!isVisible() || !FSession.Active()) return;
     const int Size = GroupBox1->edtBrushSize->value();
-    const int Hardness = FTool >= 0 && FTool < kExtractToolSlots ? BrushHardnesses[size_t(FTool)] : 0;
+    const int Hardness = FTool >= 0 && FTool < kWorkspaceToolSlots ? BrushHardnesses[size_t(FTool)] : 0;
     FSession.SetPersonBrush(Size, GroupBox1->trbBrushOpacity->value(), Hardness);
     FSession.SetLabelBrush(Size);
 }
 
-void TFrmExtract::UpdateCirCursor() {
-    PlaceToolOutline(*Frame, FTools.Find(FTool), GroupBox1->edtBrushSize->value());
-}
-
-void TFrmExtract::trbBrushSizeChange() {
-    KeepSlotValue(FTools.Find(FTool), wsSize, BrushSizes, GroupBox1->trbBrushSize->value());
-    ApplyBrushSettings();
-    UpdateCirCursor();
-}
-
-void TFrmExtract::trbBrushOpacityChange() {
-    KeepSlotValue(FTools.Find(FTool), wsOpacity, BrushOpacities, GroupBox1->trbBrushOpacity->value());
-    ApplyBrushSettings();
-}
-
-bool TFrmExtract::BrushToolCurrent() const {
-    const TExtractTool* Tool = FTools.Find(FTool);
-    return Tool && Tool->OutlineDiameter(1) >= 0;
-}
-
-int TFrmExtract::BrushSize() const {
-    return GroupBox1->edtBrushSize->value();
-}
-
-void TFrmExtract::SetBrushSize(int Size) {
-    GroupBox1->trbBrushSize->setValue(Size);
-}
-
 // ---- the brush options window ----
 
-int TFrmExtract::ToolOptionsLayout() const {
-    const TExtractTool* Tool = FTools.Find(FTool);
-    return Tool ? Tool->OptionsLayout() : -1;
-}
-
-QString TFrmExtract::BrushOptionsCaption() const {
-    return GroupBox1->title();
-}
-
 TWorkspaceBrush TFrmExtract::BrushOptionValues() const {
-    const size_t Slot = size_t(std::clamp(FTool, 0, kExtractToolSlots - 1));
-    return {BrushSizes[Slot], BrushOpacities[Slot], BrushHardnesses[Slot],
-            GrpMagicwand->trbMagicwandFuzzy->value()};
+    TWorkspaceBrush Values = TWorkspaceToolWindow::BrushOptionValues();
+    Values.Fuzziness = GrpMagicwand->trbMagicwandFuzzy->value();
+    return Values;
 }
 
 void TFrmExtract::TakeBrushOptionValues(const TWorkspaceBrush& Values) {
@@ -587,55 +441,34 @@ void TFrmExtract::TakeBrushOptionValues(const TWorkspaceBrush& Values) {
     ApplyBrushSettings();
 }
 
-void TFrmExtract::HideBrushOutline() {
-    Frame->HideBrushOutline();
-}
-
 // ---- the mouse ----
 
-void TFrmExtract::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
-    if (!FSession.Active()) return;
-    const QPoint View(X, Y), Doc = Frame->DocumentPoint(View);
-    TExtractTool* Tool = FTools.Find(FTool);
-    if (!Tool) return;
-    if (Button == Qt::RightButton) return Tool->RightPress(*this, Doc);
-    if (Button != Qt::LeftButton) return;
-    if (Tool->Strokes()) FMouseDown = true;
-    FLastDab = Doc;
-    Tool->Press(*this, Doc, View);
+void TFrmExtract::PressTool(QPoint Doc, QPoint View) {
+    FTools.Find(FTool)->Press(*this, Doc, View);
 }
 
-void TFrmExtract::Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, int X, int Y) {
-    Frame->SetPointer(QPoint(X, Y));
-    if (!FSession.Active()) return;
-    UpdateCirCursor();
-    const QPoint Doc = Frame->DocumentPoint(QPoint(X, Y));
-    if (FLineAnchor && FTool == etLine) {
-        RzLine1->SetPolyPoints({Frame->ViewPoint(*FLineAnchor), QPoint(X, Y)});
-        RzLine1->show();
-    }
-    ShowPolygonRubber(*Frame, *RzLine2, FPolygonMode, FPolygon, QPoint(X, Y));
-    if (!(Buttons & Qt::LeftButton)) {
-        tmrRepeatcommand->stop();
-        return;
-    }
-    TExtractTool* Tool = FTools.Find(FTool);
-    if (!FMouseDown || !Tool) return;
-    const int Radius =
-        FTool == etEdgeBrush || FTool == etHairBrush || FTool == etBodyBrush || FTool == etLabelEraser
-            ? FSession.Labels()->GetRadius()
-            : FSession.PersonRadius();
-    if (DabDue(FLastDab, Doc, Tool->Spacing(), Radius)) Tool->ApplyAt(*this, Doc, QPoint(X, Y));
+void TFrmExtract::RightPressTool(QPoint Doc) {
+    FTools.Find(FTool)->RightPress(*this, Doc);
 }
 
-void TFrmExtract::Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {
-    if (Button != Qt::LeftButton || !FMouseDown) return;
-    FMouseDown = false;
+void TFrmExtract::ApplyToolAt(QPoint Doc, QPoint View) {
+    FTools.Find(FTool)->ApplyAt(*this, Doc, View);
+}
+
+void TFrmExtract::ReleaseTool() {
     if (TExtractTool* Tool = FTools.Find(FTool)) Tool->Release(*this);
-    if (FDeferredTool) {
-        FDeferredTool = false;
-        UpdateCurrentTool();
-    }
+}
+
+double TFrmExtract::DabRadius() const {
+    return FTool == etEdgeBrush || FTool == etHairBrush || FTool == etBodyBrush || FTool == etLabelEraser
+               ? FSession.Labels()->GetRadius()
+               : FSession.PersonRadius();
+}
+
+void TFrmExtract::ShowToolLine(QPoint View) {
+    if (!FLineAnchor || FTool != etLine) return;
+    RzLine1->SetPolyPoints({Frame->ViewPoint(*FLineAnchor), View});
+    RzLine1->show();
 }
 
 void TFrmExtract::Image1DblClick() {
@@ -711,22 +544,6 @@ void TFrmExtract::DrawOutline() {
     if (!FBorder || FEditMode != 1) return;
     FBorder->DrawCells(Image1->Bitmap(), Frame->Zoom(), Frame->ViewOffset());
     Image1->Invalidate();
-}
-
-void TFrmExtract::btnOrigViewDown() {
-    ShowResult = false;
-    QvShape1->hide();
-    RepaintAll();
-}
-
-void TFrmExtract::btnOrigViewUp() {
-    ShowResult = true;
-    if (FTransform->On()) {
-        QvShape1->show();
-        FTransform->Update(*FSession.TransformTarget(), true);
-    } else {
-        RepaintAll();
-    }
 }
 
 // ---- the tools' operations ----
@@ -855,14 +672,6 @@ void TFrmExtract::PressFrame(QPoint Doc, QPoint View) {
     FLastDab = Doc;
 }
 
-void TFrmExtract::DragFrame(QPoint Doc) {
-    FTransform->Drag(Doc);
-}
-
-void TFrmExtract::ReleaseFrame() {
-    if (const TDABLayer* Target = FSession.TransformTarget()) FTransform->Release(*Target);
-}
-
 void TFrmExtract::FinishFreeTransform(bool Apply, bool Ask) {
     if (!FTransform->On()) return;
     FEditMode = 0;
@@ -884,11 +693,7 @@ void TFrmExtract::FinishFreeTransform(bool Apply, bool Ask) {
 
 void TFrmExtract::SetPolygonCut(bool On) {
     if (!On) return FinishPolygonCut(false);
-    QvShape1->SetShape(stPolyLine);
-    QvShape1->SetPolyPoints({});
-    QvShape1->show();
-    FPolygonMode = true;
-    FPolygon.clear();
+    StartPolygon();
     FEditMode = 4;
 }
 
@@ -917,10 +722,6 @@ void TFrmExtract::FinishPolygonCut(bool Apply) {
         RepaintChanged(false);
         FillHistoryList();
     }
-}
-
-void TFrmExtract::UpdatePolygonOutline() {
-    ShowPolygonOutline(*Frame, *QvShape1, *RzLine2, FPolygonMode, FPolygon);
 }
 
 // ---- commands ----
@@ -1001,22 +802,6 @@ void TFrmExtract::AfterHistoryMove() {
     }
 }
 
-void TFrmExtract::Undo(int N) {
-    HistoryCommand([&] { FSession.History().Undo(N); });
-}
-
-void TFrmExtract::Redo(int N) {
-    HistoryCommand([&] { FSession.History().Redo(N); });
-}
-
-void TFrmExtract::GoToHistory(int Index) {
-    HistoryCommand([&] { FSession.History().GoTo(Index); });
-}
-
-void TFrmExtract::FillHistoryList() {
-    if (FSession.Active()) grpHistory->ShowLines(FSession.History());
-}
-
 void TFrmExtract::actDeselect() {
     if (!FSession.Active() || FSession.Step() != 0) return;
     FSession.DeselectLabels(Text("act_DeSelect"));
@@ -1030,8 +815,6 @@ void TFrmExtract::actDeselect() {
 // ---- keys ----
 
 bool TFrmExtract::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
-    const bool Ctrl = Frame->Ctrl() || (Modifiers & Qt::ControlModifier);
-    const bool Alt = Frame->Alt() || (Modifiers & Qt::AltModifier);
     switch (Key) {
     case Qt::Key_Escape:
         if (FTool != etFreeTransform && FTool != etCut) return false;
@@ -1039,16 +822,12 @@ bool TFrmExtract::WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
         return true;
     case Qt::Key_Backspace:
         if (FTool != etCut || !FPolygonMode) return false;
-        if (!FPolygon.empty()) FPolygon.pop_back();
-        if (FPolygon.empty()) ChangeEditMode(0, false, false);
-        UpdatePolygonOutline();
+        DropPolygonPoint([this] { ChangeEditMode(0, false, false); });
         return true;
     case Qt::Key_Z:
-        if (!Ctrl) return false;
-        Alt ? Redo(1) : Undo(1);
-        return true;
+        return UndoKey(Modifiers);
     case Qt::Key_D:
-        if (!Ctrl) return false;
+        if (!CtrlHeld(Modifiers)) return false;
         actDeselect();
         return true;
     default:
@@ -1138,23 +917,7 @@ void TFrmExtract::RunPreviewDialog(QDialog& Dialog, const std::function<void()>&
         Prepare();
         setEnabled(true);
     }
-    TmrPreview->start();
-    struct TAfter {
-        TFrmExtract& W;
-        const std::function<void()>& Reset;
-        ~TAfter() {
-            W.TmrPreview->stop();
-            Reset();
-            W.setEnabled(true);
-            W.FreePreviewLayers();
-            W.RepaintAll();
-        }
-    } After{*this, Reset};
-    if (Dialog.exec() != QDialog::Accepted) return;
-    TBusy Busy;
-    setEnabled(false);
-    Apply();
-    FillHistoryList();
+    ExecPreviewDialog(Dialog, Apply, Reset);
 }
 
 void TFrmExtract::BtnHueSatClick() {
@@ -1448,7 +1211,7 @@ void TFrmExtract::SaveComposite(const std::string& FileName, int Kind) {
 
 // ---- settings and language ----
 
-void TFrmExtract::LoadSettings() {
+void TFrmExtract::LoadWindowSettings() {
     SettingsStore& Store = SettingsStore::user();
     if (!Store.keyExists(FSettingsKey)) return;
     const auto Slider = [&](QSlider* S, const char* Name) {
@@ -1459,73 +1222,55 @@ void TFrmExtract::LoadSettings() {
     Slider(CutOut->trbHFuzzyness, "Hair Fuzzyness");
     Slider(GrpMagicwand->trbMagicwandFuzzy, "Magicwand Fuzzy");
     Slider(pnMakeTranslucent->trbMakeTranslucentFuzzyness, "MakeTransluent Fuzzy");
-    LoadBrushSlots(FSettingsKey, kExtractSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
 }
 
-void TFrmExtract::SaveSettings() {
-    try {
-        SettingsStore& Store = SettingsStore::user();
-        Store.writeInteger(FSettingsKey, "Fuzzyness", CutOut->trbFuzzyness->value());
-        Store.writeInteger(FSettingsKey, "Hair Fuzzyness", CutOut->trbHFuzzyness->value());
-        Store.writeInteger(FSettingsKey, "Magicwand Fuzzy", GrpMagicwand->trbMagicwandFuzzy->value());
-        Store.writeInteger(FSettingsKey, "MakeTransluent Fuzzy",
-                           pnMakeTranslucent->trbMakeTranslucentFuzzyness->value());
-        SaveBrushSlots(FSettingsKey, kExtractSavedSlots, BrushSizes, BrushOpacities, BrushHardnesses);
-    } catch (const std::exception&) {
-        // A store that cannot be written keeps its old values.
-    }
+void TFrmExtract::SaveWindowSettings() {
+    SettingsStore& Store = SettingsStore::user();
+    Store.writeInteger(FSettingsKey, "Fuzzyness", CutOut->trbFuzzyness->value());
+    Store.writeInteger(FSettingsKey, "Hair Fuzzyness", CutOut->trbHFuzzyness->value());
+    Store.writeInteger(FSettingsKey, "Magicwand Fuzzy", GrpMagicwand->trbMagicwandFuzzy->value());
+    Store.writeInteger(FSettingsKey, "MakeTransluent Fuzzy",
+                       pnMakeTranslucent->trbMakeTranslucentFuzzyness->value());
 }
 
 void TFrmExtract::ApplyLanguage() {
-    const auto T = [this](std::string_view Key) { return QString::fromStdString(Text(Key)); };
-    setWindowTitle(T("frmxtract_text"));
-    GroupBox1->setTitle(T("brush_option_text"));
-    GroupBox1->Label8->setText(T("brush_size_text"));
-    GroupBox1->Label5->setText(T("brush_Opacity_text"));
-    GrpFreetransform->setTitle(T("FreeTransform_text"));
-    GrpFreetransform->Button2->setText(T("OK_text"));
-    GrpFreetransform->Button3->setText(T("Cancel_text"));
-    GrpMagicwand->setTitle(T("frmxtract_grpMagicwand_text"));
-    GrpMagicwand->LabelWand->setText(T("frmXtract_MagicWand_hint"));
-    GrpMagicwand->Button4->setText(T("OK_text"));
-    btnOrigView->setText(T("Button_Orig_text"));
-    BtnReset->setText(T("reset_text"));
-    CutOut->Label1->setText(T("frmxtract_Edgefuzziness_text"));
-    CutOut->Label2->setText(T("frmxtract_Hairfuzziness_text"));
-    CutOut->Button1->setText(T("frmxtract_Extract_text"));
-    GrpBackground->setTitle(T("frmxtract_GrpBackground_text"));
-    GrpBackground->BtnOpenBackground->setText(T("frmxtract_ChangeBackground_text"));
-    GrpBackground->btnLevel->setText(T("act_level"));
-    GrpBackground->BtnHueSat->setText(T("act_Huesat"));
-    GrpBackground->btnBlur->setText(T("frmxtract_BlurBackground_text"));
-    btnNextstep->setText(T("frmxtract_Gotonextstep_text"));
-    btnBackStep->setText(T("frmxtract_Back_text"));
-    const QString Translucent = T("frmxtract_MakeTranslucent_text");
+    ApplySharedTexts({.BrushOption = "brush_option_text",
+                      .BrushSize = "brush_size_text",
+                      .BrushOpacity = "brush_Opacity_text",
+                      .FreeTransform = "FreeTransform_text",
+                      .Ok = "OK_text",
+                      .Leave = "Cancel_text",
+                      .Reset = "reset_text"});
+    setWindowTitle(Caption("frmxtract_text"));
+    GrpMagicwand->setTitle(Caption("frmxtract_grpMagicwand_text"));
+    GrpMagicwand->LabelWand->setText(Caption("frmXtract_MagicWand_hint"));
+    GrpMagicwand->Button4->setText(Caption("OK_text"));
+    CutOut->Label1->setText(Caption("frmxtract_Edgefuzziness_text"));
+    CutOut->Label2->setText(Caption("frmxtract_Hairfuzziness_text"));
+    CutOut->Button1->setText(Caption("frmxtract_Extract_text"));
+    GrpBackground->setTitle(Caption("frmxtract_GrpBackground_text"));
+    GrpBackground->BtnOpenBackground->setText(Caption("frmxtract_ChangeBackground_text"));
+    GrpBackground->btnLevel->setText(Caption("act_level"));
+    GrpBackground->BtnHueSat->setText(Caption("act_Huesat"));
+    GrpBackground->btnBlur->setText(Caption("frmxtract_BlurBackground_text"));
+    btnNextstep->setText(Caption("frmxtract_Gotonextstep_text"));
+    btnBackStep->setText(Caption("frmxtract_Back_text"));
+    const QString Translucent = Caption("frmxtract_MakeTranslucent_text");
     btnMakeTranslucent->setText(Translucent.isEmpty() ? QString("Extract Translucent Area") : Translucent);
-    grpHistory->setTitle(T("History_text"));
-    grpHistory->btnUndo->setText(T("History_Undo_text"));
-    grpHistory->btnRedo->setText(T("History_Redo_text"));
-    RzBitBtn1->setText(T("OK_text"));
-    RzBitBtn2->setText(T("Cancel_text"));
-    grpCutting->setTitle(T("act_cuttool"));
-    grpCutting->Label3->setText(T("Select_Feather_text"));
-    grpCutting->Button6->setText(T("OK_text"));
-    grpCutting->Button5->setText(T("Cancel_text"));
-    SaveToFileBtn->setText(T("Menu_File_Save"));
+    SaveToFileBtn->setText(Caption("Menu_File_Save"));
     TTranslucentPanel& P = *pnMakeTranslucent;
-    P.chkAdvanceMakeTranslucent->setText(T("frmxtract_MakeTranslucentAdvance_text"));
-    P.grpAlphaPreview->setTitle(T("frmxtract_AlphaPreview_text"));
-    P.grpMakeTranslucentFuzziness->setTitle(T("frmxtract_MakeTranslucentFuzziness_text"));
-    P.grpBackgroundColorPicking->setTitle(T("frmxtract_MakeTranslucentColor_text"));
-    P.grpDesaturateColor->setTitle(T("frmxtract_Desaturation_text"));
-    P.LabelDesatHue->setText(T("frmxtract_DesatHue_text"));
-    P.LabelDesatFuzziness->setText(T("frmxtract_DesatFuzziness_text"));
-    P.LabelDesatStrength->setText(T("frmxtract_DesatStrength_text"));
-    P.btnApplyTranslucent->setText(T("Apply_text"));
-    P.btnCancelTranslucent->setText(T("Cancel_text"));
-    ApplyToolButtonTexts(*FToolButtons, FTools, FText);
-    btnDeselect->setToolTip(T("frmxtract_Deselect_hint"));
-    btnDeselect->setText(T("frmxtract_Deselect_hint"));
+    P.chkAdvanceMakeTranslucent->setText(Caption("frmxtract_MakeTranslucentAdvance_text"));
+    P.grpAlphaPreview->setTitle(Caption("frmxtract_AlphaPreview_text"));
+    P.grpMakeTranslucentFuzziness->setTitle(Caption("frmxtract_MakeTranslucentFuzziness_text"));
+    P.grpBackgroundColorPicking->setTitle(Caption("frmxtract_MakeTranslucentColor_text"));
+    P.grpDesaturateColor->setTitle(Caption("frmxtract_Desaturation_text"));
+    P.LabelDesatHue->setText(Caption("frmxtract_DesatHue_text"));
+    P.LabelDesatFuzziness->setText(Caption("frmxtract_DesatFuzziness_text"));
+    P.LabelDesatStrength->setText(Caption("frmxtract_DesatStrength_text"));
+    P.btnApplyTranslucent->setText(Caption("Apply_text"));
+    P.btnCancelTranslucent->setText(Caption("Cancel_text"));
+    btnDeselect->setToolTip(Caption("frmxtract_Deselect_hint"));
+    btnDeselect->setText(Caption("frmxtract_Deselect_hint"));
 }
 
 } // namespace tessel

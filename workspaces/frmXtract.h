@@ -6,24 +6,17 @@
 // translucent. OK gives the composed picture back; the caller records it as one step.
 #pragma once
 
-#include "adjust/DialogTexts.h"
-#include "engine/WorkspacePreview.h"
-#include "widgets/WorkspaceFrame.h"
 #include "workspaces/ExtractSession.h"
 #include "workspaces/ExtractTools.h"
-#include "workspaces/WorkspaceSlots.h"
-#include "workspaces/WorkspaceTransform.h"
+#include "workspaces/WorkspaceToolWindow.h"
 
-#include <QDialog>
+#include <QImage>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-class QAbstractButton;
-class QButtonGroup;
 class QComboBox;
 class QPlainTextEdit;
 class QProgressBar;
@@ -33,25 +26,16 @@ class QToolButton;
 
 namespace tessel {
 
-class TViewCanvas;
-class TQvShape;
 class TSelectionBorder;
-class TExtractBrushGroup;
 class TMagicWandGroup;
-class TFreeTransformGroup;
-class TCuttingGroup;
 class TCutOutGroup;
 class TBackgroundGroup;
 class TTranslucentPanel;
-class THistoryGroup;
 class TfrmHueSats;
 class TFrmGaussianBlur;
 class Tfrmbglevels;
 
-inline constexpr int kExtractToolSlots = kWorkspaceToolSlots;
-inline constexpr int kExtractSavedSlots = 18; // slots 0..17 are kept in the settings
-
-class TFrmExtract : public QDialog, public TWorkspaceBrushTools, private TWorkspaceFrameOwner {
+class TFrmExtract : public TWorkspaceToolWindow {
     Q_OBJECT
 public:
     // Settings live under SettingsRoot's "Extract" sub-key; Text gives the captions.
@@ -81,7 +65,6 @@ public:
     std::string DocumentFileName;
 
     TExtractSession& Session() { return FSession; }
-    TWorkspaceFrame* Frame = nullptr;
 
     // ---- steps, modes and tools ----
     void SetStep(int Step);
@@ -90,11 +73,7 @@ public:
     void ChangeEditMode(int Mode, bool Apply, bool Ask);
     // The same, leaving the free transform with the question and the others applied.
     void SetEditMode(int Mode);
-    int CurrentTool() const { return FTool; }
-    void SelectTool(int Id);
-    void UpdateCurrentTool();
-    void ApplyBrushSettings();
-    void UpdateCirCursor();
+    void ApplyBrushSettings() override;
 
     // ---- the tools' operations ----
     void ZoomAt(bool In, QPoint Doc);
@@ -107,8 +86,6 @@ public:
     void PersonStroke(int Tool, QPoint Doc, bool Start);
     void EndPersonStroke(int Tool);
     void PressFrame(QPoint Doc, QPoint View);
-    void DragFrame(QPoint Doc);
-    void ReleaseFrame();
     void PolygonPointAt(QPoint Doc, QPoint View);
     void SetLabelOverlay(bool On);
     void SetMagicWandMode(bool On);
@@ -116,7 +93,6 @@ public:
     void FinishFreeTransform(bool Apply, bool Ask);
     void SetPolygonCut(bool On);
     void FinishPolygonCut(bool Apply);
-    void UpdatePolygonOutline();
     void EnterTranslucentMode();
     void FinishTranslucent(bool Apply);
     void PreviewTranslucent();
@@ -128,9 +104,6 @@ public:
     void btnLevelClick();
     void btnBlurClick();
     void BtnResetClick();
-    void Undo(int N);
-    void Redo(int N);
-    void GoToHistory(int Index);
     void actDeselect();
     // Save As: the person with alpha as PNG in the cut-out step, the composite as JPEG or
     // TIFF in the background step.
@@ -142,54 +115,30 @@ public:
     void SavePerson(const std::string& FileName);
     void SaveComposite(const std::string& FileName, int Kind);
 
-    void LoadSettings();
-    void SaveSettings();
-    void ApplyLanguage();
-    void FillHistoryList();
-
-    // The brush slots by tool id.
-    std::array<int, kExtractToolSlots> BrushSizes{}, BrushOpacities{}, BrushHardnesses{};
-    bool ShowResult = true;
+    void ApplyLanguage() override;
 
     // ---- the brush options window ----
-    int ToolOptionsLayout() const override;
-    QString BrushOptionsCaption() const override;
     TWorkspaceBrush BrushOptionValues() const override;
     void TakeBrushOptionValues(const TWorkspaceBrush& Values) override;
-    void HideBrushOutline() override;
 
     // ---- controls ----
-    QWidget* Pntoolbar = nullptr;
-    QToolButton *btnHand = nullptr, *btnZoom = nullptr, *btnMagicwand = nullptr, *btnSelect = nullptr,
-                *btnHairSelect = nullptr, *btnMaskSelect = nullptr, *BtnMDeselect = nullptr,
-                *btnFillMask = nullptr, *btnLine = nullptr, *btnDeleteAlpha = nullptr,
-                *btnRecoverAlpha = nullptr, *btnMultiply = nullptr, *btnPFreetransForm = nullptr,
-                *btnCut = nullptr;
+    QToolButton *btnMagicwand = nullptr, *btnSelect = nullptr, *btnHairSelect = nullptr,
+                *btnMaskSelect = nullptr, *BtnMDeselect = nullptr, *btnFillMask = nullptr, *btnLine = nullptr,
+                *btnDeleteAlpha = nullptr, *btnRecoverAlpha = nullptr, *btnMultiply = nullptr,
+                *btnPFreetransForm = nullptr, *btnCut = nullptr;
     QToolButton* btnDeselect = nullptr;
-    TViewCanvas* Image1 = nullptr;
     QComboBox* cmbZoom = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
-    TQvShape* QvShape1 = nullptr; // the transform frame or the cut's polygon
-    TQvShape* RzLine1 = nullptr;  // the border line's rubber line
-    TQvShape* RzLine2 = nullptr;  // the polygon's rubber line
-    QWidget* pnBrushOptions = nullptr;
-    TExtractBrushGroup* GroupBox1 = nullptr;
     TMagicWandGroup* GrpMagicwand = nullptr;
-    TFreeTransformGroup* GrpFreetransform = nullptr;
-    TCuttingGroup* grpCutting = nullptr;
     TCutOutGroup* CutOut = nullptr;
     TBackgroundGroup* GrpBackground = nullptr;
     TTranslucentPanel* pnMakeTranslucent = nullptr;
-    THistoryGroup* grpHistory = nullptr;
     QPushButton *btnNextstep = nullptr, *btnBackStep = nullptr, *btnMakeTranslucent = nullptr,
-                *BtnReset = nullptr, *btnOrigView = nullptr, *SaveToFileBtn = nullptr, *RzBitBtn1 = nullptr,
-                *RzBitBtn2 = nullptr;
+                *SaveToFileBtn = nullptr;
     TfrmHueSats* frmHueSats = nullptr;
     TFrmGaussianBlur* frmGaussianBlur = nullptr;
     Tfrmbglevels* frmbglevels = nullptr;
-    QTimer* TmrPreview = nullptr;
-    QTimer* tmrRepeatcommand = nullptr;
     QTimer* tmrUpdateSelection = nullptr;
 
 protected:
@@ -205,31 +154,31 @@ private:
     void ViewScrolled() override;
     bool WorkspaceKeyDown(int Key, Qt::KeyboardModifiers Modifiers) override;
     void EnterPressed() override;
-    void HeldKeysChanged() override { UpdateCurrentTool(); }
-    bool BrushToolCurrent() const override;
-    int BrushSize() const override;
-    void SetBrushSize(int Size) override;
 
-    QToolButton* ToolButton(const TExtractTool& Tool);
-    int ButtonTool() const;
-    void ToolButtonClicked(int Id);
+    // ---- the tool window's hooks ----
+    const TWorkspaceTool* ToolOf(int Id) const override { return FTools.Find(Id); }
+    bool WorkspaceActive() const override { return FSession.Active(); }
+    THistoryRecorder& WorkspaceHistory() override { return FSession.History(); }
+    const TDABLayer* TransformLayer() const override { return FSession.TransformTarget(); }
+    int DerivedTool() const override;
+    void ToolChosen(int Id) override;
+    void PressTool(QPoint Doc, QPoint View) override;
+    void RightPressTool(QPoint Doc) override;
+    void ApplyToolAt(QPoint Doc, QPoint View) override;
+    void ReleaseTool() override;
+    double DabRadius() const override;
+    void ShowToolLine(QPoint View) override;
+    void Image1DblClick() override;
+    void HistoryCommand(const std::function<void()>& Move) override;
+    void TmrPreviewTimer() override;
+    void LoadWindowSettings() override;
+    void SaveWindowSettings() override;
+
     void EnableStepTools();
-    void Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Keys, int X, int Y);
-    void Image1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Keys, int X, int Y);
-    void Image1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Keys, int X, int Y);
-    void Image1DblClick();
     void RepaintChanged(bool Overlay);
-    void RepaintAll() { Frame->RepaintAll(); }
     void DrawOutline();
     void RebuildOutline();
     void AfterHistoryMove();
-    void HistoryCommand(const std::function<void()>& Move);
-    void TmrPreviewTimer();
-    void ShowGroups(QWidget* Shown);
-    void trbBrushSizeChange();
-    void trbBrushOpacityChange();
-    void btnOrigViewDown();
-    void btnOrigViewUp();
     // ---- the adjustment previews ----
     TPreviewRequest PreviewRequest(TPreviewVariant Variant) const;
     void CreatePreviewLayers(TPreviewVariant Variant);
@@ -247,28 +196,16 @@ private:
     void SetHueFromKeyColor();
     void ReadTranslucentControls();
     void PickKeyColour(QPoint At);
-    std::string Text(std::string_view Key) const { return FText ? FText(Key) : std::string(); }
 
-    std::string FSettingsKey;
-    TTextLookup FText;
     TExtractSession FSession;
     TExtractTools FTools;
-    QButtonGroup* FToolButtons = nullptr;
     TSaveHandler FSaveHandler;
     std::unique_ptr<TSelectionBorder> FBorder;
-    TCheckerboard FChecker;
     int FEditMode = 0;
-    int FTool = etNone;
-    bool FMouseDown = false, FDeferredTool = false, FBusyClick = false;
-    QPoint FLastDab{-2147483647, -2147483647};
+    bool FBusyClick = false;
     // The border line in progress: its anchor.
     std::optional<QPoint> FLineAnchor;
-    // The polygon cut.
-    bool FPolygonMode = false;
-    std::vector<TPoint> FPolygon;
-    std::unique_ptr<TWorkspaceTransform> FTransform;
     // The adjustment previews and make translucent.
-    TPreviewCopies FPreview;
     bool FPreviewComposite = true;
     std::unique_ptr<TDABLayer> FAlphaPreview; // the visible person, small
     QImage FHueBar;

@@ -1,7 +1,8 @@
 // The change of background and the vignette driven through the main window's menus on a
 // synthetic portrait with hair strands: the magic wand and its band, the hair brush, the
 // cut-out, a library background moved and scaled by dragging its frame, undone and redone,
-// OK as one step; the person saved as PNG with its alpha; Cancel changing nothing; the
+// OK as one step; each tool's own brush slots, the undo and deselect keys and the held
+// untouched view; the person saved as PNG with its alpha; Cancel changing nothing; the
 // vignette as one step; and the move tool's pointers over its frame.
 // With TESSEL_SCREENSHOTS set the test saves pictures of the workspaces there; the portrait's
 // size can be raised with TESSEL_PORTRAIT_WIDTH (its height three quarters of it).
@@ -213,6 +214,63 @@ private slots:
         QVERIFY(TargetPixels(*Window) == Before);
         Window->Document()->Redo(1);
         QVERIFY(TargetPixels(*Window) == Composed);
+    }
+
+    void toolWindowKeepsEachToolsSlotsAndAnswersItsKeys() {
+        InWorkspace([&](TFrmExtract& X) {
+            const TExtractBrushGroup& Brush = *X.GroupBox1;
+            // The brush options window reads the wand's tolerance.
+            QCOMPARE(X.CurrentTool(), int(etMagicWand));
+            QCOMPARE(X.ToolOptionsLayout(), 5);
+            QCOMPARE(X.BrushOptionValues().Fuzziness, X.GrpMagicwand->trbMagicwandFuzzy->value());
+            // Each label brush keeps its own size: its button shows it again.
+            const std::pair<QToolButton*, int> Sizes[] = {{X.btnSelect, 23}, {X.btnHairSelect, 41}};
+            for (const auto& [Button, Size] : Sizes) {
+                QTest::mouseClick(Button, Qt::LeftButton);
+                Brush.trbBrushSize->setValue(Size);
+            }
+            for (const auto& [Button, Size] : Sizes) {
+                QTest::mouseClick(Button, Qt::LeftButton);
+                QCOMPARE(Brush.trbBrushSize->value(), Size);
+                QCOMPARE(X.BrushOptionValues().Size, Size);
+                QCOMPARE(X.ToolOptionsLayout(), 3);
+                QVERIFY(!Brush.trbBrushOpacity->isEnabled());
+            }
+
+            // Ctrl+Z takes a hair stroke back, Ctrl+Alt+Z brings it again; Ctrl+D clears the
+            // marks as a step of its own.
+            const TDABSelect& Labels = *X.Session().Labels();
+            const auto Marks = [&] {
+                std::vector<uint8_t> M;
+                for (int x = 0; x < W; ++x)
+                    for (int y = 0; y < H; ++y)
+                        M.push_back(Labels.Mask.GetPixel(x, y));
+                return M;
+            };
+            const auto Unmarked = Marks();
+            Drag(X, {QPoint(W * 30 / 100, H / 5), QPoint(W * 70 / 100, H / 5)});
+            const auto Marked = Marks();
+            QVERIFY(Marked != Unmarked);
+            const int Line = X.Session().History().SelectedLine();
+            QTest::keyClick(X.Image1, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(X.Session().History().SelectedLine(), Line - 1);
+            QVERIFY(Marks() != Marked);
+            QTest::keyClick(X.Image1, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+            QCOMPARE(X.Session().History().SelectedLine(), Line);
+            QVERIFY(Marks() == Marked);
+            QTest::keyClick(X.Image1, Qt::Key_D, Qt::ControlModifier);
+            QVERIFY(Marks() != Marked);
+            QCOMPARE(X.Session().History().Lines().back(), Window->GetLanguageText("act_DeSelect"));
+            QTest::keyClick(X.Image1, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(Marks() == Marked);
+
+            // The untouched picture shows while its button is held.
+            QTest::mousePress(X.btnOrigView, Qt::LeftButton);
+            QVERIFY(!X.ShowResult);
+            QTest::mouseRelease(X.btnOrigView, Qt::LeftButton);
+            QVERIFY(X.ShowResult);
+            QTest::mouseClick(X.RzBitBtn2, Qt::LeftButton);
+        });
     }
 
     void cancelChangesNothing() {

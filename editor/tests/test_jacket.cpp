@@ -1,7 +1,8 @@
 // The jacket command driven through the main window's menu on the synthetic portrait: a
 // starter-library jacket placed at the bottom with the portrait's width, warped, cut with
 // a polygon and stamped, each undone and redone, merged on OK as one step; the document's
-// selection untouched by the cut; the change of background after it cancelled with the
+// selection untouched by the cut; each brush's own slots, the undo keys, Backspace in the
+// polygon and the held untouched view; the change of background after it cancelled with the
 // jacket still applied; Cancel and a closed chooser changing nothing.
 // With TESSEL_SCREENSHOTS set the test saves a picture of the workspace there.
 #include "PortraitHost.h"
@@ -306,6 +307,78 @@ private slots:
         QVERIFY(At(After, W / 4, H - H / 5) != At(Before, W / 4, H - H / 5));
         QVERIFY(!Window->Document()->FTarget->Alpha);
         QVERIFY(!Extract->Session().Active());
+    }
+
+    void toolWindowKeepsEachBrushAndAnswersItsKeys() {
+        InWorkspace([&](TFrmAddJackets& X) {
+            QTest::mouseClick(X.GrpFreetransform->Button3, Qt::LeftButton);
+            const TExtractBrushGroup& Brush = *X.GroupBox1;
+            // Each brush keeps its own size, opacity and hardness: its button shows them
+            // again, and the brush options window reads them.
+            const struct {
+                int Tool, Size, Opacity, Hardness;
+            } Slots[] = {{jtErase, 31, 51, 102}, {jtRestore, 57, 153, 204}};
+            for (const auto& S : Slots) {
+                QTest::mouseClick(X.ToolButtonOf(S.Tool), Qt::LeftButton);
+                QVERIFY(Brush.trbBrushHardness->isVisible());
+                Brush.trbBrushSize->setValue(S.Size);
+                Brush.trbBrushOpacity->setValue(S.Opacity);
+                Brush.trbBrushHardness->setValue(S.Hardness);
+            }
+            for (const auto& S : Slots) {
+                QTest::mouseClick(X.ToolButtonOf(S.Tool), Qt::LeftButton);
+                QCOMPARE(Brush.trbBrushSize->value(), S.Size);
+                QCOMPARE(Brush.trbBrushOpacity->value(), S.Opacity);
+                QCOMPARE(Brush.trbBrushHardness->value(), S.Hardness);
+                const TWorkspaceBrush Values = X.BrushOptionValues();
+                QCOMPARE(Values.Size, S.Size);
+                QCOMPARE(Values.Opacity, S.Opacity);
+                QCOMPARE(Values.Hardness, S.Hardness);
+                QCOMPARE(X.ToolOptionsLayout(), 1);
+            }
+            // The bracket keys step the current brush's size, which it keeps.
+            QTest::keyClick(X.Image1, Qt::Key_BracketRight);
+            QVERIFY(Brush.trbBrushSize->value() > 57);
+            QCOMPARE(X.BrushSizes[jtRestore], Brush.trbBrushSize->value());
+            QCOMPARE(X.BrushSizes[jtErase], 31);
+            // The warp has a size only, and no layout in the brush options window.
+            QTest::mouseClick(X.ToolButtonOf(jtWarp), Qt::LeftButton);
+            QVERIFY(!Brush.trbBrushHardness->isVisible());
+            QVERIFY(!Brush.trbBrushOpacity->isEnabled());
+            QCOMPARE(X.ToolOptionsLayout(), -1);
+
+            // Ctrl+Z takes an erased stroke back, Ctrl+Alt+Z brings it again.
+            const TDABLayer& Jacket = *X.JacketLayer();
+            QTest::mouseClick(X.ToolButtonOf(jtErase), Qt::LeftButton);
+            const auto Whole = AlphaOf(Jacket);
+            Drag({{W / 4, H - 40}, {W / 2, H - 40}});
+            const auto Erased = AlphaOf(Jacket);
+            QVERIFY(Erased != Whole);
+            QTest::keyClick(X.Image1, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(AlphaOf(Jacket) == Whole);
+            QTest::keyClick(X.Image1, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+            QVERIFY(AlphaOf(Jacket) == Erased);
+
+            // Backspace drops the polygon's last point; the polygon ends with its first.
+            const size_t Lines = X.Session().History().Lines().size();
+            QTest::mouseClick(X.ToolButtonOf(jtCut), Qt::LeftButton);
+            for (const QPoint& P : {QPoint(W / 5, H - H / 4), QPoint(W * 2 / 5, H - H / 4), QPoint(W / 3, H - 20)})
+                ClickAt(P);
+            QCOMPARE(X.PolygonPoints().size(), size_t(3));
+            QTest::keyClick(X.Image1, Qt::Key_Backspace);
+            QCOMPARE(X.PolygonPoints().size(), size_t(2));
+            QTest::keyClick(X.Image1, Qt::Key_Backspace);
+            QTest::keyClick(X.Image1, Qt::Key_Backspace);
+            QVERIFY(!X.PolygonCutOn());
+            QCOMPARE(X.Session().History().Lines().size(), Lines);
+
+            // The untouched picture shows while its button is held.
+            QTest::mousePress(X.btnOrigView, Qt::LeftButton);
+            QVERIFY(!X.ShowResult);
+            QTest::mouseRelease(X.btnOrigView, Qt::LeftButton);
+            QVERIFY(X.ShowResult);
+            QTest::mouseClick(X.RzBitBtn2, Qt::LeftButton);
+        });
     }
 
     void cancelChangesNothing() {
