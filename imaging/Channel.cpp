@@ -994,6 +994,23 @@ void readDown(const float* Across, int First, const int32_t* Y0, const float* FY
     }
 }
 
+// The value both columns hold in every row of [From, To), or −1 where any differs: a run
+// whose bilinear reads all give that value. Thirty-two rows at a time, stopping at the
+// first group that differs.
+int commonValue(const uint8_t* C0, const uint8_t* C1, int From, int To) {
+    const uint8_t v = C0[From];
+    int y = From;
+    for (; y + 32 <= To; y += 32) {
+        uint8_t differs = 0;
+        for (int k = 0; k < 32; ++k)
+            differs |= uint8_t((C0[y + k] ^ v) | (C1[y + k] ^ v));
+        if (differs) return -1;
+    }
+    for (; y < To; ++y)
+        if (C0[y] != v || C1[y] != v) return -1;
+    return v;
+}
+
 // dst(j, i) from the edge-extrapolating bilinear read of src at (U[j], V[i]); positions
 // past the plane leave dst unchanged, or set it to 0 with ZeroPast.
 void bilinearInto(const TPixelArray& src, const detail::TBilinearColumns& columns, TPixelArray& dst,
@@ -1072,10 +1089,15 @@ void TBilinearColumns::Column(const TPixelArray& Src, int J, uint8_t* Out, float
     edge(0, lo_);
     if (hi_ > lo_) {
         const int first = Y0_[size_t(lo_)], end = Y0_[size_t(hi_ - 1)] + 2;
-        blendAcross(Src[x0], Src[x0 + 1], u - float(x0), first, end, Across);
-        std::fill(Across + (end - first), Across + AcrossSize(), 0.0f);
-        readDown(Across, first, Y0_.data(), FY_.data(), GY_.data(), Step_.data(), Span_.data(), lo_, hi_,
-                 Out);
+        // Between equal neighbours every read gives their value (a mask's flat parts).
+        if (const int flat = commonValue(Src[x0], Src[x0 + 1], first, end); flat >= 0) {
+            std::memset(Out + lo_, flat, size_t(hi_ - lo_));
+        } else {
+            blendAcross(Src[x0], Src[x0 + 1], u - float(x0), first, end, Across);
+            std::fill(Across + (end - first), Across + AcrossSize(), 0.0f);
+            readDown(Across, first, Y0_.data(), FY_.data(), GY_.data(), Step_.data(), Span_.data(), lo_,
+                     hi_, Out);
+        }
     }
     edge(hi_, n);
 }
@@ -1092,24 +1114,29 @@ TBilinearColumns TBilinearColumns::ForResize(int SrcW, int SrcH, int W, int H) {
 } // namespace detail
 
 TChannel TChannel::Resized(int W, int H) const {
-    const int w = Width(), h = Height();
-    if (w <= 0 || h <= 0 || W < 1 || H < 1) return *this;
+    if (Width() <= 0 || Height() <= 0 || W < 1 || H < 1) return *this;
     // Every pixel is written: box averages everywhere, the bilinear read 0 past the plane.
     TChannel out(TPixelArray::ForOverwrite(W, H));
-    out.SetPosition(Left_, Top_);
+    ResizeInto(out);
+    return out;
+}
+
+void TChannel::ResizeInto(TChannel& Out) const {
+    const int w = Width(), h = Height(), W = Out.Width(), H = Out.Height();
+    if (w <= 0 || h <= 0 || W < 1 || H < 1) return;
+    Out.SetPosition(Left_, Top_);
     if (!detail::TBilinearColumns::ResizeReadsBilinear(w, W)) {
         const float sx = float(w) / float(W), sy = float(h) / float(H);
         const std::vector<float> U = positions(0.0f, sx, W), V = positions(0.0f, sy, H);
-        boxAverage(Pixels_, areaBoxes(U, sx, w), areaBoxes(V, sy, h), out.Pixels_);
+        boxAverage(Pixels_, areaBoxes(U, sx, w), areaBoxes(V, sy, h), Out.Pixels_);
     } else {
-        bilinearInto(Pixels_, detail::TBilinearColumns::ForResize(w, h, W, H), out.Pixels_, true);
+        bilinearInto(Pixels_, detail::TBilinearColumns::ForResize(w, h, W, H), Out.Pixels_, true);
     }
     for (int i = 0; i < H; ++i)
         ProgressBar().step();
-    out.Corners_ = Corners_;
-    for (TPoint& corner : out.Corners_)
+    Out.Corners_ = Corners_;
+    for (TPoint& corner : Out.Corners_)
         corner = {scaledRound(corner.X, double(W) / w), scaledRound(corner.Y, double(H) / h)};
-    return out;
 }
 
 void TChannel::Resize(int W, int H) {

@@ -89,6 +89,10 @@ public:
     // A copy resampled as Resize would resample this plane (this plane when nothing would
     // happen).
     TChannel Resized(int W, int H) const;
+    // Resamples this plane as Resized would to Out's size, into Out's own pixels (every one
+    // written); Out takes this plane's position and its corners scaled. Nothing happens when
+    // either plane is empty. Out must be another plane.
+    void ResizeInto(TChannel& Out) const;
     // Resamples to width W' keeping the aspect ratio.
     void ResizeToWidth(int W);
     // New W' × H' canvas with the old content placed by Anchor 0..8 (0 centre, 1 top-left,

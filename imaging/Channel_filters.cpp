@@ -245,25 +245,34 @@ void TChannel::MaskedCopy(const TChannel& Source, const TChannel* Mask) {
 
 namespace {
 
-// Num[y] += W × (M[y] ? S[y] : C[y]) for y < N: a masked blur's tap, where a masked-out
-// neighbour counts as the centre C. Eight rows at a time in 32-bit lanes (the caller keeps
-// every sum within 32 bits), the rest one by one.
+// Num[y] = Σk W[k] × (Mk[y] ? Sk[y] : C[y]) over the K taps, for y < N: a masked blur's
+// taps, where a masked-out neighbour counts as the centre C. Eight rows at a time in 32-bit
+// lanes that hold their sums across every tap (the caller keeps each sum within 32 bits),
+// the rest one by one.
 TESSEL_LANE_CLONES
-void addMaskedTap(int32_t* Num, const uint8_t* S, const uint8_t* M, const uint8_t* C, int32_t W, int N) {
+void sumMaskedTaps(int32_t* Num, const uint8_t* const* S, const uint8_t* const* M, const uint8_t* C,
+                   const int32_t* W, int K, int N) {
     int y = 0;
     for (; y + 8 <= N; y += 8) {
-        detail::TBytes8 s, m, c;
-        detail::loadLanes(s, S + y);
-        detail::loadLanes(m, M + y);
+        detail::TBytes8 c;
         detail::loadLanes(c, C + y);
-        const TInts8 vs = __builtin_convertvector(s, TInts8), vm = __builtin_convertvector(m, TInts8),
-                     vc = __builtin_convertvector(c, TInts8);
-        TInts8 num;
-        detail::loadLanes(num, Num + y);
-        detail::storeLanes(Num + y, TInts8(num + (vm != 0 ? vs : vc) * W));
+        const TInts8 vc = __builtin_convertvector(c, TInts8);
+        TInts8 num = {};
+        for (int k = 0; k < K; ++k) {
+            detail::TBytes8 s, m;
+            detail::loadLanes(s, S[k] + y);
+            detail::loadLanes(m, M[k] + y);
+            const TInts8 vs = __builtin_convertvector(s, TInts8), vm = __builtin_convertvector(m, TInts8);
+            num += (vm != 0 ? vs : vc) * W[k];
+        }
+        detail::storeLanes(Num + y, num);
     }
-    for (; y < N; ++y)
-        Num[y] += W * (M[y] ? S[y] : C[y]);
+    for (; y < N; ++y) {
+        int32_t num = 0;
+        for (int k = 0; k < K; ++k)
+            num += W[k] * (M[k][y] ? S[k][y] : C[y]);
+        Num[y] = num;
+    }
 }
 
 // Per-neighbour value weights of the weighted blurs: the table for a pixel whose Source
@@ -361,7 +370,7 @@ private:
         std::vector<uint8_t> across;
         std::vector<int64_t> num, den;
         std::vector<int32_t> narrow; // the sums of a masked pass without value weights, in 32 bits
-        std::vector<const uint8_t*> rowPointers;
+        std::vector<const uint8_t*> rowPointers, maskPointers;
     };
 
     // The cut kernel's range at index i of n: k in [lo, hi].
@@ -392,13 +401,18 @@ private:
                 TWeightedRows(&kernel_[size_t(h_ + lo)], hi - lo + 1).run(rows.data(), rh, o);
         } else if (!weights && narrow_) {
             std::vector<int32_t>& narrow = scratch.narrow;
-            std::fill(narrow.begin(), narrow.end(), 0);
+            std::vector<const uint8_t*>& rows = scratch.rowPointers;
+            std::vector<const uint8_t*>& masks = scratch.maskPointers;
+            rows.clear();
+            masks.clear();
             int64_t sum = 0;
             for (int k = lo; k <= hi; ++k) {
                 sum += kernel_[size_t(h_ + k)];
-                addMaskedTap(narrow.data(), column(i + k), mask.column(i + k), centre,
-                             kernel_[size_t(h_ + k)], rh);
+                rows.push_back(column(i + k));
+                masks.push_back(mask.column(i + k));
             }
+            sumMaskedTaps(narrow.data(), rows.data(), masks.data(), centre, &kernel_[size_t(h_ + lo)], hi - lo + 1,
+                          rh);
             for (int y = 0; y < rh; ++y)
                 o[y] = uint8_t(roundQuotient(narrow[size_t(y)], sum));
         } else if (!weights) {
@@ -471,15 +485,28 @@ private:
         const uint8_t* m = mask.present() ? mask.column(i) : nullptr;
         std::fill(num.begin(), num.end(), 0);
         if (!weights && m && narrow_) {
-            std::vector<int32_t>& narrow = scratch.narrow;
-            std::fill(narrow.begin(), narrow.end(), 0);
-            for (int k = -h_; k <= h_; ++k) {
-                const int y0 = std::max(0, -k), y1 = std::min(rh, rh - k);
-                if (y1 > y0)
-                    addMaskedTap(narrow.data() + y0, t + y0 + k, m + y0 + k, t + y0, kernel_[size_t(h_ + k)],
-                                 y1 - y0);
+            // Rows with every tap inside the column at once; within h of an end, the cut kernel.
+            const bool interior = rh > 2 * h_;
+            if (interior) {
+                std::vector<const uint8_t*>& rows = scratch.rowPointers;
+                std::vector<const uint8_t*>& masks = scratch.maskPointers;
+                rows.clear();
+                masks.clear();
+                for (int k = 0; k <= 2 * h_; ++k) {
+                    rows.push_back(t + k);
+                    masks.push_back(m + k);
+                }
+                sumMaskedTaps(scratch.narrow.data() + h_, rows.data(), masks.data(), t + h_, kernel_.data(),
+                              2 * h_ + 1, rh - 2 * h_);
+                std::copy(scratch.narrow.begin() + h_, scratch.narrow.begin() + (rh - h_), num.begin() + h_);
             }
-            std::copy(narrow.begin(), narrow.end(), num.begin());
+            for (int y = 0; y < rh; ++y) {
+                if (interior && y == h_) y = rh - h_;
+                int lo, hi;
+                cut(y, rh, lo, hi);
+                for (int k = lo; k <= hi; ++k)
+                    num[size_t(y)] += kernel_[size_t(h_ + k)] * (m[y + k] ? t[y + k] : t[y]);
+            }
         } else if (!weights) {
             for (int k = -h_; k <= h_; ++k) {
                 const int64_t w = kernel_[size_t(h_ + k)];

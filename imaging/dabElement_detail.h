@@ -142,23 +142,25 @@ inline bool nonZeroSpan(const uint8_t* Column, int H, int& First, int& Last) {
     return true;
 }
 
+// To[i] := 255 where From[i] is set, 0 elsewhere, for i in [Begin, End). Cells hold 0 or
+// 1, so eight at a time times 255 give eight bytes of 0 or 255 without carries.
+inline void cellsToBytes(const bool* From, uint8_t* To, size_t Begin, size_t End) {
+    size_t i = Begin;
+    for (; i + 8 <= End; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, From + i, 8);
+        word *= 255;
+        std::memcpy(To + i, &word, 8);
+    }
+    for (; i < End; ++i)
+        To[i] = From[i] ? 255 : 0;
+}
+
 // Bytes := 255 where a cell is set, 0 elsewhere (grids of one size), in strips on all
-// cores. Cells hold 0 or 1, so eight at a time times 255 give eight bytes of 0 or 255
-// without carries.
+// cores.
 inline void cellsToBytes(const TBoolArray& Cells, TPixelArray& Bytes) {
-    uint8_t* to = Bytes.data();
-    const bool* from = Cells.data();
-    parallelStrips(Cells.size(), size_t(1) << 16, [&](size_t Begin, size_t End) {
-        size_t i = Begin;
-        for (; i + 8 <= End; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, from + i, 8);
-            word *= 255;
-            std::memcpy(to + i, &word, 8);
-        }
-        for (; i < End; ++i)
-            to[i] = from[i] ? 255 : 0;
-    });
+    parallelStrips(Cells.size(), size_t(1) << 16,
+                   [&](size_t Begin, size_t End) { cellsToBytes(Cells.data(), Bytes.data(), Begin, End); });
 }
 
 // Cells := Bytes != 0, the cells taking the bytes' size. Eight bytes at a time: the low

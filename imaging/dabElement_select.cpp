@@ -61,6 +61,17 @@ TRect maskBounds(const TDABSelect& Selection) {
             return detail::nonZeroSpan(Selection.Mask.Column(x), Selection.H, First, Last);
         });
 }
+
+// The mask becomes the hard mask's 255 / 0 image; returns its bounds as maskBounds would,
+// each column searched while it is still in cache.
+TRect hardMaskAsBytes(TDABSelect& Selection) {
+    const int h = Selection.H;
+    return detail::columnBounds(Selection.Left, Selection.Top, Selection.W, h, [&](int x, int& First, int& Last) {
+        uint8_t* column = Selection.Mask.Column(x);
+        detail::cellsToBytes(Selection.HardMask[x], column, 0, size_t(std::max(h, 0)));
+        return detail::nonZeroSpan(column, h, First, Last);
+    });
+}
 } // namespace
 
 TDABSelect::TDABSelect(int Width, int Height, bool WithHardMask)
@@ -369,16 +380,17 @@ void TDABSelect::BlurMaskEdges(const TRect& Bounds, double Radius, bool QuarterB
     const int smallW = std::max(1, W / k);
     const int smallH =
         std::max(1, QuarterBothSides && k == 4 ? H / 4 : int(std::nearbyint(H * (double(smallW) / W))));
-    Mask.Resize(smallW, smallH);
+    TChannel small = Mask.Resized(smallW, smallH);
     const auto reduce = [k](int c, int origin) { return origin + (c - origin) / k; };
     rect = {reduce(rect.Left, Left), reduce(rect.Top, Top), reduce(rect.Right, Left),
             reduce(rect.Bottom, Top)};
     if (Report)
         LogMemo().addLine(format(" - resize selection rect(%d,%d,%d,%d) chanel(%d,%d,%d,%d)", rect.Left,
-                                 rect.Top, rect.Right, rect.Bottom, Left, Top, Left + Mask.Width(),
-                                 Top + Mask.Height()));
-    Mask.BlurEdges(rect, Radius / k);
-    Mask.Resize(W, H);
+                                 rect.Top, rect.Right, rect.Bottom, Left, Top, Left + small.Width(),
+                                 Top + small.Height()));
+    small.BlurEdges(rect, Radius / k);
+    // Enlarged back into the mask's own full-size pixels: no fresh pages to fault in.
+    small.ResizeInto(Mask);
 }
 
 void TDABSelect::FeatherFrom(const TDABSelect& Source, int Radius) {
@@ -402,10 +414,8 @@ void TDABSelect::FeatherFrom(const TDABSelect& Source, int Radius) {
 
 void TDABSelect::Feather(double Radius) {
     if (!HasSelection) return;
-    TRect bounds;
     // With a hard mask the mask becomes its 255 / 0 image, which has the same bounds.
-    if (HasHardMask()) cellsToBytes(HardMask, Mask.Pixels());
-    bounds = maskBounds(*this);
+    const TRect bounds = HasHardMask() ? hardMaskAsBytes(*this) : maskBounds(*this);
     HasSelection = !isEmpty(bounds);
     LogMemo().addLine(" - feather find Rect - pass");
     if (Radius > 0 && HasSelection) {

@@ -430,17 +430,37 @@ struct TLaneTaps {
 
 // The bilinear reads of four rows of a lane column from their taps: the same operations
 // in the same order as TWarpRender's pixel read.
+//
+// Each tap's two rows of a column come as one 32-bit lane, the upper row in the low byte.
+// When the four taps lie in one column within eight rows of the first (as a smooth
+// field's rows do), one eight-byte read of each column gives all four pairs, picked by a
+// byte shuffle (bytes 8 to 15 of the shuffled vector are 0); otherwise each pair is read
+// on its own.
 [[gnu::always_inline]] inline void bilinearFour(const TLaneColumn& C, const TLaneTaps& t, int Row) {
+    typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+    typedef uint64_t TWords2 __attribute__((vector_size(16)));
+    const TInts4 d = t.IY - t.IY[0];
+    const TInts4 near = (t.IX == t.IX[0]) & (d >= 0) & (d <= 6);
+    const bool oneColumn =
+        (near[0] & near[1] & near[2] & near[3]) != 0 && t.IY[0] - C.Top + 8 <= int32_t(C.Stride);
+    const TBytes16 pick = TBytes16(d | ((d + 1) << 8) | 0x08080000);
     for (int c = 0; c < C.Count; ++c) {
         const uint8_t* from = C.From[size_t(c)];
-        // Each column's two rows as one 16-bit read: the upper row in the low byte.
-        const auto pair = [&](size_t k, ptrdiff_t Column) {
-            uint16_t two;
-            std::memcpy(&two, from + t.At[k] + Column, 2);
-            return int32_t(two);
+        const auto pairs = [&](ptrdiff_t Column) {
+            if (oneColumn) {
+                uint64_t eight;
+                std::memcpy(&eight, from + t.At[0] + Column, 8);
+                return TInts4(__builtin_shuffle(TBytes16(TWords2{eight, 0}), pick));
+            }
+            const auto pair = [&](size_t k) {
+                uint16_t two;
+                std::memcpy(&two, from + t.At[k] + Column, 2);
+                return int32_t(two);
+            };
+            return TInts4{pair(0), pair(1), pair(2), pair(3)};
         };
-        const TInts4 left = {pair(0, 0), pair(1, 0), pair(2, 0), pair(3, 0)};
-        const TInts4 right = {pair(0, C.Stride), pair(1, C.Stride), pair(2, C.Stride), pair(3, C.Stride)};
+        const TInts4 left = pairs(0);
+        const TInts4 right = pairs(C.Stride);
         const TDoubles4 p00 = __builtin_convertvector(left & 0xFF, TDoubles4);
         const TDoubles4 p01 = __builtin_convertvector(left >> 8, TDoubles4);
         const TDoubles4 p10 = __builtin_convertvector(right & 0xFF, TDoubles4);

@@ -367,12 +367,23 @@ TEST(Channel, ResizeMatchesTheReference) {
             SCOPED_TRACE(::testing::Message()
                          << w << "x" << h << " -> " << W << "x" << H << ", " << workers << " workers");
             const TParallelWorkersCap cap(workers);
-            const TChannel c = randomPlane(w, h, 2, 3);
-            TChannel resized = c;
-            resized.Resize(W, H);
-            EXPECT_TRUE(samePlane(resized, refResize(c, W, H)));
-            EXPECT_EQ(resized.Left(), 2);
-            EXPECT_EQ(resized.Corners()[kBottomRight], (TPoint{W, H}));
+            // Random bytes, and a mask-like plane: columns of 0, of 255 (one of them with its
+            // last byte off), of 0 with one byte set in the middle, then random.
+            TChannel flat = randomPlane(w, h, 2, 3);
+            for (int x = 0; x < w * 3 / 4; ++x) {
+                uint8_t* column = flat.Column(x);
+                std::fill(column, column + h, uint8_t(x < w / 4 ? 0 : 255));
+                if (x == w / 2) column[h - 1] = 254;
+                if (x >= w / 2 + 1) std::fill(column, column + h, uint8_t(0));
+                if (x == w * 3 / 4 - 1) column[h / 2] = 9;
+            }
+            for (const TChannel& c : {randomPlane(w, h, 2, 3), flat}) {
+                TChannel resized = c;
+                resized.Resize(W, H);
+                EXPECT_TRUE(samePlane(resized, refResize(c, W, H)));
+                EXPECT_EQ(resized.Left(), 2);
+                EXPECT_EQ(resized.Corners()[kBottomRight], (TPoint{W, H}));
+            }
         }
 }
 

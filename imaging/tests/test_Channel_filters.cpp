@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -223,6 +224,32 @@ TEST(ChannelFilters, MasklessBlurOfLargerPlanesMatchesTheReference) {
                 ASSERT_TRUE(samePlane(actual, expected)) << sigma << (source == &bright ? " bright" : "");
             }
         }
+}
+
+// Masked blurs and high-pass on planes tall enough that the vertical pass has rows with
+// every tap inside the rectangle, with a mask of random values and one of a marked block
+// (as the inpainter's texture has), on any number of workers.
+TEST(ChannelFilters, MaskedBlurOfLargerPlanesMatchesTheReference) {
+    const TChannel source = randomPlane(90, 110, 2, -1, 17);
+    TChannel block(93, 112, 0, -2);
+    for (int x = 20; x < 70; ++x)
+        std::fill(block.Column(x) + 25, block.Column(x) + 90, uint8_t(255));
+    const TChannel random = randomMask(93, 112, 0, -2, 18);
+    for (const TChannel* mask : std::array<const TChannel*, 2>{&block, &random})
+        for (const BlurCase bc : {BlurCase{Blur::Masked, 2.0}, BlurCase{Blur::Masked, 8.0},
+                                  BlurCase{Blur::HighPass, 4.0}, BlurCase{Blur::HighPass, 8.0}})
+            for (TRect rect : {TRect{2, -1, 92, 109}, TRect{9, 3, 80, 101}}) {
+                TChannel expected = randomPlane(90, 110, 2, -1, 19);
+                refBlur(expected, source, mask, bc, rect);
+                for (const unsigned workers : {1u, 2u, 3u, 8u}) {
+                    const TParallelWorkersCap cap(workers);
+                    TChannel actual = randomPlane(90, 110, 2, -1, 19);
+                    runBlur(actual, source, mask, bc, rect);
+                    ASSERT_TRUE(samePlane(actual, expected))
+                        << "kind " << int(bc.kind) << " sigma " << bc.sigma << ", " << workers << " workers"
+                        << (mask == &block ? ", block mask" : ", random mask");
+                }
+            }
 }
 
 TEST(ChannelFilters, BlurOfThinRectanglesUsesTheCutKernel) {

@@ -8,6 +8,7 @@
 #include "imaging/dabElement.h"
 #include "imaging/dabElement_detail.h"
 #include "imaging/tests/PlaneTestUtil.h"
+#include "platform/Parallel.h"
 #include "platform/Random.h"
 
 namespace tessel {
@@ -390,6 +391,71 @@ TEST(DABSelect, FeatherSoftensEdgesAtEveryScaleAndKeepsTheHardMask) {
         EXPECT_EQ(log.lines.front(), " - feather find Rect - pass");
         EXPECT_EQ(log.lines.back(), c.generated);
     }
+}
+
+// The feather done step by step as plain plane calls on one worker: the hard cells as
+// 255 / 0 bytes, their bounds found pixel by pixel and grown by three radii, then below a
+// radius of 10 the transitions blurred in place, from 10 on the plane reduced by 4, 5 or
+// 8, blurred there and resized back.
+TChannel plainFeather(const TDABSelect& s, double radius) {
+    const TParallelWorkersCap one(1);
+    TChannel mask = s.Mask;
+    TRect bounds{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int x = 0; x < s.W; ++x)
+        for (int y = 0; y < s.H; ++y) {
+            mask.Column(x)[y] = s.HardMask[x][y] ? 255 : 0;
+            if (!s.HardMask[x][y]) continue;
+            bounds = {std::min(bounds.Left, x + s.Left), std::min(bounds.Top, y + s.Top),
+                      std::max(bounds.Right, x + s.Left + 1), std::max(bounds.Bottom, y + s.Top + 1)};
+        }
+    const int grow = int(std::nearbyint(3 * radius));
+    TRect rect{std::max(bounds.Left - grow, s.Left), std::max(bounds.Top - grow, s.Top),
+               std::min(bounds.Right + grow, s.Left + s.W), std::min(bounds.Bottom + grow, s.Top + s.H)};
+    if (radius < 10) {
+        mask.BlurEdges(rect, radius);
+        return mask;
+    }
+    const int k = radius < 20 ? 4 : radius < 30 ? 5 : 8;
+    const int smallW = std::max(1, s.W / k);
+    mask.Resize(smallW, std::max(1, k == 4 ? s.H / 4 : int(std::nearbyint(s.H * (double(smallW) / s.W)))));
+    const auto reduce = [k](int c, int origin) { return origin + (c - origin) / k; };
+    mask.BlurEdges({reduce(rect.Left, s.Left), reduce(rect.Top, s.Top), reduce(rect.Right, s.Left),
+                    reduce(rect.Bottom, s.Top)},
+                   radius / k);
+    mask.Resize(s.W, s.H);
+    return mask;
+}
+
+TEST(DABSelect, FeatherGivesThePlainStepsBytesOnAnyWorkerCount) {
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {1, 40}, {40, 1}, {5, 3}, {37, 29}, {203, 61}, {161, 97}};
+    for (const auto size : sizes)
+        for (const double radius : {4.0, 12.0, 25.0, 30.0}) {
+            TDABSelect s(size.w, size.h, 3, -2, true);
+            TRandom random(uint64_t(size.w * 1000 + size.h));
+            // A blob of set cells with ragged edges and a few stray ones.
+            for (int x = 0; x < size.w; ++x)
+                for (int y = 0; y < size.h; ++y) {
+                    const double dx = (x - size.w / 2.0) / std::max(1, size.w / 3),
+                                 dy = (y - size.h / 2.0) / std::max(1, size.h / 3);
+                    s.HardMask[x][y] = dx * dx + dy * dy < 1 + 0.3 * random.nextReal() ||
+                                       random.nextInt(50) == 0;
+                }
+            s.Mask = test::randomPlane(size.w, size.h, 3, -2, 5);
+            s.SetHasSelection(true);
+            const TChannel expected = plainFeather(s, radius);
+            for (const unsigned workers : {1u, 2u, 3u, 8u}) {
+                SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h) + ", radius " +
+                             std::to_string(radius) + ", " + std::to_string(workers) + " workers");
+                const TParallelWorkersCap cap(workers);
+                TDABSelect feathered = s;
+                feathered.Feather(radius);
+                EXPECT_TRUE(test::samePlane(feathered.Mask, expected));
+                EXPECT_EQ(feathered.Mask.Left(), 3);
+                EXPECT_EQ(feathered.Mask.Top(), -2);
+            }
+        }
 }
 
 TEST(DABSelect, FeatherOfAnInactiveSelectionDoesNothing) {
