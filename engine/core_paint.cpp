@@ -658,9 +658,9 @@ void photoPoint(const TPhotoPoints& S, int P) {
     }
 }
 
-typedef double TDoubles4 __attribute__((vector_size(32)));
-typedef int64_t TLongs4 __attribute__((vector_size(32)));
-typedef int32_t TInts4 __attribute__((vector_size(16)));
+using detail::TDoubles4;
+using detail::TInts4;
+using detail::TLongs4;
 
 // A column's two rows from At as one 16-bit read: the upper row in the low byte.
 [[gnu::always_inline]] inline int32_t twoRows(const uint8_t* At) {
@@ -714,13 +714,9 @@ int photoPointLanes(const TPhotoPoints& Points, int P) {
                                  twoRows(plane + at[3])};
             const TInts4 right = {twoRows(plane + at[0] + S.Stride), twoRows(plane + at[1] + S.Stride),
                                   twoRows(plane + at[2] + S.Stride), twoRows(plane + at[3] + S.Stride)};
-            const TDoubles4 p00 = __builtin_convertvector(left & 0xFF, TDoubles4);
-            const TDoubles4 p01 = __builtin_convertvector(left >> 8, TDoubles4);
-            const TDoubles4 p10 = __builtin_convertvector(right & 0xFF, TDoubles4);
-            const TDoubles4 p11 = __builtin_convertvector(right >> 8, TDoubles4);
-            const TDoubles4 top = p00 + (p10 - p00) * fx;
-            const TDoubles4 bottom = p01 + (p11 - p01) * fx;
-            detail::storeLanes(S.Values[c] + P, top + (bottom - top) * fy);
+            TDoubles4 value;
+            detail::bilinearFromPairs(left, right, fx, fy, value);
+            detail::storeLanes(S.Values[c] + P, value);
         }
     }
     return P;

@@ -300,8 +300,8 @@ template <class... Holds> std::pair<int, int> runWhereAll(int n, const Holds&...
 TESSEL_LANE_CLONES
 void rotateInside(const uint8_t* src, int h, double A, double D, const double* B, const double* C, int lo,
                   int hi, uint8_t* out) {
-    typedef double TDoubles4 __attribute__((vector_size(32)));
-    typedef int32_t TInts4 __attribute__((vector_size(16)));
+    using detail::TDoubles4;
+    using detail::TInts4;
     constexpr double kShift = 6755399441055744.0; // as roundEven, for values ≥ 0
     int row = lo;
     for (; row + 4 <= hi; row += 4) {
@@ -320,12 +320,9 @@ void rotateInside(const uint8_t* src, int h, double A, double D, const double* B
         };
         const TInts4 left = {pair(0, 0), pair(1, 0), pair(2, 0), pair(3, 0)};
         const TInts4 right = {pair(0, 1), pair(1, 1), pair(2, 1), pair(3, 1)};
-        const TDoubles4 p00 = __builtin_convertvector(left & 0xFF, TDoubles4);
-        const TDoubles4 p01 = __builtin_convertvector(left >> 8, TDoubles4);
-        const TDoubles4 p10 = __builtin_convertvector(right & 0xFF, TDoubles4);
-        const TDoubles4 p11 = __builtin_convertvector(right >> 8, TDoubles4);
-        const TDoubles4 top = p00 + fx * (p10 - p00), bottom = p01 + fx * (p11 - p01);
-        const TInts4 v = __builtin_convertvector((top + fy * (bottom - top) + kShift) - kShift, TInts4);
+        TDoubles4 value;
+        detail::bilinearFromPairs(left, right, fx, fy, value);
+        const TInts4 v = __builtin_convertvector((value + kShift) - kShift, TInts4);
         const uint32_t bytes = uint32_t(v[0] | v[1] << 8 | v[2] << 16 | v[3] << 24);
         std::memcpy(out + row, &bytes, 4);
     }

@@ -12,9 +12,7 @@ namespace tessel::detail {
 
 namespace {
 
-typedef double TDoubles4 __attribute__((vector_size(32)));
-typedef int64_t TMask4 __attribute__((vector_size(32))); // what comparing two TDoubles4 gives
-typedef int32_t TInts4 __attribute__((vector_size(16)));
+typedef TLongs4 TMask4;
 
 // Byte values as doubles divided by 255, as RGBToHSL reads them.
 struct TUnitBytes {

@@ -1,4 +1,4 @@
-// Fixed-width lanes for the heavy pixel kernels (internal to imaging/): GCC/Clang
+// Fixed-width lanes for the heavy pixel kernels (imaging/ and the view's painters): GCC/Clang
 // vector types of 32 bytes, loaded and stored through memcpy, and the exact integer
 // helpers the kernels share. A kernel marked TESSEL_LANE_CLONES is compiled twice, for
 // AVX2 and for the x86-64 baseline (where each 32-byte operation becomes two 16-byte
@@ -26,6 +26,9 @@ typedef uint8_t TBytes8 __attribute__((vector_size(8)));
 typedef uint16_t TWords16 __attribute__((vector_size(32)));
 typedef int32_t TInts8 __attribute__((vector_size(32)));
 typedef float TFloats8 __attribute__((vector_size(32)));
+typedef double TDoubles4 __attribute__((vector_size(32)));
+typedef int64_t TLongs4 __attribute__((vector_size(32))); // what comparing two TDoubles4 gives
+typedef int32_t TInts4 __attribute__((vector_size(16)));
 
 static_assert(std::endian::native == std::endian::little, "lane shuffles assume little-endian memory");
 
@@ -98,6 +101,21 @@ inline void storeEvenOdd(uint8_t* out, const TInts8& e0, const TInts8& e1, const
     const TWords16 odd = __builtin_shufflevector(TWords16(o0), TWords16(o1), 0, 2, 4, 6, 8, 10, 12, 14, 16,
                                                  18, 20, 22, 24, 26, 28, 30);
     storeLanes(out, TWords16(even | (odd << 8)));
+}
+
+// The bilinear reads of four points from their neighbours: each column's two rows as one
+// lane (the upper row in the low byte), the left column's in Left, the right one's in
+// Right, and the fractions across (FX) and down (FY). The same operations in the same
+// order as one point at a time: across the upper and the lower row, then down.
+[[gnu::always_inline]] inline void bilinearFromPairs(const TInts4& Left, const TInts4& Right, const TDoubles4& FX,
+                                                     const TDoubles4& FY, TDoubles4& Value) {
+    const TDoubles4 p00 = __builtin_convertvector(Left & 0xFF, TDoubles4);
+    const TDoubles4 p01 = __builtin_convertvector(Left >> 8, TDoubles4);
+    const TDoubles4 p10 = __builtin_convertvector(Right & 0xFF, TDoubles4);
+    const TDoubles4 p11 = __builtin_convertvector(Right >> 8, TDoubles4);
+    const TDoubles4 top = p00 + (p10 - p00) * FX;
+    const TDoubles4 bottom = p01 + (p11 - p01) * FX;
+    Value = top + (bottom - top) * FY;
 }
 
 } // namespace tessel::detail

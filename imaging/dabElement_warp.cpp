@@ -70,9 +70,9 @@ TSplineTap splineTap(double V, int N) {
     return tap;
 }
 
-typedef double TDoubles4 __attribute__((vector_size(32)));
-typedef int64_t TLongs4 __attribute__((vector_size(32)));
-typedef int32_t TInts4 __attribute__((vector_size(16)));
+using detail::TDoubles4;
+using detail::TInts4;
+using detail::TLongs4;
 
 // V[i] := (Base + Step · i) + Factor[i] · (V[i] / Divisor) for i < N: a displacement and
 // its selection factor turned into a position, four rows at a time. A divisor of 1 is
@@ -461,13 +461,8 @@ struct TLaneTaps {
         };
         const TInts4 left = pairs(0);
         const TInts4 right = pairs(C.Stride);
-        const TDoubles4 p00 = __builtin_convertvector(left & 0xFF, TDoubles4);
-        const TDoubles4 p01 = __builtin_convertvector(left >> 8, TDoubles4);
-        const TDoubles4 p10 = __builtin_convertvector(right & 0xFF, TDoubles4);
-        const TDoubles4 p11 = __builtin_convertvector(right >> 8, TDoubles4);
-        const TDoubles4 a = p00 + (p10 - p00) * t.FX;
-        const TDoubles4 b = p01 + (p11 - p01) * t.FX;
-        const TDoubles4 value = a + (b - a) * t.FY;
+        TDoubles4 value;
+        detail::bilinearFromPairs(left, right, t.FX, t.FY, value);
         storeRounded(C, c, Row, value);
     }
 }
